@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -59,10 +60,16 @@ std::size_t name_hash(std::string_view name) {
   return static_cast<std::size_t>(hash.state ^ (hash.state >> 32));
 }
 
-// Whether the "(" at `open` of `text` follows `name`, in any case.
+// Whether the "(" at `open` of `text` follows `name` (in lower case), in
+// any case. Every declaration that calls a function asks, so the bytes are
+// folded here rather than through a keyword text.
 bool follows_name(std::string_view text, std::size_t open, std::string_view name) {
-  return open >= name.size() &&
-         CssKeywordText(text.substr(open - name.size(), name.size())).equals(name);
+  if (open < name.size()) return false;
+  const std::size_t from = open - name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (zavel_syntax::keyword::fold_ascii(text[from + i]) != name[i]) return false;
+  }
+  return true;
 }
 
 // Whether `text` may hold a call of var(): a "(" after "var" in any case.
@@ -482,9 +489,9 @@ uint32_t text_hash(std::string_view text) {
 
 // What the text of a declaration node plans: the new text of its trimmed
 // span, and how much of the node's text stays before and after it; an
-// empty `routed` when nothing is routed.
+// empty `routed` when nothing is routed. The text itself follows the plan
+// in memory.
 struct PlannedDeclaration {
-  std::string_view text{};  // the node's text
   std::string_view routed{};
   uint64_t kept_lead = 0;
   uint64_t kept_tail = 0;
@@ -492,31 +499,33 @@ struct PlannedDeclaration {
 
 // The distinct declaration texts of a sheet and their plans. Some sheets
 // repeat most of their declaration texts and others hardly any, so a text
-// costs one slot of an open-addressed table, grown at half full, and no node
-// of its own. Each text and its routed text are copied once into an arena,
-// side by side: a later node of the same text is compared with that copy,
-// near the table, rather than with its first occurrence somewhere in a
-// large source, and its rewrite views the routed text without owning it.
+// costs one slot of an open-addressed table, grown at half full, and a plan
+// in an arena with a copy of the text right behind it and the routed text
+// after that: a node is compared with that copy, in the line its plan
+// starts, rather than with the text's first occurrence somewhere in a large
+// source, and its rewrite views the routed text without owning it.
 class DeclarationPlans {
 public:
-  // The index of the plan of `text`, and whether it was added now, empty,
-  // with a copy of `text` as its text.
-  std::pair<std::size_t, bool> find_or_add(std::string_view text) {
-    if (2 * (plans_.size() + 1) > slots_.size()) grow();
-    const uint32_t hash = text_hash(text);
+  // The plan of `text` (whose `text_hash` is `hash`), and whether it was
+  // added now, empty.
+  std::pair<PlannedDeclaration*, bool> find_or_add(std::string_view text, uint32_t hash) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       Slot& at = slots_[slot];
-      if (at.plan == 0) {
-        plans_.push_back({.text = copy(text)});
-        at = {hash, static_cast<uint32_t>(plans_.size())};
-        return {plans_.size() - 1, true};
+      if (at.plan == nullptr) {
+        at = {hash, static_cast<uint32_t>(text.size()), add(text)};
+        ++size_;
+        return {at.plan, true};
       }
-      if (at.hash == hash && plans_[at.plan - 1].text == text) return {at.plan - 1, false};
+      if (at.hash == hash && at.size == text.size() && text_of(at.plan, text.size()) == text) {
+        return {at.plan, false};
+      }
     }
   }
 
-  PlannedDeclaration& operator[](std::size_t index) { return plans_[index]; }
+  // Brings the slot of a text with `hash` closer, for a lookup soon.
+  void prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
   // A copy of `text` that lives as long as the plans.
   std::string_view copy(std::string_view text) {
@@ -526,27 +535,43 @@ public:
     return {bytes, text.size()};
   }
 
+  // The text of `plan`, of `size` bytes.
+  static std::string_view text_of(const PlannedDeclaration* plan, std::size_t size) {
+    return {reinterpret_cast<const char*>(plan + 1), size};
+  }
+
 private:
+  // A text of up to 4 GiB; the size tells most texts of one hash apart
+  // without reading their plans.
   struct Slot {
     uint32_t hash = 0;
-    uint32_t plan = 0;  // one more than the plan's index; 0 when empty
+    uint32_t size = 0;
+    PlannedDeclaration* plan = nullptr;  // none when empty
   };
+
+  PlannedDeclaration* add(std::string_view text) {
+    void* bytes =
+        arena_.allocate(sizeof(PlannedDeclaration) + text.size(), alignof(PlannedDeclaration));
+    auto* plan = new (bytes) PlannedDeclaration{};
+    std::memcpy(plan + 1, text.data(), text.size());
+    return plan;
+  }
 
   void grow() {
     std::vector<Slot> old(2 * slots_.size());
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& moved : old) {
-      if (moved.plan == 0) continue;
+      if (moved.plan == nullptr) continue;
       std::size_t slot = moved.hash & mask;
-      while (slots_[slot].plan != 0) slot = (slot + 1) & mask;
+      while (slots_[slot].plan != nullptr) slot = (slot + 1) & mask;
       slots_[slot] = moved;
     }
   }
 
   green_tree::Arena arena_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::vector<PlannedDeclaration> plans_;
+  std::size_t size_ = 0;
 };
 
 // Whether every url() of `value` still stands in `routed`. The IR keeps a
@@ -578,15 +603,39 @@ struct DeclarationRewrites {
 void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
                        const DesignTokenRoutes& routes, DeclarationRewrites& out) {
   const std::string_view source = ir.source;
+  // One pass over the nodes, which are far larger than what is read of
+  // them, gathers the declarations that may route and notes the at-rules;
+  // the plans are looked up after it, while the nodes no longer stream
+  // through the caches.
+  struct Candidate {
+    IrNodeIdV0 id = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    const PlannedDeclaration* plan = nullptr;
+  };
+  std::vector<Candidate> candidates;
+  for (IrNodeIdV0 id = 0; id < ir.nodes.size(); ++id) {
+    const IrNodeV0& node = ir.nodes[id];
+    if (node.deleted) continue;
+    if (node.kind == IrNodeKindV0::AtRule) out.at_rules = true;
+    if (node.kind != IrNodeKindV0::Declaration || !is_text_range(source, node.start, node.end)) {
+      continue;
+    }
+    // A declaration without a var() call has nothing to route; most have
+    // none, and they are told apart before reading them further.
+    if (!may_call_var(source.substr(node.start, node.end - node.start))) continue;
+    candidates.push_back({.id = id, .start = node.start, .end = node.end});
+  }
+  if (candidates.empty()) return;
+
   Router router(routes);
   std::string text;  // the declaration being written, its buffer reused
   // Sheets repeat declarations ("color: var(--brand);" rule after rule),
   // and what one plans follows from its text alone: each distinct text is
   // read and routed once.
   DeclarationPlans& planned = out.plans;
-  std::vector<IrDeclarationRewriteV0>& rewrites = out.rewrites;
-  const auto plan = [&](PlannedDeclaration& plan) {
-    const std::optional<DeclarationView> view = declaration_view(plan.text, dialect);
+  const auto plan = [&](PlannedDeclaration& plan, std::string_view node_text) {
+    const std::optional<DeclarationView> view = declaration_view(node_text, dialect);
     if (!view) return;
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view->property)) excluded = view->property;
@@ -600,35 +649,51 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
     text += ';';
     plan.routed = planned.copy(text);
     plan.kept_lead = view->start;
-    plan.kept_tail = plan.text.size() - view->end;
+    plan.kept_tail = node_text.size() - view->end;
   };
-  // One pass over the nodes, which are far larger than what is read of
-  // them, notes the at-rules as well.
-  bool sorted = true;
-  for (IrNodeIdV0 id = 0; id < ir.nodes.size(); ++id) {
-    const IrNodeV0& node = ir.nodes[id];
-    if (node.deleted) continue;
-    if (node.kind == IrNodeKindV0::AtRule) out.at_rules = true;
-    if (node.kind != IrNodeKindV0::Declaration || !is_text_range(source, node.start, node.end)) {
-      continue;
+  const auto text_at = [&](std::size_t k) {
+    return source.substr(candidates[k].start, candidates[k].end - candidates[k].start);
+  };
+  // The table is larger than the nearest caches: each text's slot is asked
+  // for a few texts ahead of its lookup, so the lookups wait for memory
+  // side by side rather than one after another.
+  constexpr std::size_t AHEAD = 8;
+  std::array<uint32_t, AHEAD> hashes{};
+  for (std::size_t k = 0; k < std::min(AHEAD, candidates.size()); ++k) {
+    hashes[k] = text_hash(text_at(k));
+    planned.prefetch(hashes[k]);
+  }
+  std::vector<std::pair<PlannedDeclaration*, std::size_t>> fresh;  // a new plan, a node of its text
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::string_view node_text = text_at(k);
+    const uint32_t hash = hashes[k % AHEAD];
+    if (k + AHEAD < candidates.size()) {
+      hashes[k % AHEAD] = text_hash(text_at(k + AHEAD));
+      planned.prefetch(hashes[k % AHEAD]);
     }
-    const std::string_view node_text = source.substr(node.start, node.end - node.start);
-    // A declaration without a var() call has nothing to route; most have
-    // none, and they are told apart before reading them further.
-    if (!may_call_var(node_text)) continue;
-    const auto [index, fresh] = planned.find_or_add(node_text);
-    PlannedDeclaration& known = planned[index];
-    if (fresh) plan(known);
+    const auto [known, added] = planned.find_or_add(node_text, hash);
+    if (added) fresh.emplace_back(known, k);
+    candidates[k].plan = known;
+  }
+  // The new texts are routed after all lookups rather than as each is met:
+  // the route table then has the caches to itself.
+  for (const auto& [known, k] : fresh) plan(*known, text_at(k));
+  std::vector<IrDeclarationRewriteV0>& rewrites = out.rewrites;
+  rewrites.reserve(candidates.size());
+  bool sorted = true;
+  for (const Candidate& candidate : candidates) {
+    const PlannedDeclaration& known = *candidate.plan;
     if (known.routed.empty()) continue;
-    const IrDeclarationRewriteV0 rewrite{.node = id,
-                                         .span = {node.start, node.end},
+    const IrDeclarationRewriteV0 rewrite{.node = candidate.id,
+                                         .span = {candidate.start, candidate.end},
                                          .text = known.routed,
                                          .kept_lead = known.kept_lead,
                                          .kept_tail = known.kept_tail};
     // Declarations rarely nest, so node order is mostly span order already.
     if (!rewrites.empty() &&
-        declaration_rewrite_span(rewrite) < declaration_rewrite_span(rewrites.back()))
+        declaration_rewrite_span(rewrite) < declaration_rewrite_span(rewrites.back())) {
       sorted = false;
+    }
     rewrites.push_back(rewrite);
   }
   if (!sorted) {
