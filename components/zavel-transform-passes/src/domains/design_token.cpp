@@ -600,6 +600,9 @@ struct DeclarationRewrites {
   bool at_rules = false;
 };
 
+// How far ahead of the node it reads the planning walk asks for nodes.
+constexpr std::size_t NODES_AHEAD = 16;
+
 void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
                        const DesignTokenRoutes& routes, DeclarationRewrites& out) {
   const std::string_view source = ir.source;
@@ -614,8 +617,17 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
     const PlannedDeclaration* plan = nullptr;
   };
   std::vector<Candidate> candidates;
-  for (IrNodeIdV0 id = 0; id < ir.nodes.size(); ++id) {
+  const std::size_t count = ir.nodes.size();
+  for (IrNodeIdV0 id = 0; id < count; ++id) {
     const IrNodeV0& node = ir.nodes[id];
+    // The walk waits on memory more than it computes: the lines of a node
+    // some way ahead are asked for now (a node spans two), which the
+    // hardware alone does not do soon enough.
+    if (id + NODES_AHEAD < count) {
+      const auto* ahead = reinterpret_cast<const char*>(&ir.nodes[id + NODES_AHEAD]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(IrNodeV0) - 1);
+    }
     if (node.deleted) continue;
     if (node.kind == IrNodeKindV0::AtRule) out.at_rules = true;
     if (node.kind != IrNodeKindV0::Declaration || !is_text_range(source, node.start, node.end)) {
