@@ -1309,24 +1309,25 @@ rewrite_ir_declarations_in_ir(TransformIrV0& ir, std::string_view pass_id,
                               OnPrintingFailure on_printing_failure) {
   if (rewrites.empty()) return 0;
   // The edits would all be kept, each on its own declaration, as the
-  // in-place commit wants them; it checks the rest.
-  std::vector<IrByteSpanV0> spans;
-  spans.reserve(rewrites.size());
-  bool direct = true;
+  // in-place commit wants them; it checks the rest. By span and apart, they
+  // are recorded as the one span from the first one's start to the last
+  // one's end that their spans make.
+  std::optional<IrByteSpanV0> cover;
   for (const IrDeclarationRewriteV0& rewrite : rewrites) {
     const auto [start, end] = rewrite.span;
-    if (rewrite.text.empty() || !is_text_range(ir.source, start, end) ||
+    if (rewrite.text.empty() || start > end || end > ir.source.size() ||
         rewrite.kept_lead > end - start || rewrite.kept_tail >= end - start - rewrite.kept_lead ||
-        (!spans.empty() && start + rewrite.kept_lead < spans.back().second)) {
-      direct = false;
+        (cover && start + rewrite.kept_lead < cover->second)) {
+      cover.reset();
       break;
     }
-    spans.push_back(declaration_rewrite_span(rewrite));
+    const IrByteSpanV0 edit = declaration_rewrite_span(rewrite);
+    cover = IrByteSpanV0{cover ? cover->first : edit.first, edit.second};
   }
   const uint64_t old_length = ir.source.size();
-  if (direct &&
+  if (cover &&
       zavel_transform_cst::transform_ir::commit_declaration_rewrites_in_place(ir, rewrites)) {
-    record_ir_transaction_commit_with_spans(old_length, ir.source.size(), spans);
+    record_ir_transaction_commit_with_spans(old_length, ir.source.size(), {&*cover, 1});
     return rewrites.size();
   }
   std::vector<Edit> edits;
