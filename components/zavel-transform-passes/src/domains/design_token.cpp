@@ -675,7 +675,9 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
     hashes[k] = text_hash(text_at(k));
     planned.prefetch(hashes[k]);
   }
-  std::vector<std::pair<PlannedDeclaration*, std::size_t>> fresh;  // a new plan, a node of its text
+  // The new plans with the sizes of their texts, in the order of their
+  // records in the arena.
+  std::vector<std::pair<PlannedDeclaration*, std::size_t>> fresh;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     const std::string_view node_text = text_at(k);
     const uint32_t hash = hashes[k % AHEAD];
@@ -684,12 +686,13 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
       planned.prefetch(hashes[k % AHEAD]);
     }
     const auto [known, added] = planned.find_or_add(node_text, hash);
-    if (added) fresh.emplace_back(known, k);
+    if (added) fresh.emplace_back(known, node_text.size());
     candidates[k].plan = known;
   }
-  // The new texts are routed after all lookups rather than as each is met:
-  // the route table then has the caches to itself.
-  for (const auto& [known, k] : fresh) plan(*known, text_at(k));
+  // The new texts are routed after all lookups rather than as each is met,
+  // from their copies, which lie one after another: the route table then
+  // has the caches to itself.
+  for (const auto& [known, size] : fresh) plan(*known, DeclarationPlans::text_of(known, size));
   std::vector<IrDeclarationRewriteV0>& rewrites = out.rewrites;
   rewrites.reserve(candidates.size());
   bool sorted = true;
