@@ -617,6 +617,9 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
     const PlannedDeclaration* plan = nullptr;
   };
   std::vector<Candidate> candidates;
+  // As many as there are nodes at most: reserved so, the vector is never
+  // copied as it grows, and only the pages it fills are touched.
+  candidates.reserve(ir.nodes.size());
   const std::size_t count = ir.nodes.size();
   for (IrNodeIdV0 id = 0; id < count; ++id) {
     const IrNodeV0& node = ir.nodes[id];
