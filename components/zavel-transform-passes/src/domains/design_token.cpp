@@ -755,18 +755,18 @@ plan_preludes(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRo
 
 DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0> routes,
                                      StyleDialect dialect) {
-  // At most half full, so that a search meets an empty slot soon.
+  // At most three quarters full: a search meets an empty slot soon, mostly
+  // in the cache line it started in.
   std::size_t capacity = 16;
-  while (capacity < 2 * routes.size()) capacity *= 2;
+  while (3 * capacity < 4 * routes.size()) capacity *= 2;
   slots_.resize(capacity);
-  entries_.reserve(routes.size());
   for (const TransformDesignTokenRouteV0& route : routes) {
     const std::string_view name = trim_white_space(route.token_name);
     const std::string_view value = trim_white_space(route.routed_value);
     if (!is_custom_property_name(name)) continue;
     const std::size_t hash = name_hash(name);
     const std::size_t slot = slot_of(name, hash);
-    if (slots_[slot].entry != 0) continue;
+    if (slots_[slot].record != 0) continue;
     // Most route values are colours, lengths and single references, which
     // the byte test takes without lexing them.
     if (!helpers::caller_values::value_is_plain_words(value) &&
@@ -774,27 +774,48 @@ DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0
          !helpers::caller_values::value_reads_as_declaration_value(value, dialect))) {
       continue;
     }
-    entries_.push_back({.name = std::string(name),
-                        .value = std::string(value),
-                        .may_reference = value.find_first_of("vV") != std::string_view::npos});
-    slots_[slot] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(entries_.size())};
+    const RecordHeader header{.name_size = name.size(),
+                              .value_size = value.size(),
+                              .may_reference = value.find_first_of("vV") != std::string_view::npos};
+    slots_[slot] = {.hash = static_cast<uint32_t>(hash),
+                    .name_size = static_cast<uint32_t>(name.size()),
+                    .record = records_.size() + 1};
+    records_.append(reinterpret_cast<const char*>(&header), sizeof header);
+    records_.append(name).append(value);
+    ++size_;
   }
+}
+
+std::string_view DesignTokenRoutes::name_at(uint64_t record) const {
+  RecordHeader header;
+  std::memcpy(&header, records_.data() + record - 1, sizeof header);
+  return std::string_view(records_).substr(record - 1 + sizeof header, header.name_size);
+}
+
+DesignTokenRoutes::Route DesignTokenRoutes::route_at(uint64_t record) const {
+  RecordHeader header;
+  std::memcpy(&header, records_.data() + record - 1, sizeof header);
+  return {.value = std::string_view(records_).substr(record - 1 + sizeof header + header.name_size,
+                                                     header.value_size),
+          .may_reference = header.may_reference};
 }
 
 std::size_t DesignTokenRoutes::slot_of(std::string_view name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& at = slots_[slot];
-    if (at.entry == 0) return slot;
-    if (at.hash == static_cast<uint32_t>(hash) && entries_[at.entry - 1].name == name) return slot;
+    if (at.record == 0) return slot;
+    if (at.hash == static_cast<uint32_t>(hash) &&
+        at.name_size == static_cast<uint32_t>(name.size()) && name_at(at.record) == name) {
+      return slot;
+    }
   }
 }
 
 std::optional<DesignTokenRoutes::Route> DesignTokenRoutes::find_route(std::string_view name) const {
   const Slot& slot = slots_[slot_of(name, name_hash(name))];
-  if (slot.entry == 0) return std::nullopt;
-  const Entry& entry = entries_[slot.entry - 1];
-  return Route{.value = entry.value, .may_reference = entry.may_reference};
+  if (slot.record == 0) return std::nullopt;
+  return route_at(slot.record);
 }
 
 std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) const {
