@@ -527,6 +527,13 @@ public:
   // Brings the slot of a text with `hash` closer, for a lookup soon.
   void prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
+  // Brings the plan in the first slot of `hash` closer, once that slot is.
+  void prefetch_plan(uint32_t hash) const {
+    if (const PlannedDeclaration* plan = slots_[hash & (slots_.size() - 1)].plan) {
+      __builtin_prefetch(plan);
+    }
+  }
+
   // A copy of `text` that lives as long as the plans.
   std::string_view copy(std::string_view text) {
     if (text.empty()) return {};
@@ -670,9 +677,10 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
     return source.substr(candidates[k].start, candidates[k].end - candidates[k].start);
   };
   // The table is larger than the nearest caches: each text's slot is asked
-  // for a few texts ahead of its lookup, so the lookups wait for memory
-  // side by side rather than one after another.
-  constexpr std::size_t AHEAD = 8;
+  // for some texts ahead of its lookup and the plan it holds half as far
+  // ahead, so the lookups wait for memory side by side rather than one
+  // after another.
+  constexpr std::size_t AHEAD = 16;
   std::array<uint32_t, AHEAD> hashes{};
   for (std::size_t k = 0; k < std::min(AHEAD, candidates.size()); ++k) {
     hashes[k] = text_hash(text_at(k));
@@ -688,6 +696,7 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
       hashes[k % AHEAD] = text_hash(text_at(k + AHEAD));
       planned.prefetch(hashes[k % AHEAD]);
     }
+    if (k + AHEAD / 2 < candidates.size()) planned.prefetch_plan(hashes[(k + AHEAD / 2) % AHEAD]);
     const auto [known, added] = planned.find_or_add(node_text, hash);
     if (added) fresh.emplace_back(known, node_text.size());
     candidates[k].plan = known;
