@@ -38,7 +38,6 @@ namespace functions = zavel_value_lattice::functions;
 
 constexpr std::string_view PASS_ID = "design-token-routing";
 constexpr uint8_t AT_RULE_TARGET = 1;
-constexpr uint8_t DECLARATION_TARGET = 3;
 
 // Bounds on routing one value: nested routes, steps and the text written.
 constexpr std::size_t MAX_ROUTE_DEPTH = 32;
