@@ -119,7 +119,9 @@ void check_declaration_rewrites_in_place(const TransformIrV0& ir) {
     ids.push_back(node.id);
   }
   std::vector<transform_ir::IrDeclarationRewriteV0> rewrites;
-  for (std::size_t k = 0; k < ids.size(); ++k) rewrites.push_back({ids[k], texts[k]});
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    rewrites.push_back({.node = ids[k], .text = texts[k]});
+  }
   TransformIrV0 in_place = ir;
   if (!transform_ir::commit_declaration_rewrites_in_place(in_place, rewrites)) {
     if (in_place != ir) zavel_fuzz::fail(TARGET, "a refused in-place commit changed the IR");

@@ -95,7 +95,7 @@ TEST_P(ValueCommitCases, MatchesTheTransactionOrRefuses) {
       lowering::lower_transform_ir_from_source(test.sheet, test.dialect, "test");
   std::vector<IrDeclarationRewriteV0> rewrites;
   for (const auto& [start, text] : test.rewrites) {
-    rewrites.push_back({declaration_at(lowered, start), text});
+    rewrites.push_back({.node = declaration_at(lowered, start), .text = text});
   }
   const std::optional<Committed> fast = in_place(lowered, rewrites);
   if (test.expect == Expect::Refused) {
@@ -209,10 +209,12 @@ TEST(ValueCommit, RefusesOverlappingOrUnsortedRewrites) {
       ".a { color: red; top: 0; }", StyleDialect::Css, "test");
   const IrNodeIdV0 color = declaration_at(lowered, "color");
   const IrNodeIdV0 top = declaration_at(lowered, "top");
-  EXPECT_FALSE(in_place(lowered, {{top, "top: 1px;"}, {color, "color: blue;"}}));
-  EXPECT_FALSE(in_place(lowered, {{color, "color: blue;"}, {color, "color: green;"}}));
+  EXPECT_FALSE(in_place(
+      lowered, {{.node = top, .text = "top: 1px;"}, {.node = color, .text = "color: blue;"}}));
+  EXPECT_FALSE(in_place(lowered, {{.node = color, .text = "color: blue;"},
+                                  {.node = color, .text = "color: green;"}}));
   EXPECT_FALSE(in_place(lowered, {}));
-  EXPECT_FALSE(in_place(lowered, {{0, ".a { }"}}));  // a rule, not a declaration
+  EXPECT_FALSE(in_place(lowered, {{.node = 0, .text = ".a { }"}}));  // a rule, not a declaration
   // Kept bytes beyond the declaration, even where their sum wraps.
   EXPECT_FALSE(in_place(lowered, {{.node = top, .text = "1px", .kept_lead = 3, .kept_tail = 5}}));
   EXPECT_FALSE(
@@ -228,9 +230,9 @@ TEST(ValueCommit, RefusesAnIrWithDeletedOrEditedNodes) {
     ASSERT_TRUE(transaction.delete_node(declaration_at(ir, "color")));
     ASSERT_TRUE(std::move(transaction).commit());
   }
-  EXPECT_FALSE(in_place(ir, {{top, "top: 1px;"}}));  // dirty, not materialised
+  EXPECT_FALSE(in_place(ir, {{.node = top, .text = "top: 1px;"}}));  // dirty, not materialised
   ASSERT_TRUE(materialize_transform_ir_printed_source(ir));
-  EXPECT_FALSE(in_place(ir, {{top, "top: 1px;"}}));  // a deleted node stays hidden
+  EXPECT_FALSE(in_place(ir, {{.node = top, .text = "top: 1px;"}}));  // a deleted node stays hidden
 }
 
 TEST(ValueCommit, CommitsAgainOnWhatItCommitted) {
@@ -238,12 +240,14 @@ TEST(ValueCommit, CommitsAgainOnWhatItCommitted) {
       ".a { color: red; top: 0 }", StyleDialect::Css, "test");
   const IrNodeIdV0 color = declaration_at(lowered, "color");
   const IrNodeIdV0 top = declaration_at(lowered, "top");
-  const std::optional<Committed> first = in_place(lowered, {{top, "top: 10px;"}});
+  const std::optional<Committed> first = in_place(lowered, {{.node = top, .text = "top: 10px;"}});
   ASSERT_TRUE(first);
   EXPECT_EQ(first->ir.source, ".a { color: red; top: 10px;}");
-  const std::optional<Committed> second = in_place(first->ir, {{color, "color: blue;"}});
+  const std::optional<Committed> second =
+      in_place(first->ir, {{.node = color, .text = "color: blue;"}});
   ASSERT_TRUE(second);
-  const std::optional<Committed> full = through_transaction(first->ir, {{color, "color: blue;"}});
+  const std::optional<Committed> full =
+      through_transaction(first->ir, {{.node = color, .text = "color: blue;"}});
   ASSERT_TRUE(full);
   EXPECT_EQ(second->ir, full->ir);
   EXPECT_EQ(second->ir.revision, 2U);
