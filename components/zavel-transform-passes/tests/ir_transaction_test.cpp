@@ -415,6 +415,68 @@ TEST_F(IrTransactionHelpers, DeclarationValueEditsLeaveWhatATransactionLeaves) {
                  .generated_span_end = edits[2].end + ir.source.size() - lowered.source.size()}}));
 }
 
+// Rewrites handed by node leave what their edits leave through the span
+// helper, whether the in-place commit takes them or refuses them (a value
+// it does not place, rewrites out of span order) and they take the full
+// path: the IR, the answer and the recorded span.
+TEST_F(IrTransactionHelpers, DeclarationRewritesByNodeLeaveWhatTheirEditsLeave) {
+  namespace transform_ir = zavel_transform_cst::transform_ir;
+  struct Rewrite {
+    std::string_view node_text;
+    uint64_t kept_lead;
+    uint64_t kept_tail;
+    std::string_view text;
+  };
+  struct Case {
+    std::string_view source;
+    std::vector<Rewrite> rewrites;
+    bool in_place;  // whether the in-place commit takes them
+  };
+  const std::vector<Case> cases = {
+      {".a { color: var(--x); top: 0 }\n.b { margin: 1px 2px; }",
+       {{"color: var(--x);", 0, 0, "color: #fff;"},
+        {"top: 0 ", 5, 1, "10px;"},
+        {"margin: 1px 2px;", 0, 0, "margin: 0;"}},
+       true},
+      {".a { color: var(--x); top: 0 }",
+       {{"color: var(--x);", 0, 0, "color: var(--y, url(a.png));"}, {"top: 0 ", 0, 1, "top: 1;"}},
+       false},
+      {".a { color: var(--x); top: 0 }",
+       {{"top: 0 ", 0, 1, "top: 1;"}, {"color: var(--x);", 0, 0, "color: #fff;"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const TransformIrV0 lowered = lower(c.source);
+    std::vector<IrDeclarationRewriteV0> rewrites;
+    Edits edits;
+    for (const Rewrite& r : c.rewrites) {
+      const IrNodeIdV0 id = node_with_text(lowered, IrNodeKindV0::Declaration, r.node_text);
+      const auto& node = lowered.nodes[id];
+      rewrites.push_back({.node = id,
+                          .span = {node.start, node.end},
+                          .text = r.text,
+                          .kept_lead = r.kept_lead,
+                          .kept_tail = r.kept_tail});
+      edits.push_back(
+          {std::string(r.text), node.start + r.kept_lead, node.end - r.kept_tail, DECLARATION});
+    }
+    TransformIrV0 probe = lowered;
+    EXPECT_EQ(transform_ir::commit_declaration_rewrites_in_place(probe, rewrites), c.in_place);
+
+    TransformIrV0 by_edits = lowered;
+    const auto edited = replace_ir_node_spans_in_ir(by_edits, "test", edits);
+    const Batches edited_batches = take_structural_ir_transaction_mutation_span_batches();
+    TransformIrV0 by_nodes = lowered;
+    const auto rewritten = rewrite_ir_declarations_in_ir(by_nodes, "test", rewrites);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(rewritten, edited);
+    EXPECT_EQ(by_nodes, by_edits);
+    EXPECT_NE(by_nodes.source, lowered.source);
+    EXPECT_EQ(take_structural_ir_transaction_mutation_span_batches(), edited_batches);
+  }
+}
+
 TEST_F(IrTransactionHelpers, RecordsOneSpanPerCommit) {
   const std::vector<IrByteSpanV0> shrinking = {{2, 5}, {0, 1}};
   record_ir_transaction_commit_with_spans(20, 10, shrinking);

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 
 #include "base/src/fnv1a.hpp"
+#include "green_tree/src/arena.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
@@ -13,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -23,9 +25,12 @@
 namespace zavel_transform_passes::domains::design_token {
 namespace {
 
+using helpers::ir_transaction::declaration_rewrite_span;
 using helpers::ir_transaction::TransformIrSourceReplacementV0;
 using zavel_syntax::keyword::CssKeywordText;
 using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrDeclarationRewriteV0;
+using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
 using zavel_transform_cst::transform_ir::IrNodeV0;
 using zavel_transform_cst::transform_ir::is_text_range;
@@ -33,7 +38,6 @@ namespace functions = zavel_value_lattice::functions;
 
 constexpr std::string_view PASS_ID = "design-token-routing";
 constexpr uint8_t AT_RULE_TARGET = 1;
-constexpr uint8_t DECLARATION_TARGET = 3;
 
 // Bounds on routing one value: nested routes, steps and the text written.
 constexpr std::size_t MAX_ROUTE_DEPTH = 32;
@@ -55,10 +59,16 @@ std::size_t name_hash(std::string_view name) {
   return static_cast<std::size_t>(hash.state ^ (hash.state >> 32));
 }
 
-// Whether the "(" at `open` of `text` follows `name`, in any case.
+// Whether the "(" at `open` of `text` follows `name` (in lower case), in
+// any case. Every declaration that calls a function asks, so the bytes are
+// folded here rather than through a keyword text.
 bool follows_name(std::string_view text, std::size_t open, std::string_view name) {
-  return open >= name.size() &&
-         CssKeywordText(text.substr(open - name.size(), name.size())).equals(name);
+  if (open < name.size()) return false;
+  const std::size_t from = open - name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (zavel_syntax::keyword::fold_ascii(text[from + i]) != name[i]) return false;
+  }
+  return true;
 }
 
 // Whether `text` may hold a call of var(): a "(" after "var" in any case.
@@ -476,59 +486,98 @@ uint32_t text_hash(std::string_view text) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// What the text of a declaration node plans: the edit of its trimmed span,
-// by the index of the first edit planned for that text, or none.
+// What the text of a declaration node plans: the new text of its trimmed
+// span, and how much of the node's text stays before and after it; an
+// empty `routed` when nothing is routed. The text itself follows the plan
+// in memory.
 struct PlannedDeclaration {
-  std::string_view text{};
-  std::optional<std::size_t> edit{};
-  uint64_t start = 0;  // from the node's start
-  uint64_t end = 0;
+  std::string_view routed{};
+  uint64_t kept_lead = 0;
+  uint64_t kept_tail = 0;
 };
 
 // The distinct declaration texts of a sheet and their plans. Some sheets
 // repeat most of their declaration texts and others hardly any, so a text
-// costs one slot of an open-addressed table, grown at half full, and no node
-// of its own.
+// costs one slot of an open-addressed table, grown at half full, and a plan
+// in an arena with a copy of the text right behind it and the routed text
+// after that: a node is compared with that copy, in the line its plan
+// starts, rather than with the text's first occurrence somewhere in a large
+// source, and its rewrite views the routed text without owning it.
 class DeclarationPlans {
 public:
-  // The index of the plan of `text`, and whether it was added now, empty.
-  std::pair<std::size_t, bool> find_or_add(std::string_view text) {
-    if (2 * (plans_.size() + 1) > slots_.size()) grow();
-    const uint32_t hash = text_hash(text);
+  // The plan of `text` (whose `text_hash` is `hash`), and whether it was
+  // added now, empty.
+  std::pair<PlannedDeclaration*, bool> find_or_add(std::string_view text, uint32_t hash) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       Slot& at = slots_[slot];
-      if (at.plan == 0) {
-        plans_.push_back({.text = text});
-        at = {hash, static_cast<uint32_t>(plans_.size())};
-        return {plans_.size() - 1, true};
+      if (at.plan == nullptr) {
+        at = {hash, static_cast<uint32_t>(text.size()), add(text)};
+        ++size_;
+        return {at.plan, true};
       }
-      if (at.hash == hash && plans_[at.plan - 1].text == text) return {at.plan - 1, false};
+      if (at.hash == hash && at.size == text.size() && text_of(at.plan, text.size()) == text) {
+        return {at.plan, false};
+      }
     }
   }
 
-  PlannedDeclaration& operator[](std::size_t index) { return plans_[index]; }
+  // Brings the slot of a text with `hash` closer, for a lookup soon.
+  void prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
+  // Brings the plan in the first slot of `hash` closer, once that slot is.
+  void prefetch_plan(uint32_t hash) const {
+    if (const PlannedDeclaration* plan = slots_[hash & (slots_.size() - 1)].plan) {
+      __builtin_prefetch(plan);
+    }
+  }
+
+  // A copy of `text` that lives as long as the plans.
+  std::string_view copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* bytes = static_cast<char*>(arena_.allocate(text.size(), 1));
+    std::memcpy(bytes, text.data(), text.size());
+    return {bytes, text.size()};
+  }
+
+  // The text of `plan`, of `size` bytes.
+  static std::string_view text_of(const PlannedDeclaration* plan, std::size_t size) {
+    return {reinterpret_cast<const char*>(plan + 1), size};
+  }
 
 private:
+  // A text of up to 4 GiB; the size tells most texts of one hash apart
+  // without reading their plans.
   struct Slot {
     uint32_t hash = 0;
-    uint32_t plan = 0;  // one more than the plan's index; 0 when empty
+    uint32_t size = 0;
+    PlannedDeclaration* plan = nullptr;  // none when empty
   };
+
+  PlannedDeclaration* add(std::string_view text) {
+    void* bytes =
+        arena_.allocate(sizeof(PlannedDeclaration) + text.size(), alignof(PlannedDeclaration));
+    auto* plan = new (bytes) PlannedDeclaration{};
+    std::memcpy(plan + 1, text.data(), text.size());
+    return plan;
+  }
 
   void grow() {
     std::vector<Slot> old(2 * slots_.size());
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& moved : old) {
-      if (moved.plan == 0) continue;
+      if (moved.plan == nullptr) continue;
       std::size_t slot = moved.hash & mask;
-      while (slots_[slot].plan != 0) slot = (slot + 1) & mask;
+      while (slots_[slot].plan != nullptr) slot = (slot + 1) & mask;
       slots_[slot] = moved;
     }
   }
 
+  green_tree::Arena arena_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::vector<PlannedDeclaration> plans_;
+  std::size_t size_ = 0;
 };
 
 // Whether every url() of `value` still stands in `routed`. The IR keeps a
@@ -548,18 +597,66 @@ bool keeps_every_url(std::string_view value, std::string_view routed) {
   return true;
 }
 
-std::vector<TransformIrSourceReplacementV0>
-plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRoutes& routes) {
+// The declaration rewrites of a sheet, by span, with the plans whose texts
+// they view, and whether the sheet has a live at-rule (whose prelude may be
+// routed after them).
+struct DeclarationRewrites {
+  DeclarationPlans plans;
+  std::vector<IrDeclarationRewriteV0> rewrites;
+  bool at_rules = false;
+};
+
+// How far ahead of the node it reads the planning walk asks for nodes.
+constexpr std::size_t NODES_AHEAD = 16;
+
+void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
+                       const DesignTokenRoutes& routes, DeclarationRewrites& out) {
   const std::string_view source = ir.source;
+  // One pass over the nodes, which are far larger than what is read of
+  // them, gathers the declarations that may route and notes the at-rules;
+  // the plans are looked up after it, while the nodes no longer stream
+  // through the caches.
+  struct Candidate {
+    IrNodeIdV0 id = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    const PlannedDeclaration* plan = nullptr;
+  };
+  std::vector<Candidate> candidates;
+  // As many as there are nodes at most: reserved so, the vector is never
+  // copied as it grows, and only the pages it fills are touched.
+  candidates.reserve(ir.nodes.size());
+  const std::size_t count = ir.nodes.size();
+  for (IrNodeIdV0 id = 0; id < count; ++id) {
+    const IrNodeV0& node = ir.nodes[id];
+    // The walk waits on memory more than it computes: the lines of a node
+    // some way ahead are asked for now (a node spans two), which the
+    // hardware alone does not do soon enough.
+    if (id + NODES_AHEAD < count) {
+      const auto* ahead = reinterpret_cast<const char*>(&ir.nodes[id + NODES_AHEAD]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(IrNodeV0) - 1);
+    }
+    if (node.deleted) continue;
+    if (node.kind == IrNodeKindV0::AtRule) out.at_rules = true;
+    if (node.kind != IrNodeKindV0::Declaration || !is_text_range(source, node.start, node.end)) {
+      continue;
+    }
+    // A declaration without a var() call has nothing to route; most have
+    // none, and they are told apart before reading them further.
+    if (!may_call_var(source.substr(node.start, node.end - node.start))) continue;
+    candidates.push_back({.id = id, .start = node.start, .end = node.end});
+  }
+  if (candidates.empty()) return;
+
   Router router(routes);
   std::string text;  // the declaration being written, its buffer reused
-  std::vector<TransformIrSourceReplacementV0> edits;
   // Sheets repeat declarations ("color: var(--brand);" rule after rule),
   // and what one plans follows from its text alone: each distinct text is
   // read and routed once.
-  DeclarationPlans planned;
-  const auto plan = [&](PlannedDeclaration& plan) {
-    const std::optional<DeclarationView> view = declaration_view(plan.text, dialect);
+  DeclarationPlans& planned = out.plans;
+  const auto plan = [&](PlannedDeclaration& plan, std::string_view node_text) {
+    const std::optional<DeclarationView> view = declaration_view(node_text, dialect);
     if (!view) return;
     std::optional<std::string_view> excluded;
     if (is_custom_property_name(view->property)) excluded = view->property;
@@ -571,45 +668,65 @@ plan_declarations(const TransformIrV0& ir, StyleDialect dialect, const DesignTok
     }
     if (view->important) text += "!important";
     text += ';';
-    plan.edit = edits.size();
-    plan.start = view->start;
-    plan.end = view->end;
-    edits.push_back({text, 0, 0, DECLARATION_TARGET});
+    plan.routed = planned.copy(text);
+    plan.kept_lead = view->start;
+    plan.kept_tail = node_text.size() - view->end;
   };
+  const auto text_at = [&](std::size_t k) {
+    return source.substr(candidates[k].start, candidates[k].end - candidates[k].start);
+  };
+  // The table is larger than the nearest caches: each text's slot is asked
+  // for some texts ahead of its lookup and the plan it holds half as far
+  // ahead, so the lookups wait for memory side by side rather than one
+  // after another.
+  constexpr std::size_t AHEAD = 16;
+  std::array<uint32_t, AHEAD> hashes{};
+  for (std::size_t k = 0; k < std::min(AHEAD, candidates.size()); ++k) {
+    hashes[k] = text_hash(text_at(k));
+    planned.prefetch(hashes[k]);
+  }
+  // The new plans with the sizes of their texts, in the order of their
+  // records in the arena.
+  std::vector<std::pair<PlannedDeclaration*, std::size_t>> fresh;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::string_view node_text = text_at(k);
+    const uint32_t hash = hashes[k % AHEAD];
+    if (k + AHEAD < candidates.size()) {
+      hashes[k % AHEAD] = text_hash(text_at(k + AHEAD));
+      planned.prefetch(hashes[k % AHEAD]);
+    }
+    if (k + AHEAD / 2 < candidates.size()) planned.prefetch_plan(hashes[(k + AHEAD / 2) % AHEAD]);
+    const auto [known, added] = planned.find_or_add(node_text, hash);
+    if (added) fresh.emplace_back(known, node_text.size());
+    candidates[k].plan = known;
+  }
+  // The new texts are routed after all lookups rather than as each is met,
+  // from their copies, which lie one after another: the route table then
+  // has the caches to itself.
+  for (const auto& [known, size] : fresh) plan(*known, DeclarationPlans::text_of(known, size));
+  std::vector<IrDeclarationRewriteV0>& rewrites = out.rewrites;
+  rewrites.reserve(candidates.size());
   bool sorted = true;
-  for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
-        !is_text_range(source, node.start, node.end)) {
-      continue;
-    }
-    const std::string_view node_text = source.substr(node.start, node.end - node.start);
-    // A declaration without a var() call has nothing to route; most have
-    // none, and they are told apart before reading them further.
-    if (!may_call_var(node_text)) continue;
-    const auto [index, fresh] = planned.find_or_add(node_text);
-    PlannedDeclaration& known = planned[index];
-    if (fresh) {
-      plan(known);
-    } else if (known.edit) {
-      edits.push_back(edits[*known.edit]);
-    }
-    if (!known.edit) continue;
-    TransformIrSourceReplacementV0& edit = edits.back();
-    edit.start = node.start + known.start;
-    edit.end = node.start + known.end;
+  for (const Candidate& candidate : candidates) {
+    const PlannedDeclaration& known = *candidate.plan;
+    if (known.routed.empty()) continue;
+    const IrDeclarationRewriteV0 rewrite{.node = candidate.id,
+                                         .span = {candidate.start, candidate.end},
+                                         .text = known.routed,
+                                         .kept_lead = known.kept_lead,
+                                         .kept_tail = known.kept_tail};
     // Declarations rarely nest, so node order is mostly span order already.
-    if (edits.size() > 1 &&
-        std::pair(edit.start, edit.end) <
-            std::pair(edits[edits.size() - 2].start, edits[edits.size() - 2].end)) {
+    if (!rewrites.empty() &&
+        declaration_rewrite_span(rewrite) < declaration_rewrite_span(rewrites.back())) {
       sorted = false;
     }
+    rewrites.push_back(rewrite);
   }
-  const auto by_span = [](const TransformIrSourceReplacementV0& a,
-                          const TransformIrSourceReplacementV0& b) {
-    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-  };
-  if (!sorted) std::ranges::stable_sort(edits, by_span);
-  return edits;
+  if (!sorted) {
+    std::ranges::stable_sort(rewrites, [](const auto& a, const auto& b) {
+      return declaration_rewrite_span(a) < declaration_rewrite_span(b);
+    });
+  }
 }
 
 std::vector<TransformIrSourceReplacementV0>
@@ -646,18 +763,18 @@ plan_preludes(const TransformIrV0& ir, StyleDialect dialect, const DesignTokenRo
 
 DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0> routes,
                                      StyleDialect dialect) {
-  // At most half full, so that a search meets an empty slot soon.
+  // At most three quarters full: a search meets an empty slot soon, mostly
+  // in the cache line it started in.
   std::size_t capacity = 16;
-  while (capacity < 2 * routes.size()) capacity *= 2;
+  while (3 * capacity < 4 * routes.size()) capacity *= 2;
   slots_.resize(capacity);
-  entries_.reserve(routes.size());
   for (const TransformDesignTokenRouteV0& route : routes) {
     const std::string_view name = trim_white_space(route.token_name);
     const std::string_view value = trim_white_space(route.routed_value);
     if (!is_custom_property_name(name)) continue;
     const std::size_t hash = name_hash(name);
     const std::size_t slot = slot_of(name, hash);
-    if (slots_[slot].entry != 0) continue;
+    if (slots_[slot].record != 0) continue;
     // Most route values are colours, lengths and single references, which
     // the byte test takes without lexing them.
     if (!helpers::caller_values::value_is_plain_words(value) &&
@@ -665,27 +782,48 @@ DesignTokenRoutes::DesignTokenRoutes(std::span<const TransformDesignTokenRouteV0
          !helpers::caller_values::value_reads_as_declaration_value(value, dialect))) {
       continue;
     }
-    entries_.push_back({.name = std::string(name),
-                        .value = std::string(value),
-                        .may_reference = value.find_first_of("vV") != std::string_view::npos});
-    slots_[slot] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(entries_.size())};
+    const RecordHeader header{.name_size = name.size(),
+                              .value_size = value.size(),
+                              .may_reference = value.find_first_of("vV") != std::string_view::npos};
+    slots_[slot] = {.hash = static_cast<uint32_t>(hash),
+                    .name_size = static_cast<uint32_t>(name.size()),
+                    .record = records_.size() + 1};
+    records_.append(reinterpret_cast<const char*>(&header), sizeof header);
+    records_.append(name).append(value);
+    ++size_;
   }
+}
+
+std::string_view DesignTokenRoutes::name_at(uint64_t record) const {
+  RecordHeader header;
+  std::memcpy(&header, records_.data() + record - 1, sizeof header);
+  return std::string_view(records_).substr(record - 1 + sizeof header, header.name_size);
+}
+
+DesignTokenRoutes::Route DesignTokenRoutes::route_at(uint64_t record) const {
+  RecordHeader header;
+  std::memcpy(&header, records_.data() + record - 1, sizeof header);
+  return {.value = std::string_view(records_).substr(record - 1 + sizeof header + header.name_size,
+                                                     header.value_size),
+          .may_reference = header.may_reference};
 }
 
 std::size_t DesignTokenRoutes::slot_of(std::string_view name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const Slot& at = slots_[slot];
-    if (at.entry == 0) return slot;
-    if (at.hash == static_cast<uint32_t>(hash) && entries_[at.entry - 1].name == name) return slot;
+    if (at.record == 0) return slot;
+    if (at.hash == static_cast<uint32_t>(hash) &&
+        at.name_size == static_cast<uint32_t>(name.size()) && name_at(at.record) == name) {
+      return slot;
+    }
   }
 }
 
 std::optional<DesignTokenRoutes::Route> DesignTokenRoutes::find_route(std::string_view name) const {
   const Slot& slot = slots_[slot_of(name, name_hash(name))];
-  if (slot.entry == 0) return std::nullopt;
-  const Entry& entry = entries_[slot.entry - 1];
-  return Route{.value = entry.value, .may_reference = entry.may_reference};
+  if (slot.record == 0) return std::nullopt;
+  return route_at(slot.record);
 }
 
 std::optional<std::string_view> DesignTokenRoutes::find(std::string_view name) const {
@@ -748,19 +886,17 @@ IrHelperResult<uint64_t> route_design_token_values_with_ir_transaction_on_ir(
   // preludes could be routed: value edits add no node, so without an
   // at-rule before them there is none after.
   using helpers::ir_transaction::OnPrintingFailure;
-  const std::vector<TransformIrSourceReplacementV0> declaration_edits =
-      plan_declarations(ir, dialect, index);
-  const bool may_route_preludes = std::ranges::any_of(ir.nodes, [](const IrNodeV0& node) {
-    return !node.deleted && node.kind == IrNodeKindV0::AtRule;
-  });
+  DeclarationRewrites declarations;
+  plan_declarations(ir, dialect, index, declarations);
+  const bool may_route_preludes = declarations.at_rules;
   std::optional<TransformIrV0> before;
   uint64_t total = 0;
-  if (!declaration_edits.empty()) {
+  if (!declarations.rewrites.empty()) {
     if (may_route_preludes) before = ir;
-    const auto declarations = helpers::ir_transaction::replace_ir_node_spans_in_ir(
-        ir, PASS_ID, declaration_edits, OnPrintingFailure::RestoreIr);
-    if (!declarations) return declarations;
-    total = *declarations;
+    const auto rewritten = helpers::ir_transaction::rewrite_ir_declarations_in_ir(
+        ir, PASS_ID, declarations.rewrites, OnPrintingFailure::RestoreIr);
+    if (!rewritten) return rewritten;
+    total = *rewritten;
   }
   if (!may_route_preludes) return total;
   const std::vector<TransformIrSourceReplacementV0> prelude_edits =

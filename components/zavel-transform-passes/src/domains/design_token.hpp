@@ -56,27 +56,35 @@ public:
   };
   /// `find` with what the router needs to know of the value.
   std::optional<Route> find_route(std::string_view name) const;
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return size_ == 0; }
 
 private:
-  // The slot of `name` in `slots_`: where its entry is, or the empty slot
+  // The slot of `name` in `slots_`: where its route is, or the empty slot
   // where it would go.
   std::size_t slot_of(std::string_view name, std::size_t hash) const;
 
   // Every reference of a sheet looks its name up, so the routes sit in one
-  // open-addressed table of entry numbers (0 for an empty slot) with a
-  // fragment of each name's hash, rather than a node per route.
+  // open-addressed table with a fragment of each name's hash and its size,
+  // and each route's name and value lie in one record of one buffer behind
+  // a small header: a lookup reads a slot and the record it points at, and
+  // the whole index stays small enough for the nearer caches.
   struct Slot {
     uint32_t hash = 0;
-    uint32_t entry = 0;  // one more than the entry's index; 0 when empty
+    uint32_t name_size = 0;  // its low 32 bits
+    uint64_t record = 0;     // one more than the record's offset in `records_`; 0 when empty
   };
-  struct Entry {
-    std::string name;
-    std::string value;
+  // A record: this header, the name, the value.
+  struct RecordHeader {
+    uint64_t name_size = 0;
+    uint64_t value_size = 0;
     bool may_reference = false;
   };
-  std::vector<Entry> entries_;
+  std::string_view name_at(uint64_t record) const;
+  Route route_at(uint64_t record) const;
+
+  std::string records_;
   std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 /// `value` with each routed `var()` reference outside strings replaced

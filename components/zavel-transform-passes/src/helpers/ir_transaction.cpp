@@ -1353,6 +1353,42 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
 }
 
 IrHelperResult<uint64_t>
+rewrite_ir_declarations_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                              std::span<const IrDeclarationRewriteV0> rewrites,
+                              OnPrintingFailure on_printing_failure) {
+  if (rewrites.empty()) return 0;
+  // The edits would all be kept, each on its own declaration, as the
+  // in-place commit wants them; it checks the rest. By span and apart, they
+  // are recorded as the one span from the first one's start to the last
+  // one's end that their spans make.
+  std::optional<IrByteSpanV0> cover;
+  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
+    const auto [start, end] = rewrite.span;
+    if (rewrite.text.empty() || start > end || end > ir.source.size() ||
+        rewrite.kept_lead > end - start || rewrite.kept_tail >= end - start - rewrite.kept_lead ||
+        (cover && start + rewrite.kept_lead < cover->second)) {
+      cover.reset();
+      break;
+    }
+    const IrByteSpanV0 edit = declaration_rewrite_span(rewrite);
+    cover = IrByteSpanV0{cover ? cover->first : edit.first, edit.second};
+  }
+  const uint64_t old_length = ir.source.size();
+  if (cover &&
+      zavel_transform_cst::transform_ir::commit_declaration_rewrites_in_place(ir, rewrites)) {
+    record_ir_transaction_commit_with_spans(old_length, ir.source.size(), {&*cover, 1});
+    return rewrites.size();
+  }
+  std::vector<Edit> edits;
+  edits.reserve(rewrites.size());
+  for (const IrDeclarationRewriteV0& rewrite : rewrites) {
+    const auto [start, end] = declaration_rewrite_span(rewrite);
+    edits.push_back({std::string(rewrite.text), start, end, 3});
+  }
+  return replace_ir_node_spans_in_ir(ir, pass_id, edits, on_printing_failure);
+}
+
+IrHelperResult<uint64_t>
 replace_ir_node_with_inserted_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                           IrNodeIdV0 id, IrNodeKindV0 kind,
                                           std::span<const std::string> texts) {

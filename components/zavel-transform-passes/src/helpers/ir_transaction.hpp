@@ -15,6 +15,7 @@
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+#include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 
 #include <tl/expected.hpp>
@@ -33,6 +34,7 @@ namespace zavel_transform_passes::helpers::ir_transaction {
 using model::TransformProvenanceMutationSpanV0;
 using model::TransformStructuralIrTransactionTelemetryV0;
 using zavel_transform_cst::transform_ir::IrByteSpanV0;
+using zavel_transform_cst::transform_ir::IrDeclarationRewriteV0;
 using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
 using zavel_transform_cst::transform_ir::IrRenderErrorV0;
@@ -147,6 +149,23 @@ IrHelperResult<uint64_t>
 replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
                             std::span<const TransformIrSourceReplacementV0> edits,
                             OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
+
+/// The span of the source a declaration rewrite replaces: its node's span
+/// without the kept lead and tail.
+inline IrByteSpanV0 declaration_rewrite_span(const IrDeclarationRewriteV0& rewrite) {
+  return {rewrite.span.first + rewrite.kept_lead, rewrite.span.second - rewrite.kept_tail};
+}
+
+/// `replace_ir_node_spans_in_ir` with one declaration edit per rewrite, in
+/// order, of its text on `declaration_rewrite_span`, with the same outcome
+/// and answer; for a planner that read each declaration node (`span` is
+/// that node's span) and keeps the texts alive. When the rewrites are by
+/// span, apart and each within its node, they go to the in-place commit
+/// as they are, without finding each edit's node again or copying its
+/// text; only when that commit refuses are the edits built.
+IrHelperResult<uint64_t> rewrite_ir_declarations_in_ir(
+    TransformIrV0& ir, std::string_view pass_id, std::span<const IrDeclarationRewriteV0> rewrites,
+    OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
 /// Replaces node `id` by new sibling nodes of `kind`, one per text, in order;
 /// answers 1 (0 without texts).
