@@ -39,6 +39,18 @@ namespace nesting = zavel_transform_passes::domains::nesting;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 
+// Gives `ir` a fresh copy of `lowered` for one run, outside the timing, and
+// frees the last run's result there too: a pass is timed, not the copying
+// or freeing of the IR it works on. The result is freed before the copy so
+// that the copy's arrays are as new as a caller's would be, not the grown
+// ones of the last run.
+void copy_untimed(benchmark::State& state, TransformIrV0& ir, const TransformIrV0& lowered) {
+  state.PauseTiming();
+  ir = TransformIrV0{};
+  ir = lowered;
+  state.ResumeTiming();
+}
+
 void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
   const std::optional<std::string> sheet = zavel_bench::read_real_world_css();
   if (!sheet) {
@@ -48,10 +60,9 @@ void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
   const TransformIrV0 lowered =
       lowering::lower_transform_ir_from_source(*sheet, StyleDialect::Css, "bench");
   uint64_t changes = 0;
+  TransformIrV0 ir;
   for (auto _ : state) {
-    state.PauseTiming();
-    TransformIrV0 ir = lowered;
-    state.ResumeTiming();
+    copy_untimed(state, ir, lowered);
     const auto media = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
         ir, StyleDialect::Css, false);
     const auto supports = static_eval::evaluate_static_supports_rules_with_ir_transaction_on_ir(
@@ -81,10 +92,9 @@ void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
   for (std::size_t i = 0; i < levels; ++i) sheet += "}\n";
   const TransformIrV0 lowered =
       lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  TransformIrV0 ir;
   for (auto _ : state) {
-    state.PauseTiming();
-    TransformIrV0 ir = lowered;
-    state.ResumeTiming();
+    copy_untimed(state, ir, lowered);
     const auto count = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
         ir, StyleDialect::Css, false);
     if (!count || *count != levels) {
@@ -165,10 +175,9 @@ void BM_DesignTokenRouting(benchmark::State& state) {
   const TransformIrV0 lowered =
       lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
   uint64_t routed = 0;
+  TransformIrV0 ir;
   for (auto _ : state) {
-    state.PauseTiming();
-    TransformIrV0 ir = lowered;
-    state.ResumeTiming();
+    copy_untimed(state, ir, lowered);
     zavel_transform_passes::runtime::lex_cache::TransformLexCacheScope scope;
     const auto result = design_token::route_design_token_values_with_ir_transaction_on_ir(
         ir, StyleDialect::Css, routes);
@@ -195,10 +204,9 @@ void BM_NestingUnwrap(benchmark::State& state) {
   }
   const TransformIrV0 lowered =
       lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  TransformIrV0 ir;
   for (auto _ : state) {
-    state.PauseTiming();
-    TransformIrV0 ir = lowered;
-    state.ResumeTiming();
+    copy_untimed(state, ir, lowered);
     const auto unwrapped =
         nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, StyleDialect::Css);
     if (!unwrapped || *unwrapped != rules) {
