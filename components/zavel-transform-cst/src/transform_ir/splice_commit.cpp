@@ -15,6 +15,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace zavel_transform_cst::transform_ir {
 namespace {
 
@@ -30,6 +34,29 @@ struct Splice {
   uint64_t first_key = 0;              // the order key of that copy
   std::optional<IrNodeIdV0> parent{};  // the anchor's
 };
+
+/// Reserves `size` elements for `array`, a fresh vector, asking the kernel
+/// to back what it can of them with huge pages. The arrays the commit writes
+/// anew run to tens of megabytes on large sheets, above what the allocator
+/// recycles: written page by page, they cost a fault per 4 KiB, which
+/// outweighed the writing itself. The advice changes no contents, and a
+/// kernel that declines it leaves ordinary pages.
+template <class T> void reserve_on_huge_pages(std::vector<T>& array, std::size_t size) {
+  array.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+  const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+  // Only whole huge pages inside the block: advice spilling past it would
+  // reach memory the allocator hands to others.
+  const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const std::uintptr_t last = end & ~(HUGE_PAGE - 1);
+  if (last > first) {
+    // Advice only: on failure the pages are ordinary ones.
+    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+  }
+#endif
+}
 
 }  // namespace
 
@@ -114,9 +141,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   // where the anchor's fragment ends; its blocks carried, or searched for
   // below.
   std::vector<IrNodeV0> nodes;
-  nodes.reserve(count + copies);
+  reserve_on_huge_pages(nodes, count + copies);
   std::vector<NodeTextOriginV0> origins;
-  origins.reserve(count + copies);
+  reserve_on_huge_pages(origins, count + copies);
   std::vector<uint32_t> hidden_in(count, 0);  // the splice + 1 of the anchor above, or 0
   std::vector<uint8_t> places(count, 0);      // whether a declaration below is placed
   std::vector<uint32_t> parents(count, 0);    // the parent + 1, or 0
