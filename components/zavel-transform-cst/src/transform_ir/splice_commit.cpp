@@ -58,6 +58,23 @@ template <class T> void reserve_on_huge_pages(std::vector<T>& array, std::size_t
 #endif
 }
 
+/// Asks for the first bytes of each table of `fragment` that the fragment
+/// pass reads, a few fragments ahead: each fragment is allocated apart, so
+/// that reading one only when its turn comes waits on a cache miss per
+/// table.
+void prefetch_fragment(const TransformIrV0& fragment) {
+  constexpr std::size_t LINE = 64;
+  constexpr std::size_t MOST_NODE_LINES = 32;
+  const char* nodes = reinterpret_cast<const char*>(fragment.nodes.data());
+  const std::size_t node_bytes =
+      std::min(fragment.nodes.size() * sizeof(IrNodeV0), MOST_NODE_LINES * LINE);
+  for (std::size_t at = 0; at < node_bytes; at += LINE) __builtin_prefetch(nodes + at);
+  __builtin_prefetch(fragment.source.data());
+  __builtin_prefetch(fragment.roots.data());
+  __builtin_prefetch(fragment.child_ids.data());
+  __builtin_prefetch(fragment.block_spans.data());
+}
+
 /// What the node pass learns of a node and the steps after it read again,
 /// side by side: the pass reads a node's and its parent's.
 struct NodeFacts {
@@ -94,7 +111,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   placements.reserve(splices.size());
   std::vector<int64_t> shift_after;  // [k]: what splices 0..k added
   shift_after.reserve(splices.size());
-  std::vector<NodeFacts> facts(count);
+  std::vector<NodeFacts> facts;
+  reserve_on_huge_pages(facts, count);
+  facts.resize(count);
   std::vector<uint64_t> anchor_keys(splices.size());
   uint64_t copies = 0;
   int64_t shift = 0;
@@ -298,7 +317,14 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::string printed;
   printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
   uint64_t copied = 0;
+  constexpr std::size_t PREFETCH_AHEAD = 4;
+  for (std::size_t k = 0; k < std::min(PREFETCH_AHEAD, splices.size()); ++k) {
+    prefetch_fragment(*splices[k].fragment);
+  }
   for (std::size_t k = 0; k < splices.size(); ++k) {
+    if (k + PREFETCH_AHEAD < splices.size()) {
+      prefetch_fragment(*splices[k + PREFETCH_AHEAD].fragment);
+    }
     const TransformIrV0& fragment = *splices[k].fragment;
     const Splice& splice = placed[k];
     const std::size_t size = fragment.nodes.size();
