@@ -61,8 +61,10 @@ lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
 /// usually stands a few bytes on from where the one before ended, so the
 /// bytes before it are tried in place.
 bool found_first_at(std::string_view text, std::string_view needle, uint64_t from, uint64_t at) {
+  // A child's text is read from the very bytes it stands on: those are
+  // equal without comparing them.
   if (at < from || at > text.size() || needle.size() > text.size() - at ||
-      text.compare(at, needle.size(), needle) != 0) {
+      (text.data() + at != needle.data() && text.compare(at, needle.size(), needle) != 0)) {
     return false;
   }
   if (needle.empty()) return at == from;

@@ -15,6 +15,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace zavel_transform_cst::transform_ir {
 namespace {
 
@@ -29,6 +33,56 @@ struct Splice {
   IrNodeIdV0 first_copy = 0;           // the id of the copy of the fragment's first node
   uint64_t first_key = 0;              // the order key of that copy
   std::optional<IrNodeIdV0> parent{};  // the anchor's
+};
+
+/// Reserves `size` elements for `array`, a fresh vector, asking the kernel
+/// to back what it can of them with huge pages. The arrays the commit writes
+/// anew run to tens of megabytes on large sheets, above what the allocator
+/// recycles: written page by page, they cost a fault per 4 KiB, which
+/// outweighed the writing itself. The advice changes no contents, and a
+/// kernel that declines it leaves ordinary pages.
+template <class T> void reserve_on_huge_pages(std::vector<T>& array, std::size_t size) {
+  array.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+  const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+  // Only whole huge pages inside the block: advice spilling past it would
+  // reach memory the allocator hands to others.
+  const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const std::uintptr_t last = end & ~(HUGE_PAGE - 1);
+  if (last > first) {
+    // Advice only: on failure the pages are ordinary ones.
+    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+  }
+#endif
+}
+
+/// Asks for the first bytes of each table of `fragment` that the fragment
+/// pass reads, a few fragments ahead: each fragment is allocated apart, so
+/// that reading one only when its turn comes waits on a cache miss per
+/// table.
+void prefetch_fragment(const TransformIrV0& fragment) {
+  constexpr std::size_t LINE = 64;
+  constexpr std::size_t MOST_NODE_LINES = 32;
+  const char* nodes = reinterpret_cast<const char*>(fragment.nodes.data());
+  const std::size_t node_bytes =
+      std::min(fragment.nodes.size() * sizeof(IrNodeV0), MOST_NODE_LINES * LINE);
+  for (std::size_t at = 0; at < node_bytes; at += LINE) __builtin_prefetch(nodes + at);
+  __builtin_prefetch(fragment.source.data());
+  __builtin_prefetch(fragment.roots.data());
+  __builtin_prefetch(fragment.child_ids.data());
+  __builtin_prefetch(fragment.block_spans.data());
+}
+
+/// What the node pass learns of a node and the steps after it read again,
+/// side by side: the pass reads a node's and its parent's.
+struct NodeFacts {
+  uint32_t anchor_of = 0;  // the splice + 1 whose anchor it is, or 0
+  uint32_t hidden_in = 0;  // the splice + 1 of the anchor at or above it, or 0
+  uint32_t parent = 0;     // the parent + 1, or 0
+  uint32_t below = 0;      // the anchors below it
+  bool places = false;     // whether a declaration below it is placed
 };
 
 }  // namespace
@@ -57,7 +111,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   placements.reserve(splices.size());
   std::vector<int64_t> shift_after;  // [k]: what splices 0..k added
   shift_after.reserve(splices.size());
-  std::vector<uint32_t> splice_of(count, 0);  // an anchor's splice + 1
+  std::vector<NodeFacts> facts;
+  reserve_on_huge_pages(facts, count);
+  facts.resize(count);
   std::vector<uint64_t> anchor_keys(splices.size());
   uint64_t copies = 0;
   int64_t shift = 0;
@@ -73,7 +129,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     }
     placed[k] = {.first_copy = count + copies, .parent = anchor.parent};
     anchor_keys[k] = anchor.order_key;
-    splice_of[splice.anchor] = static_cast<uint32_t>(k + 1);
+    facts[splice.anchor].anchor_of = static_cast<uint32_t>(k + 1);
     anchors.emplace_back(anchor.start, anchor.end);
     placements.push_back(
         {.fragment = &fragment,
@@ -114,12 +170,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   // where the anchor's fragment ends; its blocks carried, or searched for
   // below.
   std::vector<IrNodeV0> nodes;
-  nodes.reserve(count + copies);
+  reserve_on_huge_pages(nodes, count + copies);
   std::vector<NodeTextOriginV0> origins;
-  origins.reserve(count + copies);
-  std::vector<uint32_t> hidden_in(count, 0);  // the splice + 1 of the anchor above, or 0
-  std::vector<uint8_t> places(count, 0);      // whether a declaration below is placed
-  std::vector<uint32_t> parents(count, 0);    // the parent + 1, or 0
+  reserve_on_huge_pages(origins, count + copies);
   struct Holder {
     IrNodeIdV0 id = 0;
     std::size_t around = 0;  // the anchors inside it
@@ -144,29 +197,29 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
         node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
       return false;
     }
-    uint32_t under = splice_of[id];
+    NodeFacts& fact = facts[id];
+    uint32_t under = fact.anchor_of;
     bool placed_here = false;
     if (node.parent) {
       const IrNodeIdV0 parent = *node.parent;
       if (parent >= id) return false;
       ++parented;
-      parents[id] = static_cast<uint32_t>(parent + 1);
+      fact.parent = static_cast<uint32_t>(parent + 1);
+      const NodeFacts& above = facts[parent];
       if (under == 0) {
-        under = hidden_in[parent];
-      } else if (hidden_in[parent] != 0) {
+        under = above.hidden_in;
+      } else if (above.hidden_in != 0) {
         return false;  // an anchor below another
       }
-      placed_here = places[parent] != 0;
+      placed_here = above.places;
     }
     // A deleted anchor is not asked to be placed.
-    if (node.kind == IrNodeKindV0::Declaration && !placed_here && splice_of[id] == 0) return false;
+    if (node.kind == IrNodeKindV0::Declaration && !placed_here && fact.anchor_of == 0) return false;
     // A declaration below a rule, at-rule or selector is placed, as a commit
     // asks of every declaration.
-    places[id] = placed_here || node.kind == IrNodeKindV0::Rule ||
-                         node.kind == IrNodeKindV0::AtRule || node.kind == IrNodeKindV0::Selector
-                     ? 1
-                     : 0;
-    hidden_in[id] = under;
+    fact.places = placed_here || node.kind == IrNodeKindV0::Rule ||
+                  node.kind == IrNodeKindV0::AtRule || node.kind == IrNodeKindV0::Selector;
+    fact.hidden_in = under;
     // Each child names its parent and is listed once: after the one before.
     const std::span<const IrNodeIdV0> children = node_children(ir, node);
     for (std::size_t c = 0; c < children.size(); ++c) {
@@ -238,16 +291,15 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   }
   // The nodes around anchors are their ancestors, each around as many as
   // lie below it.
-  std::vector<uint32_t> below(count, 0);
   std::size_t ancestors = 0;
   for (const IrRootSpliceV0& splice : splices) {
-    for (uint32_t up = parents[splice.anchor]; up != 0; up = parents[up - 1]) {
-      if (below[up - 1]++ == 0) ++ancestors;
+    for (uint32_t up = facts[splice.anchor].parent; up != 0; up = facts[up - 1].parent) {
+      if (facts[up - 1].below++ == 0) ++ancestors;
     }
   }
   if (ancestors != holders.size()) return false;
   for (const Holder& holder : holders) {
-    if (below[holder.id] != holder.around) return false;
+    if (facts[holder.id].below != holder.around) return false;
   }
 
   // One pass over the fragments: each clean, listed as a copy walks it, its
@@ -265,7 +317,14 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::string printed;
   printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
   uint64_t copied = 0;
+  constexpr std::size_t PREFETCH_AHEAD = 4;
+  for (std::size_t k = 0; k < std::min(PREFETCH_AHEAD, splices.size()); ++k) {
+    prefetch_fragment(*splices[k].fragment);
+  }
   for (std::size_t k = 0; k < splices.size(); ++k) {
+    if (k + PREFETCH_AHEAD < splices.size()) {
+      prefetch_fragment(*splices[k + PREFETCH_AHEAD].fragment);
+    }
     const TransformIrV0& fragment = *splices[k].fragment;
     const Splice& splice = placed[k];
     const std::size_t size = fragment.nodes.size();
@@ -344,7 +403,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     rebuilt.clear();
     rebuilt.reserve(old.size() + splices.size());
     for (const IrNodeIdV0 id : old) {
-      if (const uint32_t k = splice_of[id]; k != 0) {
+      if (const uint32_t k = facts[id].anchor_of; k != 0) {
         const IrNodeIdV0 first = placed[k - 1].first_copy;
         for (const IrNodeIdV0 root : splices[k - 1].fragment->roots)
           rebuilt.push_back(first + root);
