@@ -33,9 +33,9 @@ using Edit = std::pair<std::string_view, std::string_view>;
 
 class WholeValueEditCases : public ::testing::TestWithParam<ValueEditCase> {};
 
-TEST_P(WholeValueEditCases, FindsTheValueOrRefuses) {
-  const ValueEditCase& test = GetParam();
-  const TransformIrV0 ir = lowering::lower_transform_ir_from_source(test.sheet, test.dialect, "t");
+/// `whole_value_edit` of the case's rewrite in `sheet`.
+void expect_value_edit(const ValueEditCase& test, std::string_view sheet) {
+  const TransformIrV0 ir = lowering::lower_transform_ir_from_source(sheet, test.dialect, "t");
   const std::size_t at = ir.source.find(test.at);
   ASSERT_NE(at, std::string::npos);
   const IrNodeV0* found = nullptr;
@@ -60,6 +60,11 @@ TEST_P(WholeValueEditCases, FindsTheValueOrRefuses) {
   EXPECT_EQ(edit->new_start - span.first, edit->old_start - node.start);
 }
 
+TEST_P(WholeValueEditCases, FindsTheValueOrRefuses) {
+  const ValueEditCase& test = GetParam();
+  expect_value_edit(test, test.sheet);
+}
+
 constexpr IrNodeKindV0 VALUE = IrNodeKindV0::Value;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A value the block's `}` ends gains the `;` that closes it.
         ValueEditCase{"gains_a_semicolon_before_the_brace", ".a { top: 0; color: red }", "color",
                       "color: blue;", Edit{" red ", " blue;"}},
+        ValueEditCase{"long_values",
+                      ".a { background: url(a-rather-long-name-of-a-file.png) no-repeat; }",
+                      "background", "background: a-rather-long-list of-words 1.5em 50% #abc;",
+                      Edit{" url(a-rather-long-name-of-a-file.png) no-repeat",
+                           " a-rather-long-list of-words 1.5em 50% #abc"}},
+        ValueEditCase{"long_values_refused",
+                      ".a { background: url(a-rather-long-name-of-a-file.png) no-repeat; }",
+                      "background", "background: a-rather-long-list of-words 1.5em 50% a#bc;",
+                      std::nullopt},
         ValueEditCase{"the_name_in_another_case", ".a { color: red; }", "color", "Color: blue;",
                       std::nullopt},
         ValueEditCase{"a_longer_name", ".a { color: red; }", "color", "colors: blue;",

@@ -397,10 +397,12 @@ std::optional<IrValueEditV0> whole_declaration_value_edit(std::string_view sourc
   const std::string_view old_text(source.data() + node.start, node.end - node.start);
   const std::string_view new_text(printed.data() + new_start, new_end - new_start);
   // The property's name: word bytes up to the first `:`, the same in both.
+  const std::size_t shorter = std::min(old_text.size(), new_text.size());
   std::size_t colon = 0;
-  while (colon < old_text.size() && is_word_byte(old_text[colon])) ++colon;
-  if (colon == 0 || colon == old_text.size() || old_text[colon] != ':' ||
-      !new_text.starts_with(old_text.substr(0, colon + 1))) {
+  while (colon < shorter && old_text[colon] == new_text[colon] && is_word_byte(old_text[colon])) {
+    ++colon;
+  }
+  if (colon == 0 || colon == shorter || old_text[colon] != ':' || new_text[colon] != ':') {
     return std::nullopt;
   }
   const std::size_t value_start = colon + 1;
@@ -414,7 +416,8 @@ std::optional<IrValueEditV0> whole_declaration_value_edit(std::string_view sourc
   // there exactly when a prefix ending there is plain words to its end,
   // since the rest starts with `;` or `}` (or is empty).
   const auto plain_words_up_to = [&](std::size_t end) {
-    return end >= value_start && plain_word_value_end(new_text.substr(0, end), value_start) == end;
+    return end >= value_start &&
+           plain_word_value_end(std::string_view(new_text.data(), end), value_start) == end;
   };
   bool closes_value = false;
   std::size_t new_value_end = new_text.size() - std::min(rest, new_text.size());
@@ -425,7 +428,8 @@ std::optional<IrValueEditV0> whole_declaration_value_edit(std::string_view sourc
     while (closing > value_start && has_class(new_text[closing - 1], SPACE)) --closing;
     closes_value = closing > value_start && new_text[closing - 1] == ';';
     if (closes_value) new_value_end = closing - 1;
-  } else if (rest > new_text.size() || !new_text.ends_with(old_text.substr(*old_value_end))) {
+  } else if (rest > new_text.size() ||
+             !new_text.ends_with(std::string_view(old_text.data() + *old_value_end, rest))) {
     return std::nullopt;
   }
   if (!plain_words_up_to(new_value_end)) return std::nullopt;
