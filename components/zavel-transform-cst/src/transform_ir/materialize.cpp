@@ -385,6 +385,66 @@ std::optional<char> last_visible_before(std::string_view text, std::size_t end) 
   return std::nullopt;
 }
 
+/// `whole_value_edit` of a declaration without a block, its spans checked.
+/// Each text is read once: the name of both together, the old value to
+/// its end, and the new value only up to where the old text's rest would
+/// stand in the new text, which is where it must end.
+std::optional<IrValueEditV0> whole_declaration_value_edit(std::string_view source,
+                                                          const IrNodeV0& node,
+                                                          IrByteSpanV0 printed_span,
+                                                          std::string_view printed) {
+  const auto [new_start, new_end] = printed_span;
+  const std::string_view old_text(source.data() + node.start, node.end - node.start);
+  const std::string_view new_text(printed.data() + new_start, new_end - new_start);
+  // The property's name: word bytes up to the first `:`, the same in both.
+  const std::size_t shorter = std::min(old_text.size(), new_text.size());
+  std::size_t colon = 0;
+  while (colon < shorter && old_text[colon] == new_text[colon] && is_word_byte(old_text[colon])) {
+    ++colon;
+  }
+  if (colon == 0 || colon == shorter || old_text[colon] != ':' || new_text[colon] != ':') {
+    return std::nullopt;
+  }
+  const std::size_t value_start = colon + 1;
+  // The old value up to the `;` or `}` that ends it, or the text's end.
+  const std::optional<std::size_t> old_value_end = self_contained_value_end(old_text, value_start);
+  if (!old_value_end) return std::nullopt;
+  const std::size_t rest = old_text.size() - *old_value_end;
+  // The new value ends where the rest of the old text starts, or, for a
+  // value that ran to the declaration's end, at the `;` that closes it.
+  // Its end as `plain_word_value_end` finds it in the whole new text is
+  // there exactly when a prefix ending there is plain words to its end,
+  // since the rest starts with `;` or `}` (or is empty).
+  const auto plain_words_up_to = [&](std::size_t end) {
+    return end >= value_start &&
+           plain_word_value_end(std::string_view(new_text.data(), end), value_start) == end;
+  };
+  bool closes_value = false;
+  std::size_t new_value_end = new_text.size() - std::min(rest, new_text.size());
+  if (rest == 0) {
+    // A `;` cannot stand in plain words: a new text that ends in one, white
+    // space after it allowed, has a value that ends before it.
+    std::size_t closing = new_text.size();
+    while (closing > value_start && has_class(new_text[closing - 1], SPACE)) --closing;
+    closes_value = closing > value_start && new_text[closing - 1] == ';';
+    if (closes_value) new_value_end = closing - 1;
+  } else if (rest > new_text.size() ||
+             !new_text.ends_with(std::string_view(old_text.data() + *old_value_end, rest))) {
+    return std::nullopt;
+  }
+  if (!plain_words_up_to(new_value_end)) return std::nullopt;
+  // The value stands between the `:` and the statement's end: a rest that
+  // starts with `;` or `}` ends it; else what follows the declaration must.
+  // A `;` gained only where the block closes next, so that no empty
+  // statement comes of it.
+  if (rest == 0) {
+    const std::optional<char> tail = first_visible_from(source, node.end);
+    if (closes_value ? tail != '}' : (tail && *tail != ';' && *tail != '}')) return std::nullopt;
+  }
+  return ValueEdit{node.start + value_start, node.start + *old_value_end, new_start + value_start,
+                   closes_value ? new_end : new_start + new_value_end};
+}
+
 }  // namespace
 
 std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
@@ -399,33 +459,12 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
   const auto view = [](std::string_view text, uint64_t from, uint64_t to) {
     return std::string_view(text.data() + from, to - from);
   };
-  ValueEdit edit{node.start, node.end, new_start, new_end};
-  bool closes_value = false;
   if (node.kind == IrNodeKindV0::Declaration) {
     if (node.block_index) return std::nullopt;
-    const std::string_view old_text = view(source, node.start, node.end);
-    const std::string_view new_text = view(printed, new_start, new_end);
-    // The property's name: word bytes up to the first `:`.
-    std::size_t colon = 0;
-    while (colon < old_text.size() && is_word_byte(old_text[colon])) ++colon;
-    if (colon == 0 || colon == old_text.size() || old_text[colon] != ':' ||
-        !new_text.starts_with(view(old_text, 0, colon + 1))) {
-      return std::nullopt;
-    }
-    // Each value up to the `;` or `}` that ends it, and of the words it may hold.
-    const std::optional<std::size_t> old_value_end = self_contained_value_end(old_text, colon + 1);
-    const std::optional<std::size_t> new_value_end = plain_word_value_end(new_text, colon + 1);
-    if (!old_value_end || !new_value_end) return std::nullopt;
-    // The rest prints as it stood, or, for a value that ran to the
-    // declaration's end, gains the `;` that closes it.
-    const std::string_view old_rest = view(old_text, *old_value_end, old_text.size());
-    const std::string_view new_rest = view(new_text, *new_value_end, new_text.size());
-    closes_value =
-        old_rest.empty() && new_rest.starts_with(';') && trimmed(new_rest.substr(1)).empty();
-    if (old_rest != new_rest && !closes_value) return std::nullopt;
-    edit = {node.start + colon + 1, node.start + *old_value_end, new_start + colon + 1,
-            new_start + *new_value_end};
-  } else if (node.kind == IrNodeKindV0::Value && node.parent) {
+    return whole_declaration_value_edit(source, node, printed_span, printed);
+  }
+  ValueEdit edit{node.start, node.end, new_start, new_end};
+  if (node.kind == IrNodeKindV0::Value && node.parent) {
     const IrNodeV0& declaration = ir.nodes[*node.parent];
     const std::string_view old_value = view(source, node.start, node.end);
     const std::string_view new_value = view(printed, new_start, new_end);
@@ -441,10 +480,6 @@ std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrN
   const std::optional<char> lead = last_visible_before(source, edit.old_start);
   const std::optional<char> tail = first_visible_from(source, edit.old_end);
   if (lead != ':' || (tail && *tail != ';' && *tail != '}')) return std::nullopt;
-  // A `;` gained only where the block closes next, so that no empty
-  // statement comes of it.
-  if (closes_value && tail != '}') return std::nullopt;
-  if (closes_value) edit.new_end = new_end;
   return edit;
 }
 
