@@ -1137,7 +1137,8 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
     unique_rule_spans = unique_rule_spans && (!last_rule_start || node.start > *last_rule_start);
     last_rule_start = node.start;
-    if (!is_hidden(ir, node) && !has_style_rule_ancestor(ir, node)) candidates.push_back(node.id);
+    // Most rules are nested: the first rule above settles them without a walk to the root.
+    if (!has_style_rule_ancestor(ir, node) && !is_hidden(ir, node)) candidates.push_back(node.id);
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
   result.edits.reserve(candidates.size());
