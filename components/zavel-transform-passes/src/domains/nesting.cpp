@@ -362,12 +362,13 @@ template <class Visit> bool for_each_plain_declaration_text(std::string_view tex
 // body, as `declaration_texts_from_source_segment` reads them; false when a
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
-  // Most segments between nested rules are blank.
-  if (trim_white_space(text).empty()) return true;
+  // A blank plain segment, as most between nested rules are, is one piece
+  // the plain reading trims away.
   if (std::ranges::none_of(
           text, [](char byte) { return !PLAIN_SEGMENT_BYTES[static_cast<unsigned char>(byte)]; })) {
     return for_each_plain_declaration_text(text, visit);
   }
+  if (trim_white_space(text).empty()) return true;
   const bool braces =
       std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
   // The piece on [piece_start, end) of `text`, whose first ":" outside
