@@ -289,6 +289,44 @@ TEST(NestingUnwrap, BuildsTheFragmentsLoweringWouldGive) {
   EXPECT_FALSE(expect_built_fragments_lowered_alike(mixed, StyleDialect::Scss));
 }
 
+TEST(NestingUnwrap, ReadsBuiltFragmentsInThePrintedSheetOnlyWithoutCssModulesFacts) {
+  // A CSS Modules statement or declaration makes lowering read facts of the
+  // whole sheet, so the fragments are placed as read alone instead; a
+  // marker's first byte elsewhere, or in a longer word, changes nothing.
+  const struct {
+    std::string_view tail;
+    bool printed;
+  } cases[] = {
+      {"", true},
+      {".z { color: red; }", true},
+      {".z { c: red; }", true},
+      {".z { composes: y; }", false},
+      {".z { COMPOSES: y; }", false},
+      {".z { Composes: y; }", false},
+      {":export { a: b; }", false},
+      {":Import(\"x\") { a: b; }", false},
+      {"@value a: b;", false},
+      {"@VALUE a: b;", false},
+      {".z:hover { a: b; }", true},
+      {".z { a: b; } .y:exp { c: d; }", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    std::string sheet;
+    for (int i = 0; i < 4; ++i) {
+      sheet += ".a" + std::to_string(i) + " { b: c; .x { d: e; } }\n";
+    }
+    sheet += c.tail;
+    const TransformIrV0 ir = lower_transform_ir_from_source(sheet, StyleDialect::Css, "test");
+    const NestingUnwrapEditsV0 unwrapped = nesting_unwrap_edits(ir, StyleDialect::Css);
+    ASSERT_EQ(unwrapped.edits.size(), 4u);
+    ASSERT_EQ(unwrapped.built.size(), 4u);
+    const auto placed = helpers::ir_transaction::inserted_ir_fragments(
+        ir, "nesting-unwrap", unwrapped.edits, unwrapped.built, StyleDialect::Css);
+    EXPECT_EQ(placed.printed.has_value(), c.printed);
+  }
+}
+
 }  // namespace
 }  // namespace nesting_test
 }  // namespace zavel_transform_passes::domains::nesting

@@ -362,12 +362,13 @@ template <class Visit> bool for_each_plain_declaration_text(std::string_view tex
 // body, as `declaration_texts_from_source_segment` reads them; false when a
 // piece is no plain declaration.
 template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
-  // Most segments between nested rules are blank.
-  if (trim_white_space(text).empty()) return true;
+  // A blank plain segment, as most between nested rules are, is one piece
+  // the plain reading trims away.
   if (std::ranges::none_of(
           text, [](char byte) { return !PLAIN_SEGMENT_BYTES[static_cast<unsigned char>(byte)]; })) {
     return for_each_plain_declaration_text(text, visit);
   }
+  if (trim_white_space(text).empty()) return true;
   const bool braces =
       std::ranges::any_of(text, [](char byte) { return byte == '{' || byte == '}'; });
   // The piece on [piece_start, end) of `text`, whose first ":" outside
@@ -810,6 +811,84 @@ struct FragmentScratch {
   std::vector<std::size_t> open_blocks;
 };
 
+// `build_fragment` for pieces without a group: each rule a root, its
+// selectors and then its declarations its children, each declaration's
+// value its only child, and the url() values the value's. Each node's
+// children follow the children of the nodes before it in `child_ids`, as
+// lowering lays them out, so every list is written in one pass, with the
+// nodes. Every block is a rule's at the top level: its declarations and
+// values lie in its body, its selectors and the rule itself in none.
+void build_flat_rules(TransformIrV0& fragment, std::string_view text,
+                      std::span<const FlatPiece> pieces, std::span<const IrByteSpanV0> urls,
+                      uint64_t base, std::size_t child_count) {
+  std::vector<IrNodeV0>& nodes = fragment.nodes;
+  std::vector<IrNodeIdV0>& child_ids = fragment.child_ids;
+  child_ids.assign(child_count, 0);
+  uint32_t slot = 0;  // where the list of the next node's children starts
+  // Adds a node of `children` children, the `index`th child of `parent`.
+  const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind,
+                       std::optional<IrNodeIdV0> parent, uint32_t index, uint32_t children,
+                       std::optional<transform_ir::IrBlockIndexV0> enclosing) {
+    const IrNodeIdV0 id = nodes.size();
+    // Written in place: a 96-byte temporary would be copied in with a
+    // string move, whose start-up costs more than the node's stores.
+    IrNodeV0& node = nodes.emplace_back();
+    node.parent = parent;
+    node.child_list = {.first = slot, .count = children};
+    slot += children;
+    node.id = id;
+    node.start = start;
+    node.end = end;
+    node.order_key = id;
+    node.enclosing_block_index = enclosing;
+    node.kind = kind;
+    if (parent) child_ids[nodes[*parent].child_list.first + index] = id;
+    return id;
+  };
+  for (std::size_t i = 0; i < pieces.size();) {
+    const FlatPiece& rule_piece = pieces[i];
+    std::size_t declarations_end = i + 1;
+    while (declarations_end < pieces.size() &&
+           pieces[declarations_end].kind == FlatPiece::Kind::Declaration) {
+      ++declarations_end;
+    }
+    const uint64_t start = rule_piece.start - base;
+    const uint64_t end = rule_piece.end - base;
+    const uint64_t open = start + rule_piece.head + 1;  // after the selector and a space
+    const auto block = static_cast<transform_ir::IrBlockIndexV0>(fragment.block_spans.size());
+    fragment.block_spans.push_back({start, open, open + 1, end - 1, end});
+    const uint32_t selectors = rule_piece.commas + 1;
+    const auto children = static_cast<uint32_t>(selectors + (declarations_end - i - 1));
+    const IrNodeIdV0 rule =
+        add(start, end, IrNodeKindV0::Rule, std::nullopt, 0, children, std::nullopt);
+    nodes[rule].block_index = block;
+    fragment.roots.push_back(rule);
+    uint64_t selector_start = start;
+    uint32_t index = 0;
+    for (std::size_t at = rule_piece.commas == 0 ? std::string_view::npos : text.find(',', start);
+         at < start + rule_piece.head; at = text.find(',', at + 1)) {
+      add(selector_start, at, IrNodeKindV0::Selector, rule, index++, 0, std::nullopt);
+      selector_start = at + 1;
+    }
+    add(selector_start, open, IrNodeKindV0::Selector, rule, index++, 0, std::nullopt);
+    for (std::size_t d = i + 1; d < declarations_end; ++d) {
+      const FlatPiece& piece = pieces[d];
+      const uint64_t declaration_start = piece.start - base;
+      const uint64_t declaration_end = piece.end - base;
+      const IrNodeIdV0 declaration = add(declaration_start, declaration_end,
+                                         IrNodeKindV0::Declaration, rule, index++, 1, block);
+      // After the ":", before the ";".
+      const IrNodeIdV0 value = add(declaration_start + piece.head + 1, declaration_end - 1,
+                                   IrNodeKindV0::Value, declaration, 0, piece.url_count, block);
+      uint32_t url_index = 0;
+      for (const auto& [url_start, url_end] : urls.subspan(piece.url_first, piece.url_count)) {
+        add(url_start - base, url_end - base, IrNodeKindV0::UrlValue, value, url_index++, 0, block);
+      }
+    }
+    i = declarations_end;
+  }
+}
+
 // Makes `fragment` (empty) the fragment of the flat text `text`, which the
 // walk wrote as `pieces` (their offsets `base` past the text's start), as
 // lowering it among the text around it gives it: a style rule is a rule
@@ -838,14 +917,19 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
   std::size_t node_count = 0;
   std::size_t block_count = 0;
   std::size_t root_count = 0;
+  std::size_t child_count = 0;
+  bool groups = false;
   uint64_t top_level_end = 0;
   for (const FlatPiece& piece : pieces) {
     if (piece.kind == FlatPiece::Kind::Declaration) {
       node_count += 2 + piece.url_count;
+      child_count += 2 + piece.url_count;  // under its rule, its value, its url() values
       continue;
     }
     const bool rule = piece.kind == FlatPiece::Kind::Rule;
+    groups = groups || !rule;
     node_count += rule ? 2 + piece.commas : 1;
+    child_count += rule ? 1 + piece.commas : 0;
     block_count += rule ? 1 : 2;
     if (piece.start >= top_level_end) {
       ++root_count;
@@ -855,6 +939,10 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
   nodes.reserve(node_count);
   blocks.reserve(block_count);
   fragment.roots.reserve(root_count);
+  if (!groups) {
+    build_flat_rules(fragment, text, pieces, urls, base, child_count);
+    return;
+  }
   // The nodes holding the one being added, innermost last, with their ends.
   std::vector<std::pair<IrNodeIdV0, uint64_t>>& holders = scratch.holders;
   holders.clear();
@@ -877,10 +965,6 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
     nodes[id].block_index = static_cast<transform_ir::IrBlockIndexV0>(blocks.size());
     blocks.push_back({node.start, open, open + 1, node.end - 1, node.end});
   };
-  // Without a group, every block is a rule's at the top level: its
-  // declarations and values lie in its body, its selectors and the rule
-  // itself in none.
-  bool groups = false;
   std::optional<transform_ir::IrBlockIndexV0> rule_block;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const FlatPiece& piece = pieces[i];
@@ -903,7 +987,6 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       break;
     }
     case FlatPiece::Kind::Group: {
-      groups = true;
       const IrNodeIdV0 group = add(start, end, IrNodeKindV0::AtRule);
       const uint64_t open = start + piece.head + 1;
       own_block(group, open);
@@ -953,9 +1036,7 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
       fragment.roots.push_back(node.id);
     }
   }
-  if (groups) {
-    helpers::ir_transaction::assign_fragment_enclosing_blocks(fragment, scratch.open_blocks);
-  }
+  helpers::ir_transaction::assign_fragment_enclosing_blocks(fragment, scratch.open_blocks);
 }
 
 // Whether a style rule lies below `id` in `ir`: then `id` is nested.
@@ -1057,7 +1138,8 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
     unique_rule_spans = unique_rule_spans && (!last_rule_start || node.start > *last_rule_start);
     last_rule_start = node.start;
-    if (!is_hidden(ir, node) && !has_style_rule_ancestor(ir, node)) candidates.push_back(node.id);
+    // Most rules are nested: the first rule above settles them without a walk to the root.
+    if (!has_style_rule_ancestor(ir, node) && !is_hidden(ir, node)) candidates.push_back(node.id);
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
   result.edits.reserve(candidates.size());

@@ -783,24 +783,30 @@ std::vector<std::optional<TransformIrV0>> cut_fragments(const TransformIrV0& who
 // Whether `text` may hold a CSS Modules statement or declaration, whose
 // lowering reads facts of the whole sheet rather than of one statement.
 bool may_hold_css_modules_facts(std::string_view text) {
-  constexpr std::array<std::string_view, 4> MARKERS = {"@value", "composes", ":import", ":export"};
-  // The text is often the whole printed sheet: each marker's first byte
-  // (in either case) is looked for with `find`, which skips the bytes
-  // between many at a time.
-  for (const std::string_view marker : MARKERS) {
-    const char first = marker.front();
-    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    for (const char byte : {first, upper}) {
-      for (std::size_t at = text.find(byte); at != std::string_view::npos;
-           at = text.find(byte, at + 1)) {
-        if (text.size() - at >= marker.size() &&
-            std::equal(marker.begin() + 1, marker.end(),
-                       text.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+  // The markers by their first byte, in either case, and what follows it.
+  struct MarkersAfter {
+    char first;
+    std::array<std::string_view, 2> rests;
+  };
+  static constexpr std::array<MarkersAfter, 4> MARKERS = {{{'@', {"value", ""}},
+                                                           {'c', {"omposes", ""}},
+                                                           {'C', {"omposes", ""}},
+                                                           {':', {"import", "export"}}}};
+  // The text is often the whole printed sheet: each first byte is looked
+  // for with `find`, which skips the bytes between many at a time, and
+  // once for all the markers it begins (a ":" follows every property).
+  for (const auto& [first, rests] : MARKERS) {
+    for (std::size_t at = text.find(first); at < text.size() - 1; at = text.find(first, at + 1)) {
+      // Most bytes found begin no marker: the next byte tells.
+      const char next = zavel_syntax::keyword::fold_ascii(text[at + 1]);
+      for (const std::string_view rest : rests) {
+        if (!rest.empty() && next == rest.front() && text.size() - at - 1 >= rest.size() &&
+            std::equal(rest.begin() + 1, rest.end(),
+                       text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
                        [](char m, char t) { return zavel_syntax::keyword::fold_ascii(t) == m; })) {
           return true;
         }
       }
-      if (upper == first) break;
     }
   }
   return false;
