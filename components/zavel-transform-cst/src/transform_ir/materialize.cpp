@@ -361,12 +361,6 @@ std::optional<std::size_t> self_contained_value_end(std::string_view text, std::
 
 using ValueEdit = IrValueEditV0;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && has_class(text.front(), SPACE)) text.remove_prefix(1);
-  while (!text.empty() && has_class(text.back(), SPACE)) text.remove_suffix(1);
-  return text;
-}
-
 /// The first byte of `text` at or after `from` that is no white space; none
 /// when only white space follows. Read near `from`, not to the text's end.
 std::optional<char> first_visible_from(std::string_view text, std::size_t from) {
