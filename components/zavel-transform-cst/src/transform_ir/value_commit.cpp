@@ -490,13 +490,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   ir.synthesized_node_count = 0;
   // As marking each node, committing (which refreshes the counts) and
   // materialising (which refreshes them again) count.
-  for (std::size_t k = 0; k < rewrites.size(); ++k) {
-    count_transform_ir_event(TransformIrTelemetryCounter::Mutations);
-  }
-  count_transform_ir_event(TransformIrTelemetryCounter::TransactionCommits);
-  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
-  count_transform_ir_event(TransformIrTelemetryCounter::Materializations);
-  count_transform_ir_event(TransformIrTelemetryCounter::MetadataRefreshes);
+  count_committed_and_materialised(rewrites.size());
   return true;
 }
 
