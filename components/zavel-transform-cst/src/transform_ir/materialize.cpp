@@ -441,6 +441,11 @@ std::optional<IrValueEditV0> whole_declaration_value_edit(std::string_view sourc
 
 }  // namespace
 
+bool reads_blocks_by_braces(std::string_view language) {
+  return is_dialect_language(language) &&
+         language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass);
+}
+
 std::optional<IrValueEditV0> whole_value_edit(const TransformIrV0& ir, const IrNodeV0& node,
                                               IrByteSpanV0 printed_span, std::string_view printed) {
   const std::string_view source = ir.source;
@@ -664,9 +669,8 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
                                                      const IrParsedTextV0* parsed) {
   const std::string_view source = ir.source;
   const uint64_t count = ir.nodes.size();
-  if (spliced.empty() || !is_dialect_language(ir.language) ||
-      ir.language == zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass) ||
-      !ir.source_parses_cleanly || ir.parse_error_count != 0 || !ir.parse_error_spans.empty() ||
+  if (spliced.empty() || !reads_blocks_by_braces(ir.language) || !ir.source_parses_cleanly ||
+      ir.parse_error_count != 0 || !ir.parse_error_spans.empty() ||
       ir.source_len != source.size()) {
     return std::nullopt;
   }
@@ -994,8 +998,8 @@ IrRenderResultV0<std::string> materialize_transform_ir_printed_source_without_me
   // Indented Sass reads statements by their lines, which the words of a
   // value do not show; it is parsed.
   std::optional<std::vector<IrBlockSpanV0>> shifted_blocks;
-  if (reads_blocks && source_changed && !parsed_already && ir.source_parses_cleanly &&
-      ir.language != zavel_syntax::dialect_name(zavel_syntax::StyleDialect::Sass)) {
+  if (source_changed && !parsed_already && ir.source_parses_cleanly &&
+      reads_blocks_by_braces(ir.language)) {
     shifted_blocks = blocks_after_value_word_edits(ir, final_spans, hidden, *printed);
   }
   // Shifted blocks leave the nodes' block indices as they are, so they are

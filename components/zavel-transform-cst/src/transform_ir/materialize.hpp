@@ -79,6 +79,11 @@ struct IrValueEditV0 {
   uint64_t new_end = 0;
 };
 
+/// Whether `language` is a dialect whose blocks are read by their braces
+/// (CSS, SCSS, Less): a clean sheet of it keeps its blocks, only shifted,
+/// where printing changes no brace. Indented Sass reads lines instead.
+bool reads_blocks_by_braces(std::string_view language);
+
 /// The value `node` of `ir`, printed on `printed_span` of `printed`,
 /// rewrote, when it is the whole value of a declaration without a block,
 /// self-contained before and plain words after: the node is that value, or

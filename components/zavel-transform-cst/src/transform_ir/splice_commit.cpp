@@ -1,12 +1,10 @@
 #include "zavel-transform-cst/src/transform_ir/splice_commit.hpp"
 
 #include "base/src/saturating.hpp"
-#include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,12 +19,6 @@
 
 namespace zavel_transform_cst::transform_ir {
 namespace {
-
-/// The dialects whose clean splices the rebasing carries: those read by
-/// braces (indented Sass reads lines).
-constexpr std::array BRACED_DIALECTS = {zavel_syntax::StyleDialect::Css,
-                                        zavel_syntax::StyleDialect::Scss,
-                                        zavel_syntax::StyleDialect::Less};
 
 /// What the commit knows of one splice before it writes.
 struct Splice {
@@ -91,10 +83,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
                                    const IrParsedTextV0* parsed) {
   const std::string_view source = ir.source;
   const std::size_t count = ir.nodes.size();
-  if (splices.empty() || parsed == nullptr ||
-      std::ranges::none_of(
-          BRACED_DIALECTS,
-          [&](auto dialect) { return zavel_syntax::dialect_name(dialect) == ir.language; }) ||
+  if (splices.empty() || parsed == nullptr || !reads_blocks_by_braces(ir.language) ||
       parsed->language != ir.language || !ir.source_parses_cleanly || ir.parse_error_count != 0 ||
       !ir.parse_error_spans.empty() || ir.source_len != source.size() ||
       ir.origins.size() != count || !ir.replacement_texts.empty() || !ir.producer_labels.empty() ||

@@ -1,7 +1,6 @@
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 
 #include "base/src/saturating.hpp"
-#include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
@@ -27,16 +26,6 @@ enum NodeFlag : uint8_t {
   INSIDE_EDIT = 2,  // below one, so placed where printing places it
   UNDER_RULE = 4,   // a rule, at-rule or selector above it
 };
-
-/// Whether printing a clean sheet of `language` keeps its blocks, shifted,
-/// past value rewrites: the dialects read by braces (indented Sass reads
-/// lines, which a value's words do not show).
-bool shifts_blocks(std::string_view language) {
-  using zavel_syntax::StyleDialect;
-  return language == zavel_syntax::dialect_name(StyleDialect::Css) ||
-         language == zavel_syntax::dialect_name(StyleDialect::Scss) ||
-         language == zavel_syntax::dialect_name(StyleDialect::Less);
-}
 
 bool is_rule_like(IrNodeKindV0 kind) {
   return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
@@ -206,8 +195,8 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   const std::string_view source = ir.source;
   const std::size_t count = ir.nodes.size();
   if (rewrites.empty() || !ir.source_parses_cleanly || ir.parse_error_count != 0 ||
-      !ir.parse_error_spans.empty() || !shifts_blocks(ir.language) || ir.origins.size() != count ||
-      !ir.replacement_texts.empty() || !ir.producer_labels.empty()) {
+      !ir.parse_error_spans.empty() || !reads_blocks_by_braces(ir.language) ||
+      ir.origins.size() != count || !ir.replacement_texts.empty() || !ir.producer_labels.empty()) {
     return false;
   }
 
