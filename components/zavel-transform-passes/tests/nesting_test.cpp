@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -287,6 +288,34 @@ TEST(NestingUnwrap, BuildsTheFragmentsLoweringWouldGive) {
   SCOPED_TRACE("mixed");
   EXPECT_TRUE(expect_built_fragments_lowered_alike(mixed, StyleDialect::Css));
   EXPECT_FALSE(expect_built_fragments_lowered_alike(mixed, StyleDialect::Scss));
+}
+
+TEST(NestingUnwrap, UnwrapsInDocumentOrderRulesAnEditListedOutOfIt) {
+  // The rule an earlier pass put in place of the first comes last in node
+  // order: the walk takes the rules by where they stand, and names no
+  // anchors, since it has not seen that no two rules share a span.
+  TransformIrV0 ir = lower_transform_ir_from_source(
+      ".p { a: b }\n.q { .x { d: e } }\n.r { .y { f: g } }\n", StyleDialect::Css, "test");
+  const helpers::ir_transaction::TransformIrSourceReplacementV0 replaced[] = {
+      {".c { e: f }", 0, 11, 0}};
+  ASSERT_EQ(helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
+                ir, "test", replaced, StyleDialect::Css),
+            1u);
+  ASSERT_EQ(ir.source, ".c { e: f }\n.q { .x { d: e } }\n.r { .y { f: g } }\n");
+  const auto first_live_rule = std::ranges::find_if(ir.nodes, [](const auto& node) {
+    return node.kind == zavel_transform_cst::transform_ir::IrNodeKindV0::Rule && !node.deleted;
+  });
+  ASSERT_NE(first_live_rule, ir.nodes.end());
+  ASSERT_GT(first_live_rule->start, 0u) << "the rule written in place of the first comes later";
+
+  const NestingUnwrapEditsV0 unwrapped = nesting_unwrap_edits(ir, StyleDialect::Css);
+  ASSERT_EQ(unwrapped.edits.size(), 2u);
+  EXPECT_EQ(unwrapped.edits[0].text, ".q .x { d: e; }");
+  EXPECT_EQ(unwrapped.edits[1].text, ".r .y { f: g; }");
+  EXPECT_TRUE(unwrapped.anchors.empty());
+  expect_built_fragments_lowered_alike(ir, StyleDialect::Css);
+  ASSERT_EQ(unwrap_css_nesting_with_ir_transaction_on_ir(ir, StyleDialect::Css), 2u);
+  EXPECT_EQ(ir.source, ".c { e: f }\n.q .x { d: e; }\n.r .y { f: g; }\n");
 }
 
 TEST(NestingUnwrap, ReadsBuiltFragmentsInThePrintedSheetOnlyWithoutCssModulesFacts) {

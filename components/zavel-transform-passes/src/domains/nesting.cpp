@@ -1062,6 +1062,70 @@ bool is_hidden(const TransformIrV0& ir, const IrNodeV0& node) {
   return false;
 }
 
+// The pass's edits, gathered from the outermost rules met in document order.
+class UnwrapEdits {
+public:
+  // `anchors`: whether each rule is the only live rule on its span.
+  UnwrapEdits(const TransformIrV0& ir, StyleDialect dialect, bool anchors)
+      : ir_(ir), dialect_(dialect), anchors_(anchors), unwrapper_(ir, dialect),
+        building_(dialect == StyleDialect::Css) {
+    // Mostly each rule at the top level is one.
+    result_.edits.reserve(ir.roots.size());
+    if (anchors) result_.anchors.reserve(ir.roots.size());
+  }
+
+  // Unwraps `node`, an outermost live rule, when its body reads so and it
+  // starts past the last rule unwrapped.
+  void visit(const IrNodeV0& node) {
+    if (node.start < unwrapped_end_) return;
+    const std::optional<BlockParts> parts = block_parts(ir_, node);
+    if (!parts || parts->prelude.empty() ||
+        !helpers::selectors::split_css_selector_list_views(parts->prelude, scratch_.parents) ||
+        holds_nesting_selector(parts->prelude) || holds_comment(parts->body, dialect_)) {
+      return;
+    }
+    const std::string_view text =
+        std::string_view(ir_.source).substr(node.start, node.end - node.start);
+    if (text.find("#{") != std::string_view::npos || text.find("@{") != std::string_view::npos) {
+      return;
+    }
+    flat_.clear();
+    pieces_.clear();
+    unwrapper_.record_pieces(building_ ? &pieces_ : nullptr);
+    if (!unwrapper_.unwrap(parts->prelude, node.id, *parts, true, flat_, nullptr)) return;
+    if (flat_.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) return;
+    result_.edits.push_back({flat_.substr(1), node.start, node.end, RULE_TARGET});
+    if (anchors_) result_.anchors.push_back(node.id);
+    unwrapped_end_ = node.end;
+    building_ = building_ && unwrapper_.plain();
+    if (building_) {
+      if (result_.built.empty()) result_.built.reserve(result_.edits.capacity());
+      build_fragment(result_.built.emplace_back(), result_.edits.back().text, pieces_,
+                     unwrapper_.url_values(), 1, ir_.language, fragment_scratch_);
+    }
+  }
+
+  NestingUnwrapEditsV0 take() && {
+    if (!building_) result_.built.clear();
+    return std::move(result_);
+  }
+
+private:
+  const TransformIrV0& ir_;
+  StyleDialect dialect_;
+  bool anchors_;
+  Unwrapper unwrapper_;
+  // The fragments are built only where the parser's reading of CSS is
+  // known piece by piece.
+  bool building_;
+  uint64_t unwrapped_end_ = 0;
+  NestingUnwrapEditsV0 result_;
+  ExpansionScratch scratch_;
+  std::vector<FlatPiece> pieces_;
+  FragmentScratch fragment_scratch_;
+  std::string flat_;  // a space, then the flat rules of a candidate joined by spaces
+};
+
 }  // namespace
 
 std::optional<std::string> expand_nested_selector(std::string_view parent,
@@ -1122,68 +1186,42 @@ unwrap_nested_rule_body_from_ir(const TransformIrV0& ir, StyleDialect dialect,
 }
 
 NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect dialect) {
-  NestingUnwrapEditsV0 result;
   // Any class or id rule of a Less sheet may be called as a mixin, here or
   // in a sheet that imports it, and the call takes its nested rules along.
   if (dialect == StyleDialect::Less || ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) {
-    return result;
+    return {};
+  }
+  // When the live rules start ever later in node order, as lowering lists
+  // them, they come in document order, no two share a span, and each
+  // candidate is the only rule on its own: the request may take it as its
+  // anchor without a search. Each candidate is then unwrapped as the scan
+  // meets it, while the nodes of its body, which follow it, are read into
+  // the cache once for the walk and the scan.
+  {
+    UnwrapEdits walk(ir, dialect, true);
+    std::optional<uint64_t> last_rule_start;
+    bool in_order = true;
+    for (const IrNodeV0& node : ir.nodes) {
+      if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
+      if (last_rule_start && node.start <= *last_rule_start) {
+        in_order = false;
+        break;
+      }
+      last_rule_start = node.start;
+      // Most rules are nested: the first rule above settles them without a walk to the root.
+      if (!has_style_rule_ancestor(ir, node) && !is_hidden(ir, node)) walk.visit(node);
+    }
+    if (in_order) return std::move(walk).take();
   }
   std::vector<IrNodeIdV0> candidates;
-  // When the live rules start ever later in node order, as lowering lists
-  // them, no two share a span, and each candidate is the only rule on its
-  // own: the request may take it as its anchor without a search.
-  bool unique_rule_spans = true;
-  std::optional<uint64_t> last_rule_start;
   for (const IrNodeV0& node : ir.nodes) {
     if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
-    unique_rule_spans = unique_rule_spans && (!last_rule_start || node.start > *last_rule_start);
-    last_rule_start = node.start;
-    // Most rules are nested: the first rule above settles them without a walk to the root.
     if (!has_style_rule_ancestor(ir, node) && !is_hidden(ir, node)) candidates.push_back(node.id);
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
-  result.edits.reserve(candidates.size());
-  if (unique_rule_spans) result.anchors.reserve(candidates.size());
-  uint64_t unwrapped_end = 0;
-  Unwrapper unwrapper(ir, dialect);
-  ExpansionScratch scratch;
-  // The fragments are built only where the parser's reading of CSS is
-  // known piece by piece.
-  std::vector<FlatPiece> pieces;
-  FragmentScratch fragment_scratch;
-  bool building = dialect == StyleDialect::Css;
-  std::string flat;  // a space, then the flat rules of a candidate joined by spaces
-  for (const IrNodeIdV0 id : candidates) {
-    const IrNodeV0& node = ir.nodes[id];
-    if (node.start < unwrapped_end) continue;
-    const std::optional<BlockParts> parts = block_parts(ir, node);
-    if (!parts || parts->prelude.empty() ||
-        !helpers::selectors::split_css_selector_list_views(parts->prelude, scratch.parents) ||
-        holds_nesting_selector(parts->prelude) || holds_comment(parts->body, dialect)) {
-      continue;
-    }
-    const std::string_view text =
-        std::string_view(ir.source).substr(node.start, node.end - node.start);
-    if (text.find("#{") != std::string_view::npos || text.find("@{") != std::string_view::npos) {
-      continue;
-    }
-    flat.clear();
-    pieces.clear();
-    unwrapper.record_pieces(building ? &pieces : nullptr);
-    if (!unwrapper.unwrap(parts->prelude, id, *parts, true, flat, nullptr)) continue;
-    if (flat.size() - 1 > std::max(MIN_FLAT_BYTES, FLAT_GROWTH * text.size())) continue;
-    result.edits.push_back({flat.substr(1), node.start, node.end, RULE_TARGET});
-    if (unique_rule_spans) result.anchors.push_back(id);
-    unwrapped_end = node.end;
-    building = building && unwrapper.plain();
-    if (building) {
-      if (result.built.empty()) result.built.reserve(candidates.size());
-      build_fragment(result.built.emplace_back(), result.edits.back().text, pieces,
-                     unwrapper.url_values(), 1, ir.language, fragment_scratch);
-    }
-  }
-  if (!building) result.built.clear();
-  return result;
+  UnwrapEdits walk(ir, dialect, false);
+  for (const IrNodeIdV0 id : candidates) walk.visit(ir.nodes[id]);
+  return std::move(walk).take();
 }
 
 IrHelperResult<uint64_t> unwrap_css_nesting_with_ir_transaction_on_ir(TransformIrV0& ir,
