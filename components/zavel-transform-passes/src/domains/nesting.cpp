@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <deque>
 #include <span>
 
@@ -278,7 +279,7 @@ bool holds_comment(std::string_view text, StyleDialect dialect) {
   return found;
 }
 
-// The bytes of a segment that `for_each_plain_declaration_text` reads: ASCII
+// The bytes of a segment that `read_plain_declarations` reads: ASCII
 // without quotes, backslashes or braces, so that no string, escape or
 // block needs telling apart and white space is ASCII's.
 constexpr std::array<bool, 256> PLAIN_SEGMENT_BYTES = [] {
@@ -293,10 +294,18 @@ constexpr bool is_ascii_white_space_byte(char byte) {
   return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
+// A declaration of a segment: its property and its value, views into it.
+using DeclarationView = std::pair<std::string_view, std::string_view>;
+
+enum class PlainReading : uint8_t { Read, Refused, NotPlain };
+
 // `for_each_declaration_text` for a segment of `PLAIN_SEGMENT_BYTES` only:
-// the same pieces, found in one pass that stops only at ":", ";" and
-// brackets, trimmed without decoding.
-template <class Visit> bool for_each_plain_declaration_text(std::string_view text, Visit& visit) {
+// the same pieces, found in one pass that stops only at ":", ";", brackets
+// and the bytes no plain segment holds, trimmed without decoding, in
+// `found`. NotPlain, with `found` of no use, when the segment holds a byte
+// that is not plain: nothing was visited, so it may be read again in full.
+PlainReading read_plain_declarations(std::string_view text, std::vector<DeclarationView>& found) {
+  found.clear();
   // The piece on [start, end) before its ";", whose first ":" outside
   // brackets is at `colon` (npos: none).
   const auto read_piece = [&](std::size_t start, std::size_t end, std::size_t colon) {
@@ -316,12 +325,26 @@ template <class Visit> bool for_each_plain_declaration_text(std::string_view tex
     const std::string_view property = text.substr(start, property_end - start);
     const std::string_view value = text.substr(value_start, end - value_start);
     if (property.empty() || value.empty() || !is_plain_property(property)) return false;
-    visit(property, value);
+    found.emplace_back(property, value);
     return true;
   };
-  enum ByteClass : uint8_t { Other, Colon, Semicolon, Open, Close };
+  // A piece that does not read refuses the segment only when all of it is
+  // plain; else the full reading judges it.
+  const auto refuse_from = [&](std::size_t at) {
+    return std::all_of(
+               text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+               [](char byte) { return PLAIN_SEGMENT_BYTES[static_cast<unsigned char>(byte)]; })
+               ? PlainReading::Refused
+               : PlainReading::NotPlain;
+  };
+  enum ByteClass : uint8_t { Other, Colon, Semicolon, Open, Close, NotPlain };
   static constexpr std::array<ByteClass, 256> CLASSES = [] {
     std::array<ByteClass, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+      if (!PLAIN_SEGMENT_BYTES[static_cast<std::size_t>(byte)]) {
+        classes[static_cast<std::size_t>(byte)] = NotPlain;
+      }
+    }
     classes[':'] = Colon;
     classes[';'] = Semicolon;
     classes['('] = classes['['] = Open;
@@ -333,17 +356,22 @@ template <class Visit> bool for_each_plain_declaration_text(std::string_view tex
   std::size_t colon = std::string_view::npos;
   for (std::size_t at = 0; at < text.size(); ++at) {
     while (CLASSES[static_cast<unsigned char>(text[at])] == Other) {
-      if (++at == text.size()) return read_piece(piece_start, text.size(), colon);
+      if (++at == text.size()) {
+        return read_piece(piece_start, text.size(), colon) ? PlainReading::Read
+                                                           : PlainReading::Refused;
+      }
     }
     switch (CLASSES[static_cast<unsigned char>(text[at])]) {
     case Other:
       break;
+    case NotPlain:
+      return PlainReading::NotPlain;
     case Colon:
       if (depth == 0 && colon == std::string_view::npos) colon = at;
       break;
     case Semicolon:
       if (depth != 0) break;
-      if (!read_piece(piece_start, at, colon)) return false;
+      if (!read_piece(piece_start, at, colon)) return refuse_from(at);
       piece_start = at + 1;
       colon = std::string_view::npos;
       break;
@@ -355,18 +383,23 @@ template <class Visit> bool for_each_plain_declaration_text(std::string_view tex
       break;
     }
   }
-  return read_piece(piece_start, text.size(), colon);
+  return read_piece(piece_start, text.size(), colon) ? PlainReading::Read : PlainReading::Refused;
 }
 
 // Calls `visit(property, value)` for each declaration of a segment of a
 // body, as `declaration_texts_from_source_segment` reads them; false when a
-// piece is no plain declaration.
-template <class Visit> bool for_each_declaration_text(std::string_view text, Visit visit) {
-  // A blank plain segment, as most between nested rules are, is one piece
-  // the plain reading trims away.
-  if (std::ranges::none_of(
-          text, [](char byte) { return !PLAIN_SEGMENT_BYTES[static_cast<unsigned char>(byte)]; })) {
-    return for_each_plain_declaration_text(text, visit);
+// piece is no plain declaration. `found` is scratch.
+template <class Visit>
+bool for_each_declaration_text(std::string_view text, std::vector<DeclarationView>& found,
+                               Visit visit) {
+  switch (read_plain_declarations(text, found)) {
+  case PlainReading::Read:
+    for (const auto& [property, value] : found) visit(property, value);
+    return true;
+  case PlainReading::Refused:
+    return false;
+  case PlainReading::NotPlain:
+    break;
   }
   if (trim_white_space(text).empty()) return true;
   const bool braces =
@@ -714,7 +747,7 @@ private:
     if (end < start || !is_text_range(ir_.source, start, end)) return false;
     bool any = false;
     const bool read = for_each_declaration_text(
-        std::string_view(ir_.source).substr(start, end - start),
+        std::string_view(ir_.source).substr(start, end - start), declarations_,
         [&](std::string_view property, std::string_view value) {
           any = true;
           if (!before_nested) return;
@@ -802,6 +835,7 @@ private:
   std::deque<std::string> selectors_;   // the selector expanded at each depth
   std::vector<NestedRuleNode> nested_;  // the nested children of the bodies open
   ExpansionScratch scratch_;
+  std::vector<DeclarationView> declarations_;  // of the segment being read
 };
 
 // What building a fragment reuses from one to the next.
@@ -820,19 +854,20 @@ struct FragmentScratch {
 // values lie in its body, its selectors and the rule itself in none.
 void build_flat_rules(TransformIrV0& fragment, std::string_view text,
                       std::span<const FlatPiece> pieces, std::span<const IrByteSpanV0> urls,
-                      uint64_t base, std::size_t child_count) {
+                      uint64_t base, std::size_t node_count, std::size_t child_count) {
   std::vector<IrNodeV0>& nodes = fragment.nodes;
   std::vector<IrNodeIdV0>& child_ids = fragment.child_ids;
+  // Both tables at their final sizes at once, then written by index.
+  nodes.resize(node_count);
   child_ids.assign(child_count, 0);
-  uint32_t slot = 0;  // where the list of the next node's children starts
+  IrNodeIdV0 next = 0;  // the id of the next node
+  uint32_t slot = 0;    // where the list of the next node's children starts
   // Adds a node of `children` children, the `index`th child of `parent`.
   const auto add = [&](uint64_t start, uint64_t end, IrNodeKindV0 kind,
                        std::optional<IrNodeIdV0> parent, uint32_t index, uint32_t children,
                        std::optional<transform_ir::IrBlockIndexV0> enclosing) {
-    const IrNodeIdV0 id = nodes.size();
-    // Written in place: a 96-byte temporary would be copied in with a
-    // string move, whose start-up costs more than the node's stores.
-    IrNodeV0& node = nodes.emplace_back();
+    const IrNodeIdV0 id = next++;
+    IrNodeV0& node = nodes[id];
     node.parent = parent;
     node.child_list = {.first = slot, .count = children};
     slot += children;
@@ -887,6 +922,7 @@ void build_flat_rules(TransformIrV0& fragment, std::string_view text,
     }
     i = declarations_end;
   }
+  assert(next == node_count && "the flat rules' nodes were counted as they are written");
 }
 
 // Makes `fragment` (empty) the fragment of the flat text `text`, which the
@@ -939,8 +975,13 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
   nodes.reserve(node_count);
   blocks.reserve(block_count);
   fragment.roots.reserve(root_count);
+  {
+    const char* at = reinterpret_cast<const char*>(nodes.data());
+    const char* const end = at + node_count * sizeof(IrNodeV0);
+    for (; at < end; at += 64) __builtin_prefetch(at, 1);
+  }
   if (!groups) {
-    build_flat_rules(fragment, text, pieces, urls, base, child_count);
+    build_flat_rules(fragment, text, pieces, urls, base, node_count, child_count);
     return;
   }
   // The nodes holding the one being added, innermost last, with their ends.
@@ -1152,10 +1193,12 @@ bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
 std::optional<std::vector<std::string>>
 declaration_texts_from_source_segment(std::string_view text) {
   std::vector<std::string> declarations;
-  if (!for_each_declaration_text(text, [&](std::string_view property, std::string_view value) {
-        declarations.emplace_back();
-        append_declaration_text(declarations.back(), property, value);
-      })) {
+  std::vector<DeclarationView> found;
+  if (!for_each_declaration_text(text, found,
+                                 [&](std::string_view property, std::string_view value) {
+                                   declarations.emplace_back();
+                                   append_declaration_text(declarations.back(), property, value);
+                                 })) {
     return std::nullopt;
   }
   return declarations;
@@ -1201,7 +1244,9 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     UnwrapEdits walk(ir, dialect, true);
     std::optional<uint64_t> last_rule_start;
     bool in_order = true;
+    const IrNodeV0* const nodes_end = ir.nodes.data() + ir.nodes.size();
     for (const IrNodeV0& node : ir.nodes) {
+      if (&node + 24 < nodes_end) __builtin_prefetch(&node + 24);
       if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
       if (last_rule_start && node.start <= *last_rule_start) {
         in_order = false;
