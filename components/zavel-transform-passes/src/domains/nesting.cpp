@@ -975,6 +975,9 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
   nodes.reserve(node_count);
   blocks.reserve(block_count);
   fragment.roots.reserve(root_count);
+  // The node table is memory an earlier run left, long out of the cache:
+  // asking for all its lines at once lets their fetches overlap, where each
+  // store would wait for its own.
   {
     const char* at = reinterpret_cast<const char*>(nodes.data());
     const char* const end = at + node_count * sizeof(IrNodeV0);
@@ -1246,6 +1249,8 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     bool in_order = true;
     const IrNodeV0* const nodes_end = ir.nodes.data() + ir.nodes.size();
     for (const IrNodeV0& node : ir.nodes) {
+      // The walk of a candidate reads the nodes after it before the scan
+      // does: fetched ahead, they arrive while the walk works.
       if (&node + 24 < nodes_end) __builtin_prefetch(&node + 24);
       if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
       if (last_rule_start && node.start <= *last_rule_start) {
