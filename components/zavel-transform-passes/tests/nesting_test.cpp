@@ -84,8 +84,11 @@ TEST(NestingSegments, CarryOnlyPlainDeclarations) {
             (Texts{"color: red;"}));
   EXPECT_EQ(declaration_texts_from_source_segment("a: [x;y] ); b:c:d"),
             (Texts{"a: [x;y] );", "b: c:d;"}));
+  // Read as plain up to a quote, and then again in full: each declaration once.
+  EXPECT_EQ(declaration_texts_from_source_segment("color: red; content: \"x\""),
+            (Texts{"color: red;", "content: \"x\";"}));
   for (std::string_view segment :
-       {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a", "f(a:b): c"}) {
+       {"w: #{$w};", ".m();", "$x: 1;", "*zoom: 1;", "a:;", "a", "f(a:b): c", "a; content: 'x'"}) {
     SCOPED_TRACE(segment);
     EXPECT_EQ(declaration_texts_from_source_segment(segment), std::nullopt);
   }

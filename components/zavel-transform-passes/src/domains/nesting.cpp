@@ -942,8 +942,10 @@ void build_fragment(TransformIrV0& fragment, std::string_view text,
                     std::span<const FlatPiece> pieces, std::span<const IrByteSpanV0> urls,
                     uint64_t base, std::string_view language, FragmentScratch& scratch) {
   using transform_ir::IrBlockSpanV0;
-  fragment.source = text;
-  fragment.language = language;
+  // Built and moved in: assigning to an empty string takes the general
+  // replacement's path, several times the instructions of a copy.
+  fragment.source = std::string(text);
+  fragment.language = std::string(language);
   fragment.source_len = fragment.source.size();
   fragment.source_parses_cleanly = true;
   std::vector<IrNodeV0>& nodes = fragment.nodes;
