@@ -16,6 +16,7 @@ namespace nesting_test {
 namespace {
 
 using zavel_syntax::StyleDialect;
+using namespace std::string_view_literals;
 
 TEST(NestedSelectorExpansion, WritesEachParentWithEachNestedSelector) {
   struct Case {
@@ -72,6 +73,7 @@ TEST(NestingAtRules, ReadNestAndConditionalGroups) {
   EXPECT_TRUE(is_supported_nested_conditional_group_rule("@starting-style"));
   EXPECT_FALSE(is_supported_nested_conditional_group_rule("@mediax (x)"));
   EXPECT_FALSE(is_supported_nested_conditional_group_rule("@scope (.a)"));
+  EXPECT_FALSE(is_supported_nested_conditional_group_rule("@layer\0 x"sv));
 }
 
 TEST(NestingSegments, CarryOnlyPlainDeclarations) {
@@ -192,6 +194,8 @@ TEST(NestingUnwrap, LeavesRulesItCouldNotCarryWhole) {
       {"a top-level &", "& .a { .b { c: d } }", "& .a { .b { c: d } }"},
       {"a group below a comment", ".a { /* c */ @media (x) { .b { .c { d: e } } } }",
        ".a { /* c */ @media (x) { .b { .c { d: e } } } }"},
+      {"an at-rule whose name runs on past a group's", ".a { @layer\0 { b: c } }"sv,
+       ".a { @layer\0 { b: c } }"sv},
   };
   check(cases);
 }

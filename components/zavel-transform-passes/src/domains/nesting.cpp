@@ -1191,7 +1191,10 @@ std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude)
 bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
   const std::string_view text = trim_white_space(prelude);
   return std::ranges::any_of(CONDITIONAL_GROUP_AT_KEYWORDS, [&](std::string_view keyword) {
-    return helpers::identifiers::begins_with_at_keyword(text, keyword);
+    // The parser reads a NUL as U+FFFD, which continues the name: "@layer"
+    // and a NUL is another at-rule.
+    return helpers::identifiers::begins_with_at_keyword(text, keyword) &&
+           (text.size() == keyword.size() || text[keyword.size()] != '\0');
   });
 }
 
