@@ -1087,9 +1087,9 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   return blocks;
 }
 
-// How many fragments ahead a pass over the built fragments fetches what it
-// reads of them.
-constexpr std::size_t FRAGMENTS_AHEAD = 8;
+// How many records ahead a pass over records lying far apart in memory
+// (built fragments, named nodes) fetches what it reads of them.
+constexpr std::size_t FETCH_AHEAD = 8;
 
 // The fragments of `lowered` (all of `kept`) from the pass's `built` ones
 // (one per edit of `edits`), placed in the printed text, with that text and
@@ -1125,8 +1125,8 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     // The pass built the fragments and their texts long before: what each
     // reads is fetched a few fragments ahead, so that the misses overlap.
-    if (i + FRAGMENTS_AHEAD < lowered.size()) {
-      const Edit* ahead = lowered[i + FRAGMENTS_AHEAD];
+    if (i + FETCH_AHEAD < lowered.size()) {
+      const Edit* ahead = lowered[i + FETCH_AHEAD];
       const TransformIrV0& fragment = built_of(ahead);
       __builtin_prefetch(ahead->text.data());
       __builtin_prefetch(fragment.source.data());
@@ -1142,8 +1142,7 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
     if (fragments.blocks.empty()) {
       fragments.blocks.reserve(fragment.block_spans.size() * lowered.size());
     }
-    fragments.blocks.insert(fragments.blocks.end(), fragment.block_spans.begin(),
-                            fragment.block_spans.end());
+    for (const IrBlockSpanV0& block : fragment.block_spans) fragments.blocks.push_back(block);
     fragments.starts.push_back(fragments.blocks.size());
   }
   std::vector<uint64_t> offsets;
@@ -1510,10 +1509,15 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
     zavel_syntax::StyleDialect dialect, OnPrintingFailure on_printing_failure,
     std::optional<TransformIrV0>* previous = nullptr, std::span<const Edit> requested = {},
     std::vector<TransformIrV0> built = {}, std::span<const IrNodeIdV0> known_anchors = {}) {
-  std::stable_sort(edits.begin(), edits.end(),
-                   [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
+  // Passes mostly give their edits in order already.
+  const auto by_start = [](const auto& l, const auto& r) {
+    return l.first->start < r.first->start;
+  };
+  if (!std::ranges::is_sorted(edits, by_start)) std::ranges::stable_sort(edits, by_start);
   std::vector<const Edit*> kept;
   std::vector<bool> parse;
+  kept.reserve(edits.size());
+  parse.reserve(edits.size());
   uint64_t running_end = 0;
   for (const auto& [edit, parsed] : edits) {
     if (edit->start < running_end) continue;
@@ -1526,12 +1530,29 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
   std::vector<IrNodeIdV0> anchors;
   anchors.reserve(kept.size());
   if (known_anchors.size() != requested.size()) known_anchors = {};
-  for (const Edit* edit : kept) {
+  const auto known_anchor_of = [&](const Edit* edit) -> std::optional<IrNodeIdV0> {
+    if (known_anchors.empty() || edit < requested.data() ||
+        edit >= requested.data() + requested.size()) {
+      return std::nullopt;
+    }
+    return known_anchors[static_cast<std::size_t>(edit - requested.data())];
+  };
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Edit* edit = kept[i];
+    // The named nodes lie far apart in a large IR: each is fetched a few
+    // edits ahead, so that the misses overlap.
+    if (i + FETCH_AHEAD < kept.size()) {
+      if (const std::optional<IrNodeIdV0> ahead = known_anchor_of(kept[i + FETCH_AHEAD]);
+          ahead && *ahead < ir.nodes.size()) {
+        // Its span and its marks lie at the two ends of the node.
+        __builtin_prefetch(&ir.nodes[*ahead]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&ir.nodes[*ahead]) + sizeof(IrNodeV0) - 1);
+      }
+    }
     // A node the caller names is taken when it is the one the edit names,
     // sparing the index of every node of its kind.
-    if (!known_anchors.empty() && edit >= requested.data() &&
-        edit < requested.data() + requested.size()) {
-      const IrNodeIdV0 known = known_anchors[static_cast<std::size_t>(edit - requested.data())];
+    if (const std::optional<IrNodeIdV0> named = known_anchor_of(edit)) {
+      const IrNodeIdV0 known = *named;
       const std::optional<IrNodeKindV0> kind = node_kind_of(edit->target_kind);
       if (known < ir.nodes.size() && kind && edit_is_range(ir, *edit) && !ir.nodes[known].deleted &&
           ir.nodes[known].kind == *kind &&
