@@ -1499,6 +1499,33 @@ replace_ir_node_with_inserted_nodes_in_ir(TransformIrV0& ir, std::string_view pa
 
 namespace {
 
+// Frees the fragments a commit took copies of. The pass built them long
+// before, and their blocks lie far apart in the heap: what the allocator
+// reads to free a block (its header, just before it, and the next block's,
+// just after it, to merge the two) is fetched a few fragments ahead, so
+// that the misses overlap.
+void release_fragments(std::vector<TransformIrV0>& fragments) {
+  const auto fetch = [](const auto& block) {
+    if (block.capacity() == 0) return;
+    const auto* bytes = reinterpret_cast<const char*>(block.data());
+    __builtin_prefetch(bytes - sizeof(std::size_t), 1);
+    __builtin_prefetch(bytes + block.capacity() * sizeof(*block.data()), 1);
+  };
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i + FETCH_AHEAD < fragments.size()) {
+      const TransformIrV0& ahead = fragments[i + FETCH_AHEAD];
+      fetch(ahead.roots);
+      fetch(ahead.nodes);
+      fetch(ahead.child_ids);
+      fetch(ahead.origins);
+      fetch(ahead.block_spans);
+      fetch(ahead.source);
+    }
+    fragments[i] = TransformIrV0{};
+  }
+  fragments.clear();
+}
+
 // Each edit's node takes the rules of its parsed text (or the text, when
 // it is not a clean list of rules) where its flag holds, else the text; an
 // empty text deletes the node. Edits overlapping an earlier one are left out.
@@ -1573,7 +1600,7 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
     fragment_of[i] = lowered.size();
     lowered.push_back(kept[i]);
   }
-  const LoweredFragments lowering =
+  LoweredFragments lowering =
       inserted_fragments(ir, kept, lowered, requested, built, dialect, pass_id);
   const std::vector<TransformIrV0>& fragments = lowering.fragments;
   // Each anchor lies on exactly its edit's span: reading the spans off the
@@ -1582,6 +1609,7 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
   spans.reserve(kept.size());
   for (const Edit* edit : kept) spans.emplace_back(edit->start, edit->end);
   if (previous == nullptr && commit_clean_splices(ir, kept, parse, anchors, lowering, spans)) {
+    release_fragments(lowering.fragments);
     return kept.size();
   }
   const uint64_t old_length = ir.source.size();
