@@ -853,12 +853,13 @@ using LoweredFragments = IrInsertedFragmentsV0;
 // replaced by its text; `offsets` gets where the text of each of `lowered`
 // (some of `kept`, in order) starts in it and `lowered_bytes` their size.
 // None when the edits are out of order or out of the source, or `lowered`
-// is not all found among them.
-std::optional<std::string> printed_text_of(const TransformIrV0& ir,
-                                           std::span<const Edit* const> kept,
-                                           std::span<const Edit* const> lowered,
-                                           std::vector<uint64_t>& offsets,
-                                           uint64_t& lowered_bytes) {
+// is not all found among them, or `on_lowered` (given the index in
+// `lowered` and the edit, as its text is written) answers false.
+template <class OnLowered>
+std::optional<std::string>
+printed_text_of(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                std::span<const Edit* const> lowered, std::vector<uint64_t>& offsets,
+                uint64_t& lowered_bytes, OnLowered on_lowered) {
   // The text is most of a large sheet: it is written once, into room for
   // all of it, told from the sizes alone.
   uint64_t copied = 0;
@@ -882,6 +883,7 @@ std::optional<std::string> printed_text_of(const TransformIrV0& ir,
   for (const Edit* edit : kept) {
     printed.append(ir.source, copied, edit->start - copied);
     if (next < lowered.size() && lowered[next] == edit) {
+      if (!on_lowered(next, edit)) return std::nullopt;
       offsets.push_back(printed.size());
       lowered_bytes += edit->text.size();
       ++next;
@@ -892,6 +894,15 @@ std::optional<std::string> printed_text_of(const TransformIrV0& ir,
   if (next != lowered.size()) return std::nullopt;
   printed.append(ir.source, copied);
   return printed;
+}
+
+std::optional<std::string> printed_text_of(const TransformIrV0& ir,
+                                           std::span<const Edit* const> kept,
+                                           std::span<const Edit* const> lowered,
+                                           std::vector<uint64_t>& offsets,
+                                           uint64_t& lowered_bytes) {
+  return printed_text_of(ir, kept, lowered, offsets, lowered_bytes,
+                         [](std::size_t, const Edit*) { return true; });
 }
 
 // Whether the fragments of `lowered` are read within the whole printed text
@@ -1122,7 +1133,11 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
   GatheredFragmentBlocks fragments;
   fragments.starts.reserve(lowered.size() + 1);
   fragments.starts.push_back(0);
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
+  std::vector<uint64_t> offsets;
+  uint64_t lowered_bytes = 0;
+  // Each fragment is held to its edit and its blocks gathered as the edit's
+  // text is printed, so that the texts are read once.
+  const auto gather = [&](std::size_t i, const Edit* edit) {
     // The pass built the fragments and their texts long before: what each
     // reads is fetched a few fragments ahead, so that the misses overlap.
     if (i + FETCH_AHEAD < lowered.size()) {
@@ -1132,22 +1147,21 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
       __builtin_prefetch(fragment.source.data());
       __builtin_prefetch(fragment.block_spans.data());
     }
-    const Edit* edit = lowered[i];
     const TransformIrV0& fragment = built_of(edit);
     if (fragment.source != edit->text || !fragment.source_parses_cleanly ||
         fragment.block_spans.empty() || fragment.block_spans.front().start != 0 ||
         !edit->text.ends_with('}')) {
-      return std::nullopt;
+      return false;
     }
     if (fragments.blocks.empty()) {
       fragments.blocks.reserve(fragment.block_spans.size() * lowered.size());
     }
     for (const IrBlockSpanV0& block : fragment.block_spans) fragments.blocks.push_back(block);
     fragments.starts.push_back(fragments.blocks.size());
-  }
-  std::vector<uint64_t> offsets;
-  uint64_t lowered_bytes = 0;
-  std::optional<std::string> printed = printed_text_of(ir, kept, lowered, offsets, lowered_bytes);
+    return true;
+  };
+  std::optional<std::string> printed =
+      printed_text_of(ir, kept, lowered, offsets, lowered_bytes, gather);
   if (!printed) return std::nullopt;
   std::optional<std::vector<IrBlockSpanV0>> blocks;
   if (fragments_read_in_printed_text(lowered_bytes, *printed)) {
