@@ -1048,13 +1048,25 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   const uint64_t root_open = map.brace(old_root.open_start, true);
   const uint64_t root_close = map.brace(old_root.close_start, false);
   const IrBlockSpanV0 root{0, root_open, root_open + 1, root_close, root_close + 1};
+  // The blocks are kept sorted and distinct as they come, which they mostly
+  // do: a block equal to the last is left out, and only blocks found out of
+  // order are sorted at the end.
+  bool in_order = true;
+  const auto append = [&](const IrBlockSpanV0& block) {
+    if (!blocks.empty()) {
+      const auto order = blocks.back() <=> block;
+      if (order == 0) return;
+      if (order > 0) in_order = false;
+    }
+    blocks.push_back(block);
+  };
   bool root_placed = false;
   const auto push = [&](const IrBlockSpanV0& block) {
     if (!root_placed && root < block) {
-      blocks.push_back(root);
+      append(root);
       root_placed = true;
     }
-    blocks.push_back(block);
+    append(block);
   };
   // The blocks of the source and of the fragments, by start: a fragment's
   // come where its edit's span was. `next` is the first edit starting after
@@ -1092,9 +1104,11 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
           block.close_start + shift, block.close_end + shift});
   }
   place_fragments_up_to(std::numeric_limits<uint64_t>::max());
-  if (!root_placed) blocks.push_back(root);
-  if (!std::ranges::is_sorted(blocks)) std::ranges::sort(blocks);
-  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  if (!root_placed) append(root);
+  if (!in_order) {
+    std::ranges::sort(blocks);
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  }
   return blocks;
 }
 
