@@ -45,6 +45,42 @@ bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language)
 /// holds one entry per node.
 bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans);
 
+/// `is_clean_fragment`, the roots in document order, `lists_in_preorder`
+/// and `spliced_fragment_spans` of a fragment in one walk of its nodes, for
+/// a commit that copies many: the walk gives what those give (the spans
+/// where printing places each node's copy, and the order in which a copy
+/// closes the subtrees) and refuses what any of them refuses.
+class CleanFragmentWalk {
+public:
+  /// Whether `fragment`, spliced whole into an IR in `language`, is clean,
+  /// its roots in document order, its nodes listed as a copy walks them and
+  /// each copy where printing finds it; `spans` (one entry per node) then
+  /// holds where each copy prints in the fragment's text.
+  bool walk(const TransformIrV0& fragment, std::string_view language,
+            std::span<IrByteSpanV0> spans);
+
+  /// After a walk that held: the nodes with children, in the order the copy
+  /// finishes their subtrees (and writes their child lists).
+  std::span<const IrNodeIdV0> closing() const { return std::span(closing_).first(closed_); }
+
+private:
+  struct Open {
+    IrNodeIdV0 id = 0;
+    const IrNodeIdV0* begin = nullptr;  // its children
+    const IrNodeIdV0* next = nullptr;   // the first not visited
+    const IrNodeIdV0* end = nullptr;
+    IrByteSpanV0 span;        // where its copy prints, in the fragment's text
+    uint64_t cursor = 0;      // where the last child visited ended, in its span
+    uint64_t last_start = 0;  // that child's start and order key
+    uint64_t last_key = 0;
+  };
+  // Scratch as long as the largest fragment walked: the walk allocates
+  // nothing once warm.
+  std::vector<Open> open_;  // innermost last
+  std::vector<IrNodeIdV0> closing_;
+  std::size_t closed_ = 0;
+};
+
 /// Whether `list`, a list of nodes of `ir` inside [`start`, `end`), prints
 /// as the source reads: by start, then order key, each after where the one
 /// before ended (twins on one non-empty span aside).

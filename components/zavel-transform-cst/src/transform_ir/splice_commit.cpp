@@ -25,6 +25,8 @@ struct Splice {
   IrNodeIdV0 first_copy = 0;           // the id of the copy of the fragment's first node
   uint64_t first_key = 0;              // the order key of that copy
   std::optional<IrNodeIdV0> parent{};  // the anchor's
+  std::size_t roots_from = 0;          // where the ids of its roots' copies start in `root_copies`
+  uint64_t printed_end = 0;            // where its fragment's text ends in the printed text
 };
 
 /// Reserves `size` elements for `array`, a fresh vector, asking the kernel
@@ -116,7 +118,10 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
         !owns_block_on_its_span(ir, anchor)) {
       return false;
     }
-    placed[k] = {.first_copy = count + copies, .parent = anchor.parent};
+    placed[k] = {.first_copy = count + copies,
+                 .parent = anchor.parent,
+                 .printed_end = static_cast<uint64_t>(static_cast<int64_t>(anchor.start) + shift) +
+                                fragment.source.size()};
     anchor_keys[k] = anchor.order_key;
     facts[splice.anchor].anchor_of = static_cast<uint32_t>(k + 1);
     anchors.emplace_back(anchor.start, anchor.end);
@@ -223,8 +228,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     IrByteSpanV0 span;
     lowering::IrBlockIndicesV0 indices;
     if (under != 0) {
-      const CleanSpliceBlocksV0& splice = placements[under - 1];
-      const uint64_t at = splice.printed_at + splice.fragment->source.size();
+      const uint64_t at = placed[under - 1].printed_end;
       span = {at, at};
       ++hidden_count;
     } else {
@@ -298,11 +302,14 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   const std::size_t child_base = ir.child_ids.size();
   std::vector<IrNodeIdV0> added_child_ids;
   added_child_ids.reserve(copies + splices.size());
-  std::vector<uint64_t> subtree;
+  CleanFragmentWalk walk;
+  // The roots' copies, splice by splice: relinking them into the anchors'
+  // lists then reads no fragment again.
+  std::vector<IrNodeIdV0> root_copies;
+  root_copies.reserve(splices.size() + 1);
   std::vector<IrByteSpanV0> final_spans;
   std::vector<lowering::IrBlockIndicesV0> copy_indices;
   std::vector<std::size_t> searched_copies;
-  std::vector<IrNodeIdV0> open;  // the nodes whose subtrees are being copied, innermost last
   std::string printed;
   printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
   uint64_t copied = 0;
@@ -318,14 +325,9 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     const Splice& splice = placed[k];
     const std::size_t size = fragment.nodes.size();
     final_spans.resize(size);
-    // The splice copies the roots in document order, which a clean
-    // fragment lists them in but for roots on one empty span.
-    if (!is_clean_fragment(fragment, ir.language) ||
-        !is_in_document_order(fragment, fragment.roots) ||
-        !lists_in_preorder(fragment, fragment.roots, subtree) ||
-        !spliced_fragment_spans(fragment, final_spans)) {
-      return false;
-    }
+    if (!walk.walk(fragment, ir.language, final_spans)) return false;
+    placed[k].roots_from = root_copies.size();
+    for (const IrNodeIdV0 root : fragment.roots) root_copies.push_back(splice.first_copy + root);
     printed.append(source, copied, anchors[k].first - copied);
     printed += fragment.source;
     copied = anchors[k].second;
@@ -351,26 +353,14 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
           OriginalTextOriginV0{.start = final_spans[j].first, .end = final_spans[j].second});
     }
     for (const std::size_t j : searched_copies) searched.push_back(splice.first_copy + j);
-    open.resize(size);
-    std::size_t opened = 0;
-    const auto close_up_to = [&](IrNodeIdV0 next) {
-      while (opened > 0 && open[opened - 1] + subtree[open[opened - 1]] <= next) {
-        const IrNodeIdV0 done = open[--opened];
-        const std::span<const IrNodeIdV0> children = node_children(fragment, fragment.nodes[done]);
-        if (children.empty()) continue;
-        nodes[splice.first_copy + done].child_list = {
-            static_cast<uint32_t>(child_base + added_child_ids.size()),
-            static_cast<uint32_t>(children.size())};
-        for (const IrNodeIdV0 child : children) {
-          added_child_ids.push_back(splice.first_copy + child);
-        }
-      }
-    };
-    for (IrNodeIdV0 j = 0; j < size; ++j) {
-      close_up_to(j);
-      open[opened++] = j;
+    // A node's child list is written once its subtree is copied.
+    for (const IrNodeIdV0 done : walk.closing()) {
+      const std::span<const IrNodeIdV0> children = node_children(fragment, fragment.nodes[done]);
+      nodes[splice.first_copy + done].child_list = {
+          static_cast<uint32_t>(child_base + added_child_ids.size()),
+          static_cast<uint32_t>(children.size())};
+      for (const IrNodeIdV0 child : children) added_child_ids.push_back(splice.first_copy + child);
     }
-    close_up_to(size);
     if (child_base + added_child_ids.size() > UINT32_MAX) return false;
   }
   printed.append(source, copied);
@@ -393,9 +383,10 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     rebuilt.reserve(old.size() + splices.size());
     for (const IrNodeIdV0 id : old) {
       if (const uint32_t k = facts[id].anchor_of; k != 0) {
-        const IrNodeIdV0 first = placed[k - 1].first_copy;
-        for (const IrNodeIdV0 root : splices[k - 1].fragment->roots)
-          rebuilt.push_back(first + root);
+        const std::size_t to = k < placed.size() ? placed[k].roots_from : root_copies.size();
+        rebuilt.insert(rebuilt.end(),
+                       root_copies.begin() + static_cast<std::ptrdiff_t>(placed[k - 1].roots_from),
+                       root_copies.begin() + static_cast<std::ptrdiff_t>(to));
       }
       rebuilt.push_back(id);
     }
