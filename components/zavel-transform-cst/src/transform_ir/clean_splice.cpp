@@ -124,7 +124,7 @@ bool has_blank_separated_statement_roots(const TransformIrV0& fragment) {
 
 // Whether `node`, the node at `at` of `fragment`, has a place of its own:
 // its id its index, not deleted, on a span of the text, its blocks among
-// the fragment's.
+// the fragment's and its children among its child ids.
 inline bool has_own_place(const TransformIrV0& fragment, const IrNodeV0& node, std::size_t at) {
   const std::size_t blocks = fragment.block_spans.size();
   const std::string_view text = fragment.source;
@@ -136,7 +136,8 @@ inline bool has_own_place(const TransformIrV0& fragment, const IrNodeV0& node, s
   return node.id == at && !node.deleted && node.start <= node.end && node.end <= text.size() &&
          on_boundary(node.start) && on_boundary(node.end) &&
          (!node.block_index || *node.block_index < blocks) &&
-         (!node.enclosing_block_index || *node.enclosing_block_index < blocks);
+         (!node.enclosing_block_index || *node.enclosing_block_index < blocks) &&
+         node.child_list.first + uint64_t{node.child_list.count} <= fragment.child_ids.size();
 }
 
 // Whether printing finds `child`'s text first at its own place in
@@ -227,10 +228,7 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
   std::size_t next_root = 0;
   for (std::size_t j = 0; j < size; ++j) {
     const IrNodeV0& node = nodes[j];
-    if (!has_own_place(fragment, node, j) ||
-        node.child_list.first + uint64_t{node.child_list.count} > fragment.child_ids.size()) {
-      return false;
-    }
+    if (!has_own_place(fragment, node, j)) return false;
     while (depth > 0 && open_[depth - 1].next == open_[depth - 1].end) {
       const Open& done = open_[--depth];
       if (done.next != done.begin) closing_[closed_++] = done.id;

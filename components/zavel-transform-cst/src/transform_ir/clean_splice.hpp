@@ -29,7 +29,8 @@ bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node);
 /// Whether `fragment`, a fragment spliced whole into an IR in `language`,
 /// reads the same alone as in the place of a statement that ends in a
 /// block's `}`: it read cleanly, each node has a place of its own (its id
-/// its index, none deleted, its blocks among the fragment's), and its roots
+/// its index, none deleted, its blocks among the fragment's, its child list
+/// among its child ids), and its roots
 /// are rules or at-rules each ending in its own block, with only white space
 /// around them.
 bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language);
