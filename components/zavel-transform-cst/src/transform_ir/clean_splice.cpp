@@ -127,14 +127,8 @@ bool has_blank_separated_statement_roots(const TransformIrV0& fragment) {
 // the fragment's and its children among its child ids.
 inline bool has_own_place(const TransformIrV0& fragment, const IrNodeV0& node, std::size_t at) {
   const std::size_t blocks = fragment.block_spans.size();
-  const std::string_view text = fragment.source;
-  // Most offsets fall on an ASCII byte: no step back is taken.
-  const auto on_boundary = [text](uint64_t offset) {
-    return offset >= text.size() || !zavel_syntax::utf8::is_continuation_byte(text[offset]) ||
-           zavel_syntax::utf8::is_boundary(text, offset);
-  };
-  return node.id == at && !node.deleted && node.start <= node.end && node.end <= text.size() &&
-         on_boundary(node.start) && on_boundary(node.end) &&
+  return node.id == at && !node.deleted &&
+         is_text_range_of_node(fragment.source, node.start, node.end) &&
          (!node.block_index || *node.block_index < blocks) &&
          (!node.enclosing_block_index || *node.enclosing_block_index < blocks) &&
          node.child_list.first + uint64_t{node.child_list.count} <= fragment.child_ids.size();

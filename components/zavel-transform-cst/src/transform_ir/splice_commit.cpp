@@ -52,23 +52,6 @@ template <class T> void reserve_on_huge_pages(std::vector<T>& array, std::size_t
 #endif
 }
 
-/// Asks for the first bytes of each table of `fragment` that the fragment
-/// pass reads, a few fragments ahead: each fragment is allocated apart, so
-/// that reading one only when its turn comes waits on a cache miss per
-/// table.
-void prefetch_fragment(const TransformIrV0& fragment) {
-  constexpr std::size_t LINE = 64;
-  constexpr std::size_t MOST_NODE_LINES = 32;
-  const char* nodes = reinterpret_cast<const char*>(fragment.nodes.data());
-  const std::size_t node_bytes =
-      std::min(fragment.nodes.size() * sizeof(IrNodeV0), MOST_NODE_LINES * LINE);
-  for (std::size_t at = 0; at < node_bytes; at += LINE) __builtin_prefetch(nodes + at);
-  __builtin_prefetch(fragment.source.data());
-  __builtin_prefetch(fragment.roots.data());
-  __builtin_prefetch(fragment.child_ids.data());
-  __builtin_prefetch(fragment.block_spans.data());
-}
-
 /// What the node pass learns of a node and the steps after it read again,
 /// side by side: the pass reads a node's and its parent's.
 struct NodeFacts {
@@ -179,16 +162,23 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   uint64_t parented = 0;
   uint64_t hidden_count = 0;
   std::size_t next_key = 0;  // the first anchor key above the node's
+  // The sizes the loop checks against, read once: the loop writes through
+  // other vectors, which the compiler cannot tell apart from these.
+  const IrNodeV0* const old_nodes = ir.nodes.data();
+  const std::size_t old_blocks = ir.block_spans.size();
+  const IrNodeIdV0* const old_child_ids = ir.child_ids.data();
+  const std::size_t old_child_count = ir.child_ids.size();
+  const std::size_t key_count = keys.size();
   for (std::size_t id = 0; id < count; ++id) {
-    const IrNodeV0& node = ir.nodes[id];
+    const IrNodeV0& node = old_nodes[id];
     const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
     if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
         node.origin != id || origin == nullptr || origin->start != node.start ||
-        origin->end != node.end || !is_text_range(source, node.start, node.end) ||
-        (id > 0 && node.order_key <= ir.nodes[id - 1].order_key) ||
-        (node.block_index && *node.block_index >= ir.block_spans.size()) ||
-        (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size()) ||
-        node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
+        origin->end != node.end || !is_text_range_of_node(source, node.start, node.end) ||
+        (id > 0 && node.order_key <= old_nodes[id - 1].order_key) ||
+        (node.block_index && *node.block_index >= old_blocks) ||
+        (node.enclosing_block_index && *node.enclosing_block_index >= old_blocks) ||
+        node.child_list.first + uint64_t{node.child_list.count} > old_child_count) {
       return false;
     }
     NodeFacts& fact = facts[id];
@@ -215,14 +205,18 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
                   node.kind == IrNodeKindV0::AtRule || node.kind == IrNodeKindV0::Selector;
     fact.hidden_in = under;
     // Each child names its parent and is listed once: after the one before.
-    const std::span<const IrNodeIdV0> children = node_children(ir, node);
-    for (std::size_t c = 0; c < children.size(); ++c) {
-      if (children[c] >= count || ir.nodes[children[c]].parent != id ||
-          (c > 0 &&
-           std::pair(ir.nodes[children[c]].start, ir.nodes[children[c]].order_key) <=
-               std::pair(ir.nodes[children[c - 1]].start, ir.nodes[children[c - 1]].order_key))) {
+    const std::span<const IrNodeIdV0> children(old_child_ids + node.child_list.first,
+                                               node.child_list.count);
+    const IrNodeV0* previous = nullptr;
+    for (const IrNodeIdV0 child : children) {
+      if (child >= count) return false;
+      const IrNodeV0& next = old_nodes[child];
+      if (next.parent != id ||
+          (previous != nullptr && std::pair(next.start, next.order_key) <=
+                                      std::pair(previous->start, previous->order_key))) {
         return false;
       }
+      previous = &next;
     }
     listed += children.size();
     IrByteSpanV0 span;
@@ -253,7 +247,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
       // An empty span is placed in no block.
       if (node.start != node.end && !block_map->carry(node, indices)) searched.push_back(id);
     }
-    while (next_key < keys.size() && keys[next_key] <= node.order_key) ++next_key;
+    while (next_key < key_count && keys[next_key] <= node.order_key) ++next_key;
     nodes.push_back({.parent = node.parent,
                      .child_list = node.child_list,
                      .id = id,
@@ -313,13 +307,26 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::string printed;
   printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
   uint64_t copied = 0;
+  // Each fragment is allocated apart: the first bytes of each table the
+  // walk reads are asked for a few fragments ahead, which would otherwise
+  // wait on a cache miss per table. The requests stand in the loop itself:
+  // GCC drops a call to a function that only prefetches, taking it for one
+  // without effects.
   constexpr std::size_t PREFETCH_AHEAD = 4;
-  for (std::size_t k = 0; k < std::min(PREFETCH_AHEAD, splices.size()); ++k) {
-    prefetch_fragment(*splices[k].fragment);
-  }
+  constexpr std::size_t LINE = 64;
+  constexpr std::size_t MOST_NODE_BYTES = 32 * LINE;
   for (std::size_t k = 0; k < splices.size(); ++k) {
-    if (k + PREFETCH_AHEAD < splices.size()) {
-      prefetch_fragment(*splices[k + PREFETCH_AHEAD].fragment);
+    for (std::size_t ahead = k == 0 ? 0 : k + PREFETCH_AHEAD;
+         ahead <= k + PREFETCH_AHEAD && ahead < splices.size(); ++ahead) {
+      const TransformIrV0& next = *splices[ahead].fragment;
+      const char* const nodes = reinterpret_cast<const char*>(next.nodes.data());
+      const std::size_t node_bytes =
+          std::min(next.nodes.size() * sizeof(IrNodeV0), MOST_NODE_BYTES);
+      for (std::size_t at = 0; at < node_bytes; at += LINE) __builtin_prefetch(nodes + at);
+      __builtin_prefetch(next.source.data());
+      __builtin_prefetch(next.roots.data());
+      __builtin_prefetch(next.child_ids.data());
+      __builtin_prefetch(next.block_spans.data());
     }
     const TransformIrV0& fragment = *splices[k].fragment;
     const Splice& splice = placed[k];
@@ -359,7 +366,11 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
       nodes[splice.first_copy + done].child_list = {
           static_cast<uint32_t>(child_base + added_child_ids.size()),
           static_cast<uint32_t>(children.size())};
-      for (const IrNodeIdV0 child : children) added_child_ids.push_back(splice.first_copy + child);
+      const std::size_t from = added_child_ids.size();
+      added_child_ids.resize(from + children.size());
+      for (std::size_t c = 0; c < children.size(); ++c) {
+        added_child_ids[from + c] = splice.first_copy + children[c];
+      }
     }
     if (child_base + added_child_ids.size() > UINT32_MAX) return false;
   }
