@@ -91,7 +91,21 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::vector<uint64_t> anchor_keys(splices.size());
   uint64_t copies = 0;
   int64_t shift = 0;
+  constexpr std::size_t LINE = 64;
   for (std::size_t k = 0; k < splices.size(); ++k) {
+    // The anchors lie apart in the node array, and each fragment apart in
+    // the heap: both are asked for a few splices ahead (in the loop itself,
+    // as GCC drops a call to a function that only prefetches, taking it for
+    // one without effects).
+    constexpr std::size_t ANCHORS_AHEAD = 8;
+    if (k + ANCHORS_AHEAD < splices.size()) {
+      const IrRootSpliceV0& ahead = splices[k + ANCHORS_AHEAD];
+      if (ahead.anchor < count) __builtin_prefetch(&ir.nodes[ahead.anchor]);
+      const char* const fields = reinterpret_cast<const char*>(ahead.fragment);
+      for (std::size_t at = 0; at < sizeof(TransformIrV0); at += LINE) {
+        __builtin_prefetch(fields + at);
+      }
+    }
     const IrRootSpliceV0& splice = splices[k];
     if (splice.anchor >= count || splice.fragment == nullptr) return false;
     const TransformIrV0& fragment = *splice.fragment;
@@ -161,7 +175,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   uint64_t listed = 0;
   uint64_t parented = 0;
   uint64_t hidden_count = 0;
-  std::size_t next_key = 0;  // the first anchor key above the node's
+  std::size_t ancestors = 0;  // the nodes with an anchor below them
+  std::size_t next_key = 0;   // the first anchor key above the node's
   // The sizes the loop checks against, read once: the loop writes through
   // other vectors, which the compiler cannot tell apart from these.
   const IrNodeV0* const old_nodes = ir.nodes.data();
@@ -189,6 +204,13 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
       if (parent >= id) return false;
       ++parented;
       fact.parent = static_cast<uint32_t>(parent + 1);
+      // The nodes around an anchor are its ancestors, each around as many
+      // as lie below it: counted here, while the anchor's facts are at hand.
+      if (fact.anchor_of != 0) {
+        for (uint32_t up = fact.parent; up != 0; up = facts[up - 1].parent) {
+          if (facts[up - 1].below++ == 0) ++ancestors;
+        }
+      }
       const NodeFacts& above = facts[parent];
       if (under == 0) {
         under = above.hidden_in;
@@ -276,14 +298,6 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     }
     before = &node;
   }
-  // The nodes around anchors are their ancestors, each around as many as
-  // lie below it.
-  std::size_t ancestors = 0;
-  for (const IrRootSpliceV0& splice : splices) {
-    for (uint32_t up = facts[splice.anchor].parent; up != 0; up = facts[up - 1].parent) {
-      if (facts[up - 1].below++ == 0) ++ancestors;
-    }
-  }
   if (ancestors != holders.size()) return false;
   for (const Holder& holder : holders) {
     if (facts[holder.id].below != holder.around) return false;
@@ -309,11 +323,8 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   uint64_t copied = 0;
   // Each fragment is allocated apart: the first bytes of each table the
   // walk reads are asked for a few fragments ahead, which would otherwise
-  // wait on a cache miss per table. The requests stand in the loop itself:
-  // GCC drops a call to a function that only prefetches, taking it for one
-  // without effects.
+  // wait on a cache miss per table.
   constexpr std::size_t PREFETCH_AHEAD = 4;
-  constexpr std::size_t LINE = 64;
   constexpr std::size_t MOST_NODE_BYTES = 32 * LINE;
   for (std::size_t k = 0; k < splices.size(); ++k) {
     for (std::size_t ahead = k == 0 ? 0 : k + PREFETCH_AHEAD;
@@ -378,29 +389,40 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   if (printed != parsed->text) return false;
 
   // The lists that hold anchors, each written again once with the copies'
-  // roots just before their anchor, as the splice links them.
-  std::vector<std::optional<IrNodeIdV0>> lists;
-  lists.reserve(splices.size());
-  for (const Splice& splice : placed) lists.push_back(splice.parent);
+  // roots just before their anchor, as the splice links them. A list holds
+  // its anchors by start, as the splices come: the splices grouped by list
+  // meet them in one walk of it.
+  std::vector<std::size_t> by_list(splices.size());
+  for (std::size_t k = 0; k < by_list.size(); ++k) by_list[k] = k;
+  const auto list_of = [&](std::size_t k) { return placed[k].parent; };
   // Anchors by start mostly come with their parents in order already.
-  if (!std::ranges::is_sorted(lists)) std::ranges::sort(lists);
-  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  if (!std::ranges::is_sorted(by_list, {}, list_of)) {
+    std::ranges::stable_sort(by_list, {}, list_of);
+  }
   std::optional<std::vector<IrNodeIdV0>> roots;
   std::vector<IrNodeIdV0> rebuilt;
-  for (const std::optional<IrNodeIdV0> parent : lists) {
+  for (std::size_t from = 0; from < by_list.size();) {
+    const std::optional<IrNodeIdV0> parent = placed[by_list[from]].parent;
+    std::size_t to = from;
+    while (to < by_list.size() && placed[by_list[to]].parent == parent) ++to;
     const std::span<const IrNodeIdV0> old =
         parent ? node_children(ir, ir.nodes[*parent]) : std::span<const IrNodeIdV0>(ir.roots);
     rebuilt.clear();
-    rebuilt.reserve(old.size() + splices.size());
+    rebuilt.reserve(old.size() + root_copies.size());
+    std::size_t next = from;
     for (const IrNodeIdV0 id : old) {
-      if (const uint32_t k = facts[id].anchor_of; k != 0) {
-        const std::size_t to = k < placed.size() ? placed[k].roots_from : root_copies.size();
+      if (next < to && splices[by_list[next]].anchor == id) {
+        const std::size_t k = by_list[next++];
+        const std::size_t end =
+            k + 1 < placed.size() ? placed[k + 1].roots_from : root_copies.size();
         rebuilt.insert(rebuilt.end(),
-                       root_copies.begin() + static_cast<std::ptrdiff_t>(placed[k - 1].roots_from),
-                       root_copies.begin() + static_cast<std::ptrdiff_t>(to));
+                       root_copies.begin() + static_cast<std::ptrdiff_t>(placed[k].roots_from),
+                       root_copies.begin() + static_cast<std::ptrdiff_t>(end));
       }
       rebuilt.push_back(id);
     }
+    if (next != to) return false;  // an anchor its list does not hold in order
+    from = to;
     if (!parent) {
       roots = rebuilt;
       continue;
