@@ -122,16 +122,27 @@ bool has_blank_separated_statement_roots(const TransformIrV0& fragment) {
   return is_ascii_blank(text.substr(cursor));
 }
 
-// Whether `node`, the node at `at` of `fragment`, has a place of its own:
+// What a node of a fragment must keep within, read once for all its nodes:
+// the walks write through pointers the compiler cannot tell apart from the
+// fragment's own sizes.
+struct FragmentBounds {
+  explicit FragmentBounds(const TransformIrV0& fragment)
+      : text(fragment.source), blocks(fragment.block_spans.size()),
+        child_ids(fragment.child_ids.size()) {}
+  std::string_view text;
+  std::size_t blocks;
+  std::size_t child_ids;
+};
+
+// Whether `node`, the node at `at` of a fragment, has a place of its own:
 // its id its index, not deleted, on a span of the text, its blocks among
 // the fragment's and its children among its child ids.
-inline bool has_own_place(const TransformIrV0& fragment, const IrNodeV0& node, std::size_t at) {
-  const std::size_t blocks = fragment.block_spans.size();
+inline bool has_own_place(const FragmentBounds& bounds, const IrNodeV0& node, std::size_t at) {
   return node.id == at && !node.deleted &&
-         is_text_range_of_node(fragment.source, node.start, node.end) &&
-         (!node.block_index || *node.block_index < blocks) &&
-         (!node.enclosing_block_index || *node.enclosing_block_index < blocks) &&
-         node.child_list.first + uint64_t{node.child_list.count} <= fragment.child_ids.size();
+         is_text_range_of_node(bounds.text, node.start, node.end) &&
+         (!node.block_index || *node.block_index < bounds.blocks) &&
+         (!node.enclosing_block_index || *node.enclosing_block_index < bounds.blocks) &&
+         node.child_list.first + uint64_t{node.child_list.count} <= bounds.child_ids;
 }
 
 // Whether printing finds `child`'s text first at its own place in
@@ -150,8 +161,9 @@ inline bool printing_finds(std::string_view text, uint64_t region_start, std::st
 
 bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language) {
   if (!reads_cleanly(fragment, language)) return false;
+  const FragmentBounds bounds(fragment);
   for (std::size_t at = 0; at < fragment.nodes.size(); ++at) {
-    if (!has_own_place(fragment, fragment.nodes[at], at)) return false;
+    if (!has_own_place(bounds, fragment.nodes[at], at)) return false;
   }
   return has_blocks_in_its_text(fragment) && has_blank_separated_statement_roots(fragment);
 }
@@ -215,6 +227,10 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
     open_.resize(size);
     closing_.resize(size);
   }
+  const FragmentBounds bounds(fragment);
+  Open* const open = open_.data();
+  IrNodeIdV0* const closing = closing_.data();
+  std::size_t closed = 0;
   // The walk a copy takes: each node, then its children's subtrees; the
   // node it visits next is the next child of the innermost open node, or,
   // with none open, the next root. Each must be the next in the list.
@@ -222,10 +238,10 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
   std::size_t next_root = 0;
   for (std::size_t j = 0; j < size; ++j) {
     const IrNodeV0& node = nodes[j];
-    if (!has_own_place(fragment, node, j)) return false;
-    while (depth > 0 && open_[depth - 1].next == open_[depth - 1].end) {
-      const Open& done = open_[--depth];
-      if (done.next != done.begin) closing_[closed_++] = done.id;
+    if (!has_own_place(bounds, node, j)) return false;
+    while (depth > 0 && open[depth - 1].next == open[depth - 1].end) {
+      const Open& done = open[--depth];
+      if (done.next != done.begin) closing[closed++] = done.id;
     }
     IrByteSpanV0 span{node.start, node.end};
     if (depth == 0) {
@@ -240,7 +256,7 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
               next_root + 1 < roots.size() ? nodes[roots[next_root + 1]].start : text.size()};
       ++next_root;
     } else {
-      Open& parent = open_[depth - 1];
+      Open& parent = open[depth - 1];
       const std::string_view region(text.data() + parent.span.first,
                                     parent.span.second - parent.span.first);
       if (*parent.next != j || node.parent != parent.id ||
@@ -256,17 +272,18 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
     }
     spans[j] = span;
     const IrNodeIdV0* const children = child_ids + node.child_list.first;
-    open_[depth++] = {.id = static_cast<IrNodeIdV0>(j),
-                      .begin = children,
-                      .next = children,
-                      .end = children + node.child_list.count,
-                      .span = span};
+    open[depth++] = {.id = static_cast<IrNodeIdV0>(j),
+                     .begin = children,
+                     .next = children,
+                     .end = children + node.child_list.count,
+                     .span = span};
   }
   for (; depth > 0; --depth) {
-    const Open& done = open_[depth - 1];
+    const Open& done = open[depth - 1];
     if (done.next != done.end) return false;
-    if (done.next != done.begin) closing_[closed_++] = done.id;
+    if (done.next != done.begin) closing[closed++] = done.id;
   }
+  closed_ = closed;
   return next_root == roots.size();
 }
 
