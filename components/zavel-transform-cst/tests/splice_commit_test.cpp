@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
@@ -364,6 +365,92 @@ TEST(SpliceCommit, RandomSplicesMatchTheTransaction) {
   }
   // The sheets are mostly of the kind the commit is for.
   EXPECT_GT(taken, TRIALS / 4);
+}
+
+/// The four questions the one walk of a fragment answers, asked apart.
+bool clean_by_each_check(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans) {
+  std::vector<uint64_t> subtree;
+  return is_clean_fragment(fragment, fragment.language) &&
+         is_in_document_order(fragment, fragment.roots) &&
+         lists_in_preorder(fragment, fragment.roots, subtree) &&
+         spliced_fragment_spans(fragment, spans);
+}
+
+TEST(CleanFragmentWalk, AnswersAsTheChecksApartOnDamagedFragments) {
+  static constexpr std::string_view FRAGMENTS[] = {
+      ".a { color: red; } .a .b { color: blue; } .a .b:hover { color: green; }",
+      " a { b { c: d; } x { y: z } } q { r { s: t } }", "\nc { d: url(z.png) }\n\nc h { i: j }  ",
+      "@media print { .c { d: f } } .e{f:g}", "a { b: c; b: c; }"};
+  std::mt19937 random(20261220);
+  CleanFragmentWalk walk;
+  std::size_t clean = 0;
+  std::size_t refused = 0;
+  for (std::size_t trial = 0; trial < 2000; ++trial) {
+    TransformIrV0 fragment = lower_transform_ir_from_source(FRAGMENTS[trial % std::size(FRAGMENTS)],
+                                                            StyleDialect::Scss, "fragment");
+    const auto pick = [&](std::size_t size) {
+      return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
+    };
+    // Most trials damage one field of one node or list; a fifth stay whole.
+    IrNodeV0& node = fragment.nodes[pick(fragment.nodes.size())];
+    switch (pick(10)) {
+    case 0:
+      node.parent = node.parent ? std::nullopt : std::optional<IrNodeIdV0>(0);
+      break;
+    case 1:
+      node.start += 1;
+      break;
+    case 2:
+      node.end = node.start;
+      break;
+    case 3:
+      node.order_key = 0;
+      break;
+    case 4:
+      if (!fragment.child_ids.empty()) {
+        std::swap(fragment.child_ids[pick(fragment.child_ids.size())],
+                  fragment.child_ids[pick(fragment.child_ids.size())]);
+      }
+      break;
+    case 5:
+      std::ranges::reverse(fragment.roots);
+      break;
+    case 6:
+      node.child_list.count += 1;
+      break;
+    case 7:
+      node.deleted = true;
+      break;
+    default:
+      break;
+    }
+    std::vector<IrByteSpanV0> apart(fragment.nodes.size());
+    std::vector<IrByteSpanV0> walked(fragment.nodes.size());
+    const bool expected = clean_by_each_check(fragment, apart);
+    ASSERT_EQ(walk.walk(fragment, "scss", walked), expected) << "trial " << trial;
+    if (!expected) {
+      ++refused;
+      continue;
+    }
+    ++clean;
+    EXPECT_EQ(walked, apart) << "trial " << trial;
+    // The subtrees close innermost first, each once its last node is copied.
+    std::vector<uint64_t> subtree;
+    ASSERT_TRUE(lists_in_preorder(fragment, fragment.roots, subtree));
+    std::vector<IrNodeIdV0> closing;
+    for (IrNodeIdV0 next = 1; next <= fragment.nodes.size(); ++next) {
+      std::vector<IrNodeIdV0> ending;
+      for (IrNodeIdV0 id = 0; id < next; ++id) {
+        if (id + subtree[id] == next && fragment.nodes[id].child_list.count > 0) {
+          ending.push_back(id);
+        }
+      }
+      closing.insert(closing.end(), ending.rbegin(), ending.rend());
+    }
+    EXPECT_EQ(std::vector(walk.closing().begin(), walk.closing().end()), closing);
+  }
+  EXPECT_GT(clean, 100U);
+  EXPECT_GT(refused, 100U);
 }
 
 }  // namespace

@@ -370,6 +370,36 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
   }
 }
 
+// Fragments making most of the sheet are read within its printed text only
+// when no CSS Modules statement or declaration stands anywhere in it: each
+// marker, or a near miss, after every count of bytes a scan may take at once.
+TEST_F(IrTransactionHelpers, ReadsFragmentsInThePrintedTextOnlyWithoutCssModulesMarkers) {
+  const struct {
+    std::string_view rule;
+    bool printed;
+  } cases[] = {
+      {".z { composes: y; }", false}, {".z { cOMPOSES: y; }", false},
+      {":export { a: b; }", false},   {":IMPORT(\"x\") { a: b; }", false},
+      {"@value a: b;", false},        {"@Value a: b;", false},
+      {".z { compose: y; }", true},   {".z:hover { a: b; }", true},
+      {".z :e { a: b; }", true},      {"@valu { a: b; }", true},
+  };
+  const std::string rules = ".a { color: red; }\n.b { color: red; }\n.c { color: red; }\n";
+  for (const auto& c : cases) {
+    for (std::size_t pad = 0; pad <= 18; ++pad) {
+      SCOPED_TRACE(std::string(c.rule) + " after " + std::to_string(pad));
+      const std::string source = rules + std::string(pad, ' ') + std::string(c.rule) + "\n.t{}";
+      const TransformIrV0 ir = lower(source);
+      const Edits edits = {edit(source, ".a { color: red; }", ".a { color: blue; }", RULE),
+                           edit(source, ".b { color: red; }", ".b { color: blue; }", RULE),
+                           edit(source, ".c { color: red; }", ".c { color: blue; }", RULE)};
+      const IrInsertedFragmentsV0 placed =
+          inserted_ir_fragments(ir, "p", edits, {}, StyleDialect::Css);
+      EXPECT_EQ(placed.printed.has_value(), c.printed);
+    }
+  }
+}
+
 // Edits on declarations, on their spans or inside them, as the span helper
 // takes them in place: the IR, the telemetry and the recorded span are
 // what marking the declarations in a transaction leaves.

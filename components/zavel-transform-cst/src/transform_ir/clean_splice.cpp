@@ -60,7 +60,8 @@ lowering::IrBlockIndicesV0 block_indices_by_testing_each(IrByteSpanV0 span,
 /// (as `find_text_from` finds it) is at `at`. Printing finds a child so; it
 /// usually stands a few bytes on from where the one before ended, so the
 /// bytes before it are tried in place.
-bool found_first_at(std::string_view text, std::string_view needle, uint64_t from, uint64_t at) {
+inline bool found_first_at(std::string_view text, std::string_view needle, uint64_t from,
+                           uint64_t at) {
   // A child's text is read from the very bytes it stands on: those are
   // equal without comparing them.
   if (at < from || at > text.size() || needle.size() > text.size() - at ||
@@ -85,35 +86,32 @@ bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node) {
   return block.start == node.start && block.close_end == node.end;
 }
 
-bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language) {
-  if (fragment.language != language || !fragment.source_parses_cleanly ||
-      fragment.parse_error_count != 0 || !fragment.parse_error_spans.empty() ||
-      fragment.roots.empty()) {
-    return false;
-  }
+namespace {
+
+// The parts of a clean fragment but its nodes' own places: read cleanly in
+// `language`, its blocks well formed in its text, and its roots rules or
+// at-rules each ending in its own block, with only white space around them.
+bool reads_cleanly(const TransformIrV0& fragment, std::string_view language) {
+  return fragment.language == language && fragment.source_parses_cleanly &&
+         fragment.parse_error_count == 0 && fragment.parse_error_spans.empty() &&
+         !fragment.roots.empty();
+}
+
+bool has_blocks_in_its_text(const TransformIrV0& fragment) {
+  return std::ranges::all_of(fragment.block_spans, [&](const IrBlockSpanV0& block) {
+    return block.start <= block.open_start && block.open_start <= block.open_end &&
+           block.open_end <= block.close_start && block.close_start <= block.close_end &&
+           block.close_end <= fragment.source.size();
+  });
+}
+
+bool has_blank_separated_statement_roots(const TransformIrV0& fragment) {
   const std::string_view text = fragment.source;
-  for (std::size_t at = 0; at < fragment.nodes.size(); ++at) {
-    const IrNodeV0& node = fragment.nodes[at];
-    if (node.id != at || node.deleted || node.start > node.end ||
-        !is_text_range(text, node.start, node.end) ||
-        (node.block_index && *node.block_index >= fragment.block_spans.size()) ||
-        (node.enclosing_block_index &&
-         *node.enclosing_block_index >= fragment.block_spans.size())) {
-      return false;
-    }
-  }
   uint64_t cursor = 0;
-  for (const IrBlockSpanV0& block : fragment.block_spans) {
-    if (block.start > block.open_start || block.open_start > block.open_end ||
-        block.open_end > block.close_start || block.close_start > block.close_end ||
-        block.close_end > text.size()) {
-      return false;
-    }
-  }
   for (const IrNodeIdV0 id : fragment.roots) {
     if (id >= fragment.nodes.size()) return false;
     const IrNodeV0& root = fragment.nodes[id];
-    if (root.parent || root.start < cursor ||
+    if (root.parent || root.start < cursor || root.end > text.size() ||
         !is_ascii_blank(text.substr(cursor, root.start - cursor)) ||
         (root.kind != IrNodeKindV0::Rule && root.kind != IrNodeKindV0::AtRule) ||
         !owns_block_on_its_span(fragment, root)) {
@@ -122,6 +120,52 @@ bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language)
     cursor = root.end;
   }
   return is_ascii_blank(text.substr(cursor));
+}
+
+// What a node of a fragment must keep within, read once for all its nodes:
+// the walks write through pointers the compiler cannot tell apart from the
+// fragment's own sizes.
+struct FragmentBounds {
+  explicit FragmentBounds(const TransformIrV0& fragment)
+      : text(fragment.source), blocks(fragment.block_spans.size()),
+        child_ids(fragment.child_ids.size()) {}
+  std::string_view text;
+  std::size_t blocks;
+  std::size_t child_ids;
+};
+
+// Whether `node`, the node at `at` of a fragment, has a place of its own:
+// its id its index, not deleted, on a span of the text, its blocks among
+// the fragment's and its children among its child ids.
+inline bool has_own_place(const FragmentBounds& bounds, const IrNodeV0& node, std::size_t at) {
+  return node.id == at && !node.deleted &&
+         is_text_range_of_node(bounds.text, node.start, node.end) &&
+         (!node.block_index || *node.block_index < bounds.blocks) &&
+         (!node.enclosing_block_index || *node.enclosing_block_index < bounds.blocks) &&
+         node.child_list.first + uint64_t{node.child_list.count} <= bounds.child_ids;
+}
+
+// Whether printing finds `child`'s text first at its own place in
+// `region` (the text at `region_start` of its parent's), searching on
+// from `cursor`, after the end of the child before.
+inline bool printing_finds(std::string_view text, uint64_t region_start, std::string_view region,
+                           uint64_t cursor, const IrNodeV0& child) {
+  return child.start >= region_start && child.end <= region_start + region.size() &&
+         zavel_syntax::utf8::is_boundary(region, cursor) &&
+         found_first_at(region,
+                        std::string_view(text.data() + child.start, child.end - child.start),
+                        cursor, child.start - region_start);
+}
+
+}  // namespace
+
+bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language) {
+  if (!reads_cleanly(fragment, language)) return false;
+  const FragmentBounds bounds(fragment);
+  for (std::size_t at = 0; at < fragment.nodes.size(); ++at) {
+    if (!has_own_place(bounds, fragment.nodes[at], at)) return false;
+  }
+  return has_blocks_in_its_text(fragment) && has_blank_separated_statement_roots(fragment);
 }
 
 bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans) {
@@ -158,17 +202,89 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
         return false;
       }
       const IrNodeV0& inner = fragment.nodes[child];
-      if (inner.parent != j || inner.start < start || inner.end > end ||
-          !zavel_syntax::utf8::is_boundary(region, cursor) ||
-          !found_first_at(region,
-                          std::string_view(text.data() + inner.start, inner.end - inner.start),
-                          cursor, inner.start - start)) {
+      if (inner.parent != j || !printing_finds(text, start, region, cursor, inner)) {
         return false;
       }
       cursor = inner.end - start;
     }
   }
   return true;
+}
+
+bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view language,
+                             std::span<IrByteSpanV0> spans) {
+  closed_ = 0;
+  if (!reads_cleanly(fragment, language) || !has_blocks_in_its_text(fragment) ||
+      !has_blank_separated_statement_roots(fragment)) {
+    return false;
+  }
+  const std::string_view text = fragment.source;
+  const std::size_t size = fragment.nodes.size();
+  const IrNodeV0* const nodes = fragment.nodes.data();
+  const IrNodeIdV0* const child_ids = fragment.child_ids.data();
+  const std::span<const IrNodeIdV0> roots = fragment.roots;
+  if (open_.size() < size) {
+    open_.resize(size);
+    closing_.resize(size);
+  }
+  const FragmentBounds bounds(fragment);
+  Open* const open = open_.data();
+  IrNodeIdV0* const closing = closing_.data();
+  std::size_t closed = 0;
+  // The walk a copy takes: each node, then its children's subtrees; the
+  // node it visits next is the next child of the innermost open node, or,
+  // with none open, the next root. Each must be the next in the list.
+  std::size_t depth = 0;
+  std::size_t next_root = 0;
+  for (std::size_t j = 0; j < size; ++j) {
+    const IrNodeV0& node = nodes[j];
+    if (!has_own_place(bounds, node, j)) return false;
+    while (depth > 0 && open[depth - 1].next == open[depth - 1].end) {
+      const Open& done = open[--depth];
+      if (done.next != done.begin) closing[closed++] = done.id;
+    }
+    IrByteSpanV0 span{node.start, node.end};
+    if (depth == 0) {
+      // A root, on its text reaching to the next root's start; the roots are
+      // apart, so in document order unless two share an empty span.
+      if (next_root == roots.size() || roots[next_root] != j ||
+          (next_root > 0 && node.start == nodes[roots[next_root - 1]].start &&
+           node.order_key < nodes[roots[next_root - 1]].order_key)) {
+        return false;
+      }
+      span = {next_root == 0 ? 0 : node.start,
+              next_root + 1 < roots.size() ? nodes[roots[next_root + 1]].start : text.size()};
+      ++next_root;
+    } else {
+      Open& parent = open[depth - 1];
+      const std::string_view region(text.data() + parent.span.first,
+                                    parent.span.second - parent.span.first);
+      if (*parent.next != j || node.parent != parent.id ||
+          (parent.next != parent.begin &&
+           std::pair(node.start, node.order_key) < std::pair(parent.last_start, parent.last_key)) ||
+          !printing_finds(text, parent.span.first, region, parent.cursor, node)) {
+        return false;
+      }
+      ++parent.next;
+      parent.cursor = node.end - parent.span.first;
+      parent.last_start = node.start;
+      parent.last_key = node.order_key;
+    }
+    spans[j] = span;
+    const IrNodeIdV0* const children = child_ids + node.child_list.first;
+    open[depth++] = {.id = static_cast<IrNodeIdV0>(j),
+                     .begin = children,
+                     .next = children,
+                     .end = children + node.child_list.count,
+                     .span = span};
+  }
+  for (; depth > 0; --depth) {
+    const Open& done = open[depth - 1];
+    if (done.next != done.end) return false;
+    if (done.next != done.begin) closing[closed++] = done.id;
+  }
+  closed_ = closed;
+  return next_root == roots.size();
 }
 
 bool prints_in_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> list, uint64_t start,

@@ -10,6 +10,7 @@
 // and the blocks of that text are the source's, moved, and the fragment's.
 #pragma once
 
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
@@ -23,13 +24,24 @@
 
 namespace zavel_transform_cst::transform_ir {
 
+/// `is_text_range`, for walks that ask it of every node: an offset on an
+/// ASCII byte is a boundary without a step back, and most offsets are.
+inline bool is_text_range_of_node(std::string_view text, uint64_t start, uint64_t end) {
+  const auto on_boundary = [text](uint64_t offset) {
+    return offset >= text.size() || !zavel_syntax::utf8::is_continuation_byte(text[offset]) ||
+           zavel_syntax::utf8::is_boundary(text, offset);
+  };
+  return start <= end && end <= text.size() && on_boundary(start) && on_boundary(end);
+}
+
 /// Whether `node` owns a block of `ir` on its very span.
 bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node);
 
 /// Whether `fragment`, a fragment spliced whole into an IR in `language`,
 /// reads the same alone as in the place of a statement that ends in a
 /// block's `}`: it read cleanly, each node has a place of its own (its id
-/// its index, none deleted, its blocks among the fragment's), and its roots
+/// its index, none deleted, its blocks among the fragment's, its child list
+/// among its child ids), and its roots
 /// are rules or at-rules each ending in its own block, with only white space
 /// around them.
 bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language);
@@ -44,6 +56,42 @@ bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language)
 /// it or a child names another parent. Requires a clean fragment; `spans`
 /// holds one entry per node.
 bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans);
+
+/// `is_clean_fragment`, the roots in document order, `lists_in_preorder`
+/// and `spliced_fragment_spans` of a fragment in one walk of its nodes, for
+/// a commit that copies many: the walk gives what those give (the spans
+/// where printing places each node's copy, and the order in which a copy
+/// closes the subtrees) and refuses what any of them refuses.
+class CleanFragmentWalk {
+public:
+  /// Whether `fragment`, spliced whole into an IR in `language`, is clean,
+  /// its roots in document order, its nodes listed as a copy walks them and
+  /// each copy where printing finds it; `spans` (one entry per node) then
+  /// holds where each copy prints in the fragment's text.
+  bool walk(const TransformIrV0& fragment, std::string_view language,
+            std::span<IrByteSpanV0> spans);
+
+  /// After a walk that held: the nodes with children, in the order the copy
+  /// finishes their subtrees (and writes their child lists).
+  std::span<const IrNodeIdV0> closing() const { return std::span(closing_).first(closed_); }
+
+private:
+  struct Open {
+    IrNodeIdV0 id = 0;
+    const IrNodeIdV0* begin = nullptr;  // its children
+    const IrNodeIdV0* next = nullptr;   // the first not visited
+    const IrNodeIdV0* end = nullptr;
+    IrByteSpanV0 span;        // where its copy prints, in the fragment's text
+    uint64_t cursor = 0;      // where the last child visited ended, in its span
+    uint64_t last_start = 0;  // that child's start and order key
+    uint64_t last_key = 0;
+  };
+  // Scratch as long as the largest fragment walked: the walk allocates
+  // nothing once warm.
+  std::vector<Open> open_;  // innermost last
+  std::vector<IrNodeIdV0> closing_;
+  std::size_t closed_ = 0;
+};
 
 /// Whether `list`, a list of nodes of `ir` inside [`start`, `end`), prints
 /// as the source reads: by start, then order key, each after where the one

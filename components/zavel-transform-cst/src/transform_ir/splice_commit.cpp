@@ -25,6 +25,8 @@ struct Splice {
   IrNodeIdV0 first_copy = 0;           // the id of the copy of the fragment's first node
   uint64_t first_key = 0;              // the order key of that copy
   std::optional<IrNodeIdV0> parent{};  // the anchor's
+  std::size_t roots_from = 0;          // where the ids of its roots' copies start in `root_copies`
+  uint64_t printed_end = 0;            // where its fragment's text ends in the printed text
 };
 
 /// Reserves `size` elements for `array`, a fresh vector, asking the kernel
@@ -48,23 +50,6 @@ template <class T> void reserve_on_huge_pages(std::vector<T>& array, std::size_t
     static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
   }
 #endif
-}
-
-/// Asks for the first bytes of each table of `fragment` that the fragment
-/// pass reads, a few fragments ahead: each fragment is allocated apart, so
-/// that reading one only when its turn comes waits on a cache miss per
-/// table.
-void prefetch_fragment(const TransformIrV0& fragment) {
-  constexpr std::size_t LINE = 64;
-  constexpr std::size_t MOST_NODE_LINES = 32;
-  const char* nodes = reinterpret_cast<const char*>(fragment.nodes.data());
-  const std::size_t node_bytes =
-      std::min(fragment.nodes.size() * sizeof(IrNodeV0), MOST_NODE_LINES * LINE);
-  for (std::size_t at = 0; at < node_bytes; at += LINE) __builtin_prefetch(nodes + at);
-  __builtin_prefetch(fragment.source.data());
-  __builtin_prefetch(fragment.roots.data());
-  __builtin_prefetch(fragment.child_ids.data());
-  __builtin_prefetch(fragment.block_spans.data());
 }
 
 /// What the node pass learns of a node and the steps after it read again,
@@ -106,7 +91,21 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   std::vector<uint64_t> anchor_keys(splices.size());
   uint64_t copies = 0;
   int64_t shift = 0;
+  constexpr std::size_t LINE = 64;
   for (std::size_t k = 0; k < splices.size(); ++k) {
+    // The anchors lie apart in the node array, and each fragment apart in
+    // the heap: both are asked for a few splices ahead (in the loop itself,
+    // as GCC drops a call to a function that only prefetches, taking it for
+    // one without effects).
+    constexpr std::size_t ANCHORS_AHEAD = 8;
+    if (k + ANCHORS_AHEAD < splices.size()) {
+      const IrRootSpliceV0& ahead = splices[k + ANCHORS_AHEAD];
+      if (ahead.anchor < count) __builtin_prefetch(&ir.nodes[ahead.anchor]);
+      const char* const fields = reinterpret_cast<const char*>(ahead.fragment);
+      for (std::size_t at = 0; at < sizeof(TransformIrV0); at += LINE) {
+        __builtin_prefetch(fields + at);
+      }
+    }
     const IrRootSpliceV0& splice = splices[k];
     if (splice.anchor >= count || splice.fragment == nullptr) return false;
     const TransformIrV0& fragment = *splice.fragment;
@@ -116,7 +115,10 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
         !owns_block_on_its_span(ir, anchor)) {
       return false;
     }
-    placed[k] = {.first_copy = count + copies, .parent = anchor.parent};
+    placed[k] = {.first_copy = count + copies,
+                 .parent = anchor.parent,
+                 .printed_end = static_cast<uint64_t>(static_cast<int64_t>(anchor.start) + shift) +
+                                fragment.source.size()};
     anchor_keys[k] = anchor.order_key;
     facts[splice.anchor].anchor_of = static_cast<uint32_t>(k + 1);
     anchors.emplace_back(anchor.start, anchor.end);
@@ -173,17 +175,25 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   uint64_t listed = 0;
   uint64_t parented = 0;
   uint64_t hidden_count = 0;
-  std::size_t next_key = 0;  // the first anchor key above the node's
+  std::size_t ancestors = 0;  // the nodes with an anchor below them
+  std::size_t next_key = 0;   // the first anchor key above the node's
+  // The sizes the loop checks against, read once: the loop writes through
+  // other vectors, which the compiler cannot tell apart from these.
+  const IrNodeV0* const old_nodes = ir.nodes.data();
+  const std::size_t old_blocks = ir.block_spans.size();
+  const IrNodeIdV0* const old_child_ids = ir.child_ids.data();
+  const std::size_t old_child_count = ir.child_ids.size();
+  const std::size_t key_count = keys.size();
   for (std::size_t id = 0; id < count; ++id) {
-    const IrNodeV0& node = ir.nodes[id];
+    const IrNodeV0& node = old_nodes[id];
     const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
     if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
         node.origin != id || origin == nullptr || origin->start != node.start ||
-        origin->end != node.end || !is_text_range(source, node.start, node.end) ||
-        (id > 0 && node.order_key <= ir.nodes[id - 1].order_key) ||
-        (node.block_index && *node.block_index >= ir.block_spans.size()) ||
-        (node.enclosing_block_index && *node.enclosing_block_index >= ir.block_spans.size()) ||
-        node.child_list.first + uint64_t{node.child_list.count} > ir.child_ids.size()) {
+        origin->end != node.end || !is_text_range_of_node(source, node.start, node.end) ||
+        (id > 0 && node.order_key <= old_nodes[id - 1].order_key) ||
+        (node.block_index && *node.block_index >= old_blocks) ||
+        (node.enclosing_block_index && *node.enclosing_block_index >= old_blocks) ||
+        node.child_list.first + uint64_t{node.child_list.count} > old_child_count) {
       return false;
     }
     NodeFacts& fact = facts[id];
@@ -194,6 +204,13 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
       if (parent >= id) return false;
       ++parented;
       fact.parent = static_cast<uint32_t>(parent + 1);
+      // The nodes around an anchor are its ancestors, each around as many
+      // as lie below it: counted here, while the anchor's facts are at hand.
+      if (fact.anchor_of != 0) {
+        for (uint32_t up = fact.parent; up != 0; up = facts[up - 1].parent) {
+          if (facts[up - 1].below++ == 0) ++ancestors;
+        }
+      }
       const NodeFacts& above = facts[parent];
       if (under == 0) {
         under = above.hidden_in;
@@ -210,21 +227,24 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
                   node.kind == IrNodeKindV0::AtRule || node.kind == IrNodeKindV0::Selector;
     fact.hidden_in = under;
     // Each child names its parent and is listed once: after the one before.
-    const std::span<const IrNodeIdV0> children = node_children(ir, node);
-    for (std::size_t c = 0; c < children.size(); ++c) {
-      if (children[c] >= count || ir.nodes[children[c]].parent != id ||
-          (c > 0 &&
-           std::pair(ir.nodes[children[c]].start, ir.nodes[children[c]].order_key) <=
-               std::pair(ir.nodes[children[c - 1]].start, ir.nodes[children[c - 1]].order_key))) {
+    const std::span<const IrNodeIdV0> children(old_child_ids + node.child_list.first,
+                                               node.child_list.count);
+    const IrNodeV0* previous = nullptr;
+    for (const IrNodeIdV0 child : children) {
+      if (child >= count) return false;
+      const IrNodeV0& next = old_nodes[child];
+      if (next.parent != id ||
+          (previous != nullptr && std::pair(next.start, next.order_key) <=
+                                      std::pair(previous->start, previous->order_key))) {
         return false;
       }
+      previous = &next;
     }
     listed += children.size();
     IrByteSpanV0 span;
     lowering::IrBlockIndicesV0 indices;
     if (under != 0) {
-      const CleanSpliceBlocksV0& splice = placements[under - 1];
-      const uint64_t at = splice.printed_at + splice.fragment->source.size();
+      const uint64_t at = placed[under - 1].printed_end;
       span = {at, at};
       ++hidden_count;
     } else {
@@ -249,7 +269,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
       // An empty span is placed in no block.
       if (node.start != node.end && !block_map->carry(node, indices)) searched.push_back(id);
     }
-    while (next_key < keys.size() && keys[next_key] <= node.order_key) ++next_key;
+    while (next_key < key_count && keys[next_key] <= node.order_key) ++next_key;
     nodes.push_back({.parent = node.parent,
                      .child_list = node.child_list,
                      .id = id,
@@ -278,14 +298,6 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     }
     before = &node;
   }
-  // The nodes around anchors are their ancestors, each around as many as
-  // lie below it.
-  std::size_t ancestors = 0;
-  for (const IrRootSpliceV0& splice : splices) {
-    for (uint32_t up = facts[splice.anchor].parent; up != 0; up = facts[up - 1].parent) {
-      if (facts[up - 1].below++ == 0) ++ancestors;
-    }
-  }
   if (ancestors != holders.size()) return false;
   for (const Holder& holder : holders) {
     if (facts[holder.id].below != holder.around) return false;
@@ -298,34 +310,42 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
   const std::size_t child_base = ir.child_ids.size();
   std::vector<IrNodeIdV0> added_child_ids;
   added_child_ids.reserve(copies + splices.size());
-  std::vector<uint64_t> subtree;
+  CleanFragmentWalk walk;
+  // The roots' copies, splice by splice: relinking them into the anchors'
+  // lists then reads no fragment again.
+  std::vector<IrNodeIdV0> root_copies;
+  root_copies.reserve(splices.size() + 1);
   std::vector<IrByteSpanV0> final_spans;
   std::vector<lowering::IrBlockIndicesV0> copy_indices;
   std::vector<std::size_t> searched_copies;
-  std::vector<IrNodeIdV0> open;  // the nodes whose subtrees are being copied, innermost last
   std::string printed;
   printed.reserve(static_cast<std::size_t>(static_cast<int64_t>(source.size()) + shift));
   uint64_t copied = 0;
+  // Each fragment is allocated apart: the first bytes of each table the
+  // walk reads are asked for a few fragments ahead, which would otherwise
+  // wait on a cache miss per table.
   constexpr std::size_t PREFETCH_AHEAD = 4;
-  for (std::size_t k = 0; k < std::min(PREFETCH_AHEAD, splices.size()); ++k) {
-    prefetch_fragment(*splices[k].fragment);
-  }
+  constexpr std::size_t MOST_NODE_BYTES = 32 * LINE;
   for (std::size_t k = 0; k < splices.size(); ++k) {
-    if (k + PREFETCH_AHEAD < splices.size()) {
-      prefetch_fragment(*splices[k + PREFETCH_AHEAD].fragment);
+    for (std::size_t ahead = k == 0 ? 0 : k + PREFETCH_AHEAD;
+         ahead <= k + PREFETCH_AHEAD && ahead < splices.size(); ++ahead) {
+      const TransformIrV0& next = *splices[ahead].fragment;
+      const char* const nodes = reinterpret_cast<const char*>(next.nodes.data());
+      const std::size_t node_bytes =
+          std::min(next.nodes.size() * sizeof(IrNodeV0), MOST_NODE_BYTES);
+      for (std::size_t at = 0; at < node_bytes; at += LINE) __builtin_prefetch(nodes + at);
+      __builtin_prefetch(next.source.data());
+      __builtin_prefetch(next.roots.data());
+      __builtin_prefetch(next.child_ids.data());
+      __builtin_prefetch(next.block_spans.data());
     }
     const TransformIrV0& fragment = *splices[k].fragment;
     const Splice& splice = placed[k];
     const std::size_t size = fragment.nodes.size();
     final_spans.resize(size);
-    // The splice copies the roots in document order, which a clean
-    // fragment lists them in but for roots on one empty span.
-    if (!is_clean_fragment(fragment, ir.language) ||
-        !is_in_document_order(fragment, fragment.roots) ||
-        !lists_in_preorder(fragment, fragment.roots, subtree) ||
-        !spliced_fragment_spans(fragment, final_spans)) {
-      return false;
-    }
+    if (!walk.walk(fragment, ir.language, final_spans)) return false;
+    placed[k].roots_from = root_copies.size();
+    for (const IrNodeIdV0 root : fragment.roots) root_copies.push_back(splice.first_copy + root);
     printed.append(source, copied, anchors[k].first - copied);
     printed += fragment.source;
     copied = anchors[k].second;
@@ -351,54 +371,58 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
           OriginalTextOriginV0{.start = final_spans[j].first, .end = final_spans[j].second});
     }
     for (const std::size_t j : searched_copies) searched.push_back(splice.first_copy + j);
-    open.resize(size);
-    std::size_t opened = 0;
-    const auto close_up_to = [&](IrNodeIdV0 next) {
-      while (opened > 0 && open[opened - 1] + subtree[open[opened - 1]] <= next) {
-        const IrNodeIdV0 done = open[--opened];
-        const std::span<const IrNodeIdV0> children = node_children(fragment, fragment.nodes[done]);
-        if (children.empty()) continue;
-        nodes[splice.first_copy + done].child_list = {
-            static_cast<uint32_t>(child_base + added_child_ids.size()),
-            static_cast<uint32_t>(children.size())};
-        for (const IrNodeIdV0 child : children) {
-          added_child_ids.push_back(splice.first_copy + child);
-        }
+    // A node's child list is written once its subtree is copied.
+    for (const IrNodeIdV0 done : walk.closing()) {
+      const std::span<const IrNodeIdV0> children = node_children(fragment, fragment.nodes[done]);
+      nodes[splice.first_copy + done].child_list = {
+          static_cast<uint32_t>(child_base + added_child_ids.size()),
+          static_cast<uint32_t>(children.size())};
+      const std::size_t from = added_child_ids.size();
+      added_child_ids.resize(from + children.size());
+      for (std::size_t c = 0; c < children.size(); ++c) {
+        added_child_ids[from + c] = splice.first_copy + children[c];
       }
-    };
-    for (IrNodeIdV0 j = 0; j < size; ++j) {
-      close_up_to(j);
-      open[opened++] = j;
     }
-    close_up_to(size);
     if (child_base + added_child_ids.size() > UINT32_MAX) return false;
   }
   printed.append(source, copied);
   if (printed != parsed->text) return false;
 
   // The lists that hold anchors, each written again once with the copies'
-  // roots just before their anchor, as the splice links them.
-  std::vector<std::optional<IrNodeIdV0>> lists;
-  lists.reserve(splices.size());
-  for (const Splice& splice : placed) lists.push_back(splice.parent);
+  // roots just before their anchor, as the splice links them. A list holds
+  // its anchors by start, as the splices come: the splices grouped by list
+  // meet them in one walk of it.
+  std::vector<std::size_t> by_list(splices.size());
+  for (std::size_t k = 0; k < by_list.size(); ++k) by_list[k] = k;
+  const auto list_of = [&](std::size_t k) { return placed[k].parent; };
   // Anchors by start mostly come with their parents in order already.
-  if (!std::ranges::is_sorted(lists)) std::ranges::sort(lists);
-  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  if (!std::ranges::is_sorted(by_list, {}, list_of)) {
+    std::ranges::stable_sort(by_list, {}, list_of);
+  }
   std::optional<std::vector<IrNodeIdV0>> roots;
   std::vector<IrNodeIdV0> rebuilt;
-  for (const std::optional<IrNodeIdV0> parent : lists) {
+  for (std::size_t from = 0; from < by_list.size();) {
+    const std::optional<IrNodeIdV0> parent = placed[by_list[from]].parent;
+    std::size_t to = from;
+    while (to < by_list.size() && placed[by_list[to]].parent == parent) ++to;
     const std::span<const IrNodeIdV0> old =
         parent ? node_children(ir, ir.nodes[*parent]) : std::span<const IrNodeIdV0>(ir.roots);
     rebuilt.clear();
-    rebuilt.reserve(old.size() + splices.size());
+    rebuilt.reserve(old.size() + root_copies.size());
+    std::size_t next = from;
     for (const IrNodeIdV0 id : old) {
-      if (const uint32_t k = facts[id].anchor_of; k != 0) {
-        const IrNodeIdV0 first = placed[k - 1].first_copy;
-        for (const IrNodeIdV0 root : splices[k - 1].fragment->roots)
-          rebuilt.push_back(first + root);
+      if (next < to && splices[by_list[next]].anchor == id) {
+        const std::size_t k = by_list[next++];
+        const std::size_t end =
+            k + 1 < placed.size() ? placed[k + 1].roots_from : root_copies.size();
+        rebuilt.insert(rebuilt.end(),
+                       root_copies.begin() + static_cast<std::ptrdiff_t>(placed[k].roots_from),
+                       root_copies.begin() + static_cast<std::ptrdiff_t>(end));
       }
       rebuilt.push_back(id);
     }
+    if (next != to) return false;  // an anchor its list does not hold in order
+    from = to;
     if (!parent) {
       roots = rebuilt;
       continue;

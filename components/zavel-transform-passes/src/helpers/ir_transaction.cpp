@@ -8,8 +8,13 @@
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <optional>
 #include <span>
@@ -783,7 +788,8 @@ std::vector<std::optional<TransformIrV0>> cut_fragments(const TransformIrV0& who
 // Whether `text` may hold a CSS Modules statement or declaration, whose
 // lowering reads facts of the whole sheet rather than of one statement.
 bool may_hold_css_modules_facts(std::string_view text) {
-  // The markers by their first byte, in either case, and what follows it.
+  // The markers by their first byte, as written, and what follows it, in
+  // either case.
   struct MarkersAfter {
     char first;
     std::array<std::string_view, 2> rests;
@@ -792,22 +798,51 @@ bool may_hold_css_modules_facts(std::string_view text) {
                                                            {'c', {"omposes", ""}},
                                                            {'C', {"omposes", ""}},
                                                            {':', {"import", "export"}}}};
-  // The text is often the whole printed sheet: each first byte is looked
-  // for with `find`, which skips the bytes between many at a time, and
-  // once for all the markers it begins (a ":" follows every property).
-  for (const auto& [first, rests] : MARKERS) {
-    for (std::size_t at = text.find(first); at < text.size() - 1; at = text.find(first, at + 1)) {
-      // Most bytes found begin no marker: the next byte tells.
-      const char next = zavel_syntax::keyword::fold_ascii(text[at + 1]);
+  // Whether a marker begins at `at`, before the last byte.
+  const auto marker_at = [&](std::size_t at) {
+    for (const auto& [first, rests] : MARKERS) {
+      if (text[at] != first) continue;
       for (const std::string_view rest : rests) {
-        if (!rest.empty() && next == rest.front() && text.size() - at - 1 >= rest.size() &&
-            std::equal(rest.begin() + 1, rest.end(),
-                       text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+        if (!rest.empty() && text.size() - at - 1 >= rest.size() &&
+            std::equal(rest.begin(), rest.end(), text.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                        [](char m, char t) { return zavel_syntax::keyword::fold_ascii(t) == m; })) {
           return true;
         }
       }
     }
+    return false;
+  };
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // The text is often the whole printed sheet, where "c", "co" and ":"
+  // stand in many declarations: sixteen places at a time are kept only
+  // where their first bytes may begin a marker ("@v", "com", ":i", ":e",
+  // all but "@" and ":" in either case), which few are.
+  const auto load = [&](std::size_t from) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+  };
+  const __m128i lower = _mm_set1_epi8(0x20);
+  const auto is = [](__m128i bytes, char byte) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte));
+  };
+  for (; at + 18 <= text.size(); at += 16) {
+    const __m128i first = load(at);
+    const __m128i second = _mm_or_si128(load(at + 1), lower);
+    const __m128i third = _mm_or_si128(load(at + 2), lower);
+    const __m128i may_begin =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(is(first, '@'), is(second, 'v')),
+                                  _mm_and_si128(_mm_and_si128(is(_mm_or_si128(first, lower), 'c'),
+                                                              is(second, 'o')),
+                                                is(third, 'm'))),
+                     _mm_and_si128(is(first, ':'), _mm_or_si128(is(second, 'i'), is(second, 'e'))));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(may_begin)); mask != 0;
+         mask &= mask - 1) {
+      if (marker_at(at + static_cast<std::size_t>(std::countr_zero(mask)))) return true;
+    }
+  }
+#endif
+  for (; at + 1 < text.size(); ++at) {
+    if (marker_at(at)) return true;
   }
   return false;
 }
@@ -818,21 +853,37 @@ using LoweredFragments = IrInsertedFragmentsV0;
 // replaced by its text; `offsets` gets where the text of each of `lowered`
 // (some of `kept`, in order) starts in it and `lowered_bytes` their size.
 // None when the edits are out of order or out of the source, or `lowered`
-// is not all found among them.
-std::optional<std::string> printed_text_of(const TransformIrV0& ir,
-                                           std::span<const Edit* const> kept,
-                                           std::span<const Edit* const> lowered,
-                                           std::vector<uint64_t>& offsets,
-                                           uint64_t& lowered_bytes) {
-  std::string printed;
-  offsets.clear();
-  lowered_bytes = 0;
+// is not all found among them, or `on_lowered` (given the index in
+// `lowered` and the edit, as its text is written) answers false.
+template <class OnLowered>
+std::optional<std::string>
+printed_text_of(const TransformIrV0& ir, std::span<const Edit* const> kept,
+                std::span<const Edit* const> lowered, std::vector<uint64_t>& offsets,
+                uint64_t& lowered_bytes, OnLowered on_lowered) {
+  // The text is most of a large sheet: it is written once, into room for
+  // all of it, told from the sizes alone.
   uint64_t copied = 0;
-  std::size_t next = 0;
+  uint64_t removed = 0;
+  uint64_t added = 0;
+  bool spans_read_forward = true;
   for (const Edit* edit : kept) {
     if (edit->start < copied || edit->end > ir.source.size()) return std::nullopt;
+    if (edit->start > edit->end) spans_read_forward = false;
+    removed += edit->end - edit->start;
+    added += edit->text.size();
+    copied = edit->end;
+  }
+  std::string printed;
+  if (spans_read_forward) printed.reserve(ir.source.size() - removed + added);
+  offsets.clear();
+  offsets.reserve(lowered.size());
+  lowered_bytes = 0;
+  copied = 0;
+  std::size_t next = 0;
+  for (const Edit* edit : kept) {
     printed.append(ir.source, copied, edit->start - copied);
     if (next < lowered.size() && lowered[next] == edit) {
+      if (!on_lowered(next, edit)) return std::nullopt;
       offsets.push_back(printed.size());
       lowered_bytes += edit->text.size();
       ++next;
@@ -843,6 +894,15 @@ std::optional<std::string> printed_text_of(const TransformIrV0& ir,
   if (next != lowered.size()) return std::nullopt;
   printed.append(ir.source, copied);
   return printed;
+}
+
+std::optional<std::string> printed_text_of(const TransformIrV0& ir,
+                                           std::span<const Edit* const> kept,
+                                           std::span<const Edit* const> lowered,
+                                           std::vector<uint64_t>& offsets,
+                                           uint64_t& lowered_bytes) {
+  return printed_text_of(ir, kept, lowered, offsets, lowered_bytes,
+                         [](std::size_t, const Edit*) { return true; });
 }
 
 // Whether the fragments of `lowered` are read within the whole printed text
@@ -978,14 +1038,35 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
   const IrBlockSpanV0& old_root = *std::prev(past_root);
   const EditedBlockMap map(kept, offsets);
   std::vector<IrBlockSpanV0> blocks;
-  blocks.reserve(old_blocks.size() + fragments.blocks.size());
+  blocks.reserve(old_blocks.size() + fragments.blocks.size() + 1);
   const auto single_braces = [](const IrBlockSpanV0& block) {
     return block.open_end == block.open_start + 1 && block.close_end == block.close_start + 1;
   };
-  const auto holding = [&](const IrBlockSpanV0& block) -> IrBlockSpanV0 {
-    const uint64_t open = map.brace(block.open_start, true);
-    const uint64_t close = map.brace(block.close_start, false);
-    return {map.moved(block.start), open, open + 1, close, close + 1};
+  // The root's block starts at 0, where an edit may start too. It goes in
+  // before the first block above it, as the blocks mostly come in order:
+  // inserting it afterwards would move them all.
+  const uint64_t root_open = map.brace(old_root.open_start, true);
+  const uint64_t root_close = map.brace(old_root.close_start, false);
+  const IrBlockSpanV0 root{0, root_open, root_open + 1, root_close, root_close + 1};
+  // The blocks are kept sorted and distinct as they come, which they mostly
+  // do: a block equal to the last is left out, and only blocks found out of
+  // order are sorted at the end.
+  bool in_order = true;
+  const auto append = [&](const IrBlockSpanV0& block) {
+    if (!blocks.empty()) {
+      const auto order = blocks.back() <=> block;
+      if (order == 0) return;
+      if (order > 0) in_order = false;
+    }
+    blocks.push_back(block);
+  };
+  bool root_placed = false;
+  const auto push = [&](const IrBlockSpanV0& block) {
+    if (!root_placed && root < block) {
+      append(root);
+      root_placed = true;
+    }
+    append(block);
   };
   // The blocks of the source and of the fragments, by start: a fragment's
   // come where its edit's span was. `next` is the first edit starting after
@@ -996,15 +1077,16 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
     for (; next < kept.size() && kept[next]->start <= old_start; ++next) {
       const uint64_t at = offsets[next];
       for (const IrBlockSpanV0& block : fragments.of(next)) {
-        blocks.push_back({block.start + at, block.open_start + at, block.open_end + at,
-                          block.close_start + at, block.close_end + at});
+        push({block.start + at, block.open_start + at, block.open_end + at, block.close_start + at,
+              block.close_end + at});
       }
       shift = at + kept[next]->text.size() - kept[next]->end;  // modulo 2^64, as it is added
     }
   };
   for (const IrBlockSpanV0& block : old_blocks) {
     if (!single_braces(block)) return std::nullopt;
-    place_fragments_up_to(block.start);
+    // Most blocks lie inside a replaced rule, with no fragment to place.
+    if (next < kept.size() && kept[next]->start <= block.start) place_fragments_up_to(block.start);
     if (&block == &old_root) continue;
     if (next > 0 && block.start < kept[next - 1]->end) {
       // A block of the rule replaced goes with it; one that starts inside
@@ -1018,19 +1100,21 @@ printed_block_spans(const TransformIrV0& ir, std::span<const Edit* const> kept,
       inside_statement = true;
       return std::nullopt;
     }
-    blocks.push_back({block.start + shift, block.open_start + shift, block.open_end + shift,
-                      block.close_start + shift, block.close_end + shift});
+    push({block.start + shift, block.open_start + shift, block.open_end + shift,
+          block.close_start + shift, block.close_end + shift});
   }
   place_fragments_up_to(std::numeric_limits<uint64_t>::max());
-  // The root's block starts at 0, where an edit may start too; the others
-  // come in order.
-  IrBlockSpanV0 root = holding(old_root);
-  root.start = 0;
-  blocks.insert(std::ranges::lower_bound(blocks, root), root);
-  if (!std::ranges::is_sorted(blocks)) std::ranges::sort(blocks);
-  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  if (!root_placed) append(root);
+  if (!in_order) {
+    std::ranges::sort(blocks);
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  }
   return blocks;
 }
+
+// How many records ahead a pass over records lying far apart in memory
+// (built fragments, named nodes) fetches what it reads of them.
+constexpr std::size_t FETCH_AHEAD = 8;
 
 // The fragments of `lowered` (all of `kept`) from the pass's `built` ones
 // (one per edit of `edits`), placed in the printed text, with that text and
@@ -1052,27 +1136,46 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
       ir.source.starts_with("\xEF\xBB\xBF")) {
     return std::nullopt;
   }
+  if (std::ranges::any_of(lowered, [&](const Edit* edit) {
+        return edit < edits.data() || edit >= edits.data() + edits.size();
+      })) {
+    return std::nullopt;
+  }
+  const auto built_of = [&](const Edit* edit) -> const TransformIrV0& {
+    return built[static_cast<std::size_t>(edit - edits.data())];
+  };
   GatheredFragmentBlocks fragments;
   fragments.starts.reserve(lowered.size() + 1);
   fragments.starts.push_back(0);
-  for (const Edit* edit : lowered) {
-    if (edit < edits.data() || edit >= edits.data() + edits.size()) return std::nullopt;
-    const TransformIrV0& fragment = built[static_cast<std::size_t>(edit - edits.data())];
+  std::vector<uint64_t> offsets;
+  uint64_t lowered_bytes = 0;
+  // Each fragment is held to its edit and its blocks gathered as the edit's
+  // text is printed, so that the texts are read once.
+  const auto gather = [&](std::size_t i, const Edit* edit) {
+    // The pass built the fragments and their texts long before: what each
+    // reads is fetched a few fragments ahead, so that the misses overlap.
+    if (i + FETCH_AHEAD < lowered.size()) {
+      const Edit* ahead = lowered[i + FETCH_AHEAD];
+      const TransformIrV0& fragment = built_of(ahead);
+      __builtin_prefetch(ahead->text.data());
+      __builtin_prefetch(fragment.source.data());
+      __builtin_prefetch(fragment.block_spans.data());
+    }
+    const TransformIrV0& fragment = built_of(edit);
     if (fragment.source != edit->text || !fragment.source_parses_cleanly ||
         fragment.block_spans.empty() || fragment.block_spans.front().start != 0 ||
         !edit->text.ends_with('}')) {
-      return std::nullopt;
+      return false;
     }
     if (fragments.blocks.empty()) {
       fragments.blocks.reserve(fragment.block_spans.size() * lowered.size());
     }
-    fragments.blocks.insert(fragments.blocks.end(), fragment.block_spans.begin(),
-                            fragment.block_spans.end());
+    for (const IrBlockSpanV0& block : fragment.block_spans) fragments.blocks.push_back(block);
     fragments.starts.push_back(fragments.blocks.size());
-  }
-  std::vector<uint64_t> offsets;
-  uint64_t lowered_bytes = 0;
-  std::optional<std::string> printed = printed_text_of(ir, kept, lowered, offsets, lowered_bytes);
+    return true;
+  };
+  std::optional<std::string> printed =
+      printed_text_of(ir, kept, lowered, offsets, lowered_bytes, gather);
   if (!printed) return std::nullopt;
   std::optional<std::vector<IrBlockSpanV0>> blocks;
   if (fragments_read_in_printed_text(lowered_bytes, *printed)) {
@@ -1108,19 +1211,9 @@ place_built_fragments(const TransformIrV0& ir, std::span<const Edit* const> kept
     std::ranges::sort(*blocks);
     blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
   }
-  // A fragment keeps its own blocks, as a cut of the lowering does: each
-  // stands in the printed text, and the fragments' in the order of the
-  // fragments, so one cursor finds them all.
-  std::size_t cursor = 0;
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    for (const IrBlockSpanV0& local : fragments.of(i)) {
-      const uint64_t at = offsets[i];
-      const IrBlockSpanV0 block{local.start + at, local.open_start + at, local.open_end + at,
-                                local.close_start + at, local.close_end + at};
-      while (cursor < blocks->size() && (*blocks)[cursor] < block) ++cursor;
-      if (cursor == blocks->size() || (*blocks)[cursor] != block) return std::nullopt;
-    }
-  }
+  // A fragment keeps its own blocks, as a cut of the lowering does: both
+  // ways above place each of them, where `offsets` puts the fragment, among
+  // the printed text's.
   LoweredFragments result;
   // Mostly every edit has its fragment, in the order of the edits.
   if (lowered.size() == edits.size() &&
@@ -1434,6 +1527,33 @@ replace_ir_node_with_inserted_nodes_in_ir(TransformIrV0& ir, std::string_view pa
 
 namespace {
 
+// Frees the fragments a commit took copies of. The pass built them long
+// before, and their blocks lie far apart in the heap: what the allocator
+// reads to free a block (its header, just before it, and the next block's,
+// just after it, to merge the two) is fetched a few fragments ahead, so
+// that the misses overlap.
+void release_fragments(std::vector<TransformIrV0>& fragments) {
+  const auto fetch = [](const auto& block) {
+    if (block.capacity() == 0) return;
+    const auto* bytes = reinterpret_cast<const char*>(block.data());
+    __builtin_prefetch(bytes - sizeof(std::size_t), 1);
+    __builtin_prefetch(bytes + block.capacity() * sizeof(*block.data()), 1);
+  };
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i + FETCH_AHEAD < fragments.size()) {
+      const TransformIrV0& ahead = fragments[i + FETCH_AHEAD];
+      fetch(ahead.roots);
+      fetch(ahead.nodes);
+      fetch(ahead.child_ids);
+      fetch(ahead.origins);
+      fetch(ahead.block_spans);
+      fetch(ahead.source);
+    }
+    fragments[i] = TransformIrV0{};
+  }
+  fragments.clear();
+}
+
 // Each edit's node takes the rules of its parsed text (or the text, when
 // it is not a clean list of rules) where its flag holds, else the text; an
 // empty text deletes the node. Edits overlapping an earlier one are left out.
@@ -1444,10 +1564,15 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
     zavel_syntax::StyleDialect dialect, OnPrintingFailure on_printing_failure,
     std::optional<TransformIrV0>* previous = nullptr, std::span<const Edit> requested = {},
     std::vector<TransformIrV0> built = {}, std::span<const IrNodeIdV0> known_anchors = {}) {
-  std::stable_sort(edits.begin(), edits.end(),
-                   [](const auto& l, const auto& r) { return l.first->start < r.first->start; });
+  // Passes mostly give their edits in order already.
+  const auto by_start = [](const auto& l, const auto& r) {
+    return l.first->start < r.first->start;
+  };
+  if (!std::ranges::is_sorted(edits, by_start)) std::ranges::stable_sort(edits, by_start);
   std::vector<const Edit*> kept;
   std::vector<bool> parse;
+  kept.reserve(edits.size());
+  parse.reserve(edits.size());
   uint64_t running_end = 0;
   for (const auto& [edit, parsed] : edits) {
     if (edit->start < running_end) continue;
@@ -1460,12 +1585,29 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
   std::vector<IrNodeIdV0> anchors;
   anchors.reserve(kept.size());
   if (known_anchors.size() != requested.size()) known_anchors = {};
-  for (const Edit* edit : kept) {
+  const auto known_anchor_of = [&](const Edit* edit) -> std::optional<IrNodeIdV0> {
+    if (known_anchors.empty() || edit < requested.data() ||
+        edit >= requested.data() + requested.size()) {
+      return std::nullopt;
+    }
+    return known_anchors[static_cast<std::size_t>(edit - requested.data())];
+  };
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const Edit* edit = kept[i];
+    // The named nodes lie far apart in a large IR: each is fetched a few
+    // edits ahead, so that the misses overlap.
+    if (i + FETCH_AHEAD < kept.size()) {
+      if (const std::optional<IrNodeIdV0> ahead = known_anchor_of(kept[i + FETCH_AHEAD]);
+          ahead && *ahead < ir.nodes.size()) {
+        // Its span and its marks lie at the two ends of the node.
+        __builtin_prefetch(&ir.nodes[*ahead]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&ir.nodes[*ahead]) + sizeof(IrNodeV0) - 1);
+      }
+    }
     // A node the caller names is taken when it is the one the edit names,
     // sparing the index of every node of its kind.
-    if (!known_anchors.empty() && edit >= requested.data() &&
-        edit < requested.data() + requested.size()) {
-      const IrNodeIdV0 known = known_anchors[static_cast<std::size_t>(edit - requested.data())];
+    if (const std::optional<IrNodeIdV0> named = known_anchor_of(edit)) {
+      const IrNodeIdV0 known = *named;
       const std::optional<IrNodeKindV0> kind = node_kind_of(edit->target_kind);
       if (known < ir.nodes.size() && kind && edit_is_range(ir, *edit) && !ir.nodes[known].deleted &&
           ir.nodes[known].kind == *kind &&
@@ -1486,7 +1628,7 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
     fragment_of[i] = lowered.size();
     lowered.push_back(kept[i]);
   }
-  const LoweredFragments lowering =
+  LoweredFragments lowering =
       inserted_fragments(ir, kept, lowered, requested, built, dialect, pass_id);
   const std::vector<TransformIrV0>& fragments = lowering.fragments;
   // Each anchor lies on exactly its edit's span: reading the spans off the
@@ -1495,6 +1637,7 @@ IrHelperResult<uint64_t> insert_ir_roots_in_ir(
   spans.reserve(kept.size());
   for (const Edit* edit : kept) spans.emplace_back(edit->start, edit->end);
   if (previous == nullptr && commit_clean_splices(ir, kept, parse, anchors, lowering, spans)) {
+    release_fragments(lowering.fragments);
     return kept.size();
   }
   const uint64_t old_length = ir.source.size();
