@@ -182,6 +182,13 @@ struct EditSpans {
   }
 };
 
+/// A node's span before the commit, kept to put it back; a plain pair, so
+/// that its table is left unset until written.
+struct OldSpan {
+  uint64_t start;
+  uint64_t end;
+};
+
 /// A node's place as printing orders it.
 struct Place {
   uint64_t start = 0;
@@ -320,9 +327,9 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   for (std::size_t k = 0; k < rewrites.size(); ++k) {
     const IrDeclarationRewriteV0& rewrite = rewrites[k];
     const auto [start, end] = rewrite.span;
-    if (rewrite.node >= count || start >= end || start < previous_end ||
-        !is_text_range(source, start, end) || rewrite.kept_lead > end - start ||
-        rewrite.kept_tail > end - start - rewrite.kept_lead ||
+    if (rewrite.node >= count || (k > 0 && rewrite.node <= rewrites[k - 1].node) || start >= end ||
+        start < previous_end || !is_text_range(source, start, end) ||
+        rewrite.kept_lead > end - start || rewrite.kept_tail > end - start - rewrite.kept_lead ||
         !is_boundary(source, start + rewrite.kept_lead) ||
         !is_boundary(source, end - rewrite.kept_tail)) {
       return false;
@@ -342,31 +349,37 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   // each node is known to be rewritten, inside a rewrite, or apart from
   // them; each rewritten declaration is printed where the pass meets it,
   // and every node takes its new span at once, the old one logged so that
-  // a refusal, here or later, puts it back.
+  // a refusal, here or later, puts it back. The pass goes run by run: the
+  // nodes up to the next rewritten one only move, and are checked and
+  // moved without a call; the rewritten one is printed.
   RewritePrinter printer;
   printer.printed.reserve(new_length);
+  printer.placed_value = count;
   // [id]: the old span of each node the pass went past, written once each,
   // so left unset until then.
-  const auto old_spans = std::make_unique_for_overwrite<IrByteSpanV0[]>(count);
+  const auto old_spans = std::make_unique_for_overwrite<OldSpan[]>(count);
   std::size_t passed = 0;
   const auto refuse = [&] {
     for (std::size_t id = 0; id < passed; ++id) {
-      std::tie(ir.nodes[id].start, ir.nodes[id].end) = old_spans[id];
+      std::tie(ir.nodes[id].start, ir.nodes[id].end) =
+          std::pair(old_spans[id].start, old_spans[id].end);
       // Only original origins are let past.
-      *std::get_if<OriginalTextOriginV0>(&ir.origins[id]) = {.start = old_spans[id].first,
-                                                             .end = old_spans[id].second};
+      *std::get_if<OriginalTextOriginV0>(&ir.origins[id]) = {.start = old_spans[id].start,
+                                                             .end = old_spans[id].end};
     }
     return false;
   };
-  printer.placed_value = count;
   // The tables the pass reads, held apart from the IR it writes, so that
   // their sizes are not read again after every write.
+  const std::span<IrNodeV0> nodes = ir.nodes;
+  const std::span<NodeTextOriginV0> origins = ir.origins;
   const std::span<const IrBlockSpanV0> block_spans = ir.block_spans;
   const std::span<const IrNodeIdV0> child_ids = ir.child_ids;
   const std::span<const IrNodeIdV0> roots = ir.roots;
   const std::span<const uint64_t> edit_starts = edits.starts;
   const std::span<const uint64_t> edit_ends = edits.ends;
   const std::span<const int64_t> gained = edits.gained;
+  const uint64_t source_size = source.size();
   // The source's bytes with the NUL a string keeps past its end, so that an
   // offset up to the end is a boundary as `is_boundary` tells, without
   // comparing it with the size.
@@ -378,7 +391,6 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   // leaves the node, before any child reads it.
   const auto flags = std::make_unique_for_overwrite<uint8_t[]>(count);
   std::size_t next_edit = 0;  // the first rewrite ending after the node's start
-  std::size_t reached = 0;    // rewrites met on their nodes
   std::size_t next_root = 0;  // roots met on their nodes
   std::optional<Place> previous_root;
   // Of the node before, which ids follow in document order.
@@ -386,32 +398,34 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
   uint64_t previous_order_key = 0;
   uint64_t listed_children = 0;
   uint64_t parented = 0;
-  for (std::size_t id = 0; id < count; ++id) {
-    IrNodeV0& node = ir.nodes[id];
-    const IrByteSpanV0 old_span{node.start, node.end};
-    auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
+  // Checks node `id`, rewritten when `EDITED` (as rewrite `next_edit`), and
+  // gives it its new span; false to refuse.
+  const auto visit = [&]<bool EDITED>(std::size_t id) __attribute__((always_inline))->bool {
+    IrNodeV0& node = nodes[id];
+    const OldSpan old_span{node.start, node.end};
+    auto* origin = std::get_if<OriginalTextOriginV0>(&origins[id]);
     if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
         node.origin != id || origin == nullptr || origin->start != node.start ||
-        origin->end != node.end || node.start > node.end || node.end > source.size() ||
+        origin->end != node.end || node.start > node.end || node.end > source_size ||
         !on_boundary(node.start) || !on_boundary(node.end) ||
         (id > 0 && (node.start < previous_start || node.order_key <= previous_order_key)) ||
         (node.enclosing_block_index && *node.enclosing_block_index >= block_spans.size())) {
-      return refuse();
+      return false;
     }
     previous_start = node.start;
     previous_order_key = node.order_key;
     if (node.block_index) {
-      if (*node.block_index >= block_spans.size()) return refuse();
+      if (EDITED || *node.block_index >= block_spans.size()) return false;
       const IrBlockSpanV0& block = block_spans[*node.block_index];
-      if (block.start != node.start || block.close_end != node.end) return refuse();
+      if (block.start != node.start || block.close_end != node.end) return false;
     }
     uint8_t inherited = 0;
     if (node.parent) {
       // The parent's span as it was: the pass moved it already.
       const IrNodeIdV0 parent = *node.parent;
-      if (parent >= id || node.start < old_spans[parent].first ||
-          node.end > old_spans[parent].second) {
-        return refuse();
+      if (parent >= id || node.start < old_spans[parent].start ||
+          node.end > old_spans[parent].end) {
+        return false;
       }
       ++parented;
       inherited = flags[parent];
@@ -420,35 +434,33 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       // here, as every node is read here in order, not off the list.
       if (next_root == roots.size() || roots[next_root] != id ||
           (previous_root && !print_in_order(*previous_root, place_of(node), edits))) {
-        return refuse();
+        return false;
       }
       ++next_root;
       previous_root = place_of(node);
     }
-    if (node.kind == IrNodeKindV0::Declaration && (inherited & UNDER_RULE) == 0) return refuse();
-    // The starts ascend, so the rewrite is found by stepping on from the
-    // one before: a step per rewrite over the whole pass.
-    while (next_edit < edit_ends.size() && edit_ends[next_edit] <= node.start) ++next_edit;
-    const bool edited = next_edit < rewrites.size() && rewrites[next_edit].node == id;
-    if (edited) {
+    if (node.kind == IrNodeKindV0::Declaration && (inherited & UNDER_RULE) == 0) return false;
+    if constexpr (EDITED) {
       // The rewrite's node, on the span its caller read.
-      if (node.kind != IrNodeKindV0::Declaration || node.block_index ||
-          node.start != edit_starts[next_edit] || node.end != edit_ends[next_edit]) {
-        return refuse();
+      if (node.kind != IrNodeKindV0::Declaration || node.start != edit_starts[next_edit] ||
+          node.end != edit_ends[next_edit]) {
+        return false;
       }
-      ++reached;
-    } else if ((inherited & INSIDE_EDIT) != 0) {
-      // Placed by rendering its declaration; it owns no block, which a
-      // value's words could not keep in place.
-      if (node.block_index) return refuse();
-    } else if (!edits.keeps_apart(next_edit, node.start, node.end)) {
-      return refuse();
+    } else {
+      // The starts ascend, so the rewrite is found by stepping on from the
+      // one before: a step per rewrite over the whole pass.
+      while (next_edit < edit_ends.size() && edit_ends[next_edit] <= node.start) ++next_edit;
+      if ((inherited & INSIDE_EDIT) != 0) {
+        // Placed by rendering its declaration; it owns no block, which a
+        // value's words could not keep in place.
+        if (node.block_index) return false;
+      } else if (!edits.keeps_apart(next_edit, node.start, node.end)) {
+        return false;
+      }
     }
     flags[id] = static_cast<uint8_t>(inherited | (is_rule_like(node.kind) ? UNDER_RULE : 0) |
-                                     (edited ? INSIDE_EDIT : 0));
-    if (node.child_list.first + uint64_t{node.child_list.count} > child_ids.size()) {
-      return refuse();
-    }
+                                     (EDITED ? INSIDE_EDIT : 0));
+    if (node.child_list.first + uint64_t{node.child_list.count} > child_ids.size()) return false;
     // The list was just checked to lie inside the child ids: read without
     // `node_children`'s checks, as this is asked of every node. The
     // children lie ahead, their spans not moved yet. As ids ascend in
@@ -460,12 +472,12 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     const IrNodeV0* before = nullptr;
     IrNodeIdV0 previous_child = id;
     for (const IrNodeIdV0 child : children) {
-      if (child >= count || child <= previous_child) return refuse();
-      const IrNodeV0& after = ir.nodes[child];
+      if (child >= count || child <= previous_child) return false;
+      const IrNodeV0& after = nodes[child];
       if (after.parent != id || (before != nullptr && after.start < before->end &&
                                  !(after.start == before->start && after.end == before->end &&
                                    !edits.any_inside(before->start, before->end)))) {
-        return refuse();
+        return false;
       }
       before = &after;
       previous_child = child;
@@ -473,10 +485,10 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     listed_children += children.size();
 
     IrByteSpanV0 new_span;
-    if (edited) {
+    if constexpr (EDITED) {
       const std::optional<IrByteSpanV0> printed =
           printer.print(ir, id, rewrites[next_edit], children, before, edits, next_edit);
-      if (!printed) return refuse();
+      if (!printed) return false;
       new_span = *printed;
     } else if ((inherited & INSIDE_EDIT) != 0) {
       // Inside the rewrite met last, as the nodes of a subtree follow its
@@ -486,9 +498,9 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
       } else if (printer.current_rendered && printer.rendered[id]) {
         new_span = *printer.rendered[id];
       } else {
-        return refuse();
+        return false;
       }
-      if ((new_span.first == new_span.second) != (node.start == node.end)) return refuse();
+      if ((new_span.first == new_span.second) != (node.start == node.end)) return false;
     } else {
       // Moved by what the rewrites before its ends gained.
       const std::size_t end_edit = next_edit == edit_ends.size() || edit_ends[next_edit] > node.end
@@ -501,12 +513,25 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     ++passed;
     std::tie(node.start, node.end) = new_span;
     *origin = {.start = new_span.first, .end = new_span.second};
+    return true;
+  };
+  // The rewritten nodes ascend with their spans (checked above), so each
+  // run ends at the next one.
+  std::size_t id = 0;
+  for (std::size_t k = 0;; ++k) {
+    const std::size_t stop = k < rewrites.size() ? rewrites[k].node : count;
+    for (; id < stop; ++id) {
+      if (!visit.template operator()<false>(id)) return refuse();
+    }
+    if (k == rewrites.size()) break;
+    // Met on its own node, its start one the rewrites before end at or
+    // before: the first rewrite ending after it.
+    next_edit = k;
+    if (!visit.template operator()<true>(id)) return refuse();
+    ++id;
   }
-  // Every rewrite met on its node, every node listed once by its parent,
-  // every other one listed as a root.
-  if (reached != rewrites.size() || listed_children != parented || next_root != roots.size()) {
-    return refuse();
-  }
+  // Every node listed once by its parent, every other one listed as a root.
+  if (listed_children != parented || next_root != roots.size()) return refuse();
   std::string& printed = printer.printed;
   printed.append(source, printer.copied);
   // Printing an unchanged text keeps no blocks by shifting them.
