@@ -300,7 +300,8 @@ template <uint8_t KIND>
 /// digit, a `%` only after one, one space between words. Such a text lexes
 /// to words and numbers alone, opens nothing that a later byte could close,
 /// and gives no declaration an empty or bogus value. None when it is not.
-std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::optional<std::size_t> plain_word_value_end(std::string_view text,
+                                                                              std::size_t from) {
   const std::size_t size = text.size();
   std::size_t at = end_of_run<SPACE>(text, from);
   bool has_alphanumeric = false;  // in the current word
@@ -355,7 +356,8 @@ std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size
 /// trimmed, holds nothing that pairs with text around it: no brace, quote,
 /// comment opener, escape or at-sign, and parentheses that close inside it
 /// in order (so a `url(` ends inside too). None otherwise.
-std::optional<std::size_t> self_contained_value_end(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::optional<std::size_t>
+self_contained_value_end(std::string_view text, std::size_t from) {
   const std::size_t size = text.size();
   std::size_t at = end_of_run<SPACE>(text, from);
   if (at == size || has_class(text[at], ENDS)) return std::nullopt;  // no value

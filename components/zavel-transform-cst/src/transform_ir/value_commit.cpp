@@ -553,7 +553,7 @@ bool commit_declaration_rewrites_in_place(TransformIrV0& ir,
     // (a block whose offsets do not is left to the full path).
     std::size_t from = next_value;
     uint64_t previous = block.start;
-    const auto moved = [&](uint64_t offset) {
+    const auto moved = [&](uint64_t offset) __attribute__((always_inline)) {
       from = first_ending_after(value_ends, from, offset);
       refused = refused || offset < previous || value_starts[from] < offset;
       previous = offset;
