@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -272,9 +273,24 @@ bool has_class(char byte, uint8_t kind) {
   return (BYTE_CLASSES[static_cast<unsigned char>(byte)] & kind) != 0;
 }
 
-bool is_word_byte(char byte) { return has_class(byte, WORD); }
-
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+/// The first offset of `text` at or after `at` whose byte is not of `kind`,
+/// or the text's size. Four bytes a step, as the scanners below meet every
+/// byte of every rewritten value here.
+template <uint8_t KIND>
+[[gnu::always_inline]] inline std::size_t end_of_run(std::string_view text, std::size_t at) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  for (; at + 4 <= size; at += 4) {
+    if (!has_class(data[at], KIND)) return at;
+    if (!has_class(data[at + 1], KIND)) return at + 1;
+    if (!has_class(data[at + 2], KIND)) return at + 2;
+    if (!has_class(data[at + 3], KIND)) return at + 3;
+  }
+  while (at < size && has_class(data[at], KIND)) ++at;
+  return at;
+}
 
 /// Where the value of `text` that starts at `from` ends: the first `;` or
 /// `}` after it, or the end of `text`. One pass that also asks whether the
@@ -284,49 +300,52 @@ bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 /// digit, a `%` only after one, one space between words. Such a text lexes
 /// to words and numbers alone, opens nothing that a later byte could close,
 /// and gives no declaration an empty or bogus value. None when it is not.
-std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size_t from) {
-  std::size_t at = from;
-  while (at < text.size() && has_class(text[at], SPACE)) ++at;
+[[gnu::always_inline]] inline std::optional<std::size_t> plain_word_value_end(std::string_view text,
+                                                                              std::size_t from) {
+  const std::size_t size = text.size();
+  std::size_t at = end_of_run<SPACE>(text, from);
   bool has_alphanumeric = false;  // in the current word
   bool word_start = true;
-  for (; at < text.size(); ++at) {
+  while (at < size) {
     const char byte = text[at];
     const uint8_t kind = BYTE_CLASSES[static_cast<unsigned char>(byte)];
     if ((kind & WORD) != 0) {
-      // The run of word bytes at once, their classes gathered.
-      uint8_t run = kind;
-      while (at + 1 < text.size() && has_class(text[at + 1], WORD)) {
-        run |= BYTE_CLASSES[static_cast<unsigned char>(text[++at])];
+      // The run of word bytes at once; it has a letter or digit unless it
+      // is dashes alone, which its first bytes mostly tell.
+      const std::size_t run_end = end_of_run<WORD>(text, at + 1);
+      for (std::size_t k = at; !has_alphanumeric && k < run_end; ++k) {
+        has_alphanumeric = text[k] != '-';
       }
-      has_alphanumeric = has_alphanumeric || (run & NOT_DASH) != 0;
       word_start = false;
+      at = run_end;
       continue;
     }
     if ((kind & SPACE) != 0) {
-      std::size_t run_end = at + 1;
-      while (run_end < text.size() && has_class(text[run_end], SPACE)) ++run_end;
+      const std::size_t run_end = end_of_run<SPACE>(text, at + 1);
       // White space before the value's end is trimmed; between words, one
       // space after a word with a letter or digit.
-      if (run_end == text.size() || has_class(text[run_end], ENDS)) {
+      if (run_end == size || has_class(text[run_end], ENDS)) {
         at = run_end;
         break;
       }
       if (run_end != at + 1 || byte != ' ' || !has_alphanumeric) return std::nullopt;
       has_alphanumeric = false;
       word_start = true;
+      at = run_end;
       continue;
     }
     if ((kind & ENDS) != 0) break;
     if (byte == '#') {
       if (!word_start) return std::nullopt;
     } else if (byte == '.') {
-      if (at + 1 == text.size() || !is_digit(text[at + 1])) return std::nullopt;
+      if (at + 1 == size || !is_digit(text[at + 1])) return std::nullopt;
     } else if (byte == '%') {
       if (word_start || !is_digit(text[at - 1])) return std::nullopt;
     } else {
       return std::nullopt;
     }
     word_start = false;
+    ++at;
   }
   if (!has_alphanumeric) return std::nullopt;
   return at;
@@ -337,25 +356,26 @@ std::optional<std::size_t> plain_word_value_end(std::string_view text, std::size
 /// trimmed, holds nothing that pairs with text around it: no brace, quote,
 /// comment opener, escape or at-sign, and parentheses that close inside it
 /// in order (so a `url(` ends inside too). None otherwise.
-std::optional<std::size_t> self_contained_value_end(std::string_view text, std::size_t from) {
-  std::size_t at = from;
-  while (at < text.size() && has_class(text[at], SPACE)) ++at;
-  if (at == text.size() || has_class(text[at], ENDS)) return std::nullopt;  // no value
+[[gnu::always_inline]] inline std::optional<std::size_t>
+self_contained_value_end(std::string_view text, std::size_t from) {
+  const std::size_t size = text.size();
+  std::size_t at = end_of_run<SPACE>(text, from);
+  if (at == size || has_class(text[at], ENDS)) return std::nullopt;  // no value
   int depth = 0;
-  for (; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (has_class(byte, CONTAINED)) continue;
-    if (byte == '(') {
+  for (;; ++at) {
+    at = end_of_run<CONTAINED>(text, at);
+    if (at == size) break;
+    if (text[at] == '(') {
       ++depth;
-    } else if (byte == ')') {
+    } else if (text[at] == ')') {
       if (--depth < 0) return std::nullopt;
     } else {
       break;
     }
   }
   // Past the value's bytes only white space that trimming drops.
-  while (at < text.size() && has_class(text[at], SPACE)) ++at;
-  if ((at < text.size() && !has_class(text[at], ENDS)) || depth != 0) return std::nullopt;
+  at = end_of_run<SPACE>(text, at);
+  if ((at < size && !has_class(text[at], ENDS)) || depth != 0) return std::nullopt;
   return at;
 }
 
@@ -392,11 +412,9 @@ std::optional<IrValueEditV0> whole_declaration_value_edit(std::string_view sourc
   const std::string_view new_text(printed.data() + new_start, new_end - new_start);
   // The property's name: word bytes up to the first `:`, the same in both.
   const std::size_t shorter = std::min(old_text.size(), new_text.size());
-  std::size_t colon = 0;
-  while (colon < shorter && old_text[colon] == new_text[colon] && is_word_byte(old_text[colon])) {
-    ++colon;
-  }
-  if (colon == 0 || colon == shorter || old_text[colon] != ':' || new_text[colon] != ':') {
+  const std::size_t colon = end_of_run<WORD>(old_text.substr(0, shorter), 0);
+  if (colon == 0 || colon == shorter || old_text[colon] != ':' || new_text[colon] != ':' ||
+      std::memcmp(old_text.data(), new_text.data(), colon) != 0) {
     return std::nullopt;
   }
   const std::size_t value_start = colon + 1;
