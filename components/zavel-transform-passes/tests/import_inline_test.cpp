@@ -14,6 +14,7 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 using Inlines = std::vector<TransformImportInlineV0>;
+using namespace std::string_view_literals;
 
 TEST(ImportRuleParse, ReadsSourceModifiersAndLessOptions) {
   struct Case {
@@ -47,6 +48,7 @@ TEST(ImportRuleParse, ReadsSourceModifiersAndLessOptions) {
       {"@import a.css;", std::nullopt},
       {"@importer 'a.css';", std::nullopt},
       {"@importurl(a.css);", std::nullopt},
+      {"@import\0 'a.css';"sv, std::nullopt},
       {"@import 'a.css' print\n.x { }", std::nullopt},
   };
   for (const Case& c : cases) {

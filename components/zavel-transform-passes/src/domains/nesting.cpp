@@ -1191,10 +1191,7 @@ std::optional<std::string> parse_nest_at_rule_selector(std::string_view prelude)
 bool is_supported_nested_conditional_group_rule(std::string_view prelude) {
   const std::string_view text = trim_white_space(prelude);
   return std::ranges::any_of(CONDITIONAL_GROUP_AT_KEYWORDS, [&](std::string_view keyword) {
-    // The parser reads a NUL as U+FFFD, which continues the name: "@layer"
-    // and a NUL is another at-rule.
-    return helpers::identifiers::begins_with_at_keyword(text, keyword) &&
-           (text.size() == keyword.size() || text[keyword.size()] != '\0');
+    return helpers::identifiers::begins_with_at_keyword(text, keyword);
   });
 }
 
@@ -1256,7 +1253,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
     for (const IrNodeV0& node : ir.nodes) {
       // The walk of a candidate reads the nodes after it before the scan
       // does: fetched ahead, they arrive while the walk works.
-      if (&node + 24 < nodes_end) __builtin_prefetch(&node + 24);
+      if (nodes_end - &node > 24) __builtin_prefetch(&node + 24);
       if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
       if (last_rule_start && node.start <= *last_rule_start) {
         in_order = false;

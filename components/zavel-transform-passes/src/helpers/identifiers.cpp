@@ -9,8 +9,10 @@
 namespace zavel_transform_passes::helpers::identifiers {
 
 bool css_identifier_names_match(std::string_view a, std::string_view b) {
-  const std::optional<std::string> decoded_a = zavel_syntax::ident::decode_css_identifier_escapes(a);
-  const std::optional<std::string> decoded_b = zavel_syntax::ident::decode_css_identifier_escapes(b);
+  const std::optional<std::string> decoded_a =
+      zavel_syntax::ident::decode_css_identifier_escapes(a);
+  const std::optional<std::string> decoded_b =
+      zavel_syntax::ident::decode_css_identifier_escapes(b);
   return std::string_view(decoded_a ? *decoded_a : a) ==
          std::string_view(decoded_b ? *decoded_b : b);
 }
@@ -29,7 +31,8 @@ bool begins_with_at_keyword(std::string_view text, std::string_view at_keyword) 
   if (!zavel_syntax::keyword::CssKeywordText(text).strip_prefix(at_keyword)) return false;
   if (text.size() == at_keyword.size()) return true;
   const char next = text[at_keyword.size()];
-  return next != '\\' && !css_identifier_text_is_plain(std::string_view(&next, 1));
+  // The tokenizer reads a NUL as U+FFFD, which continues the name.
+  return next != '\\' && next != '\0' && !css_identifier_text_is_plain(std::string_view(&next, 1));
 }
 
 std::optional<std::string_view> normalize_custom_property_name(std::string_view text) {

@@ -16,7 +16,8 @@ bool css_identifier_text_is_plain(std::string_view text);
 
 /// Whether `text` begins with `at_keyword` (ASCII case folded) as a whole
 /// at-keyword: the byte after it, if any, continues no name ("@media(" and
-/// "@media x" do, "@media-x" and "@mediax" name other at-rules).
+/// "@media x" do, "@media-x", "@mediax", "@media\\x" and "@media" then a NUL
+/// name other at-rules).
 bool begins_with_at_keyword(std::string_view text, std::string_view at_keyword);
 
 /// `text` trimmed of white space when it is a custom property name (at least
