@@ -1,5 +1,7 @@
 #include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
 
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -139,11 +141,10 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
     }
   }
   if (parentless != fragment.roots.size()) return false;
+  // A root's children are searched for in the text it carries, as printing
+  // searches for them.
   for (std::size_t r = 0; r < fragment.roots.size(); ++r) {
-    const uint64_t start = r == 0 ? 0 : fragment.nodes[fragment.roots[r]].start;
-    const uint64_t end =
-        r + 1 < fragment.roots.size() ? fragment.nodes[fragment.roots[r + 1]].start : text.size();
-    spans[fragment.roots[r]] = {start, end};
+    spans[fragment.roots[r]] = spliced_root_text_span(fragment, fragment.roots, r);
   }
   for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
     const auto [start, end] = spans[j];
@@ -167,6 +168,9 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
       }
       cursor = inner.end - start;
     }
+  }
+  for (const IrNodeIdV0 root : fragment.roots) {
+    spans[root] = {fragment.nodes[root].start, fragment.nodes[root].end};
   }
   return true;
 }
@@ -346,30 +350,13 @@ void SplicedBlockMap::place_copies(std::size_t k, std::span<const IrByteSpanV0> 
     chosen.enclosing_block = from.enclosing_block_index && own(from.enclosing_block_index)
                                  ? own(from.enclosing_block_index)
                                  : around;
-    if (start - at == from.start && stop - at == from.end) {
-      // A block it owns outside every root is none of the printed text's.
-      if (from.block_index && !own(from.block_index)) {
-        searched.push_back(j);
-        continue;
-      }
-      chosen.block = own(from.block_index);
+    // Every copy stands on its own span: a block it owns outside every root
+    // is none of the printed text's.
+    if (from.block_index && !own(from.block_index)) {
+      searched.push_back(j);
       continue;
     }
-    // A root on its wider text: a block on that very text, else the least
-    // (length, index) inside it.
-    std::optional<IrBlockIndexV0> exact;
-    std::optional<IrBlockIndexV0> smallest;
-    for (auto block = blocks.begin() + static_cast<std::ptrdiff_t>(first_block_from(start));
-         block != blocks.end() && block->start < stop; ++block) {
-      const auto index = static_cast<IrBlockIndexV0>(block - blocks.begin());
-      if (block->start == start && block->close_end == stop && !exact) exact = index;
-      if (block->close_end <= stop &&
-          (!smallest || block->close_end - block->start <
-                            blocks[*smallest].close_end - blocks[*smallest].start)) {
-        smallest = index;
-      }
-    }
-    chosen.block = exact ? exact : smallest;
+    chosen.block = own(from.block_index);
   }
 }
 
