@@ -508,32 +508,27 @@ TEST_F(IrTransactionHelpers, InsertedRootsTakeTheSpansAndBlocksOfAFreshLowering)
     std::string_view second_anchor = {};  // a second edit of the same request
     std::string_view second_text = {};
   };
+  // A rule to replace beside one holding a nested rule, and a third.
+  constexpr std::string_view SHEET = ".p { a: b }\n.q { .x { d: e } }\n";
+  constexpr std::string_view THREE = ".p { a: b }\n.q { .x { d: e } }\n.r { f: g }\n";
   const Case cases[] = {
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       ".a { .b { c: d } } .c { e: f }"},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n.r { f: g }\n", ".p { a: b }",
-       ".a { .b { c: d } } .c { e: f }", ".r { f: g }", ".g { .h { i: j } }\n.k { l: m }"},
-      {StyleDialect::Scss, ".p { a: b }\n.q { .x { d: e } }\n.r { f: g }\n", ".p { a: b }",
-       ".a { .b { c: d } } .c { e: f }", ".r { f: g }", ".g { .h { i: j } }\n.k { l: m }"},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       ".a { c: d }  .c { .d { e: f } }\n\t.g { h: i }"},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       ".a { .b { c: d } /* c */ }\n\n.c { e: f }\n"},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".x { d: e }",
-       ".a { .b { c: d } } .c { e: f }"},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       "  .a { .b { c: d } }  "},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       "@media x { .a { .b { c: d } } } .c { e: f }"},
-      {StyleDialect::Css, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       "\n@supports (x: y) { .a { b: c } }\n"},
-      {StyleDialect::Scss, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
+      {StyleDialect::Css, SHEET, ".p { a: b }", ".a { .b { c: d } } .c { e: f }"},
+      {StyleDialect::Css, THREE, ".p { a: b }", ".a { .b { c: d } } .c { e: f }", ".r { f: g }",
+       ".g { .h { i: j } }\n.k { l: m }"},
+      {StyleDialect::Scss, THREE, ".p { a: b }", ".a { .b { c: d } } .c { e: f }", ".r { f: g }",
+       ".g { .h { i: j } }\n.k { l: m }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", ".a { c: d }  .c { .d { e: f } }\n\t.g { h: i }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", ".a { .b { c: d } /* c */ }\n\n.c { e: f }\n"},
+      {StyleDialect::Css, SHEET, ".x { d: e }", ".a { .b { c: d } } .c { e: f }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", "  .a { .b { c: d } }  "},
+      {StyleDialect::Css, SHEET, ".p { a: b }", "@media x { .a { .b { c: d } } } .c { e: f }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", "\n@supports (x: y) { .a { b: c } }\n"},
+      {StyleDialect::Scss, SHEET, ".p { a: b }",
        ".a { .b { c: d } // c\n}\n.c { &:hover { e: f } }"},
       // A sheet that does not read cleanly prints the long way.
       {StyleDialect::Css, ".p { a: b }\n.q { d: 'e\n}\n", ".p { a: b }",
        ".a { .b { c: d } }\n .c { e: f }"},
-      {StyleDialect::Less, ".p { a: b }\n.q { .x { d: e } }\n", ".p { a: b }",
-       ".a { .b { c: d } } .c { .m(); e: f }"},
+      {StyleDialect::Less, SHEET, ".p { a: b }", ".a { .b { c: d } } .c { .m(); e: f }"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
