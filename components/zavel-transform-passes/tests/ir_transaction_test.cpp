@@ -18,6 +18,7 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 using Edits = std::vector<TransformIrSourceReplacementV0>;
+using zavel_transform_cst::transform_ir::IrBlockIndexV0;
 using Batches = std::vector<std::vector<TransformProvenanceMutationSpanV0>>;
 
 constexpr uint8_t RULE = 0;
@@ -504,6 +505,76 @@ TEST_F(IrTransactionHelpers, DeclarationRewritesByNodeLeaveWhatTheirEditsLeave) 
     EXPECT_EQ(by_nodes, by_edits);
     EXPECT_NE(by_nodes.source, lowered.source);
     EXPECT_EQ(take_structural_ir_transaction_mutation_span_batches(), edited_batches);
+  }
+}
+
+// The live nodes of `ir` by span and kind, with the blocks each owns and
+// lies in.
+std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0, std::optional<IrBlockIndexV0>,
+                       std::optional<IrBlockIndexV0>>>
+live_nodes_with_blocks(const TransformIrV0& ir) {
+  std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0, std::optional<IrBlockIndexV0>,
+                         std::optional<IrBlockIndexV0>>>
+      nodes;
+  for (const auto& node : ir.nodes) {
+    if (!node.deleted) {
+      nodes.emplace_back(node.start, node.end, node.kind, node.block_index,
+                         node.enclosing_block_index);
+    }
+  }
+  std::sort(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+// Inserted roots stand where a fresh lowering of the printed text puts
+// them: each on its own text, not on the space before the next root, and
+// owning its own block, whatever lies between the roots.
+TEST_F(IrTransactionHelpers, InsertedRootsTakeTheSpansAndBlocksOfAFreshLowering) {
+  struct Case {
+    StyleDialect dialect;
+    std::string_view source;
+    std::string_view anchor;
+    std::string_view text;
+    std::string_view second_anchor = {};  // a second edit of the same request
+    std::string_view second_text = {};
+  };
+  // A rule to replace beside one holding a nested rule, and a third.
+  constexpr std::string_view SHEET = ".p { a: b }\n.q { .x { d: e } }\n";
+  constexpr std::string_view THREE = ".p { a: b }\n.q { .x { d: e } }\n.r { f: g }\n";
+  const Case cases[] = {
+      {StyleDialect::Css, SHEET, ".p { a: b }", ".a { .b { c: d } } .c { e: f }"},
+      {StyleDialect::Css, THREE, ".p { a: b }", ".a { .b { c: d } } .c { e: f }", ".r { f: g }",
+       ".g { .h { i: j } }\n.k { l: m }"},
+      {StyleDialect::Scss, THREE, ".p { a: b }", ".a { .b { c: d } } .c { e: f }", ".r { f: g }",
+       ".g { .h { i: j } }\n.k { l: m }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", ".a { c: d }  .c { .d { e: f } }\n\t.g { h: i }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", ".a { .b { c: d } /* c */ }\n\n.c { e: f }\n"},
+      {StyleDialect::Css, SHEET, ".x { d: e }", ".a { .b { c: d } } .c { e: f }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", "  .a { .b { c: d } }  "},
+      {StyleDialect::Css, SHEET, ".p { a: b }", "@media x { .a { .b { c: d } } } .c { e: f }"},
+      {StyleDialect::Css, SHEET, ".p { a: b }", "\n@supports (x: y) { .a { b: c } }\n"},
+      {StyleDialect::Scss, SHEET, ".p { a: b }",
+       ".a { .b { c: d } // c\n}\n.c { &:hover { e: f } }"},
+      // A sheet that does not read cleanly prints the long way.
+      {StyleDialect::Css, ".p { a: b }\n.q { d: 'e\n}\n", ".p { a: b }",
+       ".a { .b { c: d } }\n .c { e: f }"},
+      {StyleDialect::Less, SHEET, ".p { a: b }", ".a { .b { c: d } } .c { .m(); e: f }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TransformIrV0 ir = zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+        c.source, c.dialect, "test");
+    Edits edits = {edit(c.source, c.anchor, std::string(c.text), RULE)};
+    if (!c.second_anchor.empty()) {
+      edits.push_back(edit(c.source, c.second_anchor, std::string(c.second_text), RULE));
+    }
+    ASSERT_EQ(replace_ir_nodes_with_inserted_ir_roots_in_ir(ir, "p", edits, c.dialect),
+              edits.size());
+    const TransformIrV0 fresh =
+        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+            ir.source, c.dialect, "test");
+    EXPECT_EQ(ir.block_spans, fresh.block_spans);
+    EXPECT_EQ(live_nodes_with_blocks(ir), live_nodes_with_blocks(fresh));
   }
 }
 

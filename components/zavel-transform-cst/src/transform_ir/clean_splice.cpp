@@ -1,5 +1,7 @@
 #include "zavel-transform-cst/src/transform_ir/clean_splice.hpp"
 
+#include "zavel-transform-cst/src/transform_ir/transaction.hpp"
+
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -183,11 +185,10 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
     }
   }
   if (parentless != fragment.roots.size()) return false;
+  // A root's children are searched for in the text it carries, as printing
+  // searches for them.
   for (std::size_t r = 0; r < fragment.roots.size(); ++r) {
-    const uint64_t start = r == 0 ? 0 : fragment.nodes[fragment.roots[r]].start;
-    const uint64_t end =
-        r + 1 < fragment.roots.size() ? fragment.nodes[fragment.roots[r + 1]].start : text.size();
-    spans[fragment.roots[r]] = {start, end};
+    spans[fragment.roots[r]] = spliced_root_text_span(fragment, fragment.roots, r);
   }
   for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
     const auto [start, end] = spans[j];
@@ -207,6 +208,9 @@ bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV
       }
       cursor = inner.end - start;
     }
+  }
+  for (const IrNodeIdV0 root : fragment.roots) {
+    spans[root] = {fragment.nodes[root].start, fragment.nodes[root].end};
   }
   return true;
 }
@@ -243,17 +247,18 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
       const Open& done = open[--depth];
       if (done.next != done.begin) closing[closed++] = done.id;
     }
-    IrByteSpanV0 span{node.start, node.end};
+    IrByteSpanV0 span{node.start, node.end};  // where its children are searched for
     if (depth == 0) {
-      // A root, on its text reaching to the next root's start; the roots are
-      // apart, so in document order unless two share an empty span.
+      // A root: the roots are apart, so in document order unless two share
+      // an empty span.
       if (next_root == roots.size() || roots[next_root] != j ||
           (next_root > 0 && node.start == nodes[roots[next_root - 1]].start &&
            node.order_key < nodes[roots[next_root - 1]].order_key)) {
         return false;
       }
-      span = {next_root == 0 ? 0 : node.start,
-              next_root + 1 < roots.size() ? nodes[roots[next_root + 1]].start : text.size()};
+      // Its children are searched for in the text it carries, as printing
+      // searches for them.
+      span = spliced_root_text_span(fragment, roots, next_root);
       ++next_root;
     } else {
       Open& parent = open[depth - 1];
@@ -270,7 +275,8 @@ bool CleanFragmentWalk::walk(const TransformIrV0& fragment, std::string_view lan
       parent.last_start = node.start;
       parent.last_key = node.order_key;
     }
-    spans[j] = span;
+    // Every copy stands on its own span.
+    spans[j] = {node.start, node.end};
     const IrNodeIdV0* const children = child_ids + node.child_list.first;
     open[depth++] = {.id = static_cast<IrNodeIdV0>(j),
                      .begin = children,
@@ -462,30 +468,13 @@ void SplicedBlockMap::place_copies(std::size_t k, std::span<const IrByteSpanV0> 
     chosen.enclosing_block = from.enclosing_block_index && own(from.enclosing_block_index)
                                  ? own(from.enclosing_block_index)
                                  : around;
-    if (start - at == from.start && stop - at == from.end) {
-      // A block it owns outside every root is none of the printed text's.
-      if (from.block_index && !own(from.block_index)) {
-        searched.push_back(j);
-        continue;
-      }
-      chosen.block = own(from.block_index);
+    // Every copy stands on its own span: a block it owns outside every root
+    // is none of the printed text's.
+    if (from.block_index && !own(from.block_index)) {
+      searched.push_back(j);
       continue;
     }
-    // A root on its wider text: a block on that very text, else the least
-    // (length, index) inside it.
-    std::optional<IrBlockIndexV0> exact;
-    std::optional<IrBlockIndexV0> smallest;
-    for (auto block = blocks.begin() + static_cast<std::ptrdiff_t>(first_block_from(start));
-         block != blocks.end() && block->start < stop; ++block) {
-      const auto index = static_cast<IrBlockIndexV0>(block - blocks.begin());
-      if (block->start == start && block->close_end == stop && !exact) exact = index;
-      if (block->close_end <= stop &&
-          (!smallest || block->close_end - block->start <
-                            blocks[*smallest].close_end - blocks[*smallest].start)) {
-        smallest = index;
-      }
-    }
-    chosen.block = exact ? exact : smallest;
+    chosen.block = own(from.block_index);
   }
 }
 

@@ -47,14 +47,12 @@ bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node);
 bool is_clean_fragment(const TransformIrV0& fragment, std::string_view language);
 
 /// Where printing places the copy of each node of the clean fragment
-/// `fragment`, spliced whole, in the fragment's text: a root on its text
-/// reaching to the next root's start (the first from the text's start, the
-/// last to its end), any other node on its own span. False when printing
-/// would not find a child there, searching its parent's text from where the
-/// child before ended, or when a child is not listed after its parent and
-/// after its elder siblings, or a node other than a root has no parent before
-/// it or a child names another parent. Requires a clean fragment; `spans`
-/// holds one entry per node.
+/// `fragment`, spliced whole, in the fragment's text: every node on its own
+/// span, a root inside the text it carries (`spliced_root_text_span`). False
+/// when printing would not find a child there, searching its parent's text
+/// (a root's carried text) from where the child before ended, or when a child is not listed after
+/// its parent and after its elder siblings, or a node other than a root has no parent before it or
+/// a child names another parent. Requires a clean fragment; `spans` holds one entry per node.
 bool spliced_fragment_spans(const TransformIrV0& fragment, std::span<IrByteSpanV0> spans);
 
 /// `is_clean_fragment`, the roots in document order, `lists_in_preorder`
@@ -170,9 +168,8 @@ struct CleanSpliceBlocksV0 {
 /// to its last `}`, when one of them stood in the anchor) now runs to the
 /// first `{` or from the last `}` of the fragment, and holds what it held.
 /// The blocks of a fragment's rules stand moved where its text printed, and
-/// a copy keeps its node's, or, on a root's wider text, takes the smallest
-/// of them inside it; a copy that lies in no body of its fragment's rules
-/// lies in the body around its anchor. Whatever is not known so is searched
+/// a copy keeps its node's; a copy that lies in no body of its fragment's
+/// rules lies in the body around its anchor. Whatever is not known so is searched
 /// for (`search_block_indices`).
 class SplicedBlockMap {
 public:

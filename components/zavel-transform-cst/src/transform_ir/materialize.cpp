@@ -670,6 +670,38 @@ std::vector<uint8_t> hidden_node_bytes(const TransformIrV0& ir) {
   return hidden;
 }
 
+/// Puts each rule or at-rule printed from a replacement text that ends in
+/// its block's `}` on that text without the white space around it, as a
+/// lowering of the printed text reads it: a splice's roots carry the white
+/// space up to the next root (`spliced_root_text_span`), which belongs to no
+/// statement. Only where blocks are read by braces, and only when every
+/// child still lies inside.
+void narrow_printed_statements(const TransformIrV0& ir, const std::vector<bool>& hidden,
+                               std::string_view printed, std::vector<IrByteSpanV0>& final_spans) {
+  if (!reads_blocks_by_braces(ir.language)) return;
+  constexpr std::string_view BLANK = " \t\n\f\r";
+  for (const IrNodeV0& node : ir.nodes) {
+    if (!node.dirty || hidden[node.id] ||
+        (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule)) {
+      continue;
+    }
+    IrByteSpanV0& span = final_spans[node.id];
+    if (!is_text_range(printed, span.first, span.second)) continue;
+    const std::string_view text = printed.substr(span.first, span.second - span.first);
+    const std::size_t first = text.find_first_not_of(BLANK);
+    if (first == std::string_view::npos) continue;
+    const std::size_t last = text.find_last_not_of(BLANK);
+    if (text[last] != '}' || (first == 0 && last + 1 == text.size())) continue;
+    const IrByteSpanV0 narrowed{span.first + first, span.first + last + 1};
+    if (std::ranges::all_of(node_children(ir, node), [&](IrNodeIdV0 child) {
+          return hidden[child] || (final_spans[child].first >= narrowed.first &&
+                                   final_spans[child].second <= narrowed.second);
+        })) {
+      span = narrowed;
+    }
+  }
+}
+
 /// The printed text and the rebased IR that printing `ir` gives, found
 /// without printing it, when the only edits since it was last materialised
 /// are the splices of `spliced` (`IrTransactionV0::spliced`), each of a
@@ -828,7 +860,7 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
   // The copies: each the copy of the node of its fragment at the same
   // place, with the text of that node (a root's reaching to the next root),
   // found where that text puts it when printing looks for it from where its
-  // previous sibling ended.
+  // previous sibling ended, on its own span.
   std::vector<IrByteSpanV0> final_spans(count);
   for (std::size_t k = 0; k < spliced.size(); ++k) {
     const IrSplicedFragmentV0& splice = spliced[k];
@@ -838,6 +870,7 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
     const std::span<IrByteSpanV0> spans =
         std::span(final_spans).subspan(splice.first_copy, fragment.nodes.size());
     if (!spliced_fragment_spans(fragment, spans)) return std::nullopt;
+    std::size_t root = 0;
     for (std::size_t j = 0; j < fragment.nodes.size(); ++j) {
       const IrNodeV0& from = fragment.nodes[j];
       const IrNodeIdV0 id = splice.first_copy + j;
@@ -850,7 +883,11 @@ std::optional<std::string> materialize_clean_splices(TransformIrV0& ir,
               (from.parent ? std::optional(splice.first_copy + *from.parent) : anchor.parent)) {
         return std::nullopt;
       }
-      const auto [start, end] = spans[j];
+      if (!from.parent && (root == fragment.roots.size() || fragment.roots[root] != j)) {
+        return std::nullopt;
+      }
+      const auto [start, end] =
+          from.parent ? spans[j] : spliced_root_text_span(fragment, fragment.roots, root++);
       const std::optional<std::string_view> replacement = node_replacement_text(ir, copy);
       if (!replacement || *replacement != text.substr(start, end - start)) return std::nullopt;
       const std::span<const IrNodeIdV0> children = node_children(ir, copy);
@@ -1002,6 +1039,7 @@ IrRenderResultV0<std::string> materialize_transform_ir_printed_source_without_me
       return render_error(IrRenderErrorKindV0::UnrenderedNode, {node.id});
     }
   }
+  narrow_printed_statements(ir, hidden, *printed, final_spans);
   std::optional<std::vector<IrByteSpanV0>> parse_errors =
       carry_parse_errors(ir, final_spans, hidden, *printed);
   if (!parse_errors) {

@@ -373,9 +373,7 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
     context.overrides.clear();
     context.origin.reset();
     for (std::size_t r = 0; r < roots[i].size(); ++r) {
-      const uint64_t start = r == 0 ? 0 : other.nodes[roots[i][r]].start;
-      const uint64_t end =
-          r + 1 < roots[i].size() ? other.nodes[roots[i][r + 1]].start : other.source.size();
+      const auto [start, end] = spliced_root_text_span(other, roots[i], r);
       if (!is_text_range(other.source, start, end)) {
         return tl::make_unexpected(
             transaction_error(IrTransactionErrorKindV0::InvalidSpan, {roots[i][r], start, end}));
@@ -460,6 +458,12 @@ void IrTransactionV0::link_roots_before_anchors(
       working_.roots = rebuilt;
     }
   }
+}
+
+IrByteSpanV0 spliced_root_text_span(const TransformIrV0& fragment,
+                                    std::span<const IrNodeIdV0> roots, std::size_t r) {
+  return {r == 0 ? 0 : fragment.nodes[roots[r]].start,
+          r + 1 < roots.size() ? fragment.nodes[roots[r + 1]].start : fragment.source.size()};
 }
 
 uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id) {

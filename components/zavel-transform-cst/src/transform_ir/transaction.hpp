@@ -230,6 +230,15 @@ private:
 bool lists_in_preorder(const TransformIrV0& ir, std::span<const IrNodeIdV0> roots,
                        std::vector<uint64_t>& sizes);
 
+/// The text of `fragment` a splice carries for the root `roots[r]` (the
+/// fragment's visible roots in document order): from its start (the text's
+/// start for the first) to the next root's start (the text's end for the
+/// last), so that the copies print the whole text. Printing then places the
+/// copy on the root's own span inside it, as a lowering of the printed text
+/// does: the white space around belongs to no root.
+IrByteSpanV0 spliced_root_text_span(const TransformIrV0& fragment,
+                                    std::span<const IrNodeIdV0> roots, std::size_t r);
+
 /// The nodes of `id`'s subtree that are not deleted; a deleted node hides its
 /// whole subtree. Requires `id` to be a node of `ir`.
 uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id);
