@@ -325,6 +325,20 @@ TEST(NestingUnwrap, UnwrapsInDocumentOrderRulesAnEditListedOutOfIt) {
   EXPECT_EQ(ir.source, ".c { e: f }\n.q .x { d: e; }\n.r .y { f: g; }\n");
 }
 
+TEST(NestingUnwrap, UnwrapsARuleAnEarlierInsertionPutInPlace) {
+  // The inserted rule must own its own block, not the nested rule's, or the
+  // walk refuses it.
+  TransformIrV0 ir = lower_transform_ir_from_source(".p { a: b }\n.q { .x { d: e } }\n",
+                                                    StyleDialect::Css, "test");
+  const helpers::ir_transaction::TransformIrSourceReplacementV0 replaced[] = {
+      {".a { .b { c: d } } .c { e: f }", 0, 11, 0}};
+  ASSERT_EQ(helpers::ir_transaction::replace_ir_nodes_with_inserted_ir_roots_in_ir(
+                ir, "test", replaced, StyleDialect::Css),
+            1u);
+  ASSERT_EQ(unwrap_css_nesting_with_ir_transaction_on_ir(ir, StyleDialect::Css), 2u);
+  EXPECT_EQ(ir.source, ".a .b { c: d; } .c { e: f }\n.q .x { d: e; }\n");
+}
+
 TEST(NestingUnwrap, ReadsBuiltFragmentsInThePrintedSheetOnlyWithoutCssModulesFacts) {
   // A CSS Modules statement or declaration makes lowering read facts of the
   // whole sheet, so the fragments are placed as read alone instead; a
