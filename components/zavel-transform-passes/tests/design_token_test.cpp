@@ -96,6 +96,16 @@ TEST(DesignTokenRouting, RewritesRoutedReferencesInDeclarations) {
         {"--brand", " "},
         {"--brand", ":x"}},
        "a { color: var(--brand) }"},
+      // Each of these reads as words, yet the parser rejects its call's
+      // arguments: routed, it would leave the sheet with a parse error.
+      {"routes whose calls the parser rejects",
+       "a { color: var(--brand) }",
+       {{"--brand", "var(--) 1px"},
+        {"--brand", "var(x)"},
+        {"--brand", "1px var()"},
+        {"--brand", "calc(1px, 2px)"},
+        {"--brand", "blue"}},
+       "a { color: blue; }"},
       {"a chain",
        "a { color: var(--a) }",
        {{"--a", "var(--b)"}, {"--b", "#fff"}},
