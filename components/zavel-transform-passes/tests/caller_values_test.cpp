@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 
+#include "zavel-parser/src/parse.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,14 +17,25 @@ using zavel_syntax::StyleDialect;
 constexpr std::array<StyleDialect, 4> DIALECTS = {StyleDialect::Css, StyleDialect::Scss,
                                                   StyleDialect::Sass, StyleDialect::Less};
 
+// Whether `value` parses without a diagnostic as a declaration's value: what
+// the checks above stand in for.
+bool parses_as_declaration_value(std::string_view value, StyleDialect dialect) {
+  const bool indented = dialect == StyleDialect::Sass;
+  std::string rule = indented ? "a\n  b: " : "a{b:";
+  rule.append(value).append(indented ? "\n" : "}");
+  return zavel_parser::parse::parse_only(rule, dialect).diagnostics.empty();
+}
+
 // The byte test stands in for the lexer-based checks, so whatever it takes
-// must pass them in every dialect.
+// must pass them, and the parse, in every dialect.
 void expect_plain_values_pass_the_lexer_checks(std::string_view value) {
   if (!value_is_plain_words(value)) return;
   for (const StyleDialect dialect : DIALECTS) {
     EXPECT_TRUE(caller_value_is_spliceable(value, dialect))
         << "'" << value << "' dialect " << static_cast<int>(dialect);
     EXPECT_TRUE(value_reads_as_declaration_value(value, dialect))
+        << "'" << value << "' dialect " << static_cast<int>(dialect);
+    EXPECT_TRUE(parses_as_declaration_value(value, dialect))
         << "'" << value << "' dialect " << static_cast<int>(dialect);
   }
 }
@@ -42,10 +55,36 @@ TEST(CallerValues, PlainWordsPassTheLexerChecks) {
     }
   };
   extend(extend, 0);
-  for (const std::string_view longer :
-       {"#0055ff", "1px solid red", "var(--ds-primary)", "rgb(0, 0, 0)", "0.5em", "50%",
-        "calc(100% , 2px)", "url-prefix(a)", "not(a) and b", "--a --b", "f(g(h(1px)))", "1e3",
-        "1.5.5", "1.", "#-", "a_b-c", "e(x)", "to from through", "only global"}) {
+  for (const std::string_view longer : {"#0055ff",
+                                        "1px solid red",
+                                        "var(--ds-primary)",
+                                        "rgb(0, 0, 0)",
+                                        "0.5em",
+                                        "50%",
+                                        "calc(100% , 2px)",
+                                        "url-prefix(a)",
+                                        "not(a) and b",
+                                        "--a --b",
+                                        "f(g(h(1px)))",
+                                        "1e3",
+                                        "1.5.5",
+                                        "1.",
+                                        "#-",
+                                        "a_b-c",
+                                        "e(x)",
+                                        "to from through",
+                                        "only global",
+                                        "var(--)",
+                                        "var(x)",
+                                        "var()",
+                                        "a var(--a) b",
+                                        "VAR(--a, 1px)",
+                                        "calc(1px, 2px)",
+                                        "clamp(1px)",
+                                        "min(1px)",
+                                        "attr(1)",
+                                        "env(1)",
+                                        "color-mix(a, b, c)"}) {
     expect_plain_values_pass_the_lexer_checks(longer);
   }
 }
@@ -76,8 +115,58 @@ TEST(CallerValues, PlainWordsLeaveTheRestToTheLexer) {
       {"a\nb", false},
       {"'a'", false},
       {"a.b", false},
+      {"var(--a, 1px)", true},
+      {"var(--)", false},
+      {"var(x)", false},
+      {"var( --a)", false},
+      {"min(1px, 2px)", false},
+      {"a, b", true},
+      {"f(a, g(b)), c", true},
+      {"a,", false},
+      {", a", false},
+      {"a, , b", false},
+      {"f(a,)", false},
+      {"f(, a)", false},
   };
   for (const auto& [value, plain] : cases) EXPECT_EQ(value_is_plain_words(value), plain) << value;
+}
+
+// Calls of functions whose arguments the parser checks are taken without a
+// parse only with the head those arguments must start with, and comma lists
+// only without an empty item; whichever way, the answer is the parser's.
+TEST(CallerValues, CheckedCallsReadAsTheParserReadsThem) {
+  for (const std::string_view value : {"var(--a)",
+                                       "var( --a , red)",
+                                       "var(--)",
+                                       "var(x)",
+                                       "var()",
+                                       "1px var(--a) var(b)",
+                                       "env(safe-area-inset-top)",
+                                       "env(--x)",
+                                       "env(1px)",
+                                       "attr(data-x)",
+                                       "attr(1)",
+                                       "calc(1px)",
+                                       "calc(1px, 2px)",
+                                       "clamp(1px, 2px, 3px)",
+                                       "clamp(1px)",
+                                       "rgb(1, 2, 3)",
+                                       "f(var(x))",
+                                       "var (--a)",
+                                       "a, b",
+                                       "a,",
+                                       ",a",
+                                       "a,,b",
+                                       "f(a,)",
+                                       "f(,a)",
+                                       "var(--a,)",
+                                       "f(a, g(b)), c"}) {
+    for (const StyleDialect dialect : DIALECTS) {
+      EXPECT_EQ(value_reads_as_declaration_value(value, dialect),
+                parses_as_declaration_value(value, dialect))
+          << "'" << value << "' dialect " << static_cast<int>(dialect);
+    }
+  }
 }
 
 }  // namespace

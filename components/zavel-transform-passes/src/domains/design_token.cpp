@@ -2,6 +2,7 @@
 
 #include "base/src/fnv1a.hpp"
 #include "green_tree/src/arena.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
@@ -85,6 +86,24 @@ bool may_call_var(std::string_view text) {
 bool continues_name(char byte) {
   return zavel_syntax::keyword::is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
          byte == '-' || byte == '_' || static_cast<unsigned char>(byte) >= 0x80 || byte == '\\';
+}
+
+// Whether `value` calls a function other than var() whose arguments the
+// parser checks (calc's count, color-mix's head). Those checks wait while a
+// substitution stands among the arguments, so a value routed into them is
+// read again.
+bool calls_checked_function(std::string_view value) {
+  for (std::size_t open = value.find('('); open != std::string_view::npos;
+       open = value.find('(', open + 1)) {
+    std::size_t start = open;
+    while (start > 0 && continues_name(value[start - 1])) --start;
+    const std::string_view name = value.substr(start, open - start);
+    if (!name.empty() && !CssKeywordText(name).equals("var") &&
+        zavel_parser::syntax_helpers::function_traits(name).has_argument_checks) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Scans look closer only at a few bytes; a table tells them from the
@@ -662,8 +681,11 @@ void plan_declarations(const TransformIrV0& ir, StyleDialect dialect,
     if (is_custom_property_name(view->property)) excluded = view->property;
     text.clear();
     text.append(view->property).append(": ");
-    if (!router.route(view->value, excluded, text) ||
-        !keeps_every_url(view->value, std::string_view(text).substr(view->property.size() + 2))) {
+    if (!router.route(view->value, excluded, text)) return;
+    const std::string_view routed = std::string_view(text).substr(view->property.size() + 2);
+    if (!keeps_every_url(view->value, routed) ||
+        (calls_checked_function(routed) &&
+         !helpers::caller_values::value_reads_as_declaration_value(routed, dialect))) {
       return;
     }
     if (view->important) text += "!important";

@@ -1,15 +1,19 @@
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::caller_values {
 namespace {
 
+using zavel_parser::syntax_helpers::ArgumentHead;
 using zavel_syntax::SyntaxKind;
 
 // Whether quotes, parentheses and brackets close in order, no "/*" opens
@@ -61,19 +65,48 @@ bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 // Deeper nesting is left to the lexer-based checks.
 constexpr std::size_t MAX_PLAIN_DEPTH = 16;
 
+// Whether a token of `kind`, the first of a call's arguments, is one the
+// parser takes for a call whose arguments must start with `head`.
+bool fits_argument_head(ArgumentHead head, SyntaxKind kind) {
+  switch (head) {
+  case ArgumentHead::Any:
+    return true;
+  case ArgumentHead::CustomProperty:
+    return kind == SyntaxKind::CustomPropertyName;
+  case ArgumentHead::CustomPropertyOrName:
+    return kind == SyntaxKind::CustomPropertyName || kind == SyntaxKind::Ident;
+  case ArgumentHead::Name:
+    return kind == SyntaxKind::Ident;
+  case ArgumentHead::InKeyword:
+    return false;  // a keyword's spelling, which the token kind does not tell
+  }
+  return false;
+}
+
 }  // namespace
 
 bool value_is_plain_words(std::string_view value) {
   std::size_t depth = 0;
   bool word = false;  // a word has been read
+  // The parser reports an empty item of a comma list ("a,,b", "f(a,)"): a
+  // comma must follow a word or call of its list, and one must follow it.
+  bool item = false;   // since the list began or its last comma
+  bool comma = false;  // the list's last separator was a comma
   for (std::size_t at = 0; at < value.size();) {
     const char byte = value[at];
-    if (byte == ' ' || byte == ',') {
+    if (byte == ' ') {
+      ++at;
+      continue;
+    }
+    if (byte == ',') {
+      if (!item) return false;
+      item = false;
+      comma = true;
       ++at;
       continue;
     }
     if (byte == ')') {
-      if (depth == 0) return false;
+      if (depth == 0 || (comma && !item)) return false;
       --depth;
       ++at;
     } else if (byte == '#') {
@@ -98,12 +131,25 @@ bool value_is_plain_words(std::string_view value) {
       while (at < value.size() && is_name_byte(value[at])) ++at;
       if (byte == '-' && at == rest) return false;
       if (at < value.size() && value[at] == '(') {
-        // url( reads its argument as a url and if( its branches.
-        const zavel_syntax::keyword::CssKeywordText name(value.substr(start, at - start));
-        if (byte == '-' || name.equals("url") || name.equals("if") || ++depth > MAX_PLAIN_DEPTH) {
+        // url( reads its argument as a url and if( its branches. The parser
+        // checks the arguments of some functions (the count of calc's, the
+        // head of var's): var( is plain with a "--" name right after it,
+        // which the words read on check whole, and the others are left to
+        // the parse.
+        const std::string_view name = value.substr(start, at - start);
+        const zavel_syntax::keyword::CssKeywordText keyword(name);
+        if (byte == '-' || keyword.equals("url") || keyword.equals("if") ||
+            ++depth > MAX_PLAIN_DEPTH) {
           return false;
         }
         ++at;
+        if (keyword.equals("var")
+                ? !value.substr(at).starts_with("--")
+                : zavel_parser::syntax_helpers::function_traits(name).has_argument_checks) {
+          return false;
+        }
+        item = false;
+        comma = false;
         continue;
       }
     } else {
@@ -112,8 +158,10 @@ bool value_is_plain_words(std::string_view value) {
     // What ends a word: the end, a space, a comma or a ")".
     if (at < value.size() && value[at] != ' ' && value[at] != ',' && value[at] != ')') return false;
     word = true;
+    item = true;
+    comma = false;
   }
-  return word && depth == 0;
+  return word && depth == 0 && item;
 }
 
 bool caller_value_is_spliceable(std::string_view value, zavel_syntax::StyleDialect dialect) {
@@ -147,7 +195,31 @@ bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::Styl
       runtime::lex_cache::active_lex_tokens(value, dialect);
   std::size_t depth = 0;
   bool plain = true;
+  // A call the parser checks the arguments of is plain only with the head
+  // they must start with (var(--x), not var(--) or var(x)); one whose
+  // count or filling it checks is parsed.
+  // An empty item of a comma list is parsed too ("a,,b"; "var(--x,)" is
+  // valid, and parsed).
+  bool item = false;                 // since the list began or its last comma
+  bool comma = false;                // the list's last separator was a comma
+  std::string_view previous_name;    // the name right before this token
+  std::optional<ArgumentHead> head;  // what the next significant token must be
   for (const runtime::lex_cache::LexToken token : *tokens) {
+    if (head && token.kind != SyntaxKind::Whitespace) {
+      plain = plain && fits_argument_head(*head, token.kind);
+      head.reset();
+    }
+    if (token.kind == SyntaxKind::LeftParen && !previous_name.empty()) {
+      const auto& traits = zavel_parser::syntax_helpers::function_traits(previous_name);
+      if (traits.has_argument_checks) {
+        const bool head_only = !traits.requires_filled_arguments &&
+                               traits.accepts_argument_count(0) &&
+                               traits.accepts_argument_count(SIZE_MAX);
+        plain = plain && head_only;
+        head = traits.argument_head;
+      }
+    }
+    previous_name = token.kind == SyntaxKind::Ident ? token.text : std::string_view();
     switch (token.kind) {
     case SyntaxKind::Ident:
     case SyntaxKind::Number:
@@ -156,23 +228,34 @@ bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::Styl
     case SyntaxKind::Hash:
     case SyntaxKind::String:
     case SyntaxKind::Url:
-    case SyntaxKind::Whitespace:
-    case SyntaxKind::Comma:
     case SyntaxKind::CustomPropertyName:
+      item = true;
+      comma = false;
+      break;
+    case SyntaxKind::Whitespace:
+      break;
+    case SyntaxKind::Comma:
+      plain = plain && item;
+      item = false;
+      comma = true;
       break;
     case SyntaxKind::LeftParen:
       ++depth;
+      item = false;
+      comma = false;
       break;
     case SyntaxKind::RightParen:
-      plain = plain && depth > 0;
+      plain = plain && depth > 0 && (item || !comma);
       depth = depth == 0 ? 0 : depth - 1;
+      item = true;
+      comma = false;
       break;
     default:
       plain = false;
       break;
     }
   }
-  if (plain && depth == 0) return true;
+  if (plain && depth == 0 && (item || !comma)) return true;
   const bool indented = dialect == zavel_syntax::StyleDialect::Sass;
   std::string rule = indented ? "a\n  b: " : "a{b:";
   rule += value;

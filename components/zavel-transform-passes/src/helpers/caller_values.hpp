@@ -22,16 +22,20 @@ bool caller_value_is_spliceable(std::string_view value, zavel_syntax::StyleDiale
 
 /// Whether `value` reads without a diagnostic as the value of a declaration
 /// in `dialect` (".x" does not in SCSS, ":x" nowhere): values made only of
-/// names, numbers, hashes, strings, urls, commas and balanced calls are
-/// taken as they are, any other is parsed in a rule of its own. Lexes through the calling thread's
+/// names, numbers, hashes, strings, urls, commas and balanced calls (of a
+/// function whose arguments the parser checks, only when the check is of
+/// their head and that fits, as in "var(--x)") are taken as they are, any
+/// other is parsed in a rule of its own. Lexes through the calling thread's
 /// lex cache.
 bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::StyleDialect dialect);
 
 /// A cheap test that implies both checks above in every dialect: `value` is
 /// names, "--" names, "#" names and numbers with an optional unit of letters
 /// or "%", apart by spaces, commas and parentheses, where a "(" follows a name
-/// other than "url" and "if" (any case), nests at most 16 deep and closes in
-/// order, and nothing but a space, a comma, a ")" or the end follows a word.
+/// other than "url", "if" and those whose arguments the parser checks (any
+/// case; "var" is taken with a "--" name right after its "("), nests at most
+/// 16 deep and closes in order, and nothing but a space, a comma, a ")" or the
+/// end follows a word.
 /// Reads no lexer, so the common values a caller hands in are judged in one
 /// pass; a false answer says nothing.
 bool value_is_plain_words(std::string_view value);
