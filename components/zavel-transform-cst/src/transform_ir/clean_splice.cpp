@@ -140,8 +140,7 @@ struct FragmentBounds {
 // its id its index, not deleted, on a span of the text, its blocks among
 // the fragment's and its children among its child ids.
 inline bool has_own_place(const FragmentBounds& bounds, const IrNodeV0& node, std::size_t at) {
-  return node.id == at && !node.deleted &&
-         is_text_range_of_node(bounds.text, node.start, node.end) &&
+  return node.id == at && !node.deleted && is_text_range(bounds.text, node.start, node.end) &&
          (!node.block_index || *node.block_index < bounds.blocks) &&
          (!node.enclosing_block_index || *node.enclosing_block_index < bounds.blocks) &&
          node.child_list.first + uint64_t{node.child_list.count} <= bounds.child_ids;

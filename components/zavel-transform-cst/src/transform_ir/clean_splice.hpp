@@ -10,7 +10,6 @@
 // and the blocks of that text are the source's, moved, and the fragment's.
 #pragma once
 
-#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
@@ -23,16 +22,6 @@
 #include <vector>
 
 namespace zavel_transform_cst::transform_ir {
-
-/// `is_text_range`, for walks that ask it of every node: an offset on an
-/// ASCII byte is a boundary without a step back, and most offsets are.
-inline bool is_text_range_of_node(std::string_view text, uint64_t start, uint64_t end) {
-  const auto on_boundary = [text](uint64_t offset) {
-    return offset >= text.size() || !zavel_syntax::utf8::is_continuation_byte(text[offset]) ||
-           zavel_syntax::utf8::is_boundary(text, offset);
-  };
-  return start <= end && end <= text.size() && on_boundary(start) && on_boundary(end);
-}
 
 /// Whether `node` owns a block of `ir` on its very span.
 bool owns_block_on_its_span(const TransformIrV0& ir, const IrNodeV0& node);

@@ -189,7 +189,7 @@ bool commit_clean_splices_in_place(TransformIrV0& ir, std::span<const IrRootSpli
     const auto* origin = std::get_if<OriginalTextOriginV0>(&ir.origins[id]);
     if (node.id != id || node.deleted || node.dirty || node.replacement_index ||
         node.origin != id || origin == nullptr || origin->start != node.start ||
-        origin->end != node.end || !is_text_range_of_node(source, node.start, node.end) ||
+        origin->end != node.end || !is_text_range(source, node.start, node.end) ||
         (id > 0 && node.order_key <= old_nodes[id - 1].order_key) ||
         (node.block_index && *node.block_index >= old_blocks) ||
         (node.enclosing_block_index && *node.enclosing_block_index >= old_blocks) ||

@@ -1245,6 +1245,12 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
   // anchor without a search. Each candidate is then unwrapped as the scan
   // meets it, while the nodes of its body, which follow it, are read into
   // the cache once for the walk and the scan.
+  // An outermost live rule: most rules are nested, and the first rule above
+  // settles them without a walk to the root.
+  const auto is_candidate = [&](const IrNodeV0& node) {
+    return node.kind == IrNodeKindV0::Rule && !node.deleted && !has_style_rule_ancestor(ir, node) &&
+           !is_hidden(ir, node);
+  };
   {
     UnwrapEdits walk(ir, dialect, true);
     std::optional<uint64_t> last_rule_start;
@@ -1260,15 +1266,13 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
         break;
       }
       last_rule_start = node.start;
-      // Most rules are nested: the first rule above settles them without a walk to the root.
-      if (!has_style_rule_ancestor(ir, node) && !is_hidden(ir, node)) walk.visit(node);
+      if (is_candidate(node)) walk.visit(node);
     }
     if (in_order) return std::move(walk).take();
   }
   std::vector<IrNodeIdV0> candidates;
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.kind != IrNodeKindV0::Rule || node.deleted) continue;
-    if (!has_style_rule_ancestor(ir, node) && !is_hidden(ir, node)) candidates.push_back(node.id);
+    if (is_candidate(node)) candidates.push_back(node.id);
   }
   candidates = transform_ir::nodes_in_document_order(ir, candidates);
   UnwrapEdits walk(ir, dialect, false);
