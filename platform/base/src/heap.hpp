@@ -4,7 +4,11 @@
 // for each allocation and returned to the system on free, or trimmed off the
 // top of the heap, so every pass pays for its pages again (on a chain of
 // passes over a large sheet that was a third of the time). Kept, freed
-// memory is reused by the next pass.
+// memory is reused by the next pass. The library maps any block above
+// 32 MiB however high its threshold is set, and the node tables of a sheet
+// of a few megabytes are that large: those come from the heap too, or each
+// pass that writes them anew pays for their pages (at those sizes, an
+// eighth of unwrapping nesting and a third of lowering).
 #pragma once
 
 #if defined(__GLIBC__)
@@ -13,12 +17,13 @@
 
 namespace base {
 
-/// Serves allocations below 32 MiB from the heap and keeps up to 64 MiB of
-/// freed memory at the top of each arena instead of returning it. Call once,
-/// first thing in `main`; a no-op where the C library has no such setting.
+/// Serves every allocation from the heap, never from a mapping of its own,
+/// and keeps up to 64 MiB of freed memory at the top of each arena instead
+/// of returning it. Call once, first thing in `main`; a no-op where the C
+/// library has no such setting.
 inline void keep_freed_heap_for_reuse() {
 #if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }

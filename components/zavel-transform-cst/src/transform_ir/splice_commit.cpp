@@ -31,10 +31,11 @@ struct Splice {
 
 /// Reserves `size` elements for `array`, a fresh vector, asking the kernel
 /// to back what it can of them with huge pages. The arrays the commit writes
-/// anew run to tens of megabytes on large sheets, above what the allocator
-/// recycles: written page by page, they cost a fault per 4 KiB, which
-/// outweighed the writing itself. The advice changes no contents, and a
-/// kernel that declines it leaves ordinary pages.
+/// anew run to tens of megabytes on large sheets: the first time their
+/// memory is written it costs a fault per 4 KiB on ordinary pages, which
+/// outweighed the writing itself, and every pass over them misses the TLB
+/// less on huge ones. The advice changes no contents, and a kernel that
+/// declines it leaves ordinary pages.
 template <class T> void reserve_on_huge_pages(std::vector<T>& array, std::size_t size) {
   array.reserve(size);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
