@@ -17,9 +17,10 @@
 
 namespace base {
 
-/// Serves every allocation from the heap, never from a mapping of its own,
-/// and keeps up to 64 MiB of freed memory at the top of each arena instead
-/// of returning it. Call once, first thing in `main`; a no-op where the C
+/// Serves allocations from the heap rather than from mappings of their own
+/// (only a block too large for a thread's arena still gets one) and keeps
+/// up to 64 MiB of freed memory at the top of each arena instead of
+/// returning it. Call once, first thing in `main`; a no-op where the C
 /// library has no such setting.
 inline void keep_freed_heap_for_reuse() {
 #if defined(__GLIBC__)
