@@ -53,9 +53,9 @@ TEST(ShorthandLine, MergesLineLonghandsAndSides) {
        "border-top: none;"},
       {Line, "a{outline-color:RED;outline-width:2PX;outline-style:Solid}",
        "outline: 2px solid red;"},
-      // a custom property name keeps its case
-      {Line, "a{outline-width:1px;outline-style:solid;outline-color:var(--Brand)}",
-       "outline: 1px solid var(--Brand);"},
+      // a longhand that calls var() stays apart: where the substitution
+      // fails, only that longhand falls back
+      {Line, "a{outline-width:1px;outline-style:solid;outline-color:var(--Brand)}", "none"},
       {Line, "a{outline-width:1px;outline-style:auto;outline-color:red}", "none"},
       {Line,
        "a{border-left-width:1px!important;border-left-style:solid !important;"

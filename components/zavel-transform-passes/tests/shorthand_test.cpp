@@ -474,6 +474,110 @@ TEST(ShorthandCombining, AsksEveryFamily) {
   for (const PassCase& c : cases) testing::check_pass_case(combine_css_shorthands_with_lexer, c);
 }
 
+// A value that calls var(), env() or attr() is known only at computed-value
+// time, and where its substitution fails a longhand alone falls back to its
+// initial value while a shorthand falls back whole. So no family merges such
+// a longhand and no single rewrite shortens such a shorthand, nor is the
+// merge offered as a proof candidate. Each row changes with `plain` at every
+// "$" and stays as written with `substituted` there.
+TEST(ShorthandCombining, KeepsValuesThatCallVarEnvOrAttrAsWritten) {
+  struct Case {
+    std::string_view block;
+    std::string_view plain;
+    std::string_view substituted;
+  };
+  const Case cases[] = {
+      // box sides: where --y is invalid, margin-left:auto must survive
+      {".c{margin-top:$;margin-right:0;margin-bottom:0;margin-left:auto}", "1px", "var(--y)"},
+      {"a{padding-top:1px;padding-right:$;padding-bottom:1px;padding-left:2px}", "2px",
+       "calc(var(--a) + 1px)"},
+      {"a{border-top-color:red;border-right-color:red;border-bottom-color:$;"
+       "border-left-color:red}",
+       "red", "VAR(--c)"},
+      {"a{scroll-padding-top:0;scroll-padding-right:0;scroll-padding-bottom:0;"
+       "scroll-padding-left:$}",
+       "0", "env(safe-area-inset-left)"},
+      {"a{top:0;right:0;bottom:$;left:0}", "0", "Env(safe-area-inset-bottom)"},
+      {"a{border-top-left-radius:$;border-top-right-radius:4px;border-bottom-right-radius:4px;"
+       "border-bottom-left-radius:4px}",
+       "4px", "attr(data-r px)"},
+      {"a{border-image-source:url(a.png);border-image-slice:$;border-image-width:1;"
+       "border-image-outset:0;border-image-repeat:stretch}",
+       "30", "var(--slice)"},
+      {"a{row-gap:$;column-gap:1rem}", "1rem", "var(--gap)"},
+      {"a{overflow-x:hidden;overflow-y:$}", "hidden", "var(--o)"},
+      {"a{align-items:center;justify-items:$}", "center", "var(--j)"},
+      {"a{flex-grow:$;flex-shrink:1;flex-basis:0%}", "1", "var(--grow)"},
+      {"a{flex-direction:column;flex-wrap:$}", "wrap", "var(--wrap)"},
+      {"a{background-position-x:$;background-position-y:top}", "left", "var(--x)"},
+      {"a{animation-name:spin;animation-duration:$;animation-timing-function:ease;"
+       "animation-delay:0s;animation-iteration-count:1;animation-direction:normal;"
+       "animation-fill-mode:none;animation-play-state:running;animation-timeline:auto;"
+       "animation-range:normal;animation-trigger:none}",
+       "0s", "var(--d)"},
+      {"a{font-style:normal;font-variant-caps:normal;font-weight:$;font-stretch:normal;"
+       "font-size:16px;line-height:normal;font-family:Arial;font-variant-ligatures:normal;"
+       "font-variant-alternates:normal;font-variant-numeric:normal;"
+       "font-variant-east-asian:normal;font-variant-position:normal;font-variant-emoji:normal;"
+       "font-feature-settings:normal;font-kerning:auto;font-language-override:normal;"
+       "font-optical-sizing:auto;font-size-adjust:none;font-variation-settings:normal}",
+       "bold", "var(--weight)"},
+      {"a{transition-property:all;transition-duration:0s;transition-timing-function:$;"
+       "transition-delay:0s;transition-behavior:normal}",
+       "ease", "var(--ease)"},
+      {"a{list-style-type:$;list-style-position:inside;list-style-image:url(x.png)}", "none",
+       "attr(data-marker type(<custom-ident>))"},
+      {"a{text-decoration-line:underline;text-decoration-style:wavy;text-decoration-color:$;"
+       "text-decoration-thickness:auto}",
+       "currentcolor", "var(--c)"},
+      {"a{text-emphasis-style:filled sesame;text-emphasis-color:$}", "currentcolor", "var(--c)"},
+      {"a{border-top:$;border-right:1px solid red;border-bottom:1px solid red;"
+       "border-left:1px solid red;border-image:none}",
+       "1px solid red", "1px solid var(--c)"},
+      {"a{outline-color:$;outline-width:2px;outline-style:solid}", "red", "var(--c)"},
+      // a "$" on each side, which would otherwise merge on its own
+      {"a{border-block-start-width:1px;border-block-start-style:solid;"
+       "border-block-start-color:$;border-block-end-width:1px;border-block-end-style:solid;"
+       "border-block-end-color:$}",
+       "red", "var(--c)"},
+      {"a{border-inline-end:2px dotted;border-inline-start:$}", "2px dotted", "2px var(--s)"},
+      {"a{margin-block-start:1px;margin-block-end:$;margin-inline-start:$;"
+       "margin-inline-end:3px}",
+       "2px", "var(--i)"},
+      {"a{padding-inline-start:$;padding-inline-end:1px}", "1px", "var(--p)"},
+      // single declarations written shorter
+      {"a{margin:$ 0 $ 0}", "1px", "var(--a)"},
+      {"a{gap:$ $}", "8px", "var(--g)"},
+      {"a{margin-block:$ $}", "0", "env(titlebar-area-height)"},
+      {"a{border-radius:$ / $}", "4px", "var(--r)"},
+      {"a{font:bold italic 12px/1.5 $}", "serif", "var(--family)"},
+      {"a{animation:$ 0s ease 0s 1 normal none running}", "spin", "var(--name)"},
+      {"a{transition:$ 0s ease 0s}", "opacity", "var(--property)"},
+  };
+  const auto with = [](std::string_view block, std::string_view value) {
+    std::string text;
+    for (const char c : block) {
+      if (c == '$') {
+        text.append(value);
+      } else {
+        text += c;
+      }
+    }
+    return text;
+  };
+  constexpr zavel_syntax::StyleDialect CSS = zavel_syntax::StyleDialect::Css;
+  for (const Case& c : cases) {
+    const std::string plain = with(c.block, c.plain);
+    const std::string substituted = with(c.block, c.substituted);
+    SCOPED_TRACE(substituted);
+    EXPECT_NE(combine_css_shorthands_with_lexer(plain, CSS).count, 0u) << plain;
+    const RewriteResult kept = combine_css_shorthands_with_lexer(substituted, CSS);
+    EXPECT_EQ(kept.text, substituted);
+    EXPECT_EQ(kept.count, 0u);
+    EXPECT_TRUE(collect_longhand_merge_proof_candidates_with_lexer(substituted, CSS).empty());
+  }
+}
+
 TEST(ShorthandCombining, CollectsMergeProofCandidates) {
   constexpr std::string_view ACCEPTED =
       "longhands are adjacent, non-important, and in canonical merge order";

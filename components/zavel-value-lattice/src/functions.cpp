@@ -4,6 +4,7 @@
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 namespace zavel_value_lattice::functions {
@@ -91,6 +92,24 @@ std::optional<FoldedCall> fold_innermost_call_at(std::string_view value, std::si
 }
 
 }  // namespace
+
+bool calls_substitution_function(std::string_view value) {
+  constexpr std::array<std::string_view, 3> NAMES{"var", "env", "attr"};
+  constexpr std::size_t LONGEST = 4;
+  for (std::size_t open = value.find('('); open != std::string_view::npos;
+       open = value.find('(', open + 1)) {
+    // Back over the name, but no further than one byte past the longest:
+    // a longer name is another function's.
+    std::size_t start = open;
+    while (start > 0 && open - start <= LONGEST && continues_name(value[start - 1])) --start;
+    const zavel_syntax::keyword::CssKeywordText name(value.substr(start, open - start));
+    if (std::any_of(NAMES.begin(), NAMES.end(),
+                    [&](std::string_view n) { return name.equals(n); })) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::optional<std::vector<std::string>> split_top_level_value_arguments(std::string_view value) {
   return split_copied(value, SplitMode::Comma);

@@ -21,6 +21,14 @@
 
 namespace zavel_value_lattice::functions {
 
+/// Whether `value` calls var(), env() or attr() anywhere, nested calls
+/// included: the name (ASCII case folded) right before a "(" and not the tail
+/// of a longer name ("myvar(", "x-env("). Such a value is known only once the
+/// reference is substituted, at computed-value time. Quoted strings are not
+/// skipped: a name inside one counts, which errs on the side of reading the
+/// value as unknown.
+bool calls_substitution_function(std::string_view value);
+
 /// The comma-separated top-level arguments of `value`, trimmed and copied;
 /// absent under the same rules as the top-level scanner's comma mode.
 std::optional<std::vector<std::string>> split_top_level_value_arguments(std::string_view value);

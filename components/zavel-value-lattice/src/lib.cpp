@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/color.hpp"
 #include "zavel-value-lattice/src/color_names.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
@@ -30,18 +31,6 @@ bool is_one_string(std::string_view text) {
   return false;
 }
 
-// Whether `text` holds "var(" or "env(". Function names are ASCII
-// case-insensitive: "Var(" refers to a custom property as much as "var(" does.
-// Looks back from each "(", which few values hold.
-bool refers_to_a_variable(std::string_view text) {
-  for (std::size_t paren = text.find('(', 3); paren != std::string_view::npos;
-       paren = text.find('(', paren + 1)) {
-    const zavel_syntax::keyword::CssKeywordText name(text.substr(paren - 3, 3));
-    if (name.equals("var") || name.equals("env")) return true;
-  }
-  return false;
-}
-
 // Whether a list's components are read as lists themselves: never, which
 // bounds the recursion to one level whatever the input.
 enum class Lists : uint8_t { Read, Refused };
@@ -50,7 +39,7 @@ std::optional<std::string> canonicalize(std::string_view text, Lists lists) {
   const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   if (is_one_string(trimmed)) return std::string(trimmed);
-  if (refers_to_a_variable(trimmed)) return std::nullopt;
+  if (functions::calls_substitution_function(trimmed)) return std::nullopt;
   if (auto color = canonicalize_static_color_value(trimmed)) return color;
   if (trimmed.find_first_of("()") != std::string_view::npos) return std::nullopt;
   if (lists == Lists::Read) {

@@ -96,8 +96,8 @@ bool is_absolute_zero_collapsible_unit(std::string_view unit);
 bool is_container_query_length_unit(std::string_view unit);
 
 /// The one canonical spelling of a value, or none. First match wins, on the
-/// trimmed text: one quoted string is itself; a custom-property or
-/// environment reference ("var(" or "env(", ASCII case folded) has none; a
+/// trimmed text: one quoted string is itself; a value that calls var(),
+/// env() or attr() (`functions::calls_substitution_function`) has none; a
 /// static colour is `canonicalize_static_color_value`; any other bracket
 /// means none; a white-space list is `canonicalize_static_whitespace_list_value`;
 /// a keyword (`is_css_keyword_like`) keeps its case; a number is

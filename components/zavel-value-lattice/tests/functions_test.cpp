@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 
 namespace zavel_value_lattice::functions {
 namespace {
@@ -39,6 +40,28 @@ TEST(WholeFunctionValue, ArgumentsAreTheInnerTextSplitOnCommas) {
   EXPECT_EQ(split_top_level_whitespace_value_components(" 1px  solid red "),
             (std::vector<std::string>{"1px", "solid", "red"}));
   EXPECT_EQ(split_top_level_value_arguments("a,,b"), std::nullopt);
+}
+
+TEST(CallsSubstitutionFunction, FindsVarEnvAndAttrAnywhereInAnyCase) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"var(--a)", true},
+      {"VAR(--a)", true},
+      {"0 Env(safe-area-inset-left)", true},
+      {"attr(data-size px, 1px)", true},
+      {"calc(var(--a) + 1px)", true},
+      {"max(1px, min(2px, aTTr(x px)))", true},
+      {"rgb(0 0 0)", false},
+      {"var", false},
+      {"var (--a)", false},
+      // the tail of a longer name is another function
+      {"myvar(--a)", false},
+      {"x-env(a)", false},
+      {"--attr(a)", false},
+      {"", false},
+  };
+  for (const auto& [value, calls] : cases) {
+    EXPECT_EQ(calls_substitution_function(value), calls) << value;
+  }
 }
 
 TEST(MatchingFunctionCallEnd, CountsParenthesesOutsideStrings) {

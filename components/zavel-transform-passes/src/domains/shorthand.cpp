@@ -1433,7 +1433,13 @@ bool declarations_can_be_respaced(const LexTokenList& tokens, uint64_t start, ui
 std::optional<std::string>
 shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration) {
   const std::optional<SingleRule> rule = single_rule_for(declaration.property);
-  if (!rule) return std::nullopt;
+  // What a var(), env() or attr() call stands for is known only at
+  // computed-value time, and the rules read its text as one component:
+  // "margin: var(--a) var(--a)" is not "margin: var(--a)" when --a holds two
+  // lengths.
+  if (!rule || zavel_value_lattice::functions::calls_substitution_function(declaration.value)) {
+    return std::nullopt;
+  }
   if (!declaration.important)
     return shorten_by_rule(*rule, declaration.property, declaration.value);
   const std::optional<std::string> value = declaration_value_without_important(declaration.value);

@@ -14,7 +14,10 @@
 // declaration's start to the last one's end, and its text is one declaration
 // with ": " and a final ";". A merge into a shorthand that resets longhands
 // outside the window is made only when the block declares each of those
-// again later (`ShorthandBlock`). The pass never makes its text longer, and
+// again later (`ShorthandBlock`). Nothing is merged or written shorter over
+// a value that calls var(), env() or attr(): what it stands for is known
+// only at computed-value time, and a shorthand whose substitution fails
+// loses every longhand it sets. The pass never makes its text longer, and
 // writes a declaration the value grammar refuses only over one the grammar
 // refuses too, in Less or SCSS.
 // Keywords compare ASCII case-insensitively.
@@ -87,8 +90,8 @@ bool declarations_can_be_respaced(const LexTokenList& tokens, uint64_t start, ui
 /// flex, flex-flow, font, border-radius, the repeats, animation, transition,
 /// list-style, text-decoration, text-emphasis-position), without its
 /// important marker; none when its property has no rule, its value does not
-/// read, it is already shortest, or it is important without ending in
-/// "!important".
+/// read or calls var(), env() or attr(), it is already shortest, or it is
+/// important without ending in "!important".
 std::optional<std::string>
 shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration);
 

@@ -68,13 +68,22 @@ constexpr std::array<LogicalFamily, 8> LOGICAL_FAMILIES{{
 }};
 
 // `text` as the replacement of `window`, unless it is longer or a longhand
-// of the window holds a CSS-wide keyword ("inherit", "unset", ...): such a
-// keyword stands only alone in a shorthand, so beside other values it would
-// make the whole merged declaration invalid.
+// of the window holds a value that one longhand may carry and a shorthand
+// may not. A CSS-wide keyword ("inherit", "unset", ...) stands only alone in
+// a shorthand, so beside other values it would make the whole merged
+// declaration invalid. A call of var(), env() or attr() is substituted at
+// computed-value time: where that fails, a longhand alone falls back to its
+// initial value, but the merged shorthand does as a whole and takes the
+// other longhands' values with it. Even longhands that all read one
+// reference can differ from a shorthand over it (each may name its own
+// fallback), so any such call keeps the window as written.
 std::optional<SourceReplacement> window_replacement(std::span<const SimpleDeclarationSlice> window,
                                                     std::string text) {
   if (text.size() > window.back().end - window.front().start) return std::nullopt;
   for (const SimpleDeclarationSlice& declaration : window) {
+    if (zavel_value_lattice::functions::calls_substitution_function(declaration.value)) {
+      return std::nullopt;
+    }
     const std::optional<std::string> value =
         single_component_value_without_important(declaration.value, declaration.important);
     if (value && zavel_abstract_value::registered_property::is_css_wide_keyword_value(*value)) {

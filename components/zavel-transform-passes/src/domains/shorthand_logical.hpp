@@ -64,9 +64,12 @@ std::optional<std::string> shorthand_declaration_text(std::string_view shorthand
 /// The declaration text of `shorthand_declaration_text` as a replacement of
 /// `window`, from its first declaration's start to its last one's end; none
 /// when the text is longer than that range (a value repeated across axes can
-/// make it so), since a merge must never grow the sheet, and none when a
+/// make it so), since a merge must never grow the sheet; none when a
 /// longhand of the window holds a CSS-wide keyword, which a shorthand takes
-/// only alone.
+/// only alone; and none when a longhand calls var(), env() or attr()
+/// (`calls_substitution_function`), whose failed substitution would void
+/// the whole shorthand instead of that longhand. Every merge of the
+/// shorthand families is built here.
 std::optional<SourceReplacement> merged_declaration(std::span<const SimpleDeclarationSlice> window,
                                                     std::string_view shorthand,
                                                     std::string_view value, bool important);
