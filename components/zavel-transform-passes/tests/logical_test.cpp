@@ -95,6 +95,17 @@ TEST(LogicalToPhysical, SplitsTwoSideShorthands) {
       {"a{direction: ltr; margin-block: 1px 2px 3px !important}",
        "a{direction: ltr; margin-block: 1px 2px 3px !important}", 0},
       {"a{direction: ltr; margin-block: 1px !ie}", "a{direction: ltr; margin-block: 1px !ie}", 0},
+      // A reference may hold both sides, or void the shorthand when it fails:
+      // no side can take its own share of it.
+      {"a{direction: ltr; margin-inline: var(--a)}", "a{direction: ltr; margin-inline: var(--a)}",
+       0},
+      {"a{direction: ltr; padding-block: 1px Env(--b)}",
+       "a{direction: ltr; padding-block: 1px Env(--b)}", 0},
+      {"a{direction: ltr; inset-inline: calc(attr(x px) + 1px) 0}",
+       "a{direction: ltr; inset-inline: calc(attr(x px) + 1px) 0}", 0},
+      // One border stands for both sides, so each side takes the reference whole.
+      {"a{direction: ltr; border-inline: var(--line)}",
+       "a{direction: ltr; border-left: var(--line); border-right: var(--line);}", 1},
   };
   check_all(cases);
 }

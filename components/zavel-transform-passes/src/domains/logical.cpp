@@ -181,6 +181,10 @@ std::string declaration_text(std::string_view property, std::string_view value) 
 std::optional<std::string> two_side_text(const std::string& start, const std::string& end,
                                          std::string_view value) {
   const std::string_view unmarked = helpers::declarations::value_without_important(value);
+  // A var(), env() or attr() call may stand for both sides ("1px 2px") or
+  // fail and void the shorthand as a whole: split into one reference a side,
+  // neither reads as the shorthand did.
+  if (zavel_value_lattice::functions::calls_substitution_function(unmarked)) return std::nullopt;
   const std::string_view marker = unmarked.size() == value.size() ? "" : "!important";
   const auto components =
       zavel_value_lattice::functions::split_top_level_whitespace_value_components(unmarked);
