@@ -95,9 +95,15 @@ GeneratedOffsetLookupV0 generated_offset_lookup_for_deleted_subsequence(std::str
 std::optional<GeneratedOffsetLookupV0>
 generated_offset_lookup_for_print_mode(std::string_view original, std::string_view generated);
 
-/// One segment per provenance span of `execution`, pass by pass: original spans in
-/// `source_text` as given, generated spans carried into `printed_text` by
-/// `lookup` (none: as they are) and clamped to it.
+/// One segment per provenance span of `execution`, pass by pass. A pass
+/// records its spans between its own input and output, so a span's original
+/// offsets are carried back through the passes before it into `source_text`,
+/// and its generated offsets forward through the passes after it into the
+/// execution's output, then by `lookup` (none: as they are) into
+/// `printed_text`, and clamped to it. Across a pass, an offset inside one of
+/// its spans goes as far into the other side as it lay into this one, at
+/// most to the span's end: exact for deletions and for rewrites of equal
+/// length, a best effort for other rewrites.
 std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execution(
     std::string_view source_path, std::string_view source_text, std::string_view printed_text,
     const zavel_transform_cst::pass_runtime::TransformExecutionOutputV0& execution,

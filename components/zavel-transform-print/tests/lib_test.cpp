@@ -131,6 +131,82 @@ TEST(IdentitySegments, FallBackToWordsThenToOneEmptySegment) {
             (std::vector<std::pair<uint64_t, uint64_t>>{{0, 2}}));
 }
 
+// Three passes over "/*c*/a{b:0.50px}", each recording its spans between its
+// own input and output: the comment goes, then the number is shortened, then
+// a pass that changed nothing spans both whole texts.
+const TransformExecutionOutputV0 THREE_PASS_EXECUTION{
+    .output_css = "a{b:.5px}",
+    .pass_provenance = {{.pass_id = "comment-strip", .spans = {{0, 5, 0, 0}}},
+                        {.pass_id = "number-compression", .spans = {{4, 8, 4, 6}}},
+                        {.pass_id = "url-quote-strip", .spans = {{0, 9, 0, 9}}}},
+    .provenance_preserved = true};
+
+TEST(ExecutionSegments, LeadBackThroughEarlierPassesAndOnThroughLaterOnes) {
+  const std::string_view source = "/*c*/a{b:0.50px}";
+  const std::string_view printed = THREE_PASS_EXECUTION.output_css;
+  const std::vector<TransformSourceMapSegmentV0> segments =
+      compose_source_map_segments_from_execution("a.css", source, printed, THREE_PASS_EXECUTION,
+                                                 std::nullopt);
+  struct Expected {
+    std::string_view pass_id;
+    std::string_view original;
+    std::string_view generated;
+  };
+  const Expected expected[] = {
+      {"comment-strip", "/*c*/", ""},
+      {"number-compression", "0.50", ".5"},
+      // The whole text of the last pass came from the source after the
+      // comment: an offset where bytes were deleted carries past them.
+      {"url-quote-strip", "a{b:0.50px}", printed},
+  };
+  ASSERT_EQ(segments.size(), std::size(expected));
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    SCOPED_TRACE(expected[i].pass_id);
+    const TransformSourceMapSegmentV0& segment = segments[i];
+    EXPECT_EQ(segment.pass_id, expected[i].pass_id);
+    EXPECT_EQ(source.substr(segment.original_start, segment.original_end - segment.original_start),
+              expected[i].original);
+    EXPECT_EQ(
+        printed.substr(segment.generated_start, segment.generated_end - segment.generated_start),
+        expected[i].generated);
+  }
+}
+
+TEST(ExecutionSegments, LieWithinThePrintedTextInEveryMode) {
+  // The passes before white-space stripping each spanned the 21 bytes they
+  // kept; the printed text has 13.
+  const std::string_view spaced = ".a {\n  color: red;\n}\n";
+  const TransformExecutionOutputV0 stripped{
+      .output_css = ".a{color:red}",
+      .pass_provenance = {{.pass_id = "comment-strip", .spans = {{0, 21, 0, 21}}},
+                          {.pass_id = "color-compression", .spans = {{0, 21, 0, 21}}},
+                          {.pass_id = "whitespace-strip", .spans = {{2, 21, 2, 13}}},
+                          {.pass_id = "print-css", .spans = {{0, 13, 0, 13}}}},
+      .provenance_preserved = true};
+  const std::pair<std::string_view, const TransformExecutionOutputV0*> executions[] = {
+      {spaced, &stripped}, {"/*c*/a{b:0.50px}", &THREE_PASS_EXECUTION}};
+  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  for (const auto& [source, execution] : executions) {
+    for (const TransformPrintModeV0 mode :
+         {TransformPrintModeV0::AsWritten, TransformPrintModeV0::Pretty,
+          TransformPrintModeV0::Minified}) {
+      SCOPED_TRACE(std::string(source) + " in mode " + std::to_string(static_cast<int>(mode)));
+      const TransformPrintArtifactV0 artifact =
+          print_transform_execution_artifact_with_dialect_and_source(
+              runtime, "a.css", source, StyleDialect::Css, "sig", {},
+              {.emit_source_map = true, .mode = mode}, *execution);
+      ASSERT_EQ(artifact.source_map_segments.size(), execution->pass_provenance.size());
+      for (const TransformSourceMapSegmentV0& segment : artifact.source_map_segments) {
+        SCOPED_TRACE(segment.pass_id);
+        EXPECT_LE(segment.generated_start, segment.generated_end);
+        EXPECT_LE(segment.generated_end, artifact.css.size());
+        EXPECT_LE(segment.original_start, segment.original_end);
+        EXPECT_LE(segment.original_end, source.size());
+      }
+    }
+  }
+}
+
 class PrintArtifact : public ::testing::Test {
 protected:
   TransformPrintArtifactV0 print(TransformPrintOptionsV0 options,
