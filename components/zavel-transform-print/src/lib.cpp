@@ -2,6 +2,7 @@
 
 #include "base/src/sorted.hpp"
 #include "zavel-parser/src/public_product.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -350,7 +351,12 @@ serialize_transform_source_map_v3(std::string_view file, std::string_view genera
   const std::pair<std::string, std::string> contents[] = {
       {std::string(source_path), std::string(source_content)}};
   for (const std::string& source : map.sources) {
-    map.sources_content.push_back(source_content_for_source_path(source, contents));
+    std::string content = source_content_for_source_path(source, contents);
+    if (zavel_syntax::utf8::find_ill_formed(content)) {
+      map.lossy_sources_content.push_back(map.sources_content.size());
+      content = zavel_syntax::utf8::replace_ill_formed(std::move(content));
+    }
+    map.sources_content.push_back(std::move(content));
   }
   map.mappings = encode_source_map_v3_mappings(generated, map.sources, segments);
   return map;

@@ -1,5 +1,7 @@
 #include "zavel-transform-print/src/lib.hpp"
 
+#include "base/tests/node_script.hpp"
+#include "json_reader/src/json_reader.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
 
@@ -104,6 +106,35 @@ TEST(SourceMap, RecordKeys) {
             R"("utf16Column":0},"generatedStartPoint":{"byteOffset":0,"line":0,"utf8Column":0,)"
             R"("utf16Column":0},"generatedEndPoint":{"byteOffset":0,"line":0,"utf8Column":0,)"
             R"("utf16Column":0},"passId":"print-css"})");
+}
+
+TEST(SourceMap, ContentThatIsNotUtf8IsWrittenAsReplacementCharacters) {
+  // A byte that is not UTF-8 inside a string, then a rule after it on the
+  // same line, whose columns count that byte as one character.
+  const std::string_view text = "a{content:\"\xFF\"} b{color:red}";
+  const std::vector<TransformSourceMapSegmentV0> segments =
+      compose_identity_source_map_segments("a.css", text, text, {}, "print-css", std::nullopt);
+  const TransformSourceMapV3V0 map =
+      serialize_transform_source_map_v3("a.css", text, "a.css", text, segments);
+  EXPECT_EQ(map.sources_content,
+            std::vector<std::string>{"a{content:\"\xEF\xBF\xBD\"} b{color:red}"});
+  EXPECT_EQ(map.lossy_sources_content, std::vector<uint64_t>{0});
+  const std::string json = compact_json(map);
+  EXPECT_TRUE(json_reader::check_json_document(json)) << json;
+  EXPECT_TRUE(json.ends_with(R"("x_zavelLossySourcesContent":[0]})")) << json;
+
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH: the map was not read";
+  json_writer::TextWriter reader_case(json_writer::Layout::Compact);
+  reader_case.begin_object();
+  reader_case.string_member("path", "a.css");
+  reader_case.string_member("generated", text);
+  reader_case.key("map");
+  write_json(reader_case, map);
+  reader_case.end_object();
+  const auto answers = base::testing::run_node_script(
+      "components/zavel-transform-print/tests/source_map_reader.mjs", {reader_case.take_text()});
+  ASSERT_TRUE(answers) << answers.error();
+  EXPECT_EQ(*answers, std::vector<std::string>{"ok 2"});
 }
 
 TEST(GeneratedOffsetLookup, DeletedSubsequenceMapsADeletedCommentToWhereItStood) {
