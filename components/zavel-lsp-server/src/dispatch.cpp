@@ -1,6 +1,7 @@
 #include "zavel-lsp-server/src/dispatch.hpp"
 
 #include "zavel-lsp-server/src/document_events.hpp"
+#include "zavel-lsp-server/src/loop_trace.hpp"
 #include "zavel-lsp-server/src/progress.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/responses.hpp"
@@ -199,23 +200,28 @@ constexpr std::array NOTIFICATION_ROUTES = {
     NotificationRoute{"workspace/didChangeWorkspaceFolders", change_workspace_folders_and_index},
 };
 
-// A message with an "id": a request, or the editor's response to one of the
-// server's.
+// A message with an "id": a request, or a response, the editor's answer to a
+// request of the server's.
 std::optional<ordered_json>
 answer_message_with_id(LspShellState& state, const ordered_json& message, const ordered_json& id) {
-  if (query_lanes::take_cancelled_request(state, id)) {
-    return query_lanes::cancelled_request_response(id);
-  }
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) {
-    // The editor's answer to a request of the server's: only progress
-    // creation is ever asked, and its answer is not looked at.
+  if (member(&message, "method") == nullptr) {
+    // Only progress creation is ever asked, and its answer is not looked at.
     if (id.is_string() &&
         state.pending_work_done_progress_requests.erase(id.get<std::string>()) > 0) {
       return std::nullopt;
     }
-    return responses::lsp_error_response(id, responses::INVALID_REQUEST);
+    // JSON-RPC never answers a response, not even one to no request of the
+    // server's: the editor would log each such answer as an error.
+    if (member(&message, "result") != nullptr || member(&message, "error") != nullptr) {
+      loop_trace::write_loop_trace("response-dropped id=" + id.dump());
+      return std::nullopt;
+    }
   }
+  if (query_lanes::take_cancelled_request(state, id)) {
+    return query_lanes::cancelled_request_response(id);
+  }
+  const std::optional<std::string_view> method = protocol::message_method(message);
+  if (!method) return responses::lsp_error_response(id, responses::INVALID_REQUEST);
   const auto route = std::ranges::find(REQUEST_ROUTES, *method, &RequestRoute::method);
   if (route == REQUEST_ROUTES.end()) {
     return responses::lsp_error_response(id, responses::METHOD_NOT_FOUND);

@@ -71,9 +71,12 @@ LspScheduledEffectsV0
 handle_lsp_message_scheduled_effects_with_deferral(shell_state::LspShellState& state,
                                                    const nlohmann::ordered_json& message);
 
-/// The method table: applies a notification, or answers a request or an
-/// editor's response; returns the response to write, if any. A message that
-/// is no object, and a notification the server does not know, are ignored.
+/// The method table: applies a notification or answers a request; returns
+/// the response to write, if any. A message that is no object, a notification
+/// the server does not know and a response (an "id" with a "result" or an
+/// "error" and no "method": the editor's answer to a request of the
+/// server's) are never answered; a response to no pending request is traced.
+/// A request without a "method" string gets -32600 "Invalid Request".
 /// The query workers' requests are not in the table (the entry sends them
 /// to a worker): here they are answered "Method not found".
 std::optional<nlohmann::ordered_json> handle_lsp_message(shell_state::LspShellState& state,

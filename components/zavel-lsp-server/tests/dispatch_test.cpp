@@ -91,6 +91,11 @@ TEST(Dispatch, AnswersEachMessageOnce) {
       {R"({"id": 4, "method": "textDocument/didOpen"})", error("4", -32601, "Method not found")},
       {R"({"id": 5})", error("5", -32600, "Invalid Request")},
       {R"({"id": "a", "method": 7})", error(R"("a")", -32600, "Invalid Request")},
+      {R"({"id": 5, "method": 7, "result": null})", error("5", -32600, "Invalid Request")},
+      // A response, even to no request of the server's, is never answered.
+      {R"({"jsonrpc": "2.0", "id": 77, "result": null})", ""},
+      {R"({"jsonrpc": "2.0", "id": "r", "error": {"code": -32603, "message": "x"}})", ""},
+      {R"({"jsonrpc": "2.0", "id": null, "error": {"code": -32700, "message": "x"}})", ""},
       {R"({"id": 6, "method": "shutdown"})", result("6", "null")},
       {R"({"id": 7, "method": "textDocument/colorPresentation", "params": {}})", result("7", "[]")},
       {R"({"id": 8, "method": "zavel/veskStyleDiagnostics"})", result("8", "[]")},
@@ -222,7 +227,19 @@ TEST(Dispatch, ConsumesTheAnswerToAProgressCreateRequestOnce) {
   const std::string response = R"({"id": ")" + id + R"(", "result": null})";
   EXPECT_EQ(check(state, response), "");
   EXPECT_TRUE(state.pending_work_done_progress_requests.empty());
-  EXPECT_EQ(check(state, response), error("\"" + id + "\"", -32600, "Invalid Request"));
+  // Once answered, its id is a stray response like any other, and without a
+  // result a request that lacks its method.
+  EXPECT_EQ(check(state, response), "");
+  EXPECT_EQ(check(state, R"({"id": ")" + id + R"("})"),
+            error("\"" + id + "\"", -32600, "Invalid Request"));
+}
+
+TEST(Dispatch, AResponseLeavesACancellationForTheRequestItNames) {
+  LspShellState state;
+  check(state, R"({"method": "$/cancelRequest", "params": {"id": 7}})");
+  EXPECT_EQ(check(state, R"({"id": 7, "result": null})"), "");
+  EXPECT_EQ(check(state, R"({"id": 7, "method": "textDocument/hover"})"),
+            error("7", -32800, "Request cancelled"));
 }
 
 TEST(Dispatch, InitializeRegistersTheFoldersAndAnswersTheSameEachTime) {

@@ -30,8 +30,8 @@ setTimeout(() => {
   process.exit(1);
 }, 60_000).unref();
 
-function startServer(args) {
-  const child = spawn(SERVER, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+function startServer(args, env = process.env) {
+  const child = spawn(SERVER, args, { stdio: ['pipe', 'pipe', 'pipe'], env });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const ended = new Promise((resolve) =>
@@ -47,15 +47,24 @@ async function until(condition, what) {
 }
 
 // A server started in a fresh workspace folder, its connection listening and
-// recording what the checks look at: the progress tokens it asked to create,
-// progress, status and diagnostics notifications, in the order read.
-function connectClient(temporary) {
+// recording what the checks look at: every message the server wrote, whatever
+// the connection made of it, the progress tokens it asked to create,
+// progress, status and diagnostics notifications, in the order read. The
+// writer sends what the connection would not, such as a stray response.
+function connectClient(temporary, env) {
   const workspace = mkdtempSync(join(temporary, 'workspace-'));
-  const { child, ended } = startServer(['--cache-dir', join(temporary, 'cache')]);
-  const connection = protocol.createProtocolConnection(
-    new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
-  const client = { connection, ended, workspace, created: [], progress: [], statuses: [],
-                   publications: [] };
+  const { child, ended } = startServer(['--cache-dir', join(temporary, 'cache')], env);
+  const reader = new rpc.StreamMessageReader(child.stdout);
+  const writer = new rpc.StreamMessageWriter(child.stdin);
+  const received = [];
+  const listen = reader.listen.bind(reader);
+  reader.listen = (callback) => listen((message) => {
+    received.push(message);
+    callback(message);
+  });
+  const connection = protocol.createProtocolConnection(reader, writer);
+  const client = { connection, writer, ended, workspace, received, created: [], progress: [],
+                   statuses: [], publications: [] };
   connection.onRequest('window/workDoneProgress/create', (params) => {
     client.created.push(params.token);
     return null;
@@ -77,18 +86,20 @@ function initialize({ connection, workspace }) {
   });
 }
 
-// "shutdown" and "exit"; the server must end with status 0.
+// "shutdown" and "exit"; the server must end with status 0. Returns what it
+// wrote on standard error.
 async function shutDown({ connection, ended }) {
   assert.equal(await connection.sendRequest('shutdown'), null);
   connection.sendNotification('exit');
-  const { code, signal } = await ended;
+  const { code, signal, stderr } = await ended;
   connection.dispose();
   assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  return stderr();
 }
 
 async function clientSession(temporary) {
-  const client = connectClient(temporary);
-  const { connection, workspace, created, progress, statuses } = client;
+  const client = connectClient(temporary, { ...process.env, ZAVEL_LOOP_TRACE: '1' });
+  const { connection, writer, workspace, received, created, progress, statuses } = client;
   const initialized = await initialize(client);
   assert.deepEqual(Object.keys(initialized), ['capabilities', 'serverInfo']);
   assert.deepEqual(Object.keys(initialized.capabilities), CAPABILITY_KEYS);
@@ -129,7 +140,20 @@ async function clientSession(temporary) {
 
   await assert.rejects(connection.sendRequest('zavel/noSuchRequest', {}),
                        { code: -32601, message: 'Method not found' });
-  await shutDown(client);
+
+  // Responses to no request of the server's are dropped, not answered; a
+  // request that lacks its method is refused. The probe's answer comes after
+  // whatever the server wrote for the messages before it.
+  await writer.write({ jsonrpc: '2.0', id: 77, result: null });
+  await writer.write({ jsonrpc: '2.0', id: 78, error: { code: -32603, message: 'failed' } });
+  await writer.write({ jsonrpc: '2.0', id: 79 });
+  await connection.sendRequest('zavel/runtimeLoopProbe', {});
+  assert.deepEqual(received.filter(({ id }) => [77, 78, 79].includes(id)), [
+    { jsonrpc: '2.0', id: 79, error: { code: -32600, message: 'Invalid Request' } },
+  ]);
+  const trace = await shutDown(client);
+  assert.match(trace, /\] response-dropped id=77\n/);
+  assert.match(trace, /\] response-dropped id=78\n/);
 }
 
 // The documents' events and their diagnostics. Each style document holds one

@@ -84,8 +84,9 @@ struct TransformVendorPrefixPolicyV0 {
 void write_json(json_writer::JsonSink& sink, const TransformVendorPrefixPolicyV0& policy);
 void read_json(json_reader::JsonReader& reader, TransformVendorPrefixPolicyV0& policy);
 
-/// Where a piece of an execution's output came from. Source offsets are
-/// bytes of the execution's input, generated offsets bytes of its output.
+/// Where a piece of a text came from: source offsets are bytes of the text
+/// before, generated offsets bytes of the text after (in a pass's
+/// provenance, the pass's own input and output).
 struct TransformProvenanceSpanV0 {
   uint64_t source_span_start = 0;
   uint64_t source_span_end = 0;

@@ -2,9 +2,13 @@
 
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 
+#include "zavel-transform-cst/src/pass_descriptor.hpp"
+#include "zavel-transform-print/src/lib.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::pass_runtime {
@@ -54,6 +58,50 @@ TEST(PassRuntime, CutsTheSummaryToWhatTheLayersBelowRead) {
             (std::vector<TransformProvenanceSpanV0>{{0, 4, 0, 1}}));
   EXPECT_EQ(output.pass_provenance[1].spans,
             (std::vector<TransformProvenanceSpanV0>{{1, 2, 1, 1}, {3, 3, 2, 3}}));
+}
+
+// Each pass records its spans in its own input and output, which the printed
+// map must carry through the passes around it: no segment may point past the
+// source or the printed text, whichever passes changed what.
+TEST(PassRuntime, PrintedMapsStayWithinTheirTexts) {
+  namespace print = zavel_transform_print;
+  namespace descriptor = zavel_transform_cst::pass_descriptor;
+  const TransformPassRuntimeV0 runtime;
+  const std::string_view sources[] = {
+      ".a {\n  color: red;\n}\n",
+      "/* c */ .a { color: #ff0000; margin: 0.50px }\n.b { width: 10.0px }\n",
+      ".c{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}\n\n.d{}\n",
+  };
+  for (const descriptor::TransformBuildProfileV0& profile :
+       {descriptor::safe_minify_build_profile(), descriptor::semantic_minify_build_profile(),
+        descriptor::strict_verification_build_profile()}) {
+    std::vector<Kind> kinds;
+    for (const std::string& id : profile.pass_ids)
+      kinds.push_back(*planner::transform_pass_kind_from_id(id));
+    for (const std::string_view source : sources) {
+      const TransformExecutionOutputV0 execution =
+          runtime.execute_transform_passes_on_source_with_dialect(
+              source, zavel_syntax::StyleDialect::Css, kinds);
+      for (const print::TransformPrintModeV0 mode :
+           {print::TransformPrintModeV0::AsWritten, print::TransformPrintModeV0::Pretty,
+            print::TransformPrintModeV0::Minified}) {
+        SCOPED_TRACE(profile.profile_id + " " + std::to_string(static_cast<int>(mode)) + " " +
+                     std::string(source));
+        const print::TransformPrintArtifactV0 artifact =
+            print::print_transform_execution_artifact_with_dialect_and_source(
+                runtime, "a.css", source, zavel_syntax::StyleDialect::Css, "", kinds,
+                {.emit_source_map = true, .mode = mode}, execution);
+        EXPECT_FALSE(artifact.source_map_segments.empty());
+        for (const print::TransformSourceMapSegmentV0& segment : artifact.source_map_segments) {
+          SCOPED_TRACE(segment.pass_id);
+          EXPECT_LE(segment.generated_start, segment.generated_end);
+          EXPECT_LE(segment.generated_end, artifact.css.size());
+          EXPECT_LE(segment.original_start, segment.original_end);
+          EXPECT_LE(segment.original_end, source.size());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

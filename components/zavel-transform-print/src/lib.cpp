@@ -2,6 +2,7 @@
 
 #include "base/src/sorted.hpp"
 #include "zavel-parser/src/public_product.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -72,6 +73,52 @@ private:
   uint64_t generated_size_;
 };
 
+// Carries offsets across one pass of an execution, from its input to its
+// output or back, by the spans it recorded. An offset outside every span
+// moves by the length the spans before it changed; one inside a span goes as
+// far into the span's other side as it lies into this one, at most to its
+// end, which is exact for deletions and for rewrites of equal length. A pass
+// that changed nothing recorded one span over both whole texts, which
+// carries every offset to itself.
+class PassOffsetCarry {
+public:
+  enum class Direction : uint8_t { Forward, Backward };
+
+  PassOffsetCarry(std::span<const pass_runtime::TransformProvenanceSpanV0> spans,
+                  Direction direction) {
+    pieces_.reserve(spans.size());
+    for (const pass_runtime::TransformProvenanceSpanV0& span : spans) {
+      Piece piece = direction == Direction::Forward
+                        ? Piece{span.source_span_start, span.source_span_end,
+                                span.generated_span_start, span.generated_span_end}
+                        : Piece{span.generated_span_start, span.generated_span_end,
+                                span.source_span_start, span.source_span_end};
+      // A reversed span is read as an empty one.
+      piece.from_end = std::max(piece.from_end, piece.from_start);
+      piece.to_end = std::max(piece.to_end, piece.to_start);
+      pieces_.push_back(piece);
+    }
+    std::ranges::stable_sort(pieces_, {}, &Piece::from_start);
+  }
+
+  uint64_t carry(uint64_t offset) const {
+    const auto after = std::ranges::upper_bound(pieces_, offset, {}, &Piece::from_start);
+    if (after == pieces_.begin()) return offset;
+    const Piece& piece = *std::prev(after);
+    if (offset >= piece.from_end) return piece.to_end + (offset - piece.from_end);
+    return piece.to_start + std::min(offset - piece.from_start, piece.to_end - piece.to_start);
+  }
+
+private:
+  struct Piece {
+    uint64_t from_start = 0;
+    uint64_t from_end = 0;
+    uint64_t to_start = 0;
+    uint64_t to_end = 0;
+  };
+  std::vector<Piece> pieces_;  // by `from_start`
+};
+
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 void append_base64_vlq(std::string& out, int64_t value) {
@@ -124,22 +171,38 @@ std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execut
     std::string_view source_path, std::string_view source_text, std::string_view printed_text,
     const pass_runtime::TransformExecutionOutputV0& execution,
     const std::optional<GeneratedOffsetLookupV0>& lookup) {
+  const std::vector<pass_runtime::TransformPassProvenanceV0>& passes = execution.pass_provenance;
+  std::vector<PassOffsetCarry> forward;
+  std::vector<PassOffsetCarry> backward;
+  forward.reserve(passes.size());
+  backward.reserve(passes.size());
+  for (const pass_runtime::TransformPassProvenanceV0& pass : passes) {
+    forward.emplace_back(pass.spans, PassOffsetCarry::Direction::Forward);
+    backward.emplace_back(pass.spans, PassOffsetCarry::Direction::Backward);
+  }
   const SegmentBuilder builder(source_path, source_text, printed_text);
   std::vector<TransformSourceMapSegmentV0> segments;
-  const auto add = [&](const pass_runtime::TransformProvenanceSpanV0& span,
-                       std::string_view pass_id) {
-    // Without a lookup the generated offsets are already the printed text's.
-    const auto carry = [&](uint64_t offset) {
-      return lookup ? builder.carry(offset, lookup) : offset;
+  for (std::size_t index = 0; index < passes.size(); ++index) {
+    // Back through the passes before this one to the source, forward through
+    // those after it to the execution's output.
+    const auto to_source = [&](uint64_t offset) {
+      for (std::size_t before = index; before-- > 0;) offset = backward[before].carry(offset);
+      return offset;
     };
-    segments.push_back(builder.segment({.source_span_start = span.source_span_start,
-                                        .source_span_end = span.source_span_end,
-                                        .generated_span_start = carry(span.generated_span_start),
-                                        .generated_span_end = carry(span.generated_span_end)},
-                                       pass_id));
-  };
-  for (const pass_runtime::TransformPassProvenanceV0& pass : execution.pass_provenance) {
-    for (const pass_runtime::TransformProvenanceSpanV0& span : pass.spans) add(span, pass.pass_id);
+    const auto to_printed = [&](uint64_t offset) {
+      for (std::size_t after = index + 1; after < passes.size(); ++after) {
+        offset = forward[after].carry(offset);
+      }
+      return builder.carry(offset, lookup);
+    };
+    for (const pass_runtime::TransformProvenanceSpanV0& span : passes[index].spans) {
+      segments.push_back(
+          builder.segment({.source_span_start = to_source(span.source_span_start),
+                           .source_span_end = to_source(span.source_span_end),
+                           .generated_span_start = to_printed(span.generated_span_start),
+                           .generated_span_end = to_printed(span.generated_span_end)},
+                          passes[index].pass_id));
+    }
   }
   return segments;
 }
@@ -288,7 +351,12 @@ serialize_transform_source_map_v3(std::string_view file, std::string_view genera
   const std::pair<std::string, std::string> contents[] = {
       {std::string(source_path), std::string(source_content)}};
   for (const std::string& source : map.sources) {
-    map.sources_content.push_back(source_content_for_source_path(source, contents));
+    std::string content = source_content_for_source_path(source, contents);
+    if (zavel_syntax::utf8::find_ill_formed(content)) {
+      map.lossy_sources_content.push_back(map.sources_content.size());
+      content = zavel_syntax::utf8::replace_ill_formed(std::move(content));
+    }
+    map.sources_content.push_back(std::move(content));
   }
   map.mappings = encode_source_map_v3_mappings(generated, map.sources, segments);
   return map;

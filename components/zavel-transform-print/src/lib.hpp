@@ -64,14 +64,19 @@ struct TransformSourceMapSegmentV0 {
 };
 
 /// A source map, revision 3 (product "zavel-transform-print.source-map-v3").
-/// "names" is always empty.
+/// "names" is always empty. A map is JSON, which holds only UTF-8: a source
+/// content byte that is not UTF-8 is written as U+FFFD, one for each byte, as
+/// the engine counts columns, so that every mapping still points at the
+/// character it points at in the source; the sources whose content was so
+/// replaced are listed by index.
 struct TransformSourceMapV3V0 {
   std::string file{};
   std::vector<std::string> sources{};
-  std::vector<std::string> sources_content{};  // one per source
+  std::vector<std::string> sources_content{};  // one per source, UTF-8
   std::string mappings{};
   uint64_t segment_count = 0;  // segments the map was built from, duplicates included
   std::vector<std::string> pass_ids{};
+  std::vector<uint64_t> lossy_sources_content{};  // indices into `sources`, ascending
   bool operator==(const TransformSourceMapV3V0&) const = default;
 };
 
@@ -95,9 +100,15 @@ GeneratedOffsetLookupV0 generated_offset_lookup_for_deleted_subsequence(std::str
 std::optional<GeneratedOffsetLookupV0>
 generated_offset_lookup_for_print_mode(std::string_view original, std::string_view generated);
 
-/// One segment per provenance span of `execution`, pass by pass: original spans in
-/// `source_text` as given, generated spans carried into `printed_text` by
-/// `lookup` (none: as they are) and clamped to it.
+/// One segment per provenance span of `execution`, pass by pass. A pass
+/// records its spans between its own input and output, so a span's original
+/// offsets are carried back through the passes before it into `source_text`,
+/// and its generated offsets forward through the passes after it into the
+/// execution's output, then by `lookup` (none: as they are) into
+/// `printed_text`, and clamped to it. Across a pass, an offset inside one of
+/// its spans goes as far into the other side as it lay into this one, at
+/// most to the span's end: exact for deletions and for rewrites of equal
+/// length, a best effort for other rewrites.
 std::vector<TransformSourceMapSegmentV0> compose_source_map_segments_from_execution(
     std::string_view source_path, std::string_view source_text, std::string_view printed_text,
     const zavel_transform_cst::pass_runtime::TransformExecutionOutputV0& execution,
@@ -139,7 +150,8 @@ std::string encode_source_map_v3_mappings(std::string_view generated,
                                           std::span<const TransformSourceMapSegmentV0> segments);
 
 /// The map of `segments` over `generated`, named `file`, with `source_path`
-/// as the fallback source and `source_content` as its content.
+/// as the fallback source and `source_content` as its content, its bytes that
+/// are not UTF-8 replaced.
 TransformSourceMapV3V0
 serialize_transform_source_map_v3(std::string_view file, std::string_view generated,
                                   std::string_view source_path, std::string_view source_content,

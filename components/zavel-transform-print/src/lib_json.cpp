@@ -44,7 +44,8 @@ static constexpr auto MAP = json_record::table<Map>(
     json_record::constant("x_zavelSchemaVersion", std::string_view("0")),
     json_record::constant("x_zavelProduct",
                           std::string_view("zavel-transform-print.source-map-v3")),
-    field("x_zavelSegmentCount", &Map::segment_count), field("x_zavelPassIds", &Map::pass_ids));
+    field("x_zavelSegmentCount", &Map::segment_count), field("x_zavelPassIds", &Map::pass_ids),
+    json_record::omit_default("x_zavelLossySourcesContent", &Map::lossy_sources_content));
 
 void write_json(JsonSink& sink, const TransformSourceMapV3V0& map) {
   json_record::write_object(sink, map, MAP);

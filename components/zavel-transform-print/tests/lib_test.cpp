@@ -1,5 +1,7 @@
 #include "zavel-transform-print/src/lib.hpp"
 
+#include "base/tests/node_script.hpp"
+#include "json_reader/src/json_reader.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
 
@@ -106,6 +108,35 @@ TEST(SourceMap, RecordKeys) {
             R"("utf16Column":0},"passId":"print-css"})");
 }
 
+TEST(SourceMap, ContentThatIsNotUtf8IsWrittenAsReplacementCharacters) {
+  // A byte that is not UTF-8 inside a string, then a rule after it on the
+  // same line, whose columns count that byte as one character.
+  const std::string_view text = "a{content:\"\xFF\"} b{color:red}";
+  const std::vector<TransformSourceMapSegmentV0> segments =
+      compose_identity_source_map_segments("a.css", text, text, {}, "print-css", std::nullopt);
+  const TransformSourceMapV3V0 map =
+      serialize_transform_source_map_v3("a.css", text, "a.css", text, segments);
+  EXPECT_EQ(map.sources_content,
+            std::vector<std::string>{"a{content:\"\xEF\xBF\xBD\"} b{color:red}"});
+  EXPECT_EQ(map.lossy_sources_content, std::vector<uint64_t>{0});
+  const std::string json = compact_json(map);
+  EXPECT_TRUE(json_reader::check_json_document(json)) << json;
+  EXPECT_TRUE(json.ends_with(R"("x_zavelLossySourcesContent":[0]})")) << json;
+
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH: the map was not read";
+  json_writer::TextWriter reader_case(json_writer::Layout::Compact);
+  reader_case.begin_object();
+  reader_case.string_member("path", "a.css");
+  reader_case.string_member("generated", text);
+  reader_case.key("map");
+  write_json(reader_case, map);
+  reader_case.end_object();
+  const auto answers = base::testing::run_node_script(
+      "components/zavel-transform-print/tests/source_map_reader.mjs", {reader_case.take_text()});
+  ASSERT_TRUE(answers) << answers.error();
+  EXPECT_EQ(*answers, std::vector<std::string>{"ok 2"});
+}
+
 TEST(GeneratedOffsetLookup, DeletedSubsequenceMapsADeletedCommentToWhereItStood) {
   const std::string_view original = "a /*c*/b";
   EXPECT_EQ(generated_offset_lookup_for_deleted_subsequence(original, "a b"),
@@ -129,6 +160,82 @@ TEST(IdentitySegments, FallBackToWordsThenToOneEmptySegment) {
   EXPECT_EQ(spans(compose_identity_source_map_segments("a.css", "", "xy", no_anchors, "print-css",
                                                        GeneratedOffsetLookupV0{7})),
             (std::vector<std::pair<uint64_t, uint64_t>>{{0, 2}}));
+}
+
+// Three passes over "/*c*/a{b:0.50px}", each recording its spans between its
+// own input and output: the comment goes, then the number is shortened, then
+// a pass that changed nothing spans both whole texts.
+const TransformExecutionOutputV0 THREE_PASS_EXECUTION{
+    .output_css = "a{b:.5px}",
+    .pass_provenance = {{.pass_id = "comment-strip", .spans = {{0, 5, 0, 0}}},
+                        {.pass_id = "number-compression", .spans = {{4, 8, 4, 6}}},
+                        {.pass_id = "url-quote-strip", .spans = {{0, 9, 0, 9}}}},
+    .provenance_preserved = true};
+
+TEST(ExecutionSegments, LeadBackThroughEarlierPassesAndOnThroughLaterOnes) {
+  const std::string_view source = "/*c*/a{b:0.50px}";
+  const std::string_view printed = THREE_PASS_EXECUTION.output_css;
+  const std::vector<TransformSourceMapSegmentV0> segments =
+      compose_source_map_segments_from_execution("a.css", source, printed, THREE_PASS_EXECUTION,
+                                                 std::nullopt);
+  struct Expected {
+    std::string_view pass_id;
+    std::string_view original;
+    std::string_view generated;
+  };
+  const Expected expected[] = {
+      {"comment-strip", "/*c*/", ""},
+      {"number-compression", "0.50", ".5"},
+      // The whole text of the last pass came from the source after the
+      // comment: an offset where bytes were deleted carries past them.
+      {"url-quote-strip", "a{b:0.50px}", printed},
+  };
+  ASSERT_EQ(segments.size(), std::size(expected));
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    SCOPED_TRACE(expected[i].pass_id);
+    const TransformSourceMapSegmentV0& segment = segments[i];
+    EXPECT_EQ(segment.pass_id, expected[i].pass_id);
+    EXPECT_EQ(source.substr(segment.original_start, segment.original_end - segment.original_start),
+              expected[i].original);
+    EXPECT_EQ(
+        printed.substr(segment.generated_start, segment.generated_end - segment.generated_start),
+        expected[i].generated);
+  }
+}
+
+TEST(ExecutionSegments, LieWithinThePrintedTextInEveryMode) {
+  // The passes before white-space stripping each spanned the 21 bytes they
+  // kept; the printed text has 13.
+  const std::string_view spaced = ".a {\n  color: red;\n}\n";
+  const TransformExecutionOutputV0 stripped{
+      .output_css = ".a{color:red}",
+      .pass_provenance = {{.pass_id = "comment-strip", .spans = {{0, 21, 0, 21}}},
+                          {.pass_id = "color-compression", .spans = {{0, 21, 0, 21}}},
+                          {.pass_id = "whitespace-strip", .spans = {{2, 21, 2, 13}}},
+                          {.pass_id = "print-css", .spans = {{0, 13, 0, 13}}}},
+      .provenance_preserved = true};
+  const std::pair<std::string_view, const TransformExecutionOutputV0*> executions[] = {
+      {spaced, &stripped}, {"/*c*/a{b:0.50px}", &THREE_PASS_EXECUTION}};
+  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  for (const auto& [source, execution] : executions) {
+    for (const TransformPrintModeV0 mode :
+         {TransformPrintModeV0::AsWritten, TransformPrintModeV0::Pretty,
+          TransformPrintModeV0::Minified}) {
+      SCOPED_TRACE(std::string(source) + " in mode " + std::to_string(static_cast<int>(mode)));
+      const TransformPrintArtifactV0 artifact =
+          print_transform_execution_artifact_with_dialect_and_source(
+              runtime, "a.css", source, StyleDialect::Css, "sig", {},
+              {.emit_source_map = true, .mode = mode}, *execution);
+      ASSERT_EQ(artifact.source_map_segments.size(), execution->pass_provenance.size());
+      for (const TransformSourceMapSegmentV0& segment : artifact.source_map_segments) {
+        SCOPED_TRACE(segment.pass_id);
+        EXPECT_LE(segment.generated_start, segment.generated_end);
+        EXPECT_LE(segment.generated_end, artifact.css.size());
+        EXPECT_LE(segment.original_start, segment.original_end);
+        EXPECT_LE(segment.original_end, source.size());
+      }
+    }
+  }
 }
 
 class PrintArtifact : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include <limits>
 #include <set>
 #include <span>
+#include <utility>
 
 namespace zavel_scss_eval::control_flow::loop_values {
 namespace {

@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zavel_scss_eval::control_flow::loop_values {
@@ -49,12 +48,6 @@ struct StaticWhileStep {
   int32_t step = 0;  // `Known` only
   bool operator==(const StaticWhileStep&) const = default;
 };
-
-/// The untrimmed texts before and after the first `keyword` in `header`
-/// (ASCII case ignored) that stands alone between ASCII white space or the
-/// ends of the text; absent without one.
-std::optional<std::pair<std::string_view, std::string_view>>
-split_header_at_keyword(std::string_view header, std::string_view keyword);
 
 /// The loop variables of `header` as written: those before "from" (when a
 /// word is "from") or "in", or every reference of a header with neither.
