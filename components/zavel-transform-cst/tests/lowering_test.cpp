@@ -493,7 +493,7 @@ TEST(SpanSearch, AgreesWithScanningEverySpan) {
                (b.first < a.first && a.first <= b.second && b.second < a.second);
       };
       std::vector<IrByteSpanV0> nested;
-      for (const IrByteSpanV0 span : spans) {
+      for (const IrByteSpanV0& span : spans) {
         if (std::ranges::none_of(nested, [&](IrByteSpanV0 kept) { return cross(kept, span); })) {
           nested.push_back(span);
         }

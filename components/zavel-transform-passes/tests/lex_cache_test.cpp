@@ -264,7 +264,9 @@ TEST(LexCache, ChainedSplicesReadAsTheFullLex) {
         for (std::size_t k = at; k < at + 5; ++k) joined += full[k].text;
         ASSERT_EQ(full.adjacent_text(at, at + 5), std::optional<std::string_view>(joined));
         const std::optional<std::string_view> view = cached->adjacent_text(at, at + 5);
-        if (view) ASSERT_EQ(*view, joined);
+        if (view) {
+          ASSERT_EQ(*view, joined);
+        }
       }
       text = new_text;
     }

@@ -185,7 +185,9 @@ void check_prefixing(const PrefixCase& c) {
   const RewriteResult result =
       add_css_vendor_prefixes_with_lexer_and_policy(c.source, c.dialect, c.policy);
   EXPECT_EQ(result.text, c.expected);
-  if (c.count) EXPECT_EQ(result.count, *c.count);
+  if (c.count) {
+    EXPECT_EQ(result.count, *c.count);
+  }
 }
 
 TEST(VendorPrefixing, AddsSupportsAlternatives) {
