@@ -228,6 +228,13 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          replace(t, ir, Kind::AtRule, "@include m() ", "@include m()\n  ");
        },
        "d {\n    @include m()\n  }", false},
+      {"a selector in a replaced rule's block is found by its text", StyleDialect::Less,
+       ".a { b: c; &:extend(.d all); }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, ".a { b: c; &:extend(.d all); }",
+                 ".a {\n  b: c;\n  &:extend(.d all);\n}");
+       },
+       ".a {\n  b: c;\n  &:extend(.d all);\n}"},
       {"a spliced sheet prints before its anchor", StyleDialect::Css, "a{}",
        [](IrTransactionV0& t, const TransformIrV0& ir) {
          const TransformIrV0 other =

@@ -94,6 +94,9 @@ TEST(PrettyPrint, PrintsNestedStatementsWithTheirRule) {
       {"i{l{x: 0\n}}", "i {\n  l {\n    x: 0\n  }\n}\n", StyleDialect::Scss},
       {"i{l{x: 0\n}}", "i {\n  l {\n    x: 0\n  }\n}\n", StyleDialect::Less},
       {"u{d {@include m() }}", "u {\n  d {\n    @include m()\n  }\n}\n", StyleDialect::Scss},
+      // A selector in a rule's block, not in its prelude.
+      {".a { b: c; &:extend(.d all); }", ".a {\n  b: c;\n  &:extend(.d all);\n}\n",
+       StyleDialect::Less},
       // A rule in a loop's body is a root of its own that the segment of the
       // rule before the loop prints.
       {".a{b:c}\n@each $c in $l {\n  .b-#{$c} { d:e }\n}\n",

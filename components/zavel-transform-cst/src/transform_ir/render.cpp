@@ -446,10 +446,16 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   const std::optional<uint64_t> mapped_end =
       project_source_offset(projection, node.start, inner.end);
 
+  // A selector in its rule's block (Less `&:extend(…)`) is no part of the
+  // prelude; it is found by its text, as a statement is.
+  const std::optional<IrBlockSpanV0> block = node_block(ir, node);
+  const bool is_prelude_selector = node.kind == IrNodeKindV0::Rule &&
+                                   inner.kind == IrNodeKindV0::Selector &&
+                                   !(block && inner.start >= block->open_start);
   std::optional<IrByteSpanV0> found;
   std::string storage;
-  std::optional<std::string_view> rendered;  // the child alone, for all but a rule's selectors
-  if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
+  std::optional<std::string_view> rendered;  // the child alone, for all but prelude selectors
+  if (is_prelude_selector) {
     found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks.get(), cursor,
                                                   render_node_css);
   } else {
