@@ -408,14 +408,16 @@ struct ChildPlacement {
   enum class By : uint8_t { Search, Projection, Group } by = By::Search;
 };
 
-/// The blocks of a dirty node's replacement text, read when first asked
-/// for: reading them parses the replacement, and most children are found by
-/// their own text without them. None for a node whose children are not
-/// placed by blocks (see `render_dirty_node_with_children_and_spans`).
+/// The blocks of a dirty node's replacement text, and the locator of the
+/// node's selectors over them, each made when first asked for: reading the
+/// blocks parses the replacement, and most children are found by their own
+/// text without them. No blocks for a node whose children are not placed by
+/// blocks (see `render_dirty_node_with_children_and_spans`).
 class ReplacementBlocks {
 public:
-  ReplacementBlocks(const TransformIrV0& ir, std::string_view replacement, bool places_blocks)
-      : ir_(ir), replacement_(replacement), places_blocks_(places_blocks) {}
+  ReplacementBlocks(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view replacement,
+                    bool places_blocks)
+      : ir_(ir), id_(id), replacement_(replacement), places_blocks_(places_blocks) {}
 
   std::span<const IrBlockSpanV0> get() {
     if (!blocks_) {
@@ -425,11 +427,18 @@ public:
     return *blocks_;
   }
 
+  RuleSelectorLocator& selectors() {
+    if (!selectors_) selectors_.emplace(ir_, id_, replacement_, get(), render_node_css);
+    return *selectors_;
+  }
+
 private:
   const TransformIrV0& ir_;
+  IrNodeIdV0 id_;
   std::string_view replacement_;
   bool places_blocks_ = false;
   std::optional<std::vector<IrBlockSpanV0>> blocks_;
+  std::optional<RuleSelectorLocator> selectors_;  // views `blocks_`, which stays put once read
 };
 
 /// Where child `child` of the dirty node `id` sits in `replacement`, at or
@@ -456,8 +465,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   std::string storage;
   std::optional<std::string_view> rendered;  // the child alone, for all but prelude selectors
   if (is_prelude_selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks.get(), cursor,
-                                                  render_node_css);
+    found = blocks.selectors().locate(child, cursor);
   } else {
     const IrRenderResultV0<std::string_view> text = rendered_text(ir, child, storage);
     if (!text) return tl::make_unexpected(text.error());
@@ -636,7 +644,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  ReplacementBlocks blocks(ir, replacement, places_blocks);
+  ReplacementBlocks blocks(ir, id, replacement, places_blocks);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
