@@ -3,7 +3,8 @@
 // test fake, which strips comments and squeezes white space), the source map
 // of a printing step at one, two and four copies (MB/s that holds steady
 // shows it grows linearly), and the whole path a minified print takes:
-// lowering, planning and running the passes, printing and the map.
+// lowering, planning and running the passes, printing and the map. Pretty
+// printing is also timed on a generated rule with a long selector list.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/cst_artifact.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
@@ -39,13 +40,13 @@ void set_bytes(benchmark::State& state, const std::string& sheet) {
                           static_cast<int64_t>(sheet.size()));
 }
 
-void BM_PrettyPrint(benchmark::State& state) {
-  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
-  if (!sheet) return;
+// Prints `sheet` pretty once an iteration; a sheet that falls back is no
+// figure of the printer.
+void pretty_print_each_iteration(benchmark::State& state, const std::string& sheet) {
   for (auto _ : state) {
     print::doc_ir::PrettyPrintResultV0 printed =
-        print::doc_ir::render_pretty_css_through_transform_ir(*sheet, StyleDialect::Css,
-                                                              "bench.css", print::PRINT_LINE_WIDTH,
+        print::doc_ir::render_pretty_css_through_transform_ir(sheet, StyleDialect::Css, "bench.css",
+                                                              print::PRINT_LINE_WIDTH,
                                                               print::PRINT_INDENT_WIDTH);
     if (!printed.report.fallback_reasons.empty()) {
       state.SkipWithError("the sheet fell back instead of printing pretty");
@@ -53,9 +54,33 @@ void BM_PrettyPrint(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(printed.text.data());
   }
-  set_bytes(state, *sheet);
+  set_bytes(state, sheet);
+}
+
+void BM_PrettyPrint(benchmark::State& state) {
+  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  if (!sheet) return;
+  pretty_print_each_iteration(state, *sheet);
 }
 BENCHMARK(BM_PrettyPrint)->Unit(benchmark::kMillisecond);
+
+// One rule whose selector list holds n selectors: a rule's selectors are
+// placed in its printed text one after another, and MB/s that holds steady
+// from 10k to 160k selectors shows the list prints in time linear in it.
+void BM_PrettyPrintSelectorList(benchmark::State& state) {
+  std::string sheet;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    sheet += i == 0 ? ".s" : ", .s";
+    sheet += std::to_string(i);
+  }
+  sheet += " { color: red; }\n";
+  pretty_print_each_iteration(state, sheet);
+}
+BENCHMARK(BM_PrettyPrintSelectorList)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Arg(160'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MinifiedPrint(benchmark::State& state) {
   const std::optional<std::string> sheet = sheet_or_skip(state, 1);

@@ -202,6 +202,39 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          replace(t, ir, Kind::UrlValue, "url(x)", "url(long)");
        },
        "a { b: url(long) url(y) z }"},
+      // White space a replacement puts at an end of an edited child's text
+      // projects into the child's range or out of it: the replacement's own
+      // white space must print all the same.
+      {"a replaced declaration keeps the space it put before its replaced value", StyleDialect::Css,
+       "a { color:red }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a { color:red }", "a {\n  color: red\n}\n");
+         replace(t, ir, Kind::Declaration, "color:red ", "color: red\n");
+         replace(t, ir, Kind::Value, "red ", "red\n");
+       },
+       "a {\n  color: red\n}\n", false},
+      {"a replaced value with white space after it is found in its declaration", StyleDialect::Css,
+       "a{b: c\n}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "a{b: c\n}", "a {\n  b: c\n  }");
+         replace(t, ir, Kind::Declaration, "b: c\n", "b: c\n  ");
+         replace(t, ir, Kind::Value, " c\n", " c\n  ");
+       },
+       "a {\n  b: c\n  }", false},
+      {"a replaced at-rule keeps the line break and indent its rule put before it",
+       StyleDialect::Scss, "d {@include m() }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, "d {@include m() }", "d {\n    @include m()\n  }");
+         replace(t, ir, Kind::AtRule, "@include m() ", "@include m()\n  ");
+       },
+       "d {\n    @include m()\n  }", false},
+      {"a selector in a replaced rule's block is found by its text", StyleDialect::Less,
+       ".a { b: c; &:extend(.d all); }",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         replace(t, ir, Kind::Rule, ".a { b: c; &:extend(.d all); }",
+                 ".a {\n  b: c;\n  &:extend(.d all);\n}");
+       },
+       ".a {\n  b: c;\n  &:extend(.d all);\n}"},
       {"a spliced sheet prints before its anchor", StyleDialect::Css, "a{}",
        [](IrTransactionV0& t, const TransformIrV0& ir) {
          const TransformIrV0 other =

@@ -873,15 +873,17 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
   }
-  // The replacements print the other roots' text already; rendered again in
-  // their own places they would print twice.
-  for (const transform_ir::IrNodeIdV0 id : inner_roots) {
-    if (!transaction.delete_node(id)) {
+  for (NodeReprint& reprint : reprinted_nodes(ir, edits)) {
+    if (!transaction.mark_node_synthesized(reprint.node, std::move(reprint.text), false)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
   }
-  for (NodeReprint& reprint : reprinted_nodes(ir, edits)) {
-    if (!transaction.mark_node_synthesized(reprint.node, std::move(reprint.text), false)) {
+  // The replacements print the other roots' text already; rendered again in
+  // their own places they would print twice. They are deleted after the
+  // reprints, since reprinting one (a rule in an `@each` body) marks it
+  // anew and would bring it back.
+  for (const transform_ir::IrNodeIdV0 id : inner_roots) {
+    if (!transaction.delete_node(id)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
   }

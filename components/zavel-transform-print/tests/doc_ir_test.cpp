@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_print::doc_ir {
@@ -59,6 +62,147 @@ TEST(PrettyPrint, LaysOutRulesDeclarationsAndBlocks) {
       {".a-#{$b}-c{d:e}", ".a-#{$b}-c {\n  d: e\n}\n", StyleDialect::Scss},
   };
   check_cases(cases);
+}
+
+// The printer respaces a declaration (a space after its colon, a line break
+// and an indent before the brace) where its rule's text had none, and each
+// shape of white space around a last declaration without `;` must print.
+TEST(PrettyPrint, PrintsEveryShapeOfWhiteSpaceAroundADeclaration) {
+  const std::pair<std::string_view, std::string_view> shapes[] = {
+      {"a { color:red }", "a {\n  color: red\n}\n"},
+      {".x { margin:0 }", ".x {\n  margin: 0\n}\n"},
+      {"a{b:c\t}", "a {\n  b: c\n}\n"},
+      {"a{x:1;color:red }", "a {\n  x: 1;\n  color: red\n}\n"},
+      {"a { color: red }", "a {\n  color: red\n}\n"},
+      {"a { color:red}", "a {\n  color: red\n}\n"},
+      {"a{color:red ;}", "a {\n  color: red;\n}\n"},
+      {"a{color :\tred\n}", "a {\n  color: red\n}\n"},
+      {"a { b:c }\n\nd { e:f }", "a {\n  b: c\n}\n\nd {\n  e: f\n}\n"},
+      {"@media x { a { b:c } }", "@media x {\n  a {\n    b: c\n  }\n}\n"},
+  };
+  std::vector<Case> cases;
+  for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+    for (const auto& [source, printed] : shapes) {
+      cases.push_back({.source = source, .printed = printed, .dialect = dialect});
+    }
+  }
+  check_cases(cases);
+}
+
+TEST(PrettyPrint, PrintsNestedStatementsWithTheirRule) {
+  const Case cases[] = {
+      {"i{l{x: 0\n}}", "i {\n  l {\n    x: 0\n  }\n}\n", StyleDialect::Scss},
+      {"i{l{x: 0\n}}", "i {\n  l {\n    x: 0\n  }\n}\n", StyleDialect::Less},
+      {"u{d {@include m() }}", "u {\n  d {\n    @include m()\n  }\n}\n", StyleDialect::Scss},
+      // A selector in a rule's block, not in its prelude.
+      {".a { b: c; &:extend(.d all); }", ".a {\n  b: c;\n  &:extend(.d all);\n}\n",
+       StyleDialect::Less},
+      // A rule in a loop's body is a root of its own that the segment of the
+      // rule before the loop prints.
+      {".a{b:c}\n@each $c in $l {\n  .b-#{$c} { d:e }\n}\n",
+       ".a {\n  b: c\n}\n@each $c in $l {\n  .b-#{$c} {\n    d: e\n  }\n}\n", StyleDialect::Scss},
+  };
+  check_cases(cases);
+}
+
+// Simple sheets of every shape the printer meets, from one seed: rules with
+// selector lists, declarations with and without white space, comments and
+// `;`, at-rules, and in SCSS and Less nested rules and mixin calls.
+class SheetGenerator {
+public:
+  SheetGenerator(uint32_t seed, StyleDialect dialect)
+      : random_(seed), nests_(dialect != StyleDialect::Css) {}
+
+  std::string sheet() {
+    std::string text;
+    for (uint32_t n = 1 + pick(4); n > 0; --n) {
+      switch (pick(8)) {
+      case 0:
+        text += "@import url(x.css)" + space() + ";";
+        break;
+      case 1:
+        text += "@font-face" + space() + "{" + space() + declaration() + space() + "}";
+        break;
+      case 2:
+        text += "@media (min-width:" + space() + "1px)" + space() + "{" + space() + rule(1) +
+                space() + rule(1) + "}";
+        break;
+      default:
+        text += rule(0);
+      }
+      text += space();
+    }
+    return text;
+  }
+
+private:
+  uint32_t pick(uint32_t n) { return random_() % n; }
+
+  template <std::size_t N> std::string_view one_of(const std::string_view (&choices)[N]) {
+    return choices[pick(N)];
+  }
+
+  std::string space() {
+    static constexpr std::string_view SPACES[] = {"",   "",      " ",       "\t",        "\n",
+                                                  "  ", " \n\t", "/* c */", " /* c */ ", "\r\n"};
+    return std::string(one_of(SPACES));
+  }
+
+  std::string selector() {
+    static constexpr std::string_view PLAIN[] = {
+        "a", ".b", "#c", "d:hover", "e > f", "[g]", ".h .i", "j::before", "k+l", ":not(.m)"};
+    static constexpr std::string_view NESTED[] = {"&:hover", "& .n", "&-o", "> p"};
+    return std::string(nests_ && pick(3) == 0 ? one_of(NESTED) : one_of(PLAIN));
+  }
+
+  std::string declaration() {
+    static constexpr std::string_view NAMES[] = {"color", "margin", "x", "--v", "padding"};
+    static constexpr std::string_view VALUES[] = {
+        "red",          "0",    "1px 2px",        "calc(1px + 2px)", "url(a.png)", "\"s\"",
+        "0 !important", "a, b", "rgba(0,0,0,.5)", "var(--a, 1px)"};
+    return std::string(one_of(NAMES)) + space() + ":" + space() + std::string(one_of(VALUES));
+  }
+
+  std::string rule(uint32_t depth) {
+    std::string text = selector();
+    for (uint32_t n = pick(3); n > 0; --n) text += space() + "," + space() + selector();
+    text += space() + "{" + space();
+    const uint32_t items = pick(4);
+    for (uint32_t i = 0; i < items; ++i) {
+      if (nests_ && depth < 2 && pick(4) == 0) {
+        text += rule(depth + 1) + space();
+        continue;
+      }
+      text += nests_ && pick(6) == 0 ? "@include m(" + space() + "1)" : declaration();
+      text += space();
+      if (i + 1 < items || pick(2) == 0) text += ";" + space();
+    }
+    return text + "}";
+  }
+
+  std::minstd_rand random_;
+  bool nests_;
+};
+
+TEST(PrettyPrint, EverySheetThatParsesCleanPrintsPretty) {
+  constexpr int SHEETS = 300;
+  for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+    SheetGenerator generator(83, dialect);
+    int printed_count = 0;
+    for (int i = 0; i < SHEETS; ++i) {
+      const std::string source = generator.sheet();
+      if (!zavel_parser::parse::parse(source, dialect).diagnostics.empty()) continue;
+      SCOPED_TRACE(source);
+      const PrettyPrintResultV0 result = pretty(source, dialect);
+      ASSERT_EQ(result.report.fallback_reasons, std::vector<std::string>{});
+      EXPECT_EQ(zavel_parser::parse::parse(result.text, dialect).diagnostics.size(), 0u);
+      EXPECT_EQ(pretty(result.text, dialect).text, result.text);
+      ++printed_count;
+    }
+    // Sheets that do not parse are skipped; the generator must not make
+    // that every sheet.
+    EXPECT_GT(printed_count, SHEETS * 9 / 10);
+  }
 }
 
 TEST(PrettyPrint, FallsBackToTheSourceUnchanged) {

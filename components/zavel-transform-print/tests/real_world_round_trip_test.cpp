@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,14 @@ using zavel_syntax::StyleDialect;
 
 constexpr uint64_t LINE_WIDTH = 100;
 constexpr uint64_t INDENT_WIDTH = 2;
+
+// A sheet that falls back prints unchanged and so passes every check of the
+// round trip: a printer that fell back everywhere would pass it. Of the
+// corpus's 4,803 files 4,282 print pretty; the others are indented Sass,
+// sheets with parse errors and sheets without a top-level rule (variables
+// or mixins only), which fall back by design. The floor stands a little
+// below that count.
+constexpr std::size_t PRETTY_PRINTED_FLOOR = 4'250;
 
 // The texts of the tokens that are not trivia. A hex escape takes one white
 // space character after it into its token (`\9 `), which printing may drop
@@ -128,6 +137,7 @@ TEST(RealWorldRoundTrip, PrettyPrintingKeepsEveryRule) {
   }
   std::printf("%zu of %zu files printed pretty\n", map_cases.size(), files.size());
   EXPECT_EQ(broken, std::vector<std::string>{});
+  EXPECT_GE(map_cases.size(), PRETTY_PRINTED_FLOOR) << "files fell back instead of printing";
 
   if (!base::testing::node_on_path()) {
     GTEST_SKIP() << "node is not on PATH: the source maps were not read back";

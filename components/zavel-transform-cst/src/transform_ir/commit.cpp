@@ -753,40 +753,55 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
 std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
     const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
     std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render) {
-  const IrNodeV0& selector = ir.nodes[id];
-  if (!is_text_range(ir.source, selector.start, selector.end)) return std::nullopt;
-  const std::string_view written = trim_white_space(
-      std::string_view(ir.source).substr(selector.start, selector.end - selector.start));
-  // CSS Modules scope markers print nothing of their own.
-  if (written == ":global" || written == ":local") return IrByteSpanV0{cursor, cursor};
-  const std::optional<uint64_t> open = first_block_open(rule_text_blocks);
-  if (!open || *open == 0 || *open < cursor || !selector.parent ||
-      !is_text_range(rule_text, 0, *open)) {
-    return std::nullopt;
-  }
-  const std::string_view head = trim_white_space(rule_text.substr(0, *open));
-  const IrNodeIdV0 rule = *selector.parent;
-  std::optional<std::string> expected = expanded_style_rule_selector(ir, rule);
+  // A selector without a parent is no child of the rule it names as one.
+  return RuleSelectorLocator(ir, ir.nodes[id].parent.value_or(id), rule_text, rule_text_blocks,
+                             render)
+      .locate(id, cursor);
+}
+
+const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
+  if (prelude_) return *prelude_;
+  prelude_.emplace();
+  const std::optional<uint64_t> open = first_block_open(rule_text_blocks_);
+  if (!open || *open == 0 || !is_text_range(rule_text_, 0, *open)) return *prelude_;
+  prelude_->open = open;
+  prelude_->head = trim_white_space(rule_text_.substr(0, *open));
+  std::optional<std::string> expected = expanded_style_rule_selector(ir_, rule_);
   if (!expected) {
-    if (const std::optional<std::string_view> prelude = trimmed_source_prelude(ir, rule)) {
-      expected = std::string(*prelude);
+    if (const std::optional<std::string_view> written = trimmed_source_prelude(ir_, rule_)) {
+      expected = std::string(*written);
     }
   }
-  if (expected) {
+  prelude_->has_expected = expected.has_value();
+  prelude_->expected_is_head = expected && *expected == prelude_->head;
+  const std::span<const IrNodeIdV0> siblings = node_children(ir_, ir_.nodes[rule_]);
+  prelude_->keeps_nested_rules =
+      std::any_of(siblings.begin(), siblings.end(), [this](IrNodeIdV0 sibling) {
+        return ir_.nodes[sibling].kind == IrNodeKindV0::Rule && !ir_.nodes[sibling].deleted;
+      });
+  return *prelude_;
+}
+
+std::optional<IrByteSpanV0> RuleSelectorLocator::locate(IrNodeIdV0 id, uint64_t cursor) {
+  const IrNodeV0& selector = ir_.nodes[id];
+  if (!is_text_range(ir_.source, selector.start, selector.end)) return std::nullopt;
+  const std::string_view written = trim_white_space(
+      std::string_view(ir_.source).substr(selector.start, selector.end - selector.start));
+  // CSS Modules scope markers print nothing of their own.
+  if (written == ":global" || written == ":local") return IrByteSpanV0{cursor, cursor};
+  if (selector.parent != rule_) return std::nullopt;
+  const Prelude& rule = prelude();
+  if (!rule.open || *rule.open < cursor) return std::nullopt;
+  if (rule.has_expected) {
     // An unchanged prelude is the first selector's place; the selectors after
     // it in a list sit, empty, where the cursor stands.
-    if (*expected == head && cursor == 0) return IrByteSpanV0{0, *open};
+    if (rule.expected_is_head && cursor == 0) return IrByteSpanV0{0, *rule.open};
     // A changed prelude keeps no text of the selector once the cursor moved
     // past it, or when nested rules carry the selector on.
-    const std::span<const IrNodeIdV0> siblings = node_children(ir, ir.nodes[rule]);
-    const bool keeps_nested_rules =
-        std::any_of(siblings.begin(), siblings.end(), [&ir](IrNodeIdV0 sibling) {
-          return ir.nodes[sibling].kind == IrNodeKindV0::Rule && !ir.nodes[sibling].deleted;
-        });
-    return IrByteSpanV0{cursor, cursor > 0 || keeps_nested_rules ? cursor : *open};
+    return IrByteSpanV0{cursor, cursor > 0 || rule.keeps_nested_rules ? cursor : *rule.open};
   }
-  const IrRenderResultV0<std::string> rendered = render(ir, id);
-  if (rendered && trim_white_space(*rendered) == head) return IrByteSpanV0{0, *open};
+  const IrRenderResultV0<std::string> rendered = render_(ir_, id);
+  if (rendered && trim_white_space(*rendered) == rule.head) return IrByteSpanV0{0, *rule.open};
   return std::nullopt;
 }
 

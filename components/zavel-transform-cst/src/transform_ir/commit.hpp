@@ -202,6 +202,43 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
     const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
     std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render);
 
+/// `style_rule_selector_offsets_for_child` for the selectors of one rule, one
+/// after another; one caller at a time. What it reads of the rule and its new text (the text's
+/// first block and prelude, the selector the rule stands for, whether it
+/// keeps nested rules) is the same for every selector, so it is read once,
+/// when the first selector asks, and a list of n selectors is placed in time
+/// linear in n, not in n squared. Views `ir`, `rule_text` and
+/// `rule_text_blocks`, which must outlive it.
+class RuleSelectorLocator {
+public:
+  RuleSelectorLocator(const TransformIrV0& ir, IrNodeIdV0 rule, std::string_view rule_text,
+                      std::span<const IrBlockSpanV0> rule_text_blocks, RenderNodeTextFn render)
+      : ir_(ir), rule_(rule), rule_text_(rule_text), rule_text_blocks_(rule_text_blocks),
+        render_(render) {}
+
+  /// Where selector `id` sits in the rule's text at or after `cursor`, as
+  /// `style_rule_selector_offsets_for_child` finds it; none for a selector
+  /// that is no child of the rule.
+  std::optional<IrByteSpanV0> locate(IrNodeIdV0 id, uint64_t cursor);
+
+private:
+  struct Prelude {
+    std::optional<uint64_t> open{};  // the text's first `{`, when a prelude precedes it
+    std::string_view head{};         // the text before it, trimmed
+    bool has_expected = false;       // the rule's selector, or its source prelude, is known
+    bool expected_is_head = false;
+    bool keeps_nested_rules = false;
+  };
+  const Prelude& prelude();
+
+  const TransformIrV0& ir_;
+  IrNodeIdV0 rule_;
+  std::string_view rule_text_;
+  std::span<const IrBlockSpanV0> rule_text_blocks_;
+  RenderNodeTextFn render_;
+  std::optional<Prelude> prelude_{};
+};
+
 /// Where the nested rule `id` sits in `text`, its parent's new text: from its
 /// expanded selector, searched from `cursor`, up to where the expanded
 /// selector of a later sibling among `siblings` is found, without trailing

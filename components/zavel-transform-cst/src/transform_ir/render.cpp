@@ -190,6 +190,29 @@ bool places_unedited_subtree(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t sh
   return true;
 }
 
+/// Where `own`, the text of an edited child that a projection placed on
+/// `range` of its parent's `replacement`, stands there. White space the
+/// replacement put at an end of the child's text (the space after a
+/// declaration's colon, the indent before a closing brace) lies where the
+/// projection cannot tell the child's text from the parent's, and so falls
+/// into or out of the range; printing the child there would drop or double
+/// it. None unless the range is the child's text but for white space at its
+/// ends and the replacement holds that text whole, white space and all.
+std::optional<IrByteSpanV0> own_text_range(std::string_view replacement, IrByteSpanV0 range,
+                                           std::string_view own) {
+  const std::string_view covered = replacement.substr(range.first, range.second - range.first);
+  const std::string_view core = trim_white_space(own);
+  const std::string_view covered_core = trim_white_space(covered);
+  if (own == covered || core.empty() || core != covered_core) return std::nullopt;
+  const auto lead = static_cast<uint64_t>(core.data() - own.data());
+  const uint64_t core_start =
+      range.first + static_cast<uint64_t>(covered_core.data() - covered.data());
+  if (core_start < lead || replacement.substr(core_start - lead, own.size()) != own) {
+    return std::nullopt;
+  }
+  return IrByteSpanV0{core_start - lead, core_start - lead + own.size()};
+}
+
 IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output);
 
 /// Appends the dirty node `id` rendered alone: its replacement text with the
@@ -229,10 +252,24 @@ IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id
     previous_end = *end;
   }
   uint64_t position = 0;
-  for (const Placed& child : placed) {
+  for (std::size_t at = 0; at < placed.size(); ++at) {
+    const Placed& child = placed[at];
+    const std::size_t gap_start = output.size();
     output.append(replacement, position, child.start - position);
+    const std::size_t child_start = output.size();
     if (IrRenderResultV0<void> rendered = append_node_css(ir, child.child, output); !rendered) {
       return rendered;
+    }
+    // Where the replacement holds the child's text already, up to the next
+    // child, it is printed as it stands, white space and all.
+    const uint64_t next = at + 1 < placed.size() ? placed[at + 1].start : replacement.size();
+    const std::optional<IrByteSpanV0> own = own_text_range(
+        replacement, {child.start, child.end}, std::string_view(output).substr(child_start));
+    if (own && own->first >= position && own->second <= next) {
+      output.resize(gap_start);
+      output.append(replacement, position, own->second - position);
+      position = own->second;
+      continue;
     }
     position = child.end;
   }
@@ -371,14 +408,16 @@ struct ChildPlacement {
   enum class By : uint8_t { Search, Projection, Group } by = By::Search;
 };
 
-/// The blocks of a dirty node's replacement text, read when first asked
-/// for: reading them parses the replacement, and most children are found by
-/// their own text without them. None for a node whose children are not
-/// placed by blocks (see `render_dirty_node_with_children_and_spans`).
+/// The blocks of a dirty node's replacement text, and the locator of the
+/// node's selectors over them, each made when first asked for: reading the
+/// blocks parses the replacement, and most children are found by their own
+/// text without them. No blocks for a node whose children are not placed by
+/// blocks (see `render_dirty_node_with_children_and_spans`).
 class ReplacementBlocks {
 public:
-  ReplacementBlocks(const TransformIrV0& ir, std::string_view replacement, bool places_blocks)
-      : ir_(ir), replacement_(replacement), places_blocks_(places_blocks) {}
+  ReplacementBlocks(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view replacement,
+                    bool places_blocks)
+      : ir_(ir), id_(id), replacement_(replacement), places_blocks_(places_blocks) {}
 
   std::span<const IrBlockSpanV0> get() {
     if (!blocks_) {
@@ -388,11 +427,18 @@ public:
     return *blocks_;
   }
 
+  RuleSelectorLocator& selectors() {
+    if (!selectors_) selectors_.emplace(ir_, id_, replacement_, get(), render_node_css);
+    return *selectors_;
+  }
+
 private:
   const TransformIrV0& ir_;
+  IrNodeIdV0 id_;
   std::string_view replacement_;
   bool places_blocks_ = false;
   std::optional<std::vector<IrBlockSpanV0>> blocks_;
+  std::optional<RuleSelectorLocator> selectors_;  // views `blocks_`, which stays put once read
 };
 
 /// Where child `child` of the dirty node `id` sits in `replacement`, at or
@@ -409,14 +455,21 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   const std::optional<uint64_t> mapped_end =
       project_source_offset(projection, node.start, inner.end);
 
+  // A selector in its rule's block (Less `&:extend(…)`) is no part of the
+  // prelude; it is found by its text, as a statement is.
+  const std::optional<IrBlockSpanV0> block = node_block(ir, node);
+  const bool is_prelude_selector = node.kind == IrNodeKindV0::Rule &&
+                                   inner.kind == IrNodeKindV0::Selector &&
+                                   !(block && inner.start >= block->open_start);
   std::optional<IrByteSpanV0> found;
-  if (node.kind == IrNodeKindV0::Rule && inner.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(ir, child, replacement, blocks.get(), cursor,
-                                                  render_node_css);
+  std::string storage;
+  std::optional<std::string_view> rendered;  // the child alone, for all but prelude selectors
+  if (is_prelude_selector) {
+    found = blocks.selectors().locate(child, cursor);
   } else {
-    std::string storage;
-    const IrRenderResultV0<std::string_view> rendered = rendered_text(ir, child, storage);
-    if (!rendered) return tl::make_unexpected(rendered.error());
+    const IrRenderResultV0<std::string_view> text = rendered_text(ir, child, storage);
+    if (!text) return tl::make_unexpected(text.error());
+    rendered = *text;
     if (const std::optional<uint64_t> at = find_text_from(replacement, *rendered, cursor)) {
       found = IrByteSpanV0{*at, *at + rendered->size()};
     } else if (inner.kind == IrNodeKindV0::Rule) {
@@ -441,7 +494,13 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   if (found && trusts_search) {
     placement = ChildPlacement{*found, ChildPlacement::By::Search};
   } else if (mapped_start && mapped_end) {
-    placement = ChildPlacement{{*mapped_start, *mapped_end}, ChildPlacement::By::Projection};
+    IrByteSpanV0 range{*mapped_start, *mapped_end};
+    // An edited child prints its own text in place of the range.
+    if (rendered && node_subtree_has_mutation(ir, child)) {
+      const std::optional<IrByteSpanV0> own = own_text_range(replacement, range, *rendered);
+      if (own && own->first >= cursor) range = *own;
+    }
+    placement = ChildPlacement{range, ChildPlacement::By::Projection};
   } else if (const std::optional<IrByteSpanV0> grouped =
                  group_offsets(ir, child, children_range, replacement)) {
     placement = ChildPlacement{*grouped, ChildPlacement::By::Group};
@@ -585,7 +644,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  ReplacementBlocks blocks(ir, replacement, places_blocks);
+  ReplacementBlocks blocks(ir, id, replacement, places_blocks);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
