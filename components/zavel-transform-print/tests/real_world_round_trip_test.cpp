@@ -157,14 +157,12 @@ TEST(RealWorldRoundTrip, PrettyPrintingKeepsEveryRule) {
   }
   std::printf("%zu mappings read back\n", mapping_count);
   EXPECT_EQ(misleading, std::vector<std::string>{});
-  // No map read, or maps with nothing in them, would pass the check above: a
-  // printer that falls back everywhere hands the reader no file. The floors
-  // sit a little under what the corpus read back when they were set (4,121
-  // files, 1,658,742 mappings), so that only a real loss fails.
-  constexpr std::size_t MIN_FILES_READ_BACK = 4'000;
-  constexpr std::size_t MIN_MAPPINGS_READ_BACK = 1'600'000;
-  EXPECT_GE(answers->size(), MIN_FILES_READ_BACK);
-  EXPECT_GE(mapping_count, MIN_MAPPINGS_READ_BACK);
+  // Maps with nothing in them would pass the check above, as would no map at
+  // all (the printed-files floor guards that). The floor sits a little under
+  // what the corpus read back when it was set (1,675,496 mappings), so that
+  // only a real loss fails.
+  constexpr std::size_t MIN_MAPPINGS_READ_BACK = 1'640'000;
+  EXPECT_GE(mapping_count, MIN_MAPPINGS_READ_BACK) << "maps lost their mappings";
 }
 
 // Minified through the fake runtime, which strips block comments and
