@@ -26,6 +26,7 @@ using Names = std::vector<std::string>;
 using zavel_parser::testing::Marked;
 using zavel_parser::testing::marked;
 using zavel_parser::testing::read_corpus_file;
+using zavel_parser::testing::read_fixture_file;
 
 ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }
 
@@ -84,6 +85,26 @@ TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
     write_css_modules_intermediate(streamed, source, dialect);
     EXPECT_EQ(streamed.text(), record.text());
   }
+}
+
+// Rules with selector lists, in the layout the runner writes: each
+// definition fact repeats its rule's whole header, a class first met inside
+// another name ("b" in "ab") gets no definition, suffixes resolve against
+// every parent, and the facts under `@media` carry its flags. Peers read this
+// report, so its keys, values and order are pinned by a golden text.
+TEST(IntermediateIndex, SelectorListReportMatchesItsGolden) {
+  const std::string_view source = R"(/* list */ .ab, .b, .c.ab:hover, :global(.g), .é1 > .d {
+  composes: base from "./base.css"; color: var(--tone);
+}
+@media (min-width: 100px) {
+  .m1, .m2,
+  .m3 { margin: 0 }
+}
+.p1, .p2 { &__e, &--m { --tone: red; } .k & { x: y } }
+)";
+  json_writer::TextWriter report(json_writer::Layout::Pretty);
+  write_css_modules_intermediate(report, source, D::Scss);
+  EXPECT_EQ(report.text(), read_fixture_file("selector_list_index.json"));
 }
 
 TEST(IntermediateSelectors, RepeatedClassKeepsEveryOccurrence) {
