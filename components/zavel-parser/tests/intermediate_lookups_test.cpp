@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -26,10 +27,10 @@ using zavel_parser::spans::ParserByteSpanV0;
 using Names = std::vector<std::string>;
 
 StyleBlock block(uint64_t start, uint64_t end, Names names = {},
-                 std::optional<std::string> selector_text = std::nullopt) {
+                 std::optional<std::string_view> selector_text = std::nullopt) {
   StyleBlock result;
   result.selector_names = std::move(names);
-  result.selector_text = std::move(selector_text);
+  result.selector_text = selector_text;
   result.target_span = {.start = start, .end = end};
   return result;
 }
@@ -77,7 +78,7 @@ Names naive_selector_contexts(const std::vector<StyleBlock>& blocks, uint64_t of
   std::set<std::string> contexts;
   for (const StyleBlock& block : blocks) {
     if (!start || !holds(block, offset) || block.target_span.start != *start) continue;
-    if (block.selector_names.empty() && block.selector_text) contexts.insert(*block.selector_text);
+    if (block.selector_names.empty() && block.selector_text) contexts.emplace(*block.selector_text);
     for (const std::string& entry : block.selector_names) {
       if (!is_selector_meta_entry(entry)) contexts.insert("." + entry);
     }
@@ -168,6 +169,9 @@ TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
                                            {"a", "a"},
                                            {"d"},
                                            {"__selector_meta:"}};
+  // The blocks' texts are views, so the texts live beside them.
+  std::vector<std::string> selector_texts;
+  for (size_t i = 0; i < 24; ++i) selector_texts.push_back("t" + std::to_string(i));
   std::mt19937 random(20240611);
   for (int round = 0; round < 400; ++round) {
     std::vector<StyleBlock> blocks;
@@ -177,7 +181,7 @@ TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
       // equal ends all come up often.
       StyleBlock b =
           block(random() % 20, random() % 24, name_choices[random() % name_choices.size()]);
-      if (random() % 2 == 0) b.selector_text = "t" + std::to_string(i);
+      if (random() % 2 == 0) b.selector_text = selector_texts[i];
       b.under_layer = random() % 2 == 0;
       blocks.push_back(std::move(b));
     }

@@ -33,7 +33,7 @@ ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .e
 
 // One block as "HEADER => NAMES in CHAIN", each chain entry as "@name(params)".
 std::string summary(const StyleBlock& block) {
-  std::string text = block.header_text.value_or("<no header>") + " =>";
+  std::string text = std::string(block.header_text.value_or("<no header>")) + " =>";
   for (const std::string& name : block.selector_names) text += " " + name;
   for (const ParserIndexAtRuleContextV0& at_rule : block.wrapper_at_rules) {
     text += " @" + at_rule.name + "(" + at_rule.params + ")";

@@ -346,7 +346,7 @@ struct SelectorDefinitions {
     out.template put<&Fact::rule_byte_span>(rule_span);
     out.template put<&Fact::rule_range>(range_of_span(in.source, in.line_index, rule_span));
     if (definition != nullptr && definition->header_text) {
-      out.template put<&Fact::full_selector>(std::string_view(*definition->header_text));
+      out.template put<&Fact::full_selector>(*definition->header_text);
     } else {
       out.template put<&Fact::full_selector>("." + selector.name);
     }

@@ -160,7 +160,7 @@ std::vector<std::string> StyleBlockIndex::selector_contexts(Place place) const {
   for (size_t at = all_blocks_.run_first[last]; at <= last; ++at) {
     const StyleBlock& block = blocks_[all_blocks_.block[at]];
     if (block.selector_names.empty()) {
-      if (block.selector_text) contexts.push_back(*block.selector_text);
+      if (block.selector_text) contexts.emplace_back(*block.selector_text);
       continue;
     }
     for (const std::string& entry : block.selector_names) {

@@ -427,7 +427,7 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
         .selector_names = {},
         .wrapper_at_rules = chain_ending_at(outline.links, outlined.chain),
         .selector_text = std::nullopt,
-        .header_text = std::string(outlined.header),
+        .header_text = outlined.header,
         .target_span = outlined.body_span,
         .block_span = outlined.block_span,
         .body_span = outlined.body_span,
@@ -449,8 +449,6 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
       // Built field by field from the rule, so that its names are not copied
       // only to be replaced.
       const StyleBlock& owner = blocks[rule_at];
-      const std::optional<std::string_view> text =
-          source_slice(source, branch.span.start, branch.span.end);
       std::string meta_name;
       meta_name.reserve(SELECTOR_META_PREFIX.size() + branch.name.size() + 1 +
                         outlined.nested_safety.size());
@@ -461,7 +459,7 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
       StyleBlock meta{
           .selector_names = {},
           .wrapper_at_rules = owner.wrapper_at_rules,
-          .selector_text = text ? std::optional<std::string>(*text) : std::nullopt,
+          .selector_text = source_slice(source, branch.span.start, branch.span.end),
           .header_text = owner.header_text,
           .target_span = branch.span,
           .block_span = owner.block_span,

@@ -6,8 +6,10 @@
 //
 // Invariant: every block carries its byte spans and the chain of enclosing
 // wrapping at-rules (outermost first) with the three "under" flags; the
-// blocks own their texts. The walk first gives an outline that borrows the
-// source and copies no text; the blocks are made from it in a second step.
+// blocks' texts are views into the source, so that the metadata blocks of a
+// rule with a long selector list, one per selector, share its header instead
+// of each holding a copy. The walk first gives an outline that copies no
+// text; the blocks are made from it in a second step.
 // Invariant: nothing inside a keyframes rule, a font-face or page rule, an
 // include, a Sass mixin or function, or a Less mixin or detached ruleset
 // gives a block: those bodies are not places where a selector applies.
@@ -46,7 +48,7 @@ struct WrapperContext {
   bool operator==(const WrapperContext&) const = default;
 };
 
-/// One style block.
+/// One style block. Its texts are views into the source it was made from.
 struct StyleBlock {
   /// A rule block: the names of its resolved branches, in order. A metadata
   /// block: the one text SELECTOR_META_PREFIX + name + ":" + class. An
@@ -56,8 +58,8 @@ struct StyleBlock {
   std::vector<ParserIndexAtRuleContextV0> wrapper_at_rules;
   /// A rule block: its header text when it resolved to no branch and the
   /// header is not empty. A metadata block: the source under the branch.
-  std::optional<std::string> selector_text;
-  std::optional<std::string> header_text;
+  std::optional<std::string_view> selector_text;
+  std::optional<std::string_view> header_text;
   /// An at-rule or rule block: its body (after `{`, before `}`). A metadata
   /// block: its branch's span.
   spans::ParserByteSpanV0 target_span;
@@ -165,11 +167,12 @@ private:
 
 /// The blocks `outline` (of `source`) stands for, in its order, each rule
 /// block followed by its metadata blocks. Takes the outline so that it is
-/// released as soon as the blocks are made.
+/// released as soon as the blocks are made. The blocks borrow `source`.
 std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, BlockOutline outline);
 
 /// All blocks of `result`, a parse of `source`, in document order of their
-/// nodes; a rule block is followed by its metadata blocks.
+/// nodes; a rule block is followed by its metadata blocks. The blocks borrow
+/// `source`, not the parse.
 std::vector<StyleBlock> collect_style_blocks_from_cst(std::string_view source,
                                                       const SourceLineIndex& line_index,
                                                       const parse::ParseResult& result);
