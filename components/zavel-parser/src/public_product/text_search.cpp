@@ -16,9 +16,8 @@ constexpr std::size_t NOT_FOUND = std::string_view::npos;
 // branches on few, kept as a list of siblings.
 class PatternTrie {
 public:
-  explicit PatternTrie(std::size_t byte_count) {
+  PatternTrie() {
     root_children_.fill(NO_NODE);
-    nodes_.reserve(byte_count + 1);
     nodes_.emplace_back();
   }
 
@@ -88,15 +87,16 @@ public:
 
 private:
   struct Node {
+    std::size_t first_end = NOT_FOUND;  // where the node's text first ends in the text
     uint32_t first_child = NO_NODE;
     uint32_t next_sibling = NO_NODE;
     uint32_t suffix = 0;                // the longest proper suffix that is a node
     uint32_t pattern_suffix = NO_NODE;  // the nearest pattern along `suffix` links
     uint32_t depth = 0;
-    std::size_t first_end = NOT_FOUND;  // where the node's text first ends in the text
     unsigned char byte = 0;
     bool ends_pattern = false;
   };
+  static_assert(sizeof(Node) == 32, "a node per distinct prefix of the names, kept small");
 
   uint32_t child(uint32_t node, unsigned char byte) const {
     if (node == 0) return root_children_[byte];
@@ -108,12 +108,12 @@ private:
   uint32_t add_child(uint32_t node, unsigned char byte) {
     assert(nodes_.size() < NO_NODE && "a node's number fits its links");
     const auto added = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back({.first_child = NO_NODE,
+    nodes_.push_back({.first_end = NOT_FOUND,
+                      .first_child = NO_NODE,
                       .next_sibling = node == 0 ? NO_NODE : nodes_[node].first_child,
                       .suffix = 0,
                       .pattern_suffix = NO_NODE,
                       .depth = nodes_[node].depth + 1,
-                      .first_end = NOT_FOUND,
                       .byte = byte,
                       .ends_pattern = false});
     if (node == 0) {
@@ -147,9 +147,9 @@ std::vector<std::size_t> first_occurrences(std::string_view text,
                                            std::span<const std::string_view> patterns) {
   std::vector<std::size_t> starts(patterns.size(), 0);
   if (patterns.empty()) return starts;
-  std::size_t byte_count = 0;
-  for (const std::string_view pattern : patterns) byte_count += pattern.size();
-  PatternTrie trie(byte_count);
+  // Not reserved for the patterns' bytes: names share their prefixes, so
+  // the trie has far fewer nodes.
+  PatternTrie trie;
   // An empty pattern stands at 0 without a search, and the root, which
   // would spell it, never counts as a pattern.
   std::vector<uint32_t> nodes(patterns.size());
