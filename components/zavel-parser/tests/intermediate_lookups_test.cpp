@@ -22,6 +22,7 @@ using zavel_parser::public_product::shortest_containing_span;
 using zavel_parser::public_product::StyleBlock;
 using zavel_parser::public_product::StyleBlockIndex;
 using zavel_parser::public_product::WrapperContext;
+using zavel_parser::public_product::WrapperLink;
 using zavel_parser::spans::ParserByteSpanV0;
 
 using Names = std::vector<std::string>;
@@ -110,21 +111,30 @@ TEST(StyleBlockIndex, InnermostBlockKeepsTheWalksTieRules) {
   }
 }
 
-TEST(StyleBlockIndex, WrapperContextCopiesTheInnermostBlocksChain) {
+TEST(StyleBlockIndex, WrapperContextNamesTheInnermostBlocksChain) {
+  const ParserIndexAtRuleContextV0 screen{.name = "media", .params = "screen"};
+  const ParserIndexAtRuleContextV0 grid{.name = "supports", .params = "(display: grid)"};
+  const std::vector<WrapperLink> links = {
+      {.at_rule = screen, .parent = 0, .under_media = true},
+      {.at_rule = grid, .parent = 1, .under_media = true, .under_supports = true},
+  };
   StyleBlock media = block(0, 20);
-  media.wrapper_at_rules = {ParserIndexAtRuleContextV0{.name = "media", .params = "screen"}};
+  media.wrapper_chain = 1;
   media.under_media = true;
   StyleBlock rule = media;
   rule.target_span = {.start = 8, .end = 12};
   rule.selector_names = {"a"};
+  rule.wrapper_chain = 2;
+  rule.under_supports = true;
   const std::vector<StyleBlock> blocks = {media, rule};
-  const StyleBlockIndex index(blocks);
+  const StyleBlockIndex index(blocks, links);
 
   const WrapperContext context = index.wrapper_context_for_offset(10);
-  EXPECT_EQ(context.at_rules, media.wrapper_at_rules);
-  EXPECT_TRUE(context.under_media);
-  EXPECT_FALSE(context.under_supports);
+  EXPECT_EQ(context, (WrapperContext{.chain = 2, .under_media = true, .under_supports = true}));
+  EXPECT_EQ(index.wrapper_at_rules(context), (std::vector{screen, grid}));
+  EXPECT_EQ(index.wrapper_at_rules(index.wrapper_context_for_offset(2)), (std::vector{screen}));
   EXPECT_EQ(index.wrapper_context_for_offset(30), WrapperContext{});
+  EXPECT_TRUE(index.wrapper_at_rules(WrapperContext{}).empty());
 }
 
 // `.a { x } .b { .c { y } }` with `??` as a rule whose header gave no

@@ -258,7 +258,7 @@ struct IndexInputs {
   std::string_view source;
   SourceLineIndex line_index;
   facts::ProductFacts facts;
-  std::vector<StyleBlock> block_list;
+  StyleBlockList block_list;
   ProductSyntaxIndexV0 syntax_index;
   StyleBlockIndex blocks;  // borrows `block_list`
 
@@ -271,7 +271,8 @@ private:
       : source(source), line_index(std::move(line_index)), facts(std::move(readings.facts)),
         block_list(
             style_blocks::style_blocks_from_outline(source, std::move(readings.block_outline))),
-        syntax_index(std::move(readings.syntax_index)), blocks(block_list) {}
+        syntax_index(std::move(readings.syntax_index)),
+        blocks(block_list.blocks, block_list.links) {}
 };
 
 // The class selector facts and what each one's definition fact is made from.
@@ -595,11 +596,13 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
 }
 
 // Offers the members that custom property declarations and references share:
-// the selectors and wrapping at-rules around them.
+// the selectors and wrapping at-rules around them. The contexts name their
+// chains, which are listed only as each fact is.
 template <class Fact, class Out>
-void put_custom_property_context(const CustomPropertyFacts::Context& context, Out& out) {
+void put_custom_property_context(const IndexInputs& in, const CustomPropertyFacts::Context& context,
+                                 Out& out) {
   out.template put<&Fact::selector_contexts>(context.selector_contexts);
-  out.template put<&Fact::wrapper_at_rules>(context.wrapper.at_rules);
+  out.template put<&Fact::wrapper_at_rules>(in.blocks.wrapper_at_rules(context.wrapper));
   out.template put<&Fact::under_media>(context.wrapper.under_media);
   out.template put<&Fact::under_supports>(context.wrapper.under_supports);
   out.template put<&Fact::under_layer>(context.wrapper.under_layer);
@@ -623,7 +626,7 @@ void put_custom_property_decl_fact(const IndexInputs& in, const CustomPropertyFa
   out.template put<&Fact::rule_byte_span>(declaration.rule_span);
   out.template put<&Fact::rule_range>(
       range_of_span(in.source, in.line_index, declaration.rule_span));
-  put_custom_property_context<Fact>(properties.contexts[declaration.context], out);
+  put_custom_property_context<Fact>(in, properties.contexts[declaration.context], out);
 }
 
 template <class Out>
@@ -637,7 +640,7 @@ void put_custom_property_ref_fact(const IndexInputs& in, const CustomPropertyFac
   out.template put<&Fact::source_order>(uint64_t{at});
   out.template put<&Fact::byte_span>(span);
   out.template put<&Fact::range>(range_of_span(in.source, in.line_index, span));
-  put_custom_property_context<Fact>(properties.contexts[reference.context], out);
+  put_custom_property_context<Fact>(in, properties.contexts[reference.context], out);
 }
 
 // The custom property family, member by member, each fact offered member by

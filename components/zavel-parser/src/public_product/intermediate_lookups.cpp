@@ -65,7 +65,9 @@ bool is_selector_meta_entry(std::string_view entry) {
   return entry.size() >= 16 && entry.starts_with(SELECTOR_META_PREFIX);
 }
 
-StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks) : blocks_(blocks) {
+StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks,
+                                 std::span<const WrapperLink> links)
+    : blocks_(blocks), links_(links) {
   const std::vector<size_t> by_target = blocks_by_target(blocks);
   all_blocks_ = order_blocks(blocks, by_target, false);
   blocks_with_entries_ = order_blocks(blocks, by_target, true);
@@ -131,10 +133,12 @@ const StyleBlock* StyleBlockIndex::innermost_block(Place place) const {
 }
 
 WrapperContext StyleBlockIndex::wrapper_context_for_offset(uint64_t offset) const {
-  const StyleBlock* block = innermost_block(offset);
-  if (block == nullptr) return {};
-  return WrapperContext{block->wrapper_at_rules, block->under_media, block->under_supports,
-                        block->under_layer};
+  return wrapper_context_of(innermost_block(offset));
+}
+
+std::vector<ParserIndexAtRuleContextV0>
+StyleBlockIndex::wrapper_at_rules(const WrapperContext& context) const {
+  return wrapper_chain(links_, context.chain);
 }
 
 std::vector<std::string> StyleBlockIndex::selector_names_for_offset(uint64_t offset) const {

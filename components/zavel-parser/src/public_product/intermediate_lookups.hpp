@@ -27,11 +27,12 @@ namespace zavel_parser::public_product {
 /// with SELECTOR_META_PREFIX.
 bool is_selector_meta_entry(std::string_view entry);
 
-/// The style blocks of one source, read by offset. Borrows the blocks, which
-/// must outlive it.
+/// The style blocks of one source, read by offset. Borrows the blocks and the
+/// links their chains name, which must outlive it.
 class StyleBlockIndex {
 public:
-  explicit StyleBlockIndex(std::span<const StyleBlock> blocks);
+  explicit StyleBlockIndex(std::span<const StyleBlock> blocks,
+                           std::span<const WrapperLink> links = {});
 
   std::span<const StyleBlock> blocks() const { return blocks_; }
 
@@ -55,6 +56,10 @@ public:
 
   /// The innermost block's chain and flags; the empty context without one.
   WrapperContext wrapper_context_for_offset(uint64_t offset) const;
+
+  /// The wrapping at-rules that `context`, of one of these blocks, names,
+  /// outermost first.
+  std::vector<ParserIndexAtRuleContextV0> wrapper_at_rules(const WrapperContext& context) const;
 
   /// Of the blocks holding `offset` with at least one entry, those starting
   /// at the greatest start: all their entries that are not metadata entries,
@@ -105,6 +110,7 @@ private:
   static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
 
   std::span<const StyleBlock> blocks_;
+  std::span<const WrapperLink> links_;
   StartOrder all_blocks_;
   StartOrder blocks_with_entries_;
 };

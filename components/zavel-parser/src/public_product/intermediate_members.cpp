@@ -233,13 +233,8 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
     const auto [found, is_new] =
         context_of_place.try_emplace(place.run_end, result.contexts.size());
     if (is_new) {
-      const StyleBlock* innermost = blocks.innermost_block(place);
-      result.contexts.push_back(
-          {.selector_contexts = blocks.selector_contexts(place),
-           .wrapper = innermost == nullptr
-                          ? WrapperContext{}
-                          : WrapperContext{innermost->wrapper_at_rules, innermost->under_media,
-                                           innermost->under_supports, innermost->under_layer}});
+      result.contexts.push_back({.selector_contexts = blocks.selector_contexts(place),
+                                 .wrapper = wrapper_context_of(blocks.innermost_block(place))});
       listed_for_declarations.push_back(false);
       listed_for_references.push_back(false);
     }
