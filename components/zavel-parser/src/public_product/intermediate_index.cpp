@@ -60,29 +60,49 @@ std::optional<SelectorMeta> read_selector_meta(std::string_view entry) {
       .nested_safety_kind = kind};
 }
 
-// The metadata blocks of one class name, gathered in one pass over the blocks.
-struct ClassMeta {
-  // From the first metadata entry, in block order, that names the class.
-  std::string_view nested_safety_kind;
-  // Every metadata block naming the class, in block order.
-  std::vector<const StyleBlock*> blocks;
+// One metadata entry of a block: the class it names and its nested-safety
+// class. The views point into the block.
+struct MetaEntry {
+  std::string_view name;
+  std::string_view nested_safety_kind;  // one of the three static words
+  const StyleBlock* block = nullptr;
+  std::size_t sequence = 0;  // among all entries, in block order
 };
 
-std::unordered_map<std::string_view, ClassMeta> class_meta_by_name(const StyleBlockIndex& blocks) {
-  std::unordered_map<std::string_view, ClassMeta> by_name;
+// Every metadata entry of the blocks, by name, then in block order; an entry
+// whose block already names its class is left out. A flat sorted list rather
+// than a map by name: a selector list of n classes gives n entries, and a
+// list entry costs a fraction of a hash node with its own list of blocks.
+std::vector<MetaEntry> meta_entries_by_name(const StyleBlockIndex& blocks) {
+  // Counted first, so that the list is not held twice while it grows.
+  std::size_t count = 0;
+  for (const StyleBlock& block : blocks.blocks()) {
+    count += static_cast<std::size_t>(
+        std::ranges::count_if(block.selector_names, is_selector_meta_entry));
+  }
+  std::vector<MetaEntry> entries;
+  entries.reserve(count);
   for (const StyleBlock& block : blocks.blocks()) {
     for (const std::string& entry : block.selector_names) {
       const std::optional<SelectorMeta> meta = read_selector_meta(entry);
       if (!meta) continue;
-      auto [found, is_first] = by_name.try_emplace(meta->name);
-      ClassMeta& class_meta = found->second;
-      if (is_first) class_meta.nested_safety_kind = meta->nested_safety_kind;
-      if (class_meta.blocks.empty() || class_meta.blocks.back() != &block) {
-        class_meta.blocks.push_back(&block);
-      }
+      entries.push_back({.name = meta->name,
+                         .nested_safety_kind = meta->nested_safety_kind,
+                         .block = &block,
+                         .sequence = entries.size()});
     }
   }
-  return by_name;
+  std::ranges::sort(entries, [](const MetaEntry& left, const MetaEntry& right) {
+    return std::tie(left.name, left.sequence) < std::tie(right.name, right.sequence);
+  });
+  // The first of a block's entries for a name stays: it comes first in the
+  // sequence, and a name's entries are in it.
+  const auto [first_repeat, end] =
+      std::ranges::unique(entries, [](const MetaEntry& left, const MetaEntry& right) {
+        return left.name == right.name && left.block == right.block;
+      });
+  entries.erase(first_repeat, end);
+  return entries;
 }
 
 // The members of a record are produced in its table's order and handed to one
@@ -290,29 +310,37 @@ struct SelectorDefinitions {
     // The facts are made in source order, so their order is that of their
     // names, with equal names in source order.
     name_order = stable_name_order(names);
-    const std::unordered_map<std::string_view, ClassMeta> class_meta =
-        class_meta_by_name(in.blocks);
+    const std::vector<MetaEntry> meta_entries = meta_entries_by_name(in.blocks);
+    auto meta = meta_entries.begin();
     definitions.resize(class_facts.size(), nullptr);
     kinds.resize(class_facts.size());
     std::vector<uint64_t> starts;
-    // A class's facts and metadata blocks are met once per name, and the
-    // name lists, sorted and never deduplicated, are made in name order.
+    std::vector<const StyleBlock*> candidates;
+    // A class's facts and metadata blocks are met once per name, both in name
+    // order, and the name lists, sorted and never deduplicated, are made in
+    // that order too.
     for_each_name_run(name_order, names, [&](std::span<const std::size_t> facts_of_name) {
       const std::string_view name = names[facts_of_name.front()];
       const std::size_t count = facts_of_name.size();
-      const auto meta = class_meta.find(name);
-      const std::string_view kind =
-          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
+      while (meta != meta_entries.end() && meta->name < name) ++meta;
+      const auto meta_end = std::find_if(
+          meta, meta_entries.end(), [&](const MetaEntry& entry) { return entry.name != name; });
+      // The first metadata entry, in block order, that names the class gives
+      // its nested-safety class.
+      const std::string_view kind = meta == meta_end ? FLAT : meta->nested_safety_kind;
       for (const std::size_t at : facts_of_name) kinds[at] = kind;
-      if (meta != class_meta.end()) {
+      if (meta != meta_end) {
         // The defining block: of the blocks naming the class whose target
         // holds the fact's start, the one whose block starts last.
+        candidates.clear();
+        for (auto entry = meta; entry != meta_end; ++entry) candidates.push_back(entry->block);
         starts.clear();
         for (const std::size_t at : facts_of_name) starts.push_back(class_facts[at]->start);
         const std::vector<const StyleBlock*> found =
-            blocks_starting_last_holding(meta->second.blocks, starts);
+            blocks_starting_last_holding(candidates, starts);
         for (std::size_t i = 0; i < count; ++i) definitions[facts_of_name[i]] = found[i];
       }
+      meta = meta_end;
       if (kind == FLAT) {
         counts.flat += count;
       } else if (kind == BEM_SUFFIX_SAFE) {
