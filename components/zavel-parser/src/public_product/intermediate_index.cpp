@@ -547,25 +547,39 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
       result.selectors_with_imported_refs_under_media_names,
       result.selectors_with_imported_refs_under_supports_names,
       result.selectors_with_imported_refs_under_layer_names};
+  // Whether each named place met has selector names; they are listed only
+  // the first time a place is met with given flags and kind of value.
+  std::unordered_map<std::size_t, bool> place_has_selectors;
+  ListedPlaces listed;
   for (const facts::ParsedCssModuleValueFact& value : all.css_module_values) {
     if (value.kind != ParsedCssModuleValueFactKind::Reference) continue;
     const bool is_local = declared.contains(value.name);
     const bool is_imported = imported.contains(value.name);
     if (!is_local && !is_imported) continue;
-    const std::vector<std::string> selectors = blocks.selector_names_for_offset(value.start);
-    if (!selectors.empty()) {
+    const StyleBlockIndex::NamedPlace place = blocks.named_place_of(value.start);
+    const auto [known, is_new_place] = place_has_selectors.try_emplace(place.run_end, false);
+    std::vector<std::string> selectors;
+    if (is_new_place) {
+      selectors = blocks.selector_names(place);
+      known->second = !selectors.empty();
+    }
+    const bool has_selectors = known->second;
+    if (has_selectors) {
       result.declaration_ref_names.push_back(value.name);
       const WrapperContext context = blocks.wrapper_context_for_offset(value.start);
-      for (const std::string& selector : selectors) {
-        selectors_with_refs.add(selector, context);
-        if (is_local) selectors_with_local_refs.add(selector, context);
-        if (is_imported) selectors_with_imported_refs.add(selector, context);
+      if (listed.is_first_listing(place, context, (is_local ? 1U : 0U) | (is_imported ? 2U : 0U))) {
+        if (selectors.empty()) selectors = blocks.selector_names(place);
+        for (const std::string& selector : selectors) {
+          selectors_with_refs.add(selector, context);
+          if (is_local) selectors_with_local_refs.add(selector, context);
+          if (is_imported) selectors_with_imported_refs.add(selector, context);
+        }
       }
     }
     const ParserByteSpanV0 span{.start = value.start, .end = value.end};
     result.ref_facts.push_back({
         .name = value.name,
-        .source = selectors.empty() ? "valueDecl" : "declaration",
+        .source = has_selectors ? "declaration" : "valueDecl",
         .source_order = result.ref_facts.size(),
         .byte_span = span,
         .range = range_of_span(source, line_index, span),
