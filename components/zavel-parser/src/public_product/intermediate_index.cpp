@@ -14,6 +14,7 @@
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <map>
@@ -97,11 +98,11 @@ std::vector<MetaEntry> meta_entries_by_name(const StyleBlockIndex& blocks) {
   });
   // The first of a block's entries for a name stays: it comes first in the
   // sequence, and a name's entries are in it.
-  const auto [first_repeat, end] =
-      std::ranges::unique(entries, [](const MetaEntry& left, const MetaEntry& right) {
-        return left.name == right.name && left.block == right.block;
-      });
-  entries.erase(first_repeat, end);
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const MetaEntry& left, const MetaEntry& right) {
+                              return left.name == right.name && left.block == right.block;
+                            }),
+                entries.end());
   return entries;
 }
 
