@@ -84,10 +84,10 @@ void sass_index_facts(benchmark::State& state) {
   const zavel_parser::public_product::SourceLineIndex line_index(*source);
   const auto facts =
       zavel_parser::facts::ProductFacts::from(zavel_parser::facts::facts_from_cst(*source, parse));
-  const std::vector<StyleBlock> blocks =
+  const zavel_parser::public_product::StyleBlockList blocks =
       zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst(*source, line_index,
                                                                                 parse);
-  const StyleBlockIndex index(blocks);
+  const StyleBlockIndex index(blocks.blocks, blocks.links);
   const auto syntax_index =
       zavel_parser::public_product::syntax_index::ProductSyntaxIndexV0::from_parse(*source, parse);
   for (auto _ : state) {

@@ -142,14 +142,20 @@ void check_syntax_index(std::string_view source, const zavel_parser::parse::Pars
 
 void check_style_blocks(std::string_view source, const zavel_parser::parse::ParseResult& result) {
   const zavel_parser::public_product::SourceLineIndex line_index(source);
-  for (const StyleBlock& block :
-       zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst(source, line_index,
-                                                                                 result)) {
+  const zavel_parser::public_product::StyleBlockList list =
+      zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst(source, line_index,
+                                                                                result);
+  for (const StyleBlock& block : list.blocks) {
     check_span("style block target", source, block.target_span);
     check_span("style block", source, block.block_span);
     check_span("style block body", source, block.body_span);
-    for (const auto& wrapper : block.wrapper_at_rules)
-      check_span("style block wrapper", source, wrapper.byte_span);
+    if (block.wrapper_chain > list.links.size())
+      zavel_fuzz::fail(TARGET, "a style block names a wrapper chain its list lacks");
+  }
+  for (const auto& link : list.links) {
+    check_span("style block wrapper", source, link.at_rule.byte_span);
+    if (link.parent > list.links.size())
+      zavel_fuzz::fail(TARGET, "a wrapper chain names an entry its list lacks");
   }
 }
 

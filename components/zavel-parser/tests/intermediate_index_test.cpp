@@ -26,6 +26,7 @@ using Names = std::vector<std::string>;
 using zavel_parser::testing::Marked;
 using zavel_parser::testing::marked;
 using zavel_parser::testing::read_corpus_file;
+using zavel_parser::testing::read_fixture_file;
 
 ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }
 
@@ -83,6 +84,55 @@ TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
     json_writer::TextWriter streamed(json_writer::Layout::Pretty);
     write_css_modules_intermediate(streamed, source, dialect);
     EXPECT_EQ(streamed.text(), record.text());
+  }
+}
+
+// Rules with selector lists, in the layout the runner writes. In the first
+// sheet each definition fact repeats its rule's whole header, a class first
+// met inside another name ("b" in "ab") gets no definition, suffixes resolve
+// against every parent, and the facts under `@media` carry its flags; in the
+// second, references to values and keyframes, several to a place, list the
+// selectors around them under each wrapper. Peers read this report, so its
+// keys, values and order are pinned by golden texts.
+TEST(IntermediateIndex, SelectorListReportMatchesItsGolden) {
+  struct Case {
+    std::string_view source;
+    D dialect;
+    std::string_view golden;
+  };
+  const Case cases[] = {
+      {R"(/* list */ .ab, .b, .c.ab:hover, :global(.g), .é1 > .d {
+  composes: base from "./base.css"; color: var(--tone);
+}
+@media (min-width: 100px) {
+  .m1, .m2,
+  .m3 { margin: 0 }
+}
+.p1, .p2 { &__e, &--m { --tone: red; } .k & { x: y } }
+)",
+       D::Scss, "selector_list_index.json"},
+      {R"(@value primary: red;
+@value accent from "./colors.css";
+@value mixed: primary accent;
+@keyframes spin { to { opacity: 1 } }
+.a, .b, .c {
+  color: primary; border-color: accent; animation: spin 1s, fade 2s; animation-name: spin;
+}
+@media (min-width: 1px) {
+  .d, .e { color: primary; color: accent; animation: spin 2s; } .a { color: primary }
+}
+@supports (display: grid) {
+  @layer base { .f, .g { animation-name: spin; animation-name: spin; color: accent } }
+}
+.h { color: primary; color: primary; @media print { color: accent } }
+)",
+       D::Css, "value_and_animation_index.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    json_writer::TextWriter report(json_writer::Layout::Pretty);
+    write_css_modules_intermediate(report, c.source, c.dialect);
+    EXPECT_EQ(report.text(), read_fixture_file(c.golden));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,15 +22,16 @@ using zavel_parser::public_product::shortest_containing_span;
 using zavel_parser::public_product::StyleBlock;
 using zavel_parser::public_product::StyleBlockIndex;
 using zavel_parser::public_product::WrapperContext;
+using zavel_parser::public_product::WrapperLink;
 using zavel_parser::spans::ParserByteSpanV0;
 
 using Names = std::vector<std::string>;
 
 StyleBlock block(uint64_t start, uint64_t end, Names names = {},
-                 std::optional<std::string> selector_text = std::nullopt) {
+                 std::optional<std::string_view> selector_text = std::nullopt) {
   StyleBlock result;
   result.selector_names = std::move(names);
-  result.selector_text = std::move(selector_text);
+  result.selector_text = selector_text;
   result.target_span = {.start = start, .end = end};
   return result;
 }
@@ -77,7 +79,7 @@ Names naive_selector_contexts(const std::vector<StyleBlock>& blocks, uint64_t of
   std::set<std::string> contexts;
   for (const StyleBlock& block : blocks) {
     if (!start || !holds(block, offset) || block.target_span.start != *start) continue;
-    if (block.selector_names.empty() && block.selector_text) contexts.insert(*block.selector_text);
+    if (block.selector_names.empty() && block.selector_text) contexts.emplace(*block.selector_text);
     for (const std::string& entry : block.selector_names) {
       if (!is_selector_meta_entry(entry)) contexts.insert("." + entry);
     }
@@ -109,21 +111,30 @@ TEST(StyleBlockIndex, InnermostBlockKeepsTheWalksTieRules) {
   }
 }
 
-TEST(StyleBlockIndex, WrapperContextCopiesTheInnermostBlocksChain) {
+TEST(StyleBlockIndex, WrapperContextNamesTheInnermostBlocksChain) {
+  const ParserIndexAtRuleContextV0 screen{.name = "media", .params = "screen"};
+  const ParserIndexAtRuleContextV0 grid{.name = "supports", .params = "(display: grid)"};
+  const std::vector<WrapperLink> links = {
+      {.at_rule = screen, .parent = 0, .under_media = true},
+      {.at_rule = grid, .parent = 1, .under_media = true, .under_supports = true},
+  };
   StyleBlock media = block(0, 20);
-  media.wrapper_at_rules = {ParserIndexAtRuleContextV0{.name = "media", .params = "screen"}};
+  media.wrapper_chain = 1;
   media.under_media = true;
   StyleBlock rule = media;
   rule.target_span = {.start = 8, .end = 12};
   rule.selector_names = {"a"};
+  rule.wrapper_chain = 2;
+  rule.under_supports = true;
   const std::vector<StyleBlock> blocks = {media, rule};
-  const StyleBlockIndex index(blocks);
+  const StyleBlockIndex index(blocks, links);
 
   const WrapperContext context = index.wrapper_context_for_offset(10);
-  EXPECT_EQ(context.at_rules, media.wrapper_at_rules);
-  EXPECT_TRUE(context.under_media);
-  EXPECT_FALSE(context.under_supports);
+  EXPECT_EQ(context, (WrapperContext{.chain = 2, .under_media = true, .under_supports = true}));
+  EXPECT_EQ(index.wrapper_at_rules(context), (std::vector{screen, grid}));
+  EXPECT_EQ(index.wrapper_at_rules(index.wrapper_context_for_offset(2)), (std::vector{screen}));
   EXPECT_EQ(index.wrapper_context_for_offset(30), WrapperContext{});
+  EXPECT_TRUE(index.wrapper_at_rules(WrapperContext{}).empty());
 }
 
 // `.a { x } .b { .c { y } }` with `??` as a rule whose header gave no
@@ -168,6 +179,9 @@ TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
                                            {"a", "a"},
                                            {"d"},
                                            {"__selector_meta:"}};
+  // The blocks' texts are views, so the texts live beside them.
+  std::vector<std::string> selector_texts;
+  for (size_t i = 0; i < 24; ++i) selector_texts.push_back("t" + std::to_string(i));
   std::mt19937 random(20240611);
   for (int round = 0; round < 400; ++round) {
     std::vector<StyleBlock> blocks;
@@ -177,7 +191,7 @@ TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
       // equal ends all come up often.
       StyleBlock b =
           block(random() % 20, random() % 24, name_choices[random() % name_choices.size()]);
-      if (random() % 2 == 0) b.selector_text = "t" + std::to_string(i);
+      if (random() % 2 == 0) b.selector_text = selector_texts[i];
       b.under_layer = random() % 2 == 0;
       blocks.push_back(std::move(b));
     }

@@ -29,6 +29,7 @@ using zavel_parser::public_product::SassVariableDeclScope;
 using zavel_parser::public_product::SourceLineIndex;
 using zavel_parser::public_product::StyleBlock;
 using zavel_parser::public_product::StyleBlockIndex;
+using zavel_parser::public_product::StyleBlockList;
 using zavel_parser::public_product::summarize_sass_index_facts;
 using zavel_parser::public_product::syntax_index::ProductSyntaxIndexV0;
 using zavel_parser::spans::ParserByteSpanV0;
@@ -41,10 +42,10 @@ ParserIndexSassFactsV0 sass_facts(std::string_view source, D dialect = D::Scss) 
   const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(source, dialect);
   const auto facts =
       zavel_parser::facts::ProductFacts::from(zavel_parser::facts::facts_from_cst(source, result));
-  const std::vector<StyleBlock> blocks =
+  const StyleBlockList blocks =
       zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst(source, line_index,
                                                                                 result);
-  const StyleBlockIndex block_index(blocks);
+  const StyleBlockIndex block_index(blocks.blocks, blocks.links);
   const ProductSyntaxIndexV0 syntax_index = ProductSyntaxIndexV0::from_parse(source, result);
   return summarize_sass_index_facts(source, line_index, facts, block_index, syntax_index);
 }

@@ -18,32 +18,37 @@ namespace {
 using zavel_parser::public_product::ParserIndexAtRuleContextV0;
 using zavel_parser::public_product::SourceLineIndex;
 using zavel_parser::public_product::StyleBlock;
+using zavel_parser::public_product::StyleBlockList;
+using zavel_parser::public_product::wrapper_chain;
+using zavel_parser::public_product::WrapperLink;
 using zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst;
 using zavel_parser::spans::ParserByteSpanV0;
 using zavel_parser::testing::Marked;
 using zavel_parser::testing::marked;
 using D = zavel_syntax::StyleDialect;
 
-std::vector<StyleBlock> collect(std::string_view source, D dialect) {
+StyleBlockList collect(std::string_view source, D dialect) {
   const zavel_parser::parse::ParseResult result = zavel_parser::parse::parse(source, dialect);
   return collect_style_blocks_from_cst(source, SourceLineIndex(source), result);
 }
 
 ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }
 
-// One block as "HEADER => NAMES in CHAIN", each chain entry as "@name(params)".
-std::string summary(const StyleBlock& block) {
-  std::string text = block.header_text.value_or("<no header>") + " =>";
+// One block of `list` as "HEADER => NAMES in CHAIN", each chain entry as
+// "@name(params)".
+std::string summary(const StyleBlockList& list, const StyleBlock& block) {
+  std::string text = std::string(block.header_text.value_or("<no header>")) + " =>";
   for (const std::string& name : block.selector_names) text += " " + name;
-  for (const ParserIndexAtRuleContextV0& at_rule : block.wrapper_at_rules) {
+  for (const ParserIndexAtRuleContextV0& at_rule : wrapper_chain(list.links, block.wrapper_chain)) {
     text += " @" + at_rule.name + "(" + at_rule.params + ")";
   }
   return text;
 }
 
 std::vector<std::string> summaries(std::string_view source, D dialect) {
+  const StyleBlockList list = collect(source, dialect);
   std::vector<std::string> texts;
-  for (const StyleBlock& block : collect(source, dialect)) texts.push_back(summary(block));
+  for (const StyleBlock& block : list.blocks) texts.push_back(summary(list, block));
   return texts;
 }
 
@@ -118,7 +123,7 @@ TEST(StyleBlocks, GivesBlocksOnlyWhereSelectorsApply) {
 
 TEST(StyleBlocks, MediaBlockAndItsRuleShareOneChain) {
   const Marked m = marked("^@media screen {^ ^.^a^ {^ ^} ^}^");
-  const std::vector<StyleBlock> blocks = collect(m.text, D::Css);
+  const StyleBlockList list = collect(m.text, D::Css);
   const ParserIndexAtRuleContextV0 media{
       .name = "media",
       .params = "screen",
@@ -127,7 +132,7 @@ TEST(StyleBlocks, MediaBlockAndItsRuleShareOneChain) {
   };
   const StyleBlock at_rule{
       .selector_names = {},
-      .wrapper_at_rules = {media},
+      .wrapper_chain = 1,
       .selector_text = std::nullopt,
       .header_text = "@media screen",
       .target_span = span(m.marks[1], m.marks[7]),
@@ -137,7 +142,7 @@ TEST(StyleBlocks, MediaBlockAndItsRuleShareOneChain) {
   };
   const StyleBlock rule{
       .selector_names = {"a"},
-      .wrapper_at_rules = {media},
+      .wrapper_chain = 1,
       .selector_text = std::nullopt,
       .header_text = ".a",
       .target_span = span(m.marks[5], m.marks[6]),
@@ -149,32 +154,36 @@ TEST(StyleBlocks, MediaBlockAndItsRuleShareOneChain) {
   meta.selector_names = {"__selector_meta:a:flat"};
   meta.selector_text = "a";
   meta.target_span = span(m.marks[3], m.marks[4]);
-  EXPECT_EQ(blocks, (std::vector<StyleBlock>{at_rule, rule, meta}));
+  EXPECT_EQ(list.blocks, (std::vector<StyleBlock>{at_rule, rule, meta}));
+  EXPECT_EQ(list.links, (std::vector<WrapperLink>{{.at_rule = media, .under_media = true}}));
 }
 
 TEST(StyleBlocks, ChainGrowsInwardAndEndsWithItsWrapper) {
-  const std::vector<StyleBlock> blocks =
+  const StyleBlockList list =
       collect("@media a { @supports b { @layer c { .x { } } } } .y { }", D::Css);
+  const std::vector<StyleBlock>& blocks = list.blocks;
   ASSERT_EQ(blocks.size(), 7u);
   const StyleBlock& x = blocks[3];
   std::vector<std::string> names;
-  for (const ParserIndexAtRuleContextV0& at_rule : x.wrapper_at_rules) {
+  for (const ParserIndexAtRuleContextV0& at_rule : wrapper_chain(list.links, x.wrapper_chain)) {
     names.push_back(at_rule.name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"media", "supports", "layer"}));
   EXPECT_TRUE(x.under_media && x.under_supports && x.under_layer);
-  EXPECT_EQ(blocks[1].wrapper_at_rules.size(), 2u);
+  // Each wrapper's entry is held once, whatever lies inside it.
+  EXPECT_EQ(list.links.size(), 3u);
+  EXPECT_EQ(wrapper_chain(list.links, blocks[1].wrapper_chain).size(), 2u);
   EXPECT_TRUE(blocks[1].under_supports && !blocks[1].under_layer);
   // Past the wrappers' close, a rule stands under none of them.
   const StyleBlock& y = blocks[5];
   EXPECT_EQ(y.selector_names, (std::vector<std::string>{"y"}));
-  EXPECT_TRUE(y.wrapper_at_rules.empty());
+  EXPECT_EQ(y.wrapper_chain, 0u);
   EXPECT_FALSE(y.under_media || y.under_supports || y.under_layer);
 }
 
 TEST(StyleBlocks, SuffixRuleGetsSpansOfItsNameParts) {
   const Marked m = marked(".^card^ { ^&^__title^ { } }");
-  const std::vector<StyleBlock> blocks = collect(m.text, D::Scss);
+  const std::vector<StyleBlock> blocks = collect(m.text, D::Scss).blocks;
   ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(blocks[1].selector_names, (std::vector<std::string>{"__selector_meta:card:flat"}));
   EXPECT_EQ(blocks[1].selector_text, "card");
@@ -202,7 +211,7 @@ TEST(StyleBlocks, HeaderWithoutClassKeepsItsTextAndGivesNoMetadata) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    const std::vector<StyleBlock> blocks = collect(c.source, D::Scss);
+    const std::vector<StyleBlock> blocks = collect(c.source, D::Scss).blocks;
     ASSERT_FALSE(blocks.empty());
     const StyleBlock& rule = blocks.back();
     EXPECT_TRUE(rule.selector_names.empty());
@@ -215,19 +224,21 @@ TEST(StyleBlocks, HeaderWithoutClassKeepsItsTextAndGivesNoMetadata) {
 // its wrapper name or its spans.
 TEST(StyleBlocks, FirstBlockStartsAfterByteOrderMark) {
   const Marked m = marked("\xEF\xBB\xBF^@media screen { }^");
-  const std::vector<StyleBlock> blocks = collect(m.text, D::Css);
-  ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].header_text, "@media screen");
-  EXPECT_EQ(blocks[0].block_span, span(m.marks[0], m.marks[1]));
-  ASSERT_EQ(blocks[0].wrapper_at_rules.size(), 1u);
-  EXPECT_EQ(blocks[0].wrapper_at_rules[0].name, "media");
-  EXPECT_EQ(blocks[0].wrapper_at_rules[0].byte_span, span(m.marks[0], m.marks[1]));
+  const StyleBlockList list = collect(m.text, D::Css);
+  ASSERT_EQ(list.blocks.size(), 1u);
+  EXPECT_EQ(list.blocks[0].header_text, "@media screen");
+  EXPECT_EQ(list.blocks[0].block_span, span(m.marks[0], m.marks[1]));
+  ASSERT_EQ(list.links.size(), 1u);
+  EXPECT_EQ(list.blocks[0].wrapper_chain, 1u);
+  EXPECT_EQ(list.links[0].at_rule.name, "media");
+  EXPECT_EQ(list.links[0].at_rule.byte_span, span(m.marks[0], m.marks[1]));
 }
 
 // A rule whose body is an indented block takes no brace of a rule nested in
 // it: it gives no block, and the nested rule resolves against no parent.
 TEST(StyleBlocks, IndentedParentGivesNoBlockToBracedChild) {
-  const std::vector<StyleBlock> blocks = collect(".a\n  .b { color: red }\n  &__c { }\n", D::Sass);
+  const std::vector<StyleBlock> blocks =
+      collect(".a\n  .b { color: red }\n  &__c { }\n", D::Sass).blocks;
   std::vector<std::string> names;
   for (const StyleBlock& block : blocks) {
     names.insert(names.end(), block.selector_names.begin(), block.selector_names.end());
@@ -239,7 +250,7 @@ TEST(StyleBlocks, IndentedParentGivesNoBlockToBracedChild) {
 // rule is the close of the rule nested in it.
 TEST(StyleBlocks, UnclosedRuleEndsAtItsLastBrace) {
   const Marked m = marked(".a {^ .b { ^}^");
-  const std::vector<StyleBlock> blocks = collect(m.text, D::Css);
+  const std::vector<StyleBlock> blocks = collect(m.text, D::Css).blocks;
   ASSERT_FALSE(blocks.empty());
   EXPECT_EQ(blocks[0].selector_names, (std::vector<std::string>{"a"}));
   EXPECT_EQ(blocks[0].body_span, span(m.marks[0], m.marks[1]));

@@ -14,6 +14,7 @@
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <map>
@@ -60,29 +61,49 @@ std::optional<SelectorMeta> read_selector_meta(std::string_view entry) {
       .nested_safety_kind = kind};
 }
 
-// The metadata blocks of one class name, gathered in one pass over the blocks.
-struct ClassMeta {
-  // From the first metadata entry, in block order, that names the class.
-  std::string_view nested_safety_kind;
-  // Every metadata block naming the class, in block order.
-  std::vector<const StyleBlock*> blocks;
+// One metadata entry of a block: the class it names and its nested-safety
+// class. The views point into the block.
+struct MetaEntry {
+  std::string_view name;
+  std::string_view nested_safety_kind;  // one of the three static words
+  const StyleBlock* block = nullptr;
+  std::size_t sequence = 0;  // among all entries, in block order
 };
 
-std::unordered_map<std::string_view, ClassMeta> class_meta_by_name(const StyleBlockIndex& blocks) {
-  std::unordered_map<std::string_view, ClassMeta> by_name;
+// Every metadata entry of the blocks, by name, then in block order; an entry
+// whose block already names its class is left out. A flat sorted list rather
+// than a map by name: a selector list of n classes gives n entries, and a
+// list entry costs a fraction of a hash node with its own list of blocks.
+std::vector<MetaEntry> meta_entries_by_name(const StyleBlockIndex& blocks) {
+  // Counted first, so that the list is not held twice while it grows.
+  std::size_t count = 0;
+  for (const StyleBlock& block : blocks.blocks()) {
+    count += static_cast<std::size_t>(
+        std::ranges::count_if(block.selector_names, is_selector_meta_entry));
+  }
+  std::vector<MetaEntry> entries;
+  entries.reserve(count);
   for (const StyleBlock& block : blocks.blocks()) {
     for (const std::string& entry : block.selector_names) {
       const std::optional<SelectorMeta> meta = read_selector_meta(entry);
       if (!meta) continue;
-      auto [found, is_first] = by_name.try_emplace(meta->name);
-      ClassMeta& class_meta = found->second;
-      if (is_first) class_meta.nested_safety_kind = meta->nested_safety_kind;
-      if (class_meta.blocks.empty() || class_meta.blocks.back() != &block) {
-        class_meta.blocks.push_back(&block);
-      }
+      entries.push_back({.name = meta->name,
+                         .nested_safety_kind = meta->nested_safety_kind,
+                         .block = &block,
+                         .sequence = entries.size()});
     }
   }
-  return by_name;
+  std::ranges::sort(entries, [](const MetaEntry& left, const MetaEntry& right) {
+    return std::tie(left.name, left.sequence) < std::tie(right.name, right.sequence);
+  });
+  // The first of a block's entries for a name stays: it comes first in the
+  // sequence, and a name's entries are in it.
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const MetaEntry& left, const MetaEntry& right) {
+                              return left.name == right.name && left.block == right.block;
+                            }),
+                entries.end());
+  return entries;
 }
 
 // The members of a record are produced in its table's order and handed to one
@@ -258,7 +279,7 @@ struct IndexInputs {
   std::string_view source;
   SourceLineIndex line_index;
   facts::ProductFacts facts;
-  std::vector<StyleBlock> block_list;
+  StyleBlockList block_list;
   ProductSyntaxIndexV0 syntax_index;
   StyleBlockIndex blocks;  // borrows `block_list`
 
@@ -271,7 +292,8 @@ private:
       : source(source), line_index(std::move(line_index)), facts(std::move(readings.facts)),
         block_list(
             style_blocks::style_blocks_from_outline(source, std::move(readings.block_outline))),
-        syntax_index(std::move(readings.syntax_index)), blocks(block_list) {}
+        syntax_index(std::move(readings.syntax_index)),
+        blocks(block_list.blocks, block_list.links) {}
 };
 
 // The class selector facts and what each one's definition fact is made from.
@@ -289,29 +311,37 @@ struct SelectorDefinitions {
     // The facts are made in source order, so their order is that of their
     // names, with equal names in source order.
     name_order = stable_name_order(names);
-    const std::unordered_map<std::string_view, ClassMeta> class_meta =
-        class_meta_by_name(in.blocks);
+    const std::vector<MetaEntry> meta_entries = meta_entries_by_name(in.blocks);
+    auto meta = meta_entries.begin();
     definitions.resize(class_facts.size(), nullptr);
     kinds.resize(class_facts.size());
     std::vector<uint64_t> starts;
-    // A class's facts and metadata blocks are met once per name, and the
-    // name lists, sorted and never deduplicated, are made in name order.
+    std::vector<const StyleBlock*> candidates;
+    // A class's facts and metadata blocks are met once per name, both in name
+    // order, and the name lists, sorted and never deduplicated, are made in
+    // that order too.
     for_each_name_run(name_order, names, [&](std::span<const std::size_t> facts_of_name) {
       const std::string_view name = names[facts_of_name.front()];
       const std::size_t count = facts_of_name.size();
-      const auto meta = class_meta.find(name);
-      const std::string_view kind =
-          meta == class_meta.end() ? FLAT : meta->second.nested_safety_kind;
+      while (meta != meta_entries.end() && meta->name < name) ++meta;
+      const auto meta_end = std::find_if(
+          meta, meta_entries.end(), [&](const MetaEntry& entry) { return entry.name != name; });
+      // The first metadata entry, in block order, that names the class gives
+      // its nested-safety class.
+      const std::string_view kind = meta == meta_end ? FLAT : meta->nested_safety_kind;
       for (const std::size_t at : facts_of_name) kinds[at] = kind;
-      if (meta != class_meta.end()) {
+      if (meta != meta_end) {
         // The defining block: of the blocks naming the class whose target
         // holds the fact's start, the one whose block starts last.
+        candidates.clear();
+        for (auto entry = meta; entry != meta_end; ++entry) candidates.push_back(entry->block);
         starts.clear();
         for (const std::size_t at : facts_of_name) starts.push_back(class_facts[at]->start);
         const std::vector<const StyleBlock*> found =
-            blocks_starting_last_holding(meta->second.blocks, starts);
+            blocks_starting_last_holding(candidates, starts);
         for (std::size_t i = 0; i < count; ++i) definitions[facts_of_name[i]] = found[i];
       }
+      meta = meta_end;
       if (kind == FLAT) {
         counts.flat += count;
       } else if (kind == BEM_SUFFIX_SAFE) {
@@ -346,7 +376,7 @@ struct SelectorDefinitions {
     out.template put<&Fact::rule_byte_span>(rule_span);
     out.template put<&Fact::rule_range>(range_of_span(in.source, in.line_index, rule_span));
     if (definition != nullptr && definition->header_text) {
-      out.template put<&Fact::full_selector>(std::string_view(*definition->header_text));
+      out.template put<&Fact::full_selector>(*definition->header_text);
     } else {
       out.template put<&Fact::full_selector>("." + selector.name);
     }
@@ -518,25 +548,39 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
       result.selectors_with_imported_refs_under_media_names,
       result.selectors_with_imported_refs_under_supports_names,
       result.selectors_with_imported_refs_under_layer_names};
+  // Whether each named place met has selector names; they are listed only
+  // the first time a place is met with given flags and kind of value.
+  std::unordered_map<std::size_t, bool> place_has_selectors;
+  ListedPlaces listed;
   for (const facts::ParsedCssModuleValueFact& value : all.css_module_values) {
     if (value.kind != ParsedCssModuleValueFactKind::Reference) continue;
     const bool is_local = declared.contains(value.name);
     const bool is_imported = imported.contains(value.name);
     if (!is_local && !is_imported) continue;
-    const std::vector<std::string> selectors = blocks.selector_names_for_offset(value.start);
-    if (!selectors.empty()) {
+    const StyleBlockIndex::NamedPlace place = blocks.named_place_of(value.start);
+    const auto [known, is_new_place] = place_has_selectors.try_emplace(place.run_end, false);
+    std::vector<std::string> selectors;
+    if (is_new_place) {
+      selectors = blocks.selector_names(place);
+      known->second = !selectors.empty();
+    }
+    const bool has_selectors = known->second;
+    if (has_selectors) {
       result.declaration_ref_names.push_back(value.name);
       const WrapperContext context = blocks.wrapper_context_for_offset(value.start);
-      for (const std::string& selector : selectors) {
-        selectors_with_refs.add(selector, context);
-        if (is_local) selectors_with_local_refs.add(selector, context);
-        if (is_imported) selectors_with_imported_refs.add(selector, context);
+      if (listed.is_first_listing(place, context, (is_local ? 1U : 0U) | (is_imported ? 2U : 0U))) {
+        if (selectors.empty()) selectors = blocks.selector_names(place);
+        for (const std::string& selector : selectors) {
+          selectors_with_refs.add(selector, context);
+          if (is_local) selectors_with_local_refs.add(selector, context);
+          if (is_imported) selectors_with_imported_refs.add(selector, context);
+        }
       }
     }
     const ParserByteSpanV0 span{.start = value.start, .end = value.end};
     result.ref_facts.push_back({
         .name = value.name,
-        .source = selectors.empty() ? "valueDecl" : "declaration",
+        .source = has_selectors ? "declaration" : "valueDecl",
         .source_order = result.ref_facts.size(),
         .byte_span = span,
         .range = range_of_span(source, line_index, span),
@@ -595,11 +639,13 @@ ParserIndexValueFactsV0 summarize_value_index_facts(std::string_view source,
 }
 
 // Offers the members that custom property declarations and references share:
-// the selectors and wrapping at-rules around them.
+// the selectors and wrapping at-rules around them. The contexts name their
+// chains, which are listed only as each fact is.
 template <class Fact, class Out>
-void put_custom_property_context(const CustomPropertyFacts::Context& context, Out& out) {
+void put_custom_property_context(const IndexInputs& in, const CustomPropertyFacts::Context& context,
+                                 Out& out) {
   out.template put<&Fact::selector_contexts>(context.selector_contexts);
-  out.template put<&Fact::wrapper_at_rules>(context.wrapper.at_rules);
+  out.template put<&Fact::wrapper_at_rules>(in.blocks.wrapper_at_rules(context.wrapper));
   out.template put<&Fact::under_media>(context.wrapper.under_media);
   out.template put<&Fact::under_supports>(context.wrapper.under_supports);
   out.template put<&Fact::under_layer>(context.wrapper.under_layer);
@@ -623,7 +669,7 @@ void put_custom_property_decl_fact(const IndexInputs& in, const CustomPropertyFa
   out.template put<&Fact::rule_byte_span>(declaration.rule_span);
   out.template put<&Fact::rule_range>(
       range_of_span(in.source, in.line_index, declaration.rule_span));
-  put_custom_property_context<Fact>(properties.contexts[declaration.context], out);
+  put_custom_property_context<Fact>(in, properties.contexts[declaration.context], out);
 }
 
 template <class Out>
@@ -637,7 +683,7 @@ void put_custom_property_ref_fact(const IndexInputs& in, const CustomPropertyFac
   out.template put<&Fact::source_order>(uint64_t{at});
   out.template put<&Fact::byte_span>(span);
   out.template put<&Fact::range>(range_of_span(in.source, in.line_index, span));
-  put_custom_property_context<Fact>(properties.contexts[reference.context], out);
+  put_custom_property_context<Fact>(in, properties.contexts[reference.context], out);
 }
 
 // The custom property family, member by member, each fact offered member by

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 namespace zavel_parser::public_product {
 
@@ -65,7 +66,9 @@ bool is_selector_meta_entry(std::string_view entry) {
   return entry.size() >= 16 && entry.starts_with(SELECTOR_META_PREFIX);
 }
 
-StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks) : blocks_(blocks) {
+StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks,
+                                 std::span<const WrapperLink> links)
+    : blocks_(blocks), links_(links) {
   const std::vector<size_t> by_target = blocks_by_target(blocks);
   all_blocks_ = order_blocks(blocks, by_target, false);
   blocks_with_entries_ = order_blocks(blocks, by_target, true);
@@ -131,17 +134,29 @@ const StyleBlock* StyleBlockIndex::innermost_block(Place place) const {
 }
 
 WrapperContext StyleBlockIndex::wrapper_context_for_offset(uint64_t offset) const {
-  const StyleBlock* block = innermost_block(offset);
-  if (block == nullptr) return {};
-  return WrapperContext{block->wrapper_at_rules, block->under_media, block->under_supports,
-                        block->under_layer};
+  return wrapper_context_of(innermost_block(offset));
+}
+
+std::vector<ParserIndexAtRuleContextV0>
+StyleBlockIndex::wrapper_at_rules(const WrapperContext& context) const {
+  return wrapper_chain(links_, context.chain);
+}
+
+StyleBlockIndex::NamedPlace StyleBlockIndex::named_place_of(uint64_t offset) const {
+  const std::optional<Run> run = run_at_greatest_start(blocks_with_entries_, offset);
+  if (!run) return {};
+  return NamedPlace{.run_end = run->last + 1};
 }
 
 std::vector<std::string> StyleBlockIndex::selector_names_for_offset(uint64_t offset) const {
-  const std::optional<Run> run = run_at_greatest_start(blocks_with_entries_, offset);
-  if (!run) return {};
+  return selector_names(named_place_of(offset));
+}
+
+std::vector<std::string> StyleBlockIndex::selector_names(NamedPlace place) const {
+  if (place.run_end == 0) return {};
+  const size_t last = place.run_end - 1;
   std::vector<std::string> names;
-  for (size_t at = run->first; at <= run->last; ++at) {
+  for (size_t at = blocks_with_entries_.run_first[last]; at <= last; ++at) {
     for (const std::string& entry : blocks_[blocks_with_entries_.block[at]].selector_names) {
       if (!is_selector_meta_entry(entry)) names.push_back(entry);
     }
@@ -160,7 +175,7 @@ std::vector<std::string> StyleBlockIndex::selector_contexts(Place place) const {
   for (size_t at = all_blocks_.run_first[last]; at <= last; ++at) {
     const StyleBlock& block = blocks_[all_blocks_.block[at]];
     if (block.selector_names.empty()) {
-      if (block.selector_text) contexts.push_back(*block.selector_text);
+      if (block.selector_text) contexts.emplace_back(*block.selector_text);
       continue;
     }
     for (const std::string& entry : block.selector_names) {
@@ -183,6 +198,14 @@ shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_
       innermost_containing(spans, offset, [](const spans::ParserByteSpanV0& span) { return span; });
   if (shortest == nullptr) return std::nullopt;
   return *shortest;
+}
+
+bool ListedPlaces::is_first_listing(StyleBlockIndex::NamedPlace place,
+                                    const WrapperContext& context, unsigned kind) {
+  assert(kind < KIND_COUNT && "a kind fits its two bits");
+  const uint64_t flags = (context.under_media ? 1U : 0U) | (context.under_supports ? 2U : 0U) |
+                         (context.under_layer ? 4U : 0U);
+  return listed_.insert(uint64_t{place.run_end} << 5 | uint64_t{kind} << 3 | flags).second;
 }
 
 void insert_by_wrapper(std::set<std::string>& media, std::set<std::string>& supports,

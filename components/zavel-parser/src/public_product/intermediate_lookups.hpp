@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zavel_parser::public_product {
@@ -27,11 +28,12 @@ namespace zavel_parser::public_product {
 /// with SELECTOR_META_PREFIX.
 bool is_selector_meta_entry(std::string_view entry);
 
-/// The style blocks of one source, read by offset. Borrows the blocks, which
-/// must outlive it.
+/// The style blocks of one source, read by offset. Borrows the blocks and the
+/// links their chains name, which must outlive it.
 class StyleBlockIndex {
 public:
-  explicit StyleBlockIndex(std::span<const StyleBlock> blocks);
+  explicit StyleBlockIndex(std::span<const StyleBlock> blocks,
+                           std::span<const WrapperLink> links = {});
 
   std::span<const StyleBlock> blocks() const { return blocks_; }
 
@@ -56,10 +58,28 @@ public:
   /// The innermost block's chain and flags; the empty context without one.
   WrapperContext wrapper_context_for_offset(uint64_t offset) const;
 
+  /// The wrapping at-rules that `context`, of one of these blocks, names,
+  /// outermost first.
+  std::vector<ParserIndexAtRuleContextV0> wrapper_at_rules(const WrapperContext& context) const;
+
+  /// Where an offset lies among the blocks with at least one entry. Offsets
+  /// at one named place get the same selector names, so a caller with many
+  /// offsets can list those once per place.
+  struct NamedPlace {
+    /// The last entry of the offset's run plus 1; 0 where no such block holds
+    /// it.
+    size_t run_end = 0;
+
+    bool operator==(const NamedPlace&) const = default;
+  };
+
+  NamedPlace named_place_of(uint64_t offset) const;
+
   /// Of the blocks holding `offset` with at least one entry, those starting
   /// at the greatest start: all their entries that are not metadata entries,
   /// as a sorted set.
   std::vector<std::string> selector_names_for_offset(uint64_t offset) const;
+  std::vector<std::string> selector_names(NamedPlace place) const;
 
   /// Of all blocks holding `offset`, those starting at the greatest start:
   /// "." + every entry that is not a metadata entry, and the selector text of
@@ -105,6 +125,7 @@ private:
   static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
 
   std::span<const StyleBlock> blocks_;
+  std::span<const WrapperLink> links_;
   StartOrder all_blocks_;
   StartOrder blocks_with_entries_;
 };
@@ -114,6 +135,24 @@ private:
 /// non-decreasing offsets, as the lists of a syntax index do.
 std::optional<spans::ParserByteSpanV0>
 shortest_containing_span(std::span<const spans::ParserByteSpanV0> spans, uint64_t offset);
+
+/// Which named places have listed their selectors under which wrapper flags,
+/// for each of a few kinds of reference. The lists of selectors around
+/// references are sets, so a place need list its selectors only once per
+/// flags and kind, however many references stand there: a rule with n
+/// selectors and m references would otherwise list n times m names.
+class ListedPlaces {
+public:
+  static constexpr unsigned KIND_COUNT = 4;
+
+  /// Whether `place` has not yet listed its selectors under the flags of
+  /// `context` for `kind` (below KIND_COUNT); from now on it has.
+  bool is_first_listing(StyleBlockIndex::NamedPlace place, const WrapperContext& context,
+                        unsigned kind);
+
+private:
+  std::unordered_set<uint64_t> listed_;  // place, kind and flags, packed
+};
 
 /// Inserts `name` into each set whose flag `context` has set.
 void insert_by_wrapper(std::set<std::string>& media, std::set<std::string>& supports,

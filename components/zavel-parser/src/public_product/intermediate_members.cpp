@@ -233,13 +233,8 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
     const auto [found, is_new] =
         context_of_place.try_emplace(place.run_end, result.contexts.size());
     if (is_new) {
-      const StyleBlock* innermost = blocks.innermost_block(place);
-      result.contexts.push_back(
-          {.selector_contexts = blocks.selector_contexts(place),
-           .wrapper = innermost == nullptr
-                          ? WrapperContext{}
-                          : WrapperContext{innermost->wrapper_at_rules, innermost->under_media,
-                                           innermost->under_supports, innermost->under_layer}});
+      result.contexts.push_back({.selector_contexts = blocks.selector_contexts(place),
+                                 .wrapper = wrapper_context_of(blocks.innermost_block(place))});
       listed_for_declarations.push_back(false);
       listed_for_references.push_back(false);
     }
@@ -362,6 +357,7 @@ summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& 
       result.selectors_with_animation_name_refs_under_media_names,
       result.selectors_with_animation_name_refs_under_supports_names,
       result.selectors_with_animation_name_refs_under_layer_names};
+  ListedPlaces listed;
   for (const facts::ParsedAnimationFact& animation : animations) {
     const WrapperContext context = blocks.wrapper_context_for_offset(animation.start);
     const ParserByteSpanV0 span{.start = animation.start, .end = animation.end};
@@ -395,9 +391,11 @@ summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& 
     if (!declared.contains(animation.name)) continue;
     (is_animation_name ? result.animation_name_ref_names : result.animation_ref_names)
         .push_back(animation.name);
+    const StyleBlockIndex::NamedPlace place = blocks.named_place_of(animation.start);
+    if (!listed.is_first_listing(place, context, is_animation_name ? 1 : 0)) continue;
     WrapperNameLists& selectors =
         is_animation_name ? animation_name_selectors : animation_selectors;
-    for (const std::string& selector : blocks.selector_names_for_offset(animation.start)) {
+    for (const std::string& selector : blocks.selector_names(place)) {
       selectors.add(selector, context);
     }
   }

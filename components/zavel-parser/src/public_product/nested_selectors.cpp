@@ -1,6 +1,7 @@
 #include "zavel-parser/src/public_product/nested_selectors.hpp"
 
 #include "zavel-parser/src/public_product/source_text.hpp"
+#include "zavel-parser/src/public_product/text_search.hpp"
 
 #include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -139,38 +140,33 @@ std::size_t identifier_continuation_length(std::string_view suffix) {
   return at;
 }
 
-// Where `text`, found by its first occurrence in `header`, lies in
-// `haystack`: the header's first occurrence in the haystack plus the text's
-// first occurrence in the header. Falls back to 0 when either is missing.
-std::size_t locate_in_haystack(std::string_view haystack, std::string_view header,
-                               std::string_view text) {
-  const std::size_t header_at = haystack.find(header);
-  const std::size_t text_at = header.find(text);
-  if (header_at == std::string_view::npos || text_at == std::string_view::npos) return 0;
-  return header_at + text_at;
-}
+// Where a branch's span is found: by the first occurrence of `text` (a
+// suffix, or for a class its name) in the header, `length` bytes long.
+struct BranchText {
+  std::optional<std::string_view> suffix;  // a view into the header; none for a class
+  std::size_t length = 0;
+};
 
-// Appends the branches of one group to `branches`; see
-// `resolve_selector_group_text`.
-void append_group_branches(std::vector<SelectorBranch>& branches, std::string_view haystack,
-                           std::string_view header, std::string_view group,
-                           std::span<const SelectorBranch> parents) {
+// Appends the branches of one group to `branches`, and what locates each to
+// `texts`; see `resolve_selector_group_text`.
+void append_group_branches(std::vector<SelectorBranch>& branches, std::vector<BranchText>& texts,
+                           std::string_view group, std::span<const SelectorBranch> parents) {
   group = trim_white_space(group);
   if (group.starts_with(":global")) return;
   const std::string_view compound = last_compound(group);
 
   if (const std::optional<std::string_view> suffix = nesting_suffix(compound)) {
     const std::string_view name_part = suffix->substr(0, identifier_continuation_length(*suffix));
-    const std::size_t start = locate_in_haystack(haystack, header, *suffix);
     for (const SelectorBranch& parent : parents) {
       std::string name;
       name.reserve(parent.name.size() + name_part.size());
       name.append(parent.name).append(name_part);
       branches.push_back({.name = std::move(name),
-                          .start = start,
-                          .end = start + name_part.size(),
+                          .start = 0,
+                          .end = 0,
                           .depth = parent.depth + 1,
                           .simple_root = parent.simple_root});
+      texts.push_back({.suffix = suffix, .length = name_part.size()});
     }
     return;
   }
@@ -179,14 +175,40 @@ void append_group_branches(std::vector<SelectorBranch>& branches, std::string_vi
   const bool simple_root = parents.empty() && names.size() == 1;
   for (ident::ClassSelectorNameV0& found : names) {
     std::string name = std::move(found.name).into_raw();
-    const std::size_t start = locate_in_haystack(haystack, header, name);
-    const std::size_t end = start + name.size();
-    branches.push_back({.name = std::move(name),
-                        .start = start,
-                        .end = end,
-                        .depth = 0,
-                        .simple_root = simple_root});
+    texts.push_back({.suffix = std::nullopt, .length = name.size()});
+    branches.push_back(
+        {.name = std::move(name), .start = 0, .end = 0, .depth = 0, .simple_root = simple_root});
   }
+}
+
+// The branches of the groups that `for_each_group` hands to its callback,
+// each placed where its text first occurs in `header` plus where the header
+// first occurs in `haystack`, or at [0, length) when either is missing. The
+// searches are made once for the whole header, not once per branch: a list
+// of n classes would otherwise cost n times its length.
+template <class ForEachGroup>
+std::vector<SelectorBranch> resolve_groups(std::string_view haystack, std::string_view header,
+                                           std::span<const SelectorBranch> parents,
+                                           ForEachGroup for_each_group) {
+  std::vector<SelectorBranch> branches;
+  std::vector<BranchText> texts;
+  for_each_group(
+      [&](std::string_view group) { append_group_branches(branches, texts, group, parents); });
+  if (branches.empty()) return branches;
+  // The names are read only now that no append moves them.
+  std::vector<std::string_view> searched(branches.size());
+  for (std::size_t at = 0; at < branches.size(); ++at) {
+    searched[at] = texts[at].suffix.value_or(branches[at].name);
+  }
+  const std::vector<std::size_t> text_at = first_occurrences(header, searched);
+  const std::size_t header_at = haystack.find(header);
+  for (std::size_t at = 0; at < branches.size(); ++at) {
+    const bool is_found =
+        header_at != std::string_view::npos && text_at[at] != std::string_view::npos;
+    branches[at].start = is_found ? header_at + text_at[at] : 0;
+    branches[at].end = branches[at].start + texts[at].length;
+  }
+  return branches;
 }
 
 }  // namespace
@@ -194,20 +216,15 @@ void append_group_branches(std::vector<SelectorBranch>& branches, std::string_vi
 std::vector<SelectorBranch> resolve_selector_header_text(std::string_view haystack,
                                                          std::string_view header,
                                                          std::span<const SelectorBranch> parents) {
-  std::vector<SelectorBranch> branches;
-  for_each_top_level_group(header, [&](std::string_view group) {
-    append_group_branches(branches, haystack, header, group, parents);
-  });
-  return branches;
+  return resolve_groups(haystack, header, parents,
+                        [&](auto on_group) { for_each_top_level_group(header, on_group); });
 }
 
 std::vector<SelectorBranch> resolve_selector_group_text(std::string_view haystack,
                                                         std::string_view header,
                                                         std::string_view group,
                                                         std::span<const SelectorBranch> parents) {
-  std::vector<SelectorBranch> branches;
-  append_group_branches(branches, haystack, header, group, parents);
-  return branches;
+  return resolve_groups(haystack, header, parents, [&](auto on_group) { on_group(group); });
 }
 
 std::string_view classify_nested_safety(std::string_view header,

@@ -204,20 +204,20 @@ private:
 // when the walk enters it.
 class WrapperChain {
 public:
-  explicit WrapperChain(std::vector<BlockOutline::Link>& links) : links_(links) {}
+  explicit WrapperChain(std::vector<WrapperLink>& links) : links_(links) {}
 
   void push(SyntaxKind kind, ParserIndexAtRuleContextV0 entry) {
     const uint32_t parent = innermost();
-    const BlockOutline::Link* outer = parent == 0 ? nullptr : &links_[parent - 1];
-    const auto under = [&](SyntaxKind flagged, bool BlockOutline::Link::*flag) {
+    const WrapperLink* outer = parent == 0 ? nullptr : &links_[parent - 1];
+    const auto under = [&](SyntaxKind flagged, bool WrapperLink::*flag) {
       return kind == flagged || (outer != nullptr && outer->*flag);
     };
-    BlockOutline::Link link{
+    WrapperLink link{
         .at_rule = std::move(entry),
         .parent = parent,
-        .under_media = under(SyntaxKind::MediaRule, &BlockOutline::Link::under_media),
-        .under_supports = under(SyntaxKind::SupportsRule, &BlockOutline::Link::under_supports),
-        .under_layer = under(SyntaxKind::LayerRule, &BlockOutline::Link::under_layer),
+        .under_media = under(SyntaxKind::MediaRule, &WrapperLink::under_media),
+        .under_supports = under(SyntaxKind::SupportsRule, &WrapperLink::under_supports),
+        .under_layer = under(SyntaxKind::LayerRule, &WrapperLink::under_layer),
     };
     links_.push_back(std::move(link));
     open_.push_back(static_cast<uint32_t>(links_.size()));
@@ -232,7 +232,7 @@ public:
   uint32_t innermost() const { return open_.empty() ? 0 : open_.back(); }
 
 private:
-  std::vector<BlockOutline::Link>& links_;
+  std::vector<WrapperLink>& links_;
   std::vector<uint32_t> open_;  // the chain's entries, as in `innermost`
 };
 
@@ -384,21 +384,6 @@ private:
   std::vector<uint8_t> pushes_;
 };
 
-namespace {
-
-// The chain that ends at `link` (an index plus 1, as in the outline),
-// outermost first.
-std::vector<ParserIndexAtRuleContextV0> chain_ending_at(std::span<const BlockOutline::Link> links,
-                                                        uint32_t link) {
-  std::vector<ParserIndexAtRuleContextV0> chain;
-  for (uint32_t at = link; at != 0; at = links[at - 1].parent)
-    chain.push_back(links[at - 1].at_rule);
-  std::ranges::reverse(chain);
-  return chain;
-}
-
-}  // namespace
-
 BlockOutlineReader::BlockOutlineReader(std::string_view source, const SourceLineIndex& line_index,
                                        const parse::ParseResult& result)
     : collector_(std::make_unique<Collector>(source, line_index, result)) {}
@@ -417,17 +402,18 @@ BlockOutline outline_style_blocks_from_cst(std::string_view source,
   return std::move(reader).take();
 }
 
-std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, BlockOutline outline) {
-  std::vector<StyleBlock> blocks;
+StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline outline) {
+  StyleBlockList list;
+  std::vector<StyleBlock>& blocks = list.blocks;
   blocks.reserve(outline.blocks.size() + outline.branches.size());
   for (const BlockOutline::Block& outlined : outline.blocks) {
-    const BlockOutline::Link* innermost =
+    const WrapperLink* innermost =
         outlined.chain == 0 ? nullptr : &outline.links[outlined.chain - 1];
     StyleBlock block{
         .selector_names = {},
-        .wrapper_at_rules = chain_ending_at(outline.links, outlined.chain),
+        .wrapper_chain = outlined.chain,
         .selector_text = std::nullopt,
-        .header_text = std::string(outlined.header),
+        .header_text = outlined.header,
         .target_span = outlined.body_span,
         .block_span = outlined.block_span,
         .body_span = outlined.body_span,
@@ -449,8 +435,6 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
       // Built field by field from the rule, so that its names are not copied
       // only to be replaced.
       const StyleBlock& owner = blocks[rule_at];
-      const std::optional<std::string_view> text =
-          source_slice(source, branch.span.start, branch.span.end);
       std::string meta_name;
       meta_name.reserve(SELECTOR_META_PREFIX.size() + branch.name.size() + 1 +
                         outlined.nested_safety.size());
@@ -460,8 +444,8 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
           .append(outlined.nested_safety);
       StyleBlock meta{
           .selector_names = {},
-          .wrapper_at_rules = owner.wrapper_at_rules,
-          .selector_text = text ? std::optional<std::string>(*text) : std::nullopt,
+          .wrapper_chain = owner.wrapper_chain,
+          .selector_text = source_slice(source, branch.span.start, branch.span.end),
           .header_text = owner.header_text,
           .target_span = branch.span,
           .block_span = owner.block_span,
@@ -475,14 +459,36 @@ std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, Block
       blocks.push_back(std::move(meta));
     }
   }
-  return blocks;
+  list.links = std::move(outline.links);
+  return list;
 }
 
-std::vector<StyleBlock> collect_style_blocks_from_cst(std::string_view source,
-                                                      const SourceLineIndex& line_index,
-                                                      const parse::ParseResult& result) {
+StyleBlockList collect_style_blocks_from_cst(std::string_view source,
+                                             const SourceLineIndex& line_index,
+                                             const parse::ParseResult& result) {
   return style_blocks_from_outline(source,
                                    outline_style_blocks_from_cst(source, line_index, result));
 }
 
 }  // namespace zavel_parser::public_product::style_blocks
+
+namespace zavel_parser::public_product {
+
+std::vector<ParserIndexAtRuleContextV0> wrapper_chain(std::span<const WrapperLink> links,
+                                                      uint32_t link) {
+  std::vector<ParserIndexAtRuleContextV0> chain;
+  for (uint32_t at = link; at != 0; at = links[at - 1].parent)
+    chain.push_back(links[at - 1].at_rule);
+  std::ranges::reverse(chain);
+  return chain;
+}
+
+WrapperContext wrapper_context_of(const StyleBlock* block) {
+  if (block == nullptr) return {};
+  return WrapperContext{.chain = block->wrapper_chain,
+                        .under_media = block->under_media,
+                        .under_supports = block->under_supports,
+                        .under_layer = block->under_layer};
+}
+
+}  // namespace zavel_parser::public_product

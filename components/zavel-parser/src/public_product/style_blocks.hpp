@@ -4,10 +4,13 @@
 // the enclosing rule, and every resolved selector gives a metadata block that
 // carries its name and nested-safety class.
 //
-// Invariant: every block carries its byte spans and the chain of enclosing
-// wrapping at-rules (outermost first) with the three "under" flags; the
-// blocks own their texts. The walk first gives an outline that borrows the
-// source and copies no text; the blocks are made from it in a second step.
+// Invariant: every block carries its byte spans and names the chain of
+// enclosing wrapping at-rules (outermost first) with the three "under" flags;
+// the blocks' texts are views into the source and their chains entries of
+// their list, each wrapping at-rule's held once, so that the metadata blocks
+// of a rule with a long selector list, one per selector, share its header and
+// chain instead of each holding a copy. The walk first gives an outline that
+// copies no text; the blocks are made from it in a second step.
 // Invariant: nothing inside a keyframes rule, a font-face or page rule, an
 // include, a Sass mixin or function, or a Less mixin or detached ruleset
 // gives a block: those bodies are not places where a selector applies.
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +40,29 @@ class SourceLineIndex;
 /// "__selector_meta:" + name + ":" + nested-safety class.
 inline constexpr std::string_view SELECTOR_META_PREFIX = "__selector_meta:";
 
-/// The wrapping at-rules of one node, outermost first.
+/// One entry of a wrapper chain, with the flags of the chain it ends. Each
+/// wrapping at-rule has one, however many blocks and facts lie inside it.
+struct WrapperLink {
+  ParserIndexAtRuleContextV0 at_rule;
+  /// The enclosing entry's index plus 1; 0 for an outermost one.
+  uint32_t parent = 0;
+  bool under_media = false;
+  bool under_supports = false;
+  bool under_layer = false;
+
+  bool operator==(const WrapperLink&) const = default;
+};
+
+/// The chain that ends at `link` (an index into `links` plus 1; 0 for the
+/// empty chain), outermost first.
+std::vector<ParserIndexAtRuleContextV0> wrapper_chain(std::span<const WrapperLink> links,
+                                                      uint32_t link);
+
+/// The wrapping at-rules of one node: the innermost entry of their chain, an
+/// index into the links of the node's block list plus 1 (0 outside any
+/// wrapper), and the chain's flags.
 struct WrapperContext {
-  std::vector<ParserIndexAtRuleContextV0> at_rules;
+  uint32_t chain = 0;
   bool under_media = false;
   bool under_supports = false;
   bool under_layer = false;
@@ -46,18 +70,19 @@ struct WrapperContext {
   bool operator==(const WrapperContext&) const = default;
 };
 
-/// One style block.
+/// One style block. Its texts are views into the source it was made from.
 struct StyleBlock {
   /// A rule block: the names of its resolved branches, in order. A metadata
   /// block: the one text SELECTOR_META_PREFIX + name + ":" + class. An
   /// at-rule block: empty.
   std::vector<std::string> selector_names;
-  /// An at-rule block: its own chain, itself last. Otherwise the rule's.
-  std::vector<ParserIndexAtRuleContextV0> wrapper_at_rules;
+  /// The innermost entry of its wrapper chain, as in `WrapperContext`: an
+  /// at-rule block's own entry, otherwise the rule's innermost wrapper's.
+  uint32_t wrapper_chain = 0;
   /// A rule block: its header text when it resolved to no branch and the
   /// header is not empty. A metadata block: the source under the branch.
-  std::optional<std::string> selector_text;
-  std::optional<std::string> header_text;
+  std::optional<std::string_view> selector_text;
+  std::optional<std::string_view> header_text;
   /// An at-rule or rule block: its body (after `{`, before `}`). A metadata
   /// block: its branch's span.
   spans::ParserByteSpanV0 target_span;
@@ -70,6 +95,19 @@ struct StyleBlock {
   bool under_layer = false;
 
   bool operator==(const StyleBlock&) const = default;
+};
+
+/// The wrapper context of `block`; the empty one without a block.
+WrapperContext wrapper_context_of(const StyleBlock* block);
+
+/// The blocks of one parse and the wrapper chains they name: the metadata
+/// blocks of a rule with a long selector list, one per selector, share its
+/// chain instead of each holding a copy.
+struct StyleBlockList {
+  std::vector<StyleBlock> blocks;
+  std::vector<WrapperLink> links;
+
+  bool operator==(const StyleBlockList&) const = default;
 };
 
 }  // namespace zavel_parser::public_product
@@ -100,16 +138,6 @@ struct BlockBounds {
 /// blocks, so it is what is held while the parse is alive. Borrows the
 /// source.
 struct BlockOutline {
-  /// One entry of a wrapper chain, with the flags of the chain it ends.
-  struct Link {
-    ParserIndexAtRuleContextV0 at_rule;
-    /// The enclosing entry's index plus 1; 0 for an outermost one.
-    uint32_t parent = 0;
-    bool under_media = false;
-    bool under_supports = false;
-    bool under_layer = false;
-  };
-
   /// An at-rule or rule block.
   struct Block {
     /// The trimmed header text.
@@ -133,7 +161,7 @@ struct BlockOutline {
     spans::ParserByteSpanV0 span;
   };
 
-  std::vector<Link> links;
+  std::vector<WrapperLink> links;
   std::vector<Block> blocks;  // in document order of their nodes
   std::vector<Branch> branches;
 };
@@ -164,14 +192,16 @@ private:
 };
 
 /// The blocks `outline` (of `source`) stands for, in its order, each rule
-/// block followed by its metadata blocks. Takes the outline so that it is
-/// released as soon as the blocks are made.
-std::vector<StyleBlock> style_blocks_from_outline(std::string_view source, BlockOutline outline);
+/// block followed by its metadata blocks, with the outline's chains. Takes
+/// the outline so that it is released as soon as the blocks are made. The
+/// blocks borrow `source`.
+StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline outline);
 
 /// All blocks of `result`, a parse of `source`, in document order of their
-/// nodes; a rule block is followed by its metadata blocks.
-std::vector<StyleBlock> collect_style_blocks_from_cst(std::string_view source,
-                                                      const SourceLineIndex& line_index,
-                                                      const parse::ParseResult& result);
+/// nodes; a rule block is followed by its metadata blocks. The blocks borrow
+/// `source`, not the parse.
+StyleBlockList collect_style_blocks_from_cst(std::string_view source,
+                                             const SourceLineIndex& line_index,
+                                             const parse::ParseResult& result);
 
 }  // namespace zavel_parser::public_product::style_blocks
