@@ -610,7 +610,9 @@ TEST(ParseInvariants, GroupsNestToTheirOwnLimitAtAnyDepth) {
       return d.message == "nesting too deep";
     });
     EXPECT_EQ(reported, c.too_deep);
-    if (!c.too_deep) EXPECT_TRUE(result.diagnostics.empty());
+    if (!c.too_deep) {
+      EXPECT_TRUE(result.diagnostics.empty());
+    }
   }
 }
 

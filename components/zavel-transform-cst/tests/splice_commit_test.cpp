@@ -226,7 +226,7 @@ TEST(SpliceCommit, RefusesWhatIsNoCleanSplice) {
   EXPECT_FALSE(commit_clean_splices_in_place(ir, {}, &parsed));
   // An anchor twice, and a declaration, which owns no block.
   const std::vector<IrRootSpliceV0> twice = {request.splices[0], request.splices[0]};
-  EXPECT_FALSE(in_place(lowered, {.splices = twice, .printed = request.printed}));
+  EXPECT_FALSE(in_place(lowered, {.fragments = {}, .splices = twice, .printed = request.printed}));
   IrNodeIdV0 declaration = 0;
   for (const IrNodeV0& node : lowered.nodes) {
     if (node.kind == IrNodeKindV0::Declaration) declaration = node.id;
