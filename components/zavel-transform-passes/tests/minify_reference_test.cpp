@@ -80,6 +80,13 @@ std::string first_difference(std::string_view left, std::string_view right) {
 }
 
 TEST(MinifyReference, PassesAndTheMinifyPlanKeepTheEffectiveDeclarations) {
+  // The sheets of the plan, those of the passes first.
+  std::vector<std::pair<std::string_view, std::string>> sheets;
+  for (const std::string_view path : minify_plan_corpus_files()) {
+    std::optional<std::string> text = read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    sheets.emplace_back(path, std::move(*text));
+  }
   const fs::path directory =
       fs::temp_directory_path() / ("zavel-minify-reference-" + std::to_string(getpid()));
   fs::create_directories(directory);
@@ -95,26 +102,23 @@ TEST(MinifyReference, PassesAndTheMinifyPlanKeepTheEffectiveDeclarations) {
     cases.push_back(std::string(path) + " " + std::string(label) + "\t" + input->second.string() +
                     "\t" + output.string());
   };
-  for (const std::string_view path : MINIFY_CORPUS_FILES) {
-    const std::optional<std::string> text = read_minify_corpus_file(path);
-    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+  for (std::size_t sheet = 0; sheet < std::size(MINIFY_CORPUS_FILES); ++sheet) {
+    const auto& [path, text] = sheets[sheet];
     for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
-      add_case(path, pass.id, *text, pass.run(*text, StyleDialect::Css).text);
+      add_case(path, pass.id, text, pass.run(text, StyleDialect::Css).text);
     }
   }
-  for (const std::string_view path : minify_plan_corpus_files()) {
+  for (const auto& [path, text] : sheets) {
     SCOPED_TRACE(path);
-    const std::optional<std::string> text = read_minify_corpus_file(path);
-    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
-    const std::string once = minify_through_executor(*text, StyleDialect::Css);
+    const std::string once = minify_through_executor(text, StyleDialect::Css);
     const std::string twice = minify_through_executor(once, StyleDialect::Css);
     EXPECT_TRUE(twice == once) << "a second run changes the output "
                                << first_difference(once, twice);
-    const ParseHealth before = parse_health(*text, StyleDialect::Css);
+    const ParseHealth before = parse_health(text, StyleDialect::Css);
     const ParseHealth after = parse_health(once, StyleDialect::Css);
     EXPECT_LE(after.diagnostics, before.diagnostics);
     EXPECT_LE(after.recovery_nodes, before.recovery_nodes);
-    add_case(path, MINIFY_PLAN, *text, once);
+    add_case(path, MINIFY_PLAN, text, once);
   }
   if (!base::testing::node_on_path()) {
     fs::remove_all(directory);
