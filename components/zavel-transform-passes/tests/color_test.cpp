@@ -81,6 +81,10 @@ TEST(ColorCompression, RewritesTheColoursOfColourDeclarations) {
       {"a{color:white!important}", ""},
       {"a{width:white}", ""},
       {"a{color:rgb(from red r g b)}", ""},
+      // 66.862745098% of 255 is a hair below a half, which engines round
+      // apart: no one byte keeps each engine's colour.
+      {"a{color:rgb(67.2549019608%, 66.862745098%, 91.9607843137%)}", ""},
+      {"a{color:rgb(50%, 0%, 100%)}", "a{color:#8000ff}"},
       {"a{color: WHITE;}", "a{color: #fff;}"},
       {"a{background:linear-gradient(rgb(255,255,255),hsl(0 0% 0%))}",
        "a{background:linear-gradient(#fff,#000)}"},

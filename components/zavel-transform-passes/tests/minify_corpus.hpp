@@ -1,14 +1,15 @@
 // Test support: the token-window passes of the minify profile as one table
-// (and those that add text for targets as another), and the real-world
-// corpus they are measured and checked on. The corpus test, the benchmark
-// and the fuzz target all read these tables, so a new pass is one more row
-// here and is then timed, fuzzed and checked against the reference minifier
-// with the others.
+// (and those that add text for targets as another), the whole minify plan
+// as the executor runs it, and the real-world corpus they are measured and
+// checked on. The corpus test, the benchmark and the fuzz target all read
+// these tables, so a new pass is one more row here and is then timed,
+// fuzzed and checked against the reference minifier with the others.
 #pragma once
 
 #include "green_tree/src/cursor.hpp"
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/src/domains/calc.hpp"
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
@@ -20,6 +21,8 @@
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/runtime/executor.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 
@@ -68,6 +71,7 @@ inline RewriteResult add_every_vendor_prefix(std::string_view text,
 inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
     {"comment-strip", domains::trivia::strip_css_comments_with_lexer},
     {"whitespace-strip", domains::trivia::normalize_css_whitespace_with_lexer},
+    {"number-compression", helpers::source_rewrite::rewrite_lexer_tokens},
     {"unit-normalization", domains::unit::normalize_css_units_with_lexer},
     {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
     {"color-compression", domains::color::compress_css_colors_with_lexer},
@@ -116,6 +120,33 @@ inline RewriteResult run_token_window_chain(std::span<const TokenWindowPass> pas
     result.count += next.count;
   }
   return result;
+}
+
+/// The passes of the minify build profiles, safe and semantic, none of
+/// which needs a bundle: what a minification asks the executor for, in
+/// profile order (the executor's plan orders them).
+inline std::vector<zavel_transform_cst::TransformPassKind> minify_plan_pass_kinds() {
+  std::vector<zavel_transform_cst::TransformPassKind> kinds;
+  for (const zavel_transform_cst::pass_descriptor::TransformBuildProfileV0& profile :
+       {zavel_transform_cst::pass_descriptor::safe_minify_build_profile(),
+        zavel_transform_cst::pass_descriptor::semantic_minify_build_profile()}) {
+    for (const std::string& id : profile.pass_ids) {
+      const auto kind = runtime::planner::transform_pass_kind_from_id(id);
+      if (kind && std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) {
+        kinds.push_back(*kind);
+      }
+    }
+  }
+  return kinds;
+}
+
+/// `text` minified: the whole minify plan through the executor, every pass
+/// on the output of the one before.
+inline std::string minify_through_executor(std::string_view text,
+                                           zavel_syntax::StyleDialect dialect) {
+  return runtime::executor::execute_transform_passes_on_source_with_dialect(
+             text, dialect, minify_plan_pass_kinds())
+      .output_css;
 }
 
 /// What a parse of a text could not read: its diagnostics and its recovery
@@ -182,6 +213,45 @@ inline constexpr std::string_view MINIFY_CORPUS_FILES[] = {
     "purecss/build/pure.css",
     "spectre.css/dist/spectre.css",
 };
+
+/// Further published sheets, beside `MINIFY_CORPUS_FILES`, that the whole
+/// minify plan is checked on: the main sheet of every other package of the
+/// real-world corpus that ships CSS, a few of their variants, and a sheet
+/// as its package publishes it minified, in another minifier's spellings
+/// (5,933,155 bytes in all).
+inline constexpr std::string_view MINIFY_PLAN_MORE_FILES[] = {
+    "@angular/material/prebuilt-themes/indigo-pink.css",
+    "@coreui/coreui/dist/css/coreui.css",
+    "@less/test-data/css/3rd-party/bootstrap4.css",
+    "@primer/css/dist/primer.css",
+    "@uswds/uswds/dist/css/uswds.css",
+    "antd/dist/antd.css",
+    "bootstrap/dist/css/bootstrap.min.css",
+    "bootstrap/dist/css/bootstrap.rtl.css",
+    "bootstrap-3/dist/css/bootstrap.css",
+    "bootstrap-3/dist/css/bootstrap-theme.css",
+    "bootswatch/dist/lumen/bootstrap.css",
+    "bulma-0.9/css/bulma.css",
+    "flatpickr/dist/flatpickr.css",
+    "highlight.js/styles/rose-pine.css",
+    "purecss/build/grids-responsive.css",
+    "select2/dist/css/select2.css",
+    "spectre.css/dist/spectre-exp.css",
+    "swiper/swiper-bundle.css",
+    "uikit/dist/css/uikit.css",
+    "vant/lib/index.css",
+    "view-design/dist/styles/iview.css",
+    "vuetify/dist/vuetify.css",
+};
+
+/// The sheets the whole minify plan is checked on: `MINIFY_CORPUS_FILES`,
+/// then `MINIFY_PLAN_MORE_FILES`.
+inline std::vector<std::string_view> minify_plan_corpus_files() {
+  std::vector<std::string_view> files(std::begin(MINIFY_CORPUS_FILES),
+                                      std::end(MINIFY_CORPUS_FILES));
+  files.insert(files.end(), std::begin(MINIFY_PLAN_MORE_FILES), std::end(MINIFY_PLAN_MORE_FILES));
+  return files;
+}
 
 /// One corpus file's text; none when it cannot be read (the npm packages
 /// of scripts/setup are not installed).

@@ -13,8 +13,10 @@
 // parsed by postcss; their effective declarations are compared: per at-rule
 // path, selector of a list and property the last value, an important one winning over
 // later plain ones, white space around "," "(" ")" and "/" dropped. K is
-// "AT-RULES | SELECTOR | PROPERTY"; a missing side is null. N counts the keys
-// of BEFORE. Nothing is fetched.
+// "AT-RULES | SELECTOR | PROPERTY"; a missing side is null. A vendor-prefixed
+// declaration that AFTER lacks also carries "unprefixedBefore" and
+// "unprefixedAfter": the values BEFORE and AFTER give the same key without
+// the prefix, or null. N counts the keys of BEFORE. Nothing is fetched.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -28,6 +30,9 @@ function minify(path) {
   return execFileSync(MINIFIER, ['--minify', '--error-recovery', path], {
     encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
 }
+
+// The prefix of a key's property, after the last separator.
+const VENDOR_PREFIXED_PROPERTY = / \| -(webkit|moz|ms|o)-(?=[^|]*$)/;
 
 const squeeze = (text) => text.replace(/\s*([,()/])\s*/g, '$1').replace(/\s+/g, ' ').trim();
 
@@ -69,7 +74,14 @@ for (const line of readFileSync(process.argv[2], 'utf8').split('\n')) {
   const right = effectiveDeclarations(minify(after));
   const differences = [];
   for (const [key, value] of left) {
-    if (right.get(key) !== value) differences.push({ key, before: value, after: right.get(key) ?? null });
+    if (right.get(key) === value) continue;
+    const difference = { key, before: value, after: right.get(key) ?? null };
+    const unprefixed = key.replace(VENDOR_PREFIXED_PROPERTY, ' | ');
+    if (difference.after === null && unprefixed !== key) {
+      difference.unprefixedBefore = left.get(unprefixed) ?? null;
+      difference.unprefixedAfter = right.get(unprefixed) ?? null;
+    }
+    differences.push(difference);
   }
   for (const [key, value] of right) {
     if (!left.has(key)) differences.push({ key, before: null, after: value });

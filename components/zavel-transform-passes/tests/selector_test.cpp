@@ -97,6 +97,8 @@ TEST(SelectorCompression, ExpandsTopLevelClassLists) {
       {":is(.é,.c){}", ":is(.é,.c){}", 0},
       {":is(.a,.b):is(.c,.d){}", ":is(.a,.b):is(.c,.d){}", 0},
       {"[x=':is(.a,.b)']{}", "[x=':is(.a,.b)']{}", 0},
+      // A comment before the rule is none of its selector.
+      {"a{}/* x */\n.b:is(.c, .d){}", "a{}/* x */\n.b.c, .b.d{}", 1},
   };
   check_all(cases);
 }
@@ -109,6 +111,7 @@ TEST(SelectorCompression, DropsRepeatedSelectorsOfAList) {
       {"a , b {}", "a , b {}", 0},
       {"@media x{a,a{}}", "@media x{a{}}", 1},
       {"a/* c */,a{}", "a/* c */,a{}", 0},
+      {"/* c */ a,a{}", "/* c */ a{}", 1},
   };
   check_all(cases);
 }

@@ -43,11 +43,26 @@ TEST(Rules, CollectorsPickTheirRules) {
 }
 
 TEST(Rules, PreludesWithCommentsAreNotOrdinary) {
-  for (std::string_view source : {"/*x*/ .a{b:c}", ".a /*x*/ .b{c:d}", "/*x*/{b:c}"}) {
+  for (std::string_view source : {".a /*x*/ .b{c:d}", ".a/*x*/{b:c}", "/*x*/{b:c}"}) {
     SCOPED_TRACE(source);
     const auto tokens =
         runtime::lex_cache::materialize_lex_tokens(source, zavel_syntax::StyleDialect::Css);
     EXPECT_TRUE(rules::collect_ordinary_rule_selector_slices(source, tokens).empty());
+  }
+}
+
+// A comment before a rule is no part of its selector: the rule reads the
+// same before comments are stripped as after.
+TEST(Rules, CommentsBeforeARuleStandOutsideIt) {
+  const std::string_view source = "a{}/* x */ /*y*/\n.b{c:d}";
+  const auto tokens =
+      runtime::lex_cache::materialize_lex_tokens(source, zavel_syntax::StyleDialect::Css);
+  for (const auto& rules : {rules::collect_ordinary_rule_selector_slices(source, tokens),
+                            rules::collect_top_level_ordinary_rule_slices(source, tokens)}) {
+    ASSERT_FALSE(rules.empty());
+    const rules::SimpleRuleSlice& rule = rules.back();
+    EXPECT_EQ(rule.selector, ".b");
+    EXPECT_EQ(source.substr(rule.start, rule.end - rule.start), ".b{c:d}");
   }
 }
 

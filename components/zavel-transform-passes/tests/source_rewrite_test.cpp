@@ -45,6 +45,23 @@ TEST(SourceRewrite, CompressesNumericTokens) {
       {".a{margin:0.50px 10% 1.0 2}", {".a{margin:.5px 10% 1 2}", 2}},
       {".a{content:'0.50';b:x0}", {".a{content:'0.50';b:x0}", 0}},
       {"", {"", 0}},
+      // A sign goes where nothing runs into the digits.
+      {".a{margin:+1px -0px 0 -0.50em;b:calc(1px*+2) f(+.5,-0)}",
+       {".a{margin:1px 0px 0 -.5em;b:calc(1px*2) f(.5,0)}", 6}},
+      // It stays where the digits would join the token before: An+B
+      // ("n3" is a name, "2n1" a dimension), "1+2", "x+.5".
+      {".a:nth-child(n+3),.b:nth-of-type(2n+1),.c:nth-child(-n+3){x:y}",
+       {".a:nth-child(n+3),.b:nth-of-type(2n+1),.c:nth-child(-n+3){x:y}", 0}},
+      {".a{b:1+2 x+0.50 1-0}", {".a{b:1+2 x+.5 1-0}", 1}},
+      // In a prelude it stays after white space too, where An+B reads a
+      // signed integer: "2n +1" is valid, "2n 1" is not.
+      {".a:nth-child(2n +1),.b:nth-last-child(+03 of .c){x:y}",
+       {".a:nth-child(2n +1),.b:nth-last-child(+3 of .c){x:y}", 1}},
+      {"@page :nth(2n+1){margin:0}@media (min-width:+0.50px){}",
+       {"@page :nth(2n+1){margin:0}@media (min-width:+.5px){}", 1}},
+      // "1.0.5" is two numbers, "1.5" one; "1e0e5" a dimension, "1e5" a
+      // number.
+      {".a{b:1.0.5 1e0e5}", {".a{b:1.0.5 1e0e5}", 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -314,8 +314,17 @@ TEST(StalePrefixRemoval, RemovesPrefixedDeclarationsWithAnIdenticalPeer) {
       {"a{-webkit-transform:x !important;transform:x}",
        "a{-webkit-transform:x !important;transform:x}", 0},
       {"a{-webkit-transform:X;transform:x}", "a{-webkit-transform:X;transform:x}", 0},
-      {"a{-webkit-transform:f(1,2);transform:f(1, 2)}",
-       "a{-webkit-transform:f(1,2);transform:f(1, 2)}", 0},
+      // Values are compared as white-space stripping and number
+      // compression will write them, so a second run finds no peer more.
+      {"a{-webkit-transform:f(1,2);transform:f( 1 , 2 )}", "a{transform:f( 1 , 2 )}", 1},
+      {"a{-moz-column-gap:0.25rem!important;column-gap:.25rem  !important}",
+       "a{column-gap:.25rem  !important}", 1},
+      {"a{-webkit-transform:a  +0.50px;transform:a .5px}", "a{transform:a .5px}", 1},
+      // Where they would still differ, both stay: a space before "(" or
+      // between words is kept, and a sign that joins "n" is no number's.
+      {"a{-webkit-transform:f (1);transform:f(1)}", "a{-webkit-transform:f (1);transform:f(1)}", 0},
+      {"a{-webkit-transform:a b;transform:ab}", "a{-webkit-transform:a b;transform:ab}", 0},
+      {"a{-webkit-transform:n+1;transform:n1}", "a{-webkit-transform:n+1;transform:n1}", 0},
       {"a{-webkit-user-select:none;-ms-user-select:none;user-select:none}", "a{user-select:none}",
        2},
       {"a{-webkit-box-orient:vertical;flex-direction:column}",

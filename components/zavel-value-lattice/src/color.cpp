@@ -25,6 +25,11 @@ constexpr double OPAQUE_TOLERANCE = 0x1p-52;
 // gamut's edge lands a hair outside it.
 constexpr double GAMUT_TOLERANCE = 0.000001;
 
+// How close to the half between two bytes a channel on the 0..255 scale
+// may come before single and double precision may round it apart: the
+// single-precision error of a percentage's share of 255, with room to spare.
+constexpr double HALF_TOLERANCE = 0.0001;
+
 constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 
 std::optional<double> stored_alpha(double alpha) {
@@ -39,6 +44,13 @@ uint8_t round_channel(double scaled) {
   if (!(rounded > 0)) return 0;
   if (rounded >= 255) return 255;
   return static_cast<uint8_t>(rounded);
+}
+
+// Whether a channel on the 0..255 scale lies a hair from the half between
+// two bytes, but not on it (`has_rgb_channel_rounded_apart`).
+bool is_a_hair_from_a_half(double scaled) {
+  const double from_half = std::abs(scaled - std::floor(scaled) - 0.5);
+  return from_half != 0 && from_half < HALF_TOLERANCE;
 }
 
 double linearize_srgb_channel(double encoded) {
@@ -209,6 +221,17 @@ std::optional<MixWeights> mix_weights(std::optional<double> first, std::optional
   return weights;
 }
 
+// An rgb() channel on the 0..255 scale, before rounding.
+std::optional<double> parse_rgb_component_scaled(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  if (!trimmed.empty() && trimmed.back() == '%') {
+    const auto percent = in_range(parse_percent_number(trimmed), 0, 100);
+    if (!percent) return std::nullopt;
+    return *percent / 100 * 255;
+  }
+  return in_range(number::parse_decimal(trimmed), 0, 255);
+}
+
 }  // namespace
 
 std::string SrgbColor::to_css_rgb_with_alpha(std::optional<double> alpha) const {
@@ -220,15 +243,20 @@ std::string SrgbColor::to_css_rgb_with_alpha(std::optional<double> alpha) const 
 }
 
 std::optional<uint8_t> parse_rgb_component_byte(std::string_view text) {
-  const std::string_view trimmed = trim_white_space(text);
-  if (!trimmed.empty() && trimmed.back() == '%') {
-    const auto percent = in_range(parse_percent_number(trimmed), 0, 100);
-    if (!percent) return std::nullopt;
-    return round_channel(*percent / 100 * 255);
-  }
-  const auto value = in_range(number::parse_decimal(trimmed), 0, 255);
-  if (!value) return std::nullopt;
-  return round_channel(*value);
+  const std::optional<double> scaled = parse_rgb_component_scaled(text);
+  if (!scaled) return std::nullopt;
+  return round_channel(*scaled);
+}
+
+bool has_rgb_channel_rounded_apart(std::string_view text) {
+  const auto inner = call_inner(trim_white_space(text), "rgb", "rgba");
+  if (!inner) return false;
+  const auto list = split_static_color_channels_with_optional_alpha(*inner);
+  if (!list) return false;
+  return std::ranges::any_of(list->channels, [](std::string_view channel) {
+    const std::optional<double> scaled = parse_rgb_component_scaled(channel);
+    return scaled && is_a_hair_from_a_half(*scaled);
+  });
 }
 
 std::optional<double> parse_bounded_percentage(std::string_view text) {

@@ -69,6 +69,13 @@ enum class ColorMixSpace : uint8_t {
 /// 0..255, or a number from 0 to 255; rounded to a channel ("127.5" is 128).
 std::optional<uint8_t> parse_rgb_component_byte(std::string_view text);
 
+/// Whether `text` (trimmed) is an rgb() or rgba() call with a channel a
+/// hair from the half between two bytes but not on it ("66.862745098%" is
+/// 170.4999999999 of 255): an engine that reads it in single precision
+/// rounds it up, one that reads it in double rounds it down, so no one
+/// byte keeps the colour each engine shows and a rewrite keeps the call.
+bool has_rgb_channel_rounded_apart(std::string_view text);
+
 /// After trimming, a percentage from 0% to 100% as a fraction; a plain
 /// number is refused.
 std::optional<double> parse_bounded_percentage(std::string_view text);

@@ -386,8 +386,12 @@ std::optional<std::string> compress_numeric_token_text(std::string_view token) {
   const auto literal_end = numeric_prefix_end(token);
   if (!literal_end) return std::nullopt;
   std::string text = compress_number_prefix(token.substr(0, *literal_end));
+  const std::size_t compressed_end = text.size();
   text += token.substr(*literal_end);
   if (text == token) return std::nullopt;
+  // A unit that starts like an exponent ("e5" of "1e0e5") would join a
+  // literal that lost its own exponent: "1e5" is another number.
+  if (numeric_prefix_end(text) != compressed_end) return std::nullopt;
   return text;
 }
 

@@ -113,8 +113,9 @@ std::string compress_integer_digits(std::string_view digits);
 std::string compress_number_prefix(std::string_view literal);
 
 /// `token` with its leading numeric literal shortened and the rest (the unit,
-/// in its case) kept; absent when the token starts with no literal or is
-/// already shortest.
+/// in its case) kept; absent when the token starts with no literal, is
+/// already shortest, or would read as another literal once shortened (a
+/// unit such as "e5" after a literal that loses its exponent: "1e0e5").
 std::optional<std::string> compress_numeric_token_text(std::string_view token);
 
 /// The whole `text` (white space around it allowed, no call around it) read

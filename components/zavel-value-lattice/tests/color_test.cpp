@@ -136,6 +136,12 @@ TEST(ScalarReaders, RangesUnitsAndPercentages) {
   EXPECT_EQ(parse_rgb_component_byte("0.4"), 0);
   EXPECT_EQ(parse_rgb_component_byte("254.5"), 255);
   EXPECT_EQ(parse_rgb_component_byte("50%%"), std::nullopt);
+  // A hair from a half single precision rounds up and double down; on the
+  // half both round up.
+  EXPECT_TRUE(has_rgb_channel_rounded_apart(" rgb(67.2549019608%, 66.862745098%, 91.9607843137%)"));
+  EXPECT_TRUE(has_rgb_channel_rounded_apart("rgba(170.49999 0 0 / 50%)"));
+  EXPECT_FALSE(has_rgb_channel_rounded_apart("rgb(170.5, 127.4, 50%)"));
+  EXPECT_FALSE(has_rgb_channel_rounded_apart("hsl(0 0% 66.862745098%)"));
   EXPECT_EQ(parse_bounded_percentage(" 25% "), 0.25);
   EXPECT_EQ(parse_bounded_percentage("25"), std::nullopt);
   EXPECT_EQ(parse_unit_interval_component("40%"), 0.4);

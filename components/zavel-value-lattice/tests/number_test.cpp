@@ -97,7 +97,9 @@ TEST(CompressNumericTokenText, KeepsTheUnitAndReportsOnlyChanges) {
   EXPECT_EQ(compress_numeric_token_text("0.50px"), ".5px");
   EXPECT_EQ(compress_numeric_token_text("-0px"), "0px");
   EXPECT_EQ(compress_numeric_token_text("1.0E+2PX"), "1e2PX");
-  for (std::string_view unchanged : {"10px", ".5em", "abc", ""}) {
+  EXPECT_EQ(compress_numeric_token_text("1.0ex"), "1ex");
+  // A literal losing its exponent would take a unit that reads as one.
+  for (std::string_view unchanged : {"10px", ".5em", "abc", "", "1e0e5", "1.50e0E-5x"}) {
     EXPECT_EQ(compress_numeric_token_text(unchanged), std::nullopt) << unchanged;
   }
 }

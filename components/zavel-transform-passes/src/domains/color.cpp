@@ -407,6 +407,7 @@ bool is_static_color_reference_property(std::string_view property) {
 }
 
 std::optional<std::string> compress_static_color_value(std::string_view value) {
+  if (lattice::color::has_rgb_channel_rounded_apart(value)) return std::nullopt;
   const std::optional<SrgbColorWithAlpha> color =
       lattice::color::parse_static_srgb_or_function_color_with_alpha(value);
   if (!color) return std::nullopt;

@@ -47,7 +47,9 @@ std::span<const std::string_view> static_color_reference_properties();
 /// The shortest text of a whole colour value (hexadecimal, named,
 /// "transparent", rgb(), hsl() or hwb()), when it is shorter than the
 /// trimmed value or as long but spelled differently (#FFF gives #fff); none
-/// otherwise.
+/// otherwise, and for an rgb() whose channel engines round apart
+/// (`has_rgb_channel_rounded_apart`), whose text alone keeps each engine's
+/// colour.
 std::optional<std::string> compress_static_color_value(std::string_view value);
 
 /// rgb(), rgba(), hsl(), hsla() and hwb(), each served by

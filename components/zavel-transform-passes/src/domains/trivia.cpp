@@ -240,8 +240,7 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
   const LexToken after = tokens[*next];
   const bool colon_after = before.kind == SyntaxKind::Colon;
   const bool colon_before = after.kind == SyntaxKind::Colon;
-  const bool drops =
-      DROPS_SPACE_AFTER.contains(before.kind) || DROPS_SPACE_BEFORE.contains(after.kind);
+  const bool drops = drops_white_space_between(before.kind, after.kind);
   // Away from a colon the "!important" rules only matter where the
   // punctuation around would keep the run, and most runs stand beside such
   // punctuation.
@@ -266,6 +265,10 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
 }
 
 }  // namespace
+
+bool drops_white_space_between(SyntaxKind before, SyntaxKind after) {
+  return DROPS_SPACE_AFTER.contains(before) || DROPS_SPACE_BEFORE.contains(after);
+}
 
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =

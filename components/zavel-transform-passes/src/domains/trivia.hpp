@@ -39,4 +39,10 @@ RewriteResult strip_css_comments_with_lexer(std::string_view text,
 RewriteResult normalize_css_whitespace_with_lexer(std::string_view text,
                                                   zavel_syntax::StyleDialect dialect);
 
+/// Whether `normalize_css_whitespace_with_lexer` drops the white space
+/// between a token of kind `before` and one of kind `after` in a declaration
+/// value, the "!important" rules aside: beside punctuation that needs no
+/// separator. For passes that compare values as this one will write them.
+bool drops_white_space_between(zavel_syntax::SyntaxKind before, zavel_syntax::SyntaxKind after);
+
 }  // namespace zavel_transform_passes::domains::trivia

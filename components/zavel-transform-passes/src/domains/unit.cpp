@@ -83,9 +83,13 @@ std::optional<std::string> if_shorter_than_position(std::optional<std::string> r
 // The phase-2 rule of each property whose whole value is rewritten.
 using ValueRule = std::optional<std::string> (*)(std::string_view value);
 
+// Until the functions settle: a shortened call may shorten again
+// ("translate3d(0,0,0)" to "translate(0,0)" to "translate(0)",
+// "scale3d(1,3,1)" to "scale(1,3)" to "scaleY(3)"), and a second run of the
+// pass must find nothing left.
 std::optional<std::string> normalize_transform_value(std::string_view value) {
-  const std::optional<std::string> substituted =
-      zavel_value_lattice::functions::substitute_static_css_function_references_in_value(
+  const std::optional<std::string> substituted = zavel_value_lattice::functions::
+      substitute_static_css_function_references_in_value_until_stable(
           value, unit_transform::transform_function_table());
   if (!substituted) return std::nullopt;
   return helpers::values::compact_adjacent_css_function_separators(*substituted);
@@ -535,7 +539,7 @@ std::optional<std::string> normalize_background_position_numeric_axis(std::strin
                                                                       bool horizontal) {
   if (component == "50%") return "50%";
   if (!horizontal) return std::nullopt;
-  if (component == "0" || component == "0%") return "0%";
+  if (component == "0" || component == "0%") return "0";
   if (component == "100%") return "100%";
   return std::nullopt;
 }

@@ -45,7 +45,9 @@ std::optional<std::string> normalize_position_keyword_pair(std::string_view firs
                                                            std::string_view second);
 
 /// "0", "0%", "50%" and "100%" on the horizontal axis, "50%" on the vertical
-/// one, as the percentage they mean; none otherwise.
+/// one, as the percentage they mean; none otherwise. A zero is "0", the
+/// spelling the pass gives a zero percentage of a position, so that its
+/// result is not shortened again by a second run.
 std::optional<std::string> normalize_background_position_numeric_axis(std::string_view component,
                                                                       bool horizontal);
 

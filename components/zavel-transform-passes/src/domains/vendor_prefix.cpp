@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
@@ -10,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +22,7 @@ namespace {
 
 using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
+using helpers::declarations::SimpleDeclarationTokens;
 using helpers::source_rewrite::SourceReplacement;
 using runtime::lex_cache::LexToken;
 using runtime::lex_cache::LexTokenList;
@@ -796,35 +800,70 @@ static_assert(std::is_sorted(STALE_PREFIXED.begin(), STALE_PREFIXED.end()),
 constexpr std::size_t SHORTEST_STALE_PREFIXED = 11;  // "-ms-hyphens"
 constexpr std::size_t LONGEST_STALE_PREFIXED = 28;   // "-webkit-box-decoration-break"
 
-// The candidates of one block. Peers are found by halving a sorted list of
-// the block's unprefixed declarations, so a block of many prefixed
-// declarations stays n log n.
-void append_block_candidates(std::span<const SimpleDeclarationSlice> declarations,
-                             std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
-  std::vector<const SimpleDeclarationSlice*> peers;
-  bool any_prefixed = false;
-  for (const SimpleDeclarationSlice& declaration : declarations) {
-    any_prefixed = any_prefixed || stale_vendor_prefix_unprefixed_property(declaration.property);
+// A value as white-space stripping and number compression, which run after
+// this pass, will write it: the peers "0.25rem" and ".25rem", or
+// "translate(0, 0)" and "translate(0,0)", are one value in this run, not
+// only in the next.
+std::string respelt_value(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration) {
+  std::string text;
+  std::optional<SyntaxKind> previous;  // of the last token written
+  bool spaced = false;                 // white space since then
+  for (std::size_t i = declaration.colon + 1; i < declaration.value_end; ++i) {
+    const LexToken token = tokens[i];
+    if (token.kind == SyntaxKind::Whitespace) {
+      spaced = previous.has_value();
+      continue;
+    }
+    if (spaced && token.kind != SyntaxKind::Important &&
+        !trivia::drops_white_space_between(*previous, token.kind)) {
+      text += ' ';
+    }
+    spaced = false;
+    previous = token.kind;
+    if (const auto number = helpers::source_rewrite::compressed_numeric_token(tokens, i, false)) {
+      text += *number;
+    } else {
+      text += token.text;
+    }
   }
-  if (!any_prefixed) return;
-  const auto key = [](const SimpleDeclarationSlice* d) {
-    return std::tuple(std::string_view(d->property), std::string_view(d->value), d->important,
-                      d->index);
+  return text;
+}
+
+// The candidates of one block. Peers are found by halving a sorted list of
+// the block's declarations, so a block of many prefixed declarations stays
+// n log n.
+void append_block_candidates(const LexTokenList& tokens,
+                             std::span<const SimpleDeclarationTokens> block,
+                             std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
+  const std::vector<SimpleDeclarationSlice> declarations =
+      helpers::declarations::simple_declaration_slices(tokens, block);
+  std::vector<std::string> values;
+  values.reserve(block.size());
+  for (const SimpleDeclarationTokens& declaration : block) {
+    values.push_back(respelt_value(tokens, declaration));
+  }
+  const auto key = [&](std::size_t d) {
+    return std::tuple(std::string_view(declarations[d].property), std::string_view(values[d]),
+                      declarations[d].important, d);
   };
-  for (const SimpleDeclarationSlice& declaration : declarations) peers.push_back(&declaration);
+  std::vector<std::size_t> peers(declarations.size());
+  std::iota(peers.begin(), peers.end(), std::size_t{0});
   std::sort(peers.begin(), peers.end(),
-            [&](const auto* l, const auto* r) { return key(l) < key(r); });
-  for (const SimpleDeclarationSlice& declaration : declarations) {
+            [&](std::size_t l, std::size_t r) { return key(l) < key(r); });
+  for (std::size_t d = 0; d < declarations.size(); ++d) {
+    const SimpleDeclarationSlice& declaration = declarations[d];
     const std::optional<std::string_view> unprefixed =
         stale_vendor_prefix_unprefixed_property(declaration.property);
     if (!unprefixed) continue;
     // The first peer in block order is the one of least index among equals.
-    const auto wanted = std::tuple(*unprefixed, std::string_view(declaration.value),
-                                   declaration.important, uint32_t{0});
-    const auto peer = std::lower_bound(peers.begin(), peers.end(), wanted,
-                                       [&](const auto* d, const auto& w) { return key(d) < w; });
-    if (peer == peers.end() || (*peer)->property != *unprefixed ||
-        (*peer)->value != declaration.value || (*peer)->important != declaration.important) {
+    const auto wanted =
+        std::tuple(*unprefixed, std::string_view(values[d]), declaration.important, std::size_t{0});
+    const auto found = std::lower_bound(peers.begin(), peers.end(), wanted,
+                                        [&](std::size_t e, const auto& w) { return key(e) < w; });
+    if (found == peers.end()) continue;
+    const SimpleDeclarationSlice& peer = declarations[*found];
+    if (peer.property != *unprefixed || values[*found] != values[d] ||
+        peer.important != declaration.important) {
       continue;
     }
     candidates.push_back({.prefixed_property = declaration.property,
@@ -832,8 +871,8 @@ void append_block_candidates(std::span<const SimpleDeclarationSlice> declaration
                           .unprefixed_property = std::string(*unprefixed),
                           .prefixed_start = declaration.start,
                           .prefixed_end = declaration.end,
-                          .peer_start = (*peer)->start,
-                          .peer_end = (*peer)->end,
+                          .peer_start = peer.start,
+                          .peer_end = peer.end,
                           .important = declaration.important});
   }
 }
@@ -969,8 +1008,7 @@ collect_stale_vendor_prefix_removal_proof_candidates(const LexTokenList& tokens)
               .has_value();
         });
     if (!any_prefixed) continue;
-    append_block_candidates(
-        helpers::declarations::simple_declaration_slices(tokens, block->declarations), candidates);
+    append_block_candidates(tokens, block->declarations, candidates);
   }
   return candidates;
 }

@@ -156,8 +156,11 @@ std::optional<std::string_view> stale_vendor_prefix_unprefixed_property(std::str
 /// The candidates of `tokens`: for each simple declaration D of every block
 /// whose property is in the fixed table, the first declaration of the same
 /// block (before or after D, not in a nested block) with the unprefixed
-/// property, D's value byte for byte and D's importance; in block order,
-/// blocks in the order of their "{".
+/// property, D's importance and D's value as the later passes of a
+/// minification write it (white space as white-space stripping leaves it,
+/// numbers as number compression spells them: "0.25rem" is ".25rem"); in
+/// block order, blocks in the order of their "{". Comparing the values so
+/// keeps a second run from finding peers the first did not.
 std::vector<StaleVendorPrefixRemovalProofCandidateV0>
 collect_stale_vendor_prefix_removal_proof_candidates(
     const runtime::lex_cache::LexTokenList& tokens);

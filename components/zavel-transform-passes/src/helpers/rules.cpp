@@ -16,6 +16,10 @@ bool is_comment(SyntaxKind kind) {
          kind == SyntaxKind::ScssSilentComment;
 }
 
+bool is_white_space_or_comment(SyntaxKind kind) {
+  return kind == SyntaxKind::Whitespace || is_comment(kind);
+}
+
 enum class RuleWalk : uint8_t { AnyDepth, TopLevel, Declaration };
 
 std::string_view trimmed_text(std::string_view source, uint64_t start, uint64_t end) {
@@ -56,8 +60,7 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
                               (walk == RuleWalk::AnyDepth || block_is_flat(tokens, i, right));
       if (considered) {
         std::size_t significant = first;
-        // The prelude holds no comment, so only white space comes first.
-        while (tokens[significant].kind == SyntaxKind::Whitespace) ++significant;
+        while (is_white_space_or_comment(tokens[significant].kind)) ++significant;
         SimpleRuleSlice slice{
             .selector = std::string(
                 trimmed_text(source, tokens[significant].range.start, tokens[i].range.start)),
@@ -93,8 +96,8 @@ bool is_ordinary_top_level_rule_prelude(const LexTokenList& tokens, std::size_t 
   bool significant = false;
   for (std::size_t i = first; i < end; ++i) {
     const SyntaxKind kind = tokens[i].kind;
-    if (is_comment(kind) || kind == SyntaxKind::AtKeyword) return false;
-    significant = significant || kind != SyntaxKind::Whitespace;
+    if (kind == SyntaxKind::AtKeyword || (significant && is_comment(kind))) return false;
+    significant = significant || !is_white_space_or_comment(kind);
   }
   return significant;
 }

@@ -33,7 +33,10 @@ struct SimpleRuleSlice {
 };
 
 /// Whether the tokens from `first` to `end` (exclusive) are a selector
-/// prelude: some significant token, and no comment or at-keyword.
+/// prelude: some significant token, no at-keyword, and no comment from the
+/// first significant token on. Comments before it stand before the rule,
+/// not in its selector, as the notes of a sheet do: a rule is read the same
+/// before and after they are stripped.
 bool is_ordinary_top_level_rule_prelude(const LexTokenList& tokens, std::size_t first,
                                         std::size_t end);
 

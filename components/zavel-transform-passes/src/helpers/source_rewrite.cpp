@@ -1,6 +1,8 @@
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 
+#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
@@ -11,7 +13,22 @@
 namespace zavel_transform_passes::helpers::source_rewrite {
 namespace {
 
+using zavel_syntax::KindSet;
 using zavel_syntax::SyntaxKind;
+
+constexpr KindSet NUMERIC_KINDS{SyntaxKind::Number, SyntaxKind::Percentage, SyntaxKind::Dimension};
+
+// The tokens after which a number may lose its sign: nothing runs into a
+// digit or a "." that follows one of them.
+constexpr KindSet SEPARATES_A_SIGN{
+    SyntaxKind::Whitespace,   SyntaxKind::Comma,      SyntaxKind::Colon,
+    SyntaxKind::Semicolon,    SyntaxKind::LeftBrace,  SyntaxKind::RightBrace,
+    SyntaxKind::LeftParen,    SyntaxKind::RightParen, SyntaxKind::LeftBracket,
+    SyntaxKind::RightBracket, SyntaxKind::Slash,      SyntaxKind::Star};
+
+// What ends a statement: its block, or its ";" or the end of its block.
+constexpr SyntaxKind STATEMENT_ENDS[] = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon,
+                                         SyntaxKind::RightBrace};
 
 // The walk shared by removal and replacement: ranges in order of start, each
 // one starting before the cursor skipped.
@@ -140,28 +157,50 @@ apply_text_local_window_rewrites(std::string_view source,
   return output;
 }
 
-RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDialect dialect,
-                                 const TokenRespelling& respell) {
-  SyntaxKind previous = SyntaxKind::Unknown;
-  std::optional<std::string> respelt;
-  return replace_lexer_tokens(
-      source, dialect,
-      [&](const runtime::lex_cache::LexToken& token) -> std::optional<std::string_view> {
-        respelt = respell(token.kind, token.text, previous);
-        previous = token.kind;
-        if (!respelt) return std::nullopt;
-        return *respelt;
-      });
+std::optional<std::string> compressed_numeric_token(const runtime::lex_cache::LexTokenList& tokens,
+                                                    std::size_t index, bool in_prelude) {
+  const runtime::lex_cache::LexToken token = tokens[index];
+  if (!NUMERIC_KINDS.contains(token.kind)) return std::nullopt;
+  std::optional<std::string> text =
+      zavel_value_lattice::number::compress_numeric_token_text(token.text);
+  if (!text) return std::nullopt;
+  if (token.kind == SyntaxKind::Number && index + 1 < tokens.size() &&
+      tokens[index + 1].text.starts_with('.')) {
+    return std::nullopt;
+  }
+  const char sign = token.text.front();
+  if ((sign == '+' || sign == '-') && text->front() != sign) {
+    const bool separated = index == 0 || SEPARATES_A_SIGN.contains(tokens[index - 1].kind);
+    if (in_prelude || !separated) {
+      text->insert(text->begin(), sign);
+      if (*text == token.text) return std::nullopt;
+    }
+  }
+  return text;
 }
 
 RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  return rewrite_each_token(
-      source, dialect, [](SyntaxKind kind, std::string_view text, SyntaxKind) {
-        const bool is_numeric = kind == SyntaxKind::Number || kind == SyntaxKind::Percentage ||
-                                kind == SyntaxKind::Dimension;
-        return is_numeric ? zavel_value_lattice::number::compress_numeric_token_text(text)
-                          : std::nullopt;
-      });
+  const runtime::lex_cache::SharedLexTokens shared =
+      runtime::lex_cache::active_lex_tokens(source, dialect);
+  const runtime::lex_cache::LexTokenList& tokens = *shared;
+  tokens::NextTokenOfKinds statement_end(tokens, STATEMENT_ENDS);
+  std::size_t index = 0;  // of the token asked about
+  std::optional<std::string> compressed;
+  AppliedRewrites applied;
+  RewriteResult result = replace_lexer_tokens(
+      source, tokens,
+      [&](const runtime::lex_cache::LexToken& token) -> std::optional<std::string_view> {
+        const std::size_t at = index++;
+        if (!NUMERIC_KINDS.contains(token.kind)) return std::nullopt;
+        const std::size_t end = statement_end.after(at);
+        const bool in_prelude = end < tokens.size() && tokens[end].kind == SyntaxKind::LeftBrace;
+        compressed = compressed_numeric_token(tokens, at, in_prelude);
+        if (!compressed) return std::nullopt;
+        return *compressed;
+      },
+      &applied);
+  splice_rewritten_tokens(dialect, source, result.text, applied);
+  return result;
 }
 
 }  // namespace zavel_transform_passes::helpers::source_rewrite

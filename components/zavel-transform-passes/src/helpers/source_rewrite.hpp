@@ -14,8 +14,8 @@
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,17 +105,6 @@ std::string
 apply_text_local_window_rewrites(std::string_view source,
                                  std::span<const TransformTextLocalWindowRewriteV0> rewrites);
 
-/// Respells one token, given its kind, its text and the kind of the token
-/// before it (`Unknown` for the first); none keeps it as written.
-using TokenRespelling = std::function<std::optional<std::string>(
-    zavel_syntax::SyntaxKind kind, std::string_view text, zavel_syntax::SyntaxKind previous)>;
-
-/// `source` rebuilt token by token through `respell`; the count is the
-/// number of tokens whose text changed. Lexes through the calling thread's
-/// lex cache.
-RewriteResult rewrite_each_token(std::string_view source, zavel_syntax::StyleDialect dialect,
-                                 const TokenRespelling& respell);
-
 /// `source` rebuilt token by token: `replace(token)` is asked for every
 /// token of `tokens` (the lex of `source`) in order and gives its new text,
 /// or none to keep it; the count is the number of tokens whose text
@@ -160,9 +149,21 @@ RewriteResult replace_lexer_tokens(std::string_view source, zavel_syntax::StyleD
   return result;
 }
 
-/// `source` with every number, percentage and dimension token in its
-/// shortest spelling; the count is the number of tokens whose text changed.
-/// Lexes through the calling thread's lex cache.
+/// The spelling number compression gives the token at `index` of `tokens`
+/// when it is a number, percentage or dimension: its shortest form, unless
+/// that would read differently beside its neighbours. A sign stays where the
+/// digits would run into the token before ("n+3", "2n+1", "1+2") and, with
+/// `in_prelude`, everywhere: a selector's An+B tells "2n +1" from the
+/// invalid "2n 1". A number a "." follows keeps its spelling ("1.0.5" is two
+/// numbers, "1.5" one). None keeps the token as written.
+std::optional<std::string> compressed_numeric_token(const runtime::lex_cache::LexTokenList& tokens,
+                                                    std::size_t index, bool in_prelude);
+
+/// `source` with every number, percentage and dimension token respelt by
+/// `compressed_numeric_token`, in a prelude where the statement it stands in
+/// opens a block; the count is the number of tokens whose text changed.
+/// Lexes through the calling thread's lex cache and splices the token list
+/// of the result into it (`splice_rewritten_tokens`).
 RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleDialect dialect);
 
 }  // namespace zavel_transform_passes::helpers::source_rewrite

@@ -1,0 +1,64 @@
+// The whole minify plan through the executor on small sheets: what it must
+// keep so that a selector still reads, and that one run leaves nothing for
+// a second. The published sheets are checked the same way, against the
+// reference minifier, in minify_reference_test.cpp.
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace zavel_transform_passes::testing {
+namespace minify_plan_test {
+namespace {
+
+struct Case {
+  std::string_view source;
+  std::string_view minified;
+};
+
+// Minifies `c.source` and the result again: both must give `c.minified`.
+void check(const Case& c) {
+  SCOPED_TRACE(c.source);
+  const std::string once = minify_through_executor(c.source, zavel_syntax::StyleDialect::Css);
+  EXPECT_EQ(once, c.minified);
+  EXPECT_EQ(minify_through_executor(once, zavel_syntax::StyleDialect::Css), once);
+}
+
+// "n3" is a name and "2n1" a dimension: a selector that lost the sign of
+// its An+B would no longer read, and its rule would be dropped.
+TEST(MinifyPlan, KeepsTheSignsOfAnPlusB) {
+  const Case cases[] = {
+      {".a:nth-child(n+3){color:red}", ".a:nth-child(n+3){color:red}"},
+      {".b:nth-of-type(2n+1) { color: red }", ".b:nth-of-type(2n+1){color:red}"},
+      {".c:nth-child(-n+3){color:red}", ".c:nth-child(-n+3){color:red}"},
+      {".d:nth-child(2n+1 of .x){color:red}", ".d:nth-child(2n+1 of .x){color:red}"},
+      {".e:nth-last-child(2n + 1){color:red}", ".e:nth-last-child(2n + 1){color:red}"},
+      {".f:nth-child( +5 ){color:red}", ".f:nth-child(+5){color:red}"},
+      {"@page :nth(2n+1){margin:0}", "@page :nth(2n+1){margin:0}"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// Each once needed a second run: a shortened call that shortens again, a
+// position the zero rule shortens after the position rule, prefixed peers
+// that only number compression or white-space stripping make equal, and
+// rules whose selector a comment before them kept from being compressed.
+TEST(MinifyPlan, ReachesItsFixedPointInOneRun) {
+  const Case cases[] = {
+      {".a{transform:translate3d(0, 0, 0)}", ".a{transform:translate(0)}"},
+      {".b{transform:scale3d(1, 3, 1)}", ".b{transform:scaleY(3)}"},
+      {".c{background-position:0% 50%}", ".c{background-position:0}"},
+      {".d{-moz-column-gap:0.25rem;column-gap:.25rem}", ".d{column-gap:.25rem}"},
+      {".e{-webkit-transform:translate(0, 0);transform:translate(0,0)}",
+       ".e{transform:translate(0)}"},
+      {"/* x */ .f:is(.g, .h){color:red}", ".f.g,.f.h{color:red}"},
+      {"/* y */ .i, .i{color:blue}", ".i{color:#00f}"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+}  // namespace
+}  // namespace minify_plan_test
+}  // namespace zavel_transform_passes::testing
