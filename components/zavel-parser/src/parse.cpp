@@ -185,7 +185,9 @@ const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
 void ParseResult::release_token_views() {
   // Marks the views as built, so that they are never built again.
   std::call_once(lazy->token_views_once, [] {});
-  lazy->token_views = {};
+  // Swapped out, not assigned `{}`: that assigns an empty list and keeps the
+  // capacity, so the views' memory would stay.
+  std::vector<SyntaxTokenView>().swap(lazy->token_views);
   lazy->token_views_released = true;
 }
 
