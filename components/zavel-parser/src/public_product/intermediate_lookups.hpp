@@ -97,37 +97,46 @@ private:
   /// descending. A lookup finds the last entry that starts at or before the
   /// offset and ends after it; since ends fall within one start, the blocks
   /// holding the offset at that start are the run from the first entry with
-  /// that start up to the one found.
+  /// that start up to the one found. Indices and offsets are 32-bit, as those
+  /// of every parse are: the index is held while the whole report is written,
+  /// and a long selector list gives a block per selector.
   struct StartOrder {
-    std::vector<size_t> block;  // index into `blocks_`
-    std::vector<uint64_t> start;
+    std::vector<uint32_t> block;  // index into `blocks_`
+    std::vector<uint32_t> start;
     /// Per entry, the first entry with the same start.
-    std::vector<size_t> run_first;
+    std::vector<uint32_t> run_first;
     /// Per entry, the greatest block index from `run_first` up to it.
-    std::vector<size_t> latest_block;
-    /// A tree of maximum ends over the entries: leaf i at `leaf_count + i`,
-    /// padding leaves 0 (which reaches past no offset).
-    std::vector<uint64_t> max_end;
+    std::vector<uint32_t> latest_block;
+  };
+
+  /// A tree of maximum ends over the entries of the order: leaf i at
+  /// `leaf_count + i`, padding leaves 0 (which reaches past no offset).
+  struct MaxEnds {
+    std::vector<uint32_t> max_end;
     size_t leaf_count = 0;
   };
 
-  /// Entries `first` to `last` (inclusive) of `order` hold `offset`, and are
-  /// all that hold it at the greatest start; none when no entry holds it.
+  /// Entries `first` to `last` (inclusive) of the order hold `offset`, and
+  /// are all that hold it at the greatest start among the entries `ends`
+  /// counts; none when none of those holds it.
   struct Run {
     size_t first = 0;
     size_t last = 0;
   };
 
-  /// The entries of `by_target` (blocks in the order of every `StartOrder`),
-  /// all or only the blocks with at least one entry.
-  static StartOrder order_blocks(std::span<const StyleBlock> blocks,
-                                 std::span<const size_t> by_target, bool with_entries_only);
-  static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
+  static StartOrder order_blocks(std::span<const StyleBlock> blocks);
+  /// The ends of the entries of `order`, those of blocks without entries
+  /// counted as 0 when `with_entries_only`: a named lookup reads the same
+  /// order, and the blocks without entries it passes over hold no name.
+  static MaxEnds max_ends(std::span<const StyleBlock> blocks, const StartOrder& order,
+                          bool with_entries_only);
+  std::optional<Run> run_at_greatest_start(const MaxEnds& ends, uint64_t offset) const;
 
   std::span<const StyleBlock> blocks_;
   std::span<const WrapperLink> links_;
-  StartOrder all_blocks_;
-  StartOrder blocks_with_entries_;
+  StartOrder order_;
+  MaxEnds all_ends_;
+  MaxEnds named_ends_;
 };
 
 /// The first span holding `offset`, replaced by every later one that is
