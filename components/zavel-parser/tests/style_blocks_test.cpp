@@ -93,6 +93,14 @@ TEST(StyleBlocks, GivesBlocksOnlyWhereSelectorsApply) {
        D::Scss,
        {".a => a", ".a => __selector_meta:a:flat", "@media x => @media(x)",
         "&__b => a__b @media(x)", "&__b => __selector_meta:a__b:bemSuffixSafe @media(x)"}},
+      // A rule resolves against its own parent, whatever was nested in the
+      // rules before it.
+      {".o { .a { &-x { } } &-d { } }",
+       D::Scss,
+       {".o => o", ".o => __selector_meta:o:flat", ".a => a",
+        ".a => __selector_meta:a:nestedUnsafe", "&-x => a-x",
+        "&-x => __selector_meta:a-x:nestedUnsafe", "&-d => o-d",
+        "&-d => __selector_meta:o-d:nestedUnsafe"}},
       // Indented rules have no braces, so no blocks.
       {".a\n  color: red\n  .b\n    color: blue\n", D::Sass, {}},
       // An indented body that opens with a brace: the brace is the nested

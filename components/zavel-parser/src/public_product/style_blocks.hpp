@@ -10,7 +10,8 @@
 // their list, each wrapping at-rule's held once, so that the metadata blocks
 // of a rule with a long selector list, one per selector, share its header and
 // chain instead of each holding a copy. The walk first gives an outline that
-// copies no text; the blocks are made from it in a second step.
+// copies no text and resolves no selector; the branches and the blocks are
+// made from it in a second step, which reads no parse.
 // Invariant: nothing inside a keyframes rule, a font-face or page rule, an
 // include, a Sass mixin or function, or a Less mixin or detached ruleset
 // gives a block: those bodies are not places where a selector applies.
@@ -133,10 +134,11 @@ struct BlockBounds {
 
 /// The blocks of a parse as the walk finds them, before any of their texts is
 /// copied: headers are views into the source, each wrapping at-rule's entry is
-/// held once and shared by the blocks inside it, and a rule's metadata blocks
-/// are implied by its branches. An outline is several times smaller than its
-/// blocks, so it is what is held while the parse is alive. Borrows the
-/// source.
+/// held once and shared by the blocks inside it, and a rule's selectors are
+/// left unresolved, with what resolving them reads. An outline is several
+/// times smaller than its blocks, so it is what is held while the parse is
+/// alive; the branches, and the metadata blocks they imply, are made only
+/// once the parse is gone. Borrows the source.
 struct BlockOutline {
   /// An at-rule or rule block.
   struct Block {
@@ -147,23 +149,21 @@ struct BlockOutline {
     /// The innermost entry of the block's chain (its own for an at-rule
     /// block) plus 1; 0 outside any wrapper.
     uint32_t chain = 0;
-    /// A rule block's branches, `branch_count` of them from `first_branch`,
-    /// each giving a metadata block of class `nested_safety`.
-    uint32_t first_branch = 0;
-    uint32_t branch_count = 0;
-    std::string_view nested_safety;
+    /// A rule block: the rule block whose branches its selector resolves
+    /// against, as an index into the blocks plus 1; 0 for none (at top
+    /// level, or in a rule that gave no block).
+    uint32_t parent_rule = 0;
+    /// A rule block: its trimmed selector (after `@nest` for a nest rule)
+    /// and where that starts in the source.
+    std::string_view selector;
+    uint64_t selector_start = 0;
     bool is_rule = false;
-  };
-
-  /// A resolved branch: its name and its span in the source.
-  struct Branch {
-    std::string name;
-    spans::ParserByteSpanV0 span;
+    /// A rule block that is some later rule block's `parent_rule`.
+    bool has_nested_rules = false;
   };
 
   std::vector<WrapperLink> links;
   std::vector<Block> blocks;  // in document order of their nodes
-  std::vector<Branch> branches;
 };
 
 /// The outline of the blocks of `result`, a parse of `source`.
@@ -192,9 +192,10 @@ private:
 };
 
 /// The blocks `outline` (of `source`) stands for, in its order, each rule
-/// block followed by its metadata blocks, with the outline's chains. Takes
-/// the outline so that it is released as soon as the blocks are made. The
-/// blocks borrow `source`.
+/// block followed by its metadata blocks, with the outline's chains: each
+/// rule's selector is resolved here, against its parent rule's branches.
+/// Takes the outline so that it is released as soon as the blocks are made.
+/// The blocks borrow `source`.
 StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline outline);
 
 /// All blocks of `result`, a parse of `source`, in document order of their
