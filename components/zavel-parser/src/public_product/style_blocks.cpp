@@ -414,6 +414,7 @@ StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline o
         .target_span = outlined.body_span,
         .block_span = outlined.block_span,
         .body_span = outlined.body_span,
+        .nested_safety = {},
         .under_media = innermost != nullptr && innermost->under_media,
         .under_supports = innermost != nullptr && innermost->under_supports,
         .under_layer = innermost != nullptr && innermost->under_layer,
@@ -442,45 +443,25 @@ StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline o
     const std::string_view nested_safety =
         classify_nested_safety(outlined.header, branches, parents, parents.size() > 1);
 
-    // Room for the rule, its metadata blocks and the outline's blocks still
-    // to come: a rule with a long selector list then gets no doubling slack.
-    const std::size_t needed = blocks.size() + 1 + branches.size() + outline.blocks.size() - at - 1;
-    if (needed > blocks.capacity()) blocks.reserve(std::max(needed, 2 * blocks.capacity()));
+    // Room for the rule's metadata blocks: a rule with a long selector list
+    // then gets no doubling slack.
+    const std::size_t needed = list.metas.size() + branches.size();
+    if (needed > list.metas.capacity()) {
+      list.metas.reserve(std::max(needed, 2 * list.metas.capacity()));
+    }
     block.selector_names.reserve(branches.size());
     for (SelectorBranch& branch : branches) {
+      // An outline block gives exactly one block.
+      list.metas.push_back({.target_span = {.start = branch.start, .end = branch.end},
+                            .rule = static_cast<uint32_t>(at),
+                            .branch = static_cast<uint32_t>(block.selector_names.size())});
       // The names of a rule that no rule nests in are read no more.
       block.selector_names.push_back(outlined.has_nested_rules ? branch.name
                                                                : std::move(branch.name));
     }
+    block.nested_safety = nested_safety;
     if (branches.empty() && !outlined.header.empty()) block.selector_text = block.header_text;
     blocks.push_back(std::move(block));
-    const std::size_t rule_at = blocks.size() - 1;
-    for (std::size_t branch_at = 0; branch_at < branches.size(); ++branch_at) {
-      // Built field by field from the rule, so that its names are not copied
-      // only to be replaced.
-      const StyleBlock& owner = blocks[rule_at];
-      const std::string& name = owner.selector_names[branch_at];
-      const ParserByteSpanV0 branch_span{.start = branches[branch_at].start,
-                                         .end = branches[branch_at].end};
-      std::string meta_name;
-      meta_name.reserve(SELECTOR_META_PREFIX.size() + name.size() + 1 + nested_safety.size());
-      meta_name.append(SELECTOR_META_PREFIX).append(name).append(":").append(nested_safety);
-      StyleBlock meta{
-          .selector_names = {},
-          .wrapper_chain = owner.wrapper_chain,
-          .selector_text = source_slice(source, branch_span.start, branch_span.end),
-          .header_text = owner.header_text,
-          .target_span = branch_span,
-          .block_span = owner.block_span,
-          .body_span = owner.body_span,
-          .under_media = owner.under_media,
-          .under_supports = owner.under_supports,
-          .under_layer = owner.under_layer,
-      };
-      // Pushed, not listed in the initializer, which would copy it.
-      meta.selector_names.push_back(std::move(meta_name));
-      blocks.push_back(std::move(meta));
-    }
     if (outlined.has_nested_rules)
       open_rules.push_back({.block = at, .branches = std::move(branches)});
   }
