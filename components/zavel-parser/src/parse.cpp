@@ -203,8 +203,8 @@ ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleD
   // at once.
   std::vector<lex::Token> tokens;
   ParseResult result =
-      parse_tokens(source, tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet),
-                   dialect, ParseEntryPoint::Stylesheet, &tokens);
+      parse_tokens(source, tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet), dialect,
+                   ParseEntryPoint::Stylesheet, &tokens);
   std::call_once(result.lazy->token_views_once, [&] {
     result.lazy->token_views.resize(tokens.size());
     std::ranges::transform(tokens, result.lazy->token_views.begin(), [](const lex::Token& token) {

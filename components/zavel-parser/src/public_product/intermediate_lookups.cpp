@@ -84,6 +84,7 @@ StyleBlockIndex::StartOrder StyleBlockIndex::order_blocks() const {
     uint32_t item = 0;
   };
   std::vector<Entry> entries;
+  entries.reserve(blocks_.size() + metas_.size());
   for (size_t item = 0; item < blocks_.size() + metas_.size(); ++item) {
     const spans::ParserByteSpanV0 target = target_of(static_cast<uint32_t>(item));
     // A span with start >= end holds no offset, so it can never answer.

@@ -436,9 +436,11 @@ StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline o
     }
     std::vector<SelectorBranch> branches = resolve_selector_header_text(
         source.substr(outlined.selector_start), outlined.selector, parents);
+    // A parse's offsets fit the branches' 32 bits.
+    const auto selector_start = static_cast<uint32_t>(outlined.selector_start);
     for (SelectorBranch& branch : branches) {
-      branch.start += outlined.selector_start;
-      branch.end += outlined.selector_start;
+      branch.start += selector_start;
+      branch.end += selector_start;
     }
     const std::string_view nested_safety =
         classify_nested_safety(outlined.header, branches, parents, parents.size() > 1);
