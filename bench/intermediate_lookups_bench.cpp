@@ -20,35 +20,39 @@
 
 namespace {
 
+using zavel_parser::public_product::SelectorMetaBlock;
 using zavel_parser::public_product::StyleBlock;
 using zavel_parser::public_product::StyleBlockIndex;
+using zavel_parser::public_product::StyleBlockList;
 
 constexpr uint64_t RULE_WIDTH = 100;
 
 // `rules` rules one after another, each with one nested rule, laid out as
-// the block list lays them out: rule block, then its metadata block.
-std::vector<StyleBlock> nested_rule_blocks(int64_t rules) {
-  std::vector<StyleBlock> blocks;
-  const auto add = [&](uint64_t start, uint64_t end, std::string name) {
+// the block list lays them out: each rule block with its metadata block.
+StyleBlockList nested_rule_blocks(int64_t rules) {
+  StyleBlockList list;
+  const auto add = [&](uint64_t start, uint64_t end, std::string name, uint64_t meta_start,
+                       uint64_t meta_end) {
     StyleBlock block;
     block.selector_names = {std::move(name)};
     block.target_span = {.start = start, .end = end};
-    blocks.push_back(std::move(block));
+    list.metas.push_back({.target_span = {.start = meta_start, .end = meta_end},
+                          .rule = static_cast<uint32_t>(list.blocks.size()),
+                          .branch = 0});
+    list.blocks.push_back(std::move(block));
   };
   for (int64_t rule = 0; rule < rules; ++rule) {
     const uint64_t at = static_cast<uint64_t>(rule) * RULE_WIDTH;
     const std::string name = "r" + std::to_string(rule);
-    add(at + 10, at + 90, name);
-    add(at, at + 3, "__selector_meta:" + name + ":flat");
-    add(at + 40, at + 60, name + "-in");
-    add(at + 20, at + 25, "__selector_meta:" + name + "-in:nestedUnsafe");
+    add(at + 10, at + 90, name, at, at + 3);
+    add(at + 40, at + 60, name + "-in", at + 20, at + 25);
   }
-  return blocks;
+  return list;
 }
 
 void selector_names_for_offset(benchmark::State& state) {
-  const std::vector<StyleBlock> blocks = nested_rule_blocks(state.range(0));
-  const StyleBlockIndex index(blocks);
+  const StyleBlockList list = nested_rule_blocks(state.range(0));
+  const StyleBlockIndex index(list.blocks, list.metas);
   const uint64_t width = static_cast<uint64_t>(state.range(0)) * RULE_WIDTH;
   uint64_t offset = 0;
   for (auto _ : state) {
@@ -62,9 +66,9 @@ void selector_names_for_offset(benchmark::State& state) {
 BENCHMARK(selector_names_for_offset)->RangeMultiplier(4)->Range(256, 65536)->Complexity();
 
 void build_block_index(benchmark::State& state) {
-  const std::vector<StyleBlock> blocks = nested_rule_blocks(state.range(0));
+  const StyleBlockList list = nested_rule_blocks(state.range(0));
   for (auto _ : state) {
-    const StyleBlockIndex index(blocks);
+    const StyleBlockIndex index(list.blocks, list.metas);
     benchmark::DoNotOptimize(&index);
   }
   state.SetComplexityN(state.range(0));
@@ -87,7 +91,7 @@ void sass_index_facts(benchmark::State& state) {
   const zavel_parser::public_product::StyleBlockList blocks =
       zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst(*source, line_index,
                                                                                 parse);
-  const StyleBlockIndex index(blocks.blocks, blocks.links);
+  const StyleBlockIndex index(blocks.blocks, blocks.metas, blocks.links);
   const auto syntax_index =
       zavel_parser::public_product::syntax_index::ProductSyntaxIndexV0::from_parse(*source, parse);
   for (auto _ : state) {

@@ -152,6 +152,12 @@ void check_style_blocks(std::string_view source, const zavel_parser::parse::Pars
     if (block.wrapper_chain > list.links.size())
       zavel_fuzz::fail(TARGET, "a style block names a wrapper chain its list lacks");
   }
+  for (const auto& meta : list.metas) {
+    check_span("metadata block target", source, meta.target_span);
+    if (meta.rule >= list.blocks.size() ||
+        meta.branch >= list.blocks[meta.rule].selector_names.size())
+      zavel_fuzz::fail(TARGET, "a metadata block names a branch its list lacks");
+  }
   for (const auto& link : list.links) {
     check_span("style block wrapper", source, link.at_rule.byte_span);
     if (link.parent > list.links.size())

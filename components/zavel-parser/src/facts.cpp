@@ -46,9 +46,13 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
   const scan::TokenCensus census = scan::take_census(source, result);
   {
     selectors::SelectorFactKeySet seen;
-    // Most rules of a sheet name a selector or two.
-    seen.reserve(census.block_count);
-    facts.selectors.reserve(census.block_count);
+    // Most rules of a sheet name a selector or two, and most class names
+    // follow a dot: sized by the larger count, the list is seldom moved as it
+    // grows, nor left with much room unused, even in a rule whose selector
+    // list names thousands of classes.
+    const std::size_t expected = std::max(census.block_count, census.dot_count);
+    seen.reserve(expected);
+    facts.selectors.reserve(expected);
     selectors::collect_selector_facts(scan::SourceTokens{source, views}, census.statement_marks,
                                       seen, facts.selectors);
   }

@@ -76,9 +76,12 @@ TokenizedStyleSheet tokenize_for_tree(std::string_view source, zavel_syntax::Sty
   return TokenizedStyleSheet{.cache = std::move(cache), .tokenized = std::move(tokenized)};
 }
 
-// The parse of the tokens of `source` from `entry`.
+// The parse of the tokens of `source` from `entry`. `parsed_tokens`, when
+// given, receives the token list once the parser, and the stack it built the
+// tree on, are gone.
 ParseResult parse_tokens(std::string_view source, TokenizedStyleSheet tokens,
-                         zavel_syntax::StyleDialect dialect, ParseEntryPoint entry) {
+                         zavel_syntax::StyleDialect dialect, ParseEntryPoint entry,
+                         std::vector<lex::Token>* parsed_tokens = nullptr) {
   TokenizeResult& tokenized = tokens.tokenized;
   const uint64_t token_count = tokenized.tokens.size();
   Parser parser(std::move(tokenized.tokens), std::move(tokenized.diagnostics),
@@ -88,6 +91,7 @@ ParseResult parse_tokens(std::string_view source, TokenizedStyleSheet tokens,
   // The sharing table served this parse only; the tree keeps the arena its
   // nodes live in and the interner of its token texts.
   green_tree::NodeCache::Parts parts = std::move(cache).release();
+  if (parsed_tokens != nullptr) *parsed_tokens = parser.take_tokens();
   return ParseResult{
       .token_resolver = std::move(parts.interner),
       .diagnostics = parser.take_diagnostics(),
@@ -185,23 +189,28 @@ const std::vector<SyntaxTokenView>& ParseResult::token_views() const& {
 void ParseResult::release_token_views() {
   // Marks the views as built, so that they are never built again.
   std::call_once(lazy->token_views_once, [] {});
-  lazy->token_views = {};
+  // Swapped out, not assigned `{}`: that assigns an empty list and keeps the
+  // capacity, so the views' memory would stay.
+  std::vector<SyntaxTokenView>().swap(lazy->token_views);
   lazy->token_views_released = true;
 }
 
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
-  TokenizedStyleSheet tokens = tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet);
   // A style sheet's tree holds every token of the lexer, unchanged and in
-  // order, so the views are the tokens' kinds and ranges; reading them here
-  // is far cheaper than a walk over the finished tree.
-  std::vector<SyntaxTokenView> views(tokens.tokenized.tokens.size());
-  std::ranges::transform(tokens.tokenized.tokens, views.begin(), [](const lex::Token& token) {
-    return SyntaxTokenView{token.kind, token.range.start, token.range.end};
-  });
+  // order, so the views are the tokens' kinds and ranges; reading them from
+  // the tokens is far cheaper than a walk over the finished tree. They are
+  // read once the parser's stack is gone, so that the three are never held
+  // at once.
+  std::vector<lex::Token> tokens;
   ParseResult result =
-      parse_tokens(source, std::move(tokens), dialect, ParseEntryPoint::Stylesheet);
-  std::call_once(result.lazy->token_views_once,
-                 [&] { result.lazy->token_views = std::move(views); });
+      parse_tokens(source, tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet), dialect,
+                   ParseEntryPoint::Stylesheet, &tokens);
+  std::call_once(result.lazy->token_views_once, [&] {
+    result.lazy->token_views.resize(tokens.size());
+    std::ranges::transform(tokens, result.lazy->token_views.begin(), [](const lex::Token& token) {
+      return SyntaxTokenView{token.kind, token.range.start, token.range.end};
+    });
+  });
   return result;
 }
 

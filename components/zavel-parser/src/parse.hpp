@@ -164,8 +164,8 @@ ParseResult parse_entry_point(std::string_view source, zavel_syntax::StyleDialec
 /// A whole style sheet.
 ParseResult parse(std::string_view source, zavel_syntax::StyleDialect dialect);
 /// The same as `parse`, with the token views of the result read from the
-/// lexer's tokens as they pass to the parser rather than from the finished
-/// tree: for callers that will read every view.
+/// lexer's tokens once the parser is done with them rather than from the
+/// finished tree: for callers that will read every view.
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect);
 /// The same as `parse`.
 ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect);

@@ -455,7 +455,8 @@ TEST(IntermediateWrappers, SelectorsUnderEachWrapperKind) {
 }
 
 // The sweep against a plain walk: every candidate holding the offset, the
-// one whose block starts last, the later among equal starts.
+// one whose block starts last, the later among equal starts. A metadata
+// block answers with its rule's block.
 TEST(IntermediateMembers, BlocksStartingLastHoldingMatchesAWalk) {
   const auto block = [](uint64_t block_start, uint64_t target_start, uint64_t target_end) {
     StyleBlock result;
@@ -469,21 +470,32 @@ TEST(IntermediateMembers, BlocksStartingLastHoldingMatchesAWalk) {
       block(0, 2, 40),   block(5, 8, 20),  block(5, 9, 15),  block(10, 12, 14),
       block(22, 24, 30), block(3, 25, 26), block(0, 35, 35), block(4, 30, 20),
   };
-  std::vector<const StyleBlock*> candidates;
-  for (const StyleBlock& b : blocks) candidates.push_back(&b);
-  const std::vector<uint64_t> offsets = {39, 13, 0, 25, 9, 13, 35, 8, 21, 40, 14};
+  // The second and the fourth block are each followed in the list by a
+  // metadata block; the first of those ties with the third block's start.
+  const std::size_t positions[] = {0, 1, 3, 4, 6, 7, 8, 9};
+  std::vector<PlacedBlock> candidates;
+  for (std::size_t at = 0; at < blocks.size(); ++at) {
+    candidates.push_back(
+        {.target_span = blocks[at].target_span, .position = positions[at], .block = &blocks[at]});
+  }
+  candidates.push_back({.target_span = span(16, 19), .position = 2, .block = &blocks[1]});
+  candidates.push_back({.target_span = span(12, 13), .position = 5, .block = &blocks[3]});
+  const std::vector<uint64_t> offsets = {39, 13, 0, 25, 9, 13, 35, 8, 21, 40, 14, 12, 17};
 
   const std::vector<const StyleBlock*> found = blocks_starting_last_holding(candidates, offsets);
   ASSERT_EQ(found.size(), offsets.size());
+  std::vector<const PlacedBlock*> in_list_order;
+  for (const PlacedBlock& candidate : candidates) in_list_order.push_back(&candidate);
+  std::ranges::sort(in_list_order, {}, &PlacedBlock::position);
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     SCOPED_TRACE(offsets[i]);
     const StyleBlock* expected = nullptr;
-    for (const StyleBlock* candidate : candidates) {
+    for (const PlacedBlock* candidate : in_list_order) {
       const bool holds =
           candidate->target_span.start <= offsets[i] && offsets[i] < candidate->target_span.end;
-      if (holds &&
-          (expected == nullptr || candidate->block_span.start >= expected->block_span.start)) {
-        expected = candidate;
+      if (holds && (expected == nullptr ||
+                    candidate->block->block_span.start >= expected->block_span.start)) {
+        expected = candidate->block;
       }
     }
     EXPECT_EQ(found[i], expected);

@@ -16,8 +16,8 @@ namespace {
 using zavel_parser::public_product::bem_suffix_parent_name;
 using zavel_parser::public_product::insert_by_wrapper;
 using zavel_parser::public_product::insert_vec_by_wrapper;
-using zavel_parser::public_product::is_selector_meta_entry;
 using zavel_parser::public_product::ParserIndexAtRuleContextV0;
+using zavel_parser::public_product::SelectorMetaBlock;
 using zavel_parser::public_product::shortest_containing_span;
 using zavel_parser::public_product::StyleBlock;
 using zavel_parser::public_product::StyleBlockIndex;
@@ -36,53 +36,74 @@ StyleBlock block(uint64_t start, uint64_t end, Names names = {},
   return result;
 }
 
-bool holds(const StyleBlock& block, uint64_t offset) {
-  return block.target_span.start <= offset && offset < block.target_span.end;
+SelectorMetaBlock meta(uint64_t start, uint64_t end, uint32_t rule, uint32_t branch = 0) {
+  return SelectorMetaBlock{
+      .target_span = {.start = start, .end = end}, .rule = rule, .branch = branch};
+}
+
+// One block of the list in list order, each rule block followed by its
+// metadata blocks: where it holds offsets and the block it is or, for a
+// metadata block, whose it is.
+struct Listed {
+  ParserByteSpanV0 target;
+  const StyleBlock* block = nullptr;
+  bool is_meta = false;
+
+  bool holds(uint64_t offset) const { return target.start <= offset && offset < target.end; }
+  bool has_entries() const { return is_meta || !block->selector_names.empty(); }
+};
+
+std::vector<Listed> in_list_order(const std::vector<StyleBlock>& blocks,
+                                  const std::vector<SelectorMetaBlock>& metas) {
+  std::vector<Listed> listed;
+  for (size_t at = 0; at < blocks.size(); ++at) {
+    listed.push_back({.target = blocks[at].target_span, .block = &blocks[at]});
+    for (const SelectorMetaBlock& m : metas) {
+      if (m.rule == at)
+        listed.push_back({.target = m.target_span, .block = &blocks[at], .is_meta = true});
+    }
+  }
+  return listed;
 }
 
 // The lookups as a plain walk over the list, to hold the index against.
-const StyleBlock* naive_innermost(const std::vector<StyleBlock>& blocks, uint64_t offset) {
-  const StyleBlock* candidate = nullptr;
-  for (const StyleBlock& block : blocks) {
-    if (!holds(block, offset)) continue;
-    if (candidate == nullptr || block.target_span.start >= candidate->target_span.start) {
-      candidate = &block;
-    }
+const StyleBlock* naive_innermost(const std::vector<Listed>& listed, uint64_t offset) {
+  const Listed* candidate = nullptr;
+  for (const Listed& block : listed) {
+    if (!block.holds(offset)) continue;
+    if (candidate == nullptr || block.target.start >= candidate->target.start) candidate = &block;
   }
-  return candidate;
+  return candidate == nullptr ? nullptr : candidate->block;
 }
 
-std::optional<uint64_t> naive_greatest_start(const std::vector<StyleBlock>& blocks, uint64_t offset,
+std::optional<uint64_t> naive_greatest_start(const std::vector<Listed>& listed, uint64_t offset,
                                              bool with_entries_only) {
   std::optional<uint64_t> greatest;
-  for (const StyleBlock& block : blocks) {
-    if (!holds(block, offset) || (with_entries_only && block.selector_names.empty())) continue;
-    greatest = std::max(greatest.value_or(0), block.target_span.start);
+  for (const Listed& block : listed) {
+    if (!block.holds(offset) || (with_entries_only && !block.has_entries())) continue;
+    greatest = std::max(greatest.value_or(0), block.target.start);
   }
   return greatest;
 }
 
-Names naive_selector_names(const std::vector<StyleBlock>& blocks, uint64_t offset) {
-  const std::optional<uint64_t> start = naive_greatest_start(blocks, offset, true);
+Names naive_selector_names(const std::vector<Listed>& listed, uint64_t offset) {
+  const std::optional<uint64_t> start = naive_greatest_start(listed, offset, true);
   std::set<std::string> names;
-  for (const StyleBlock& block : blocks) {
-    if (!start || !holds(block, offset) || block.target_span.start != *start) continue;
-    for (const std::string& entry : block.selector_names) {
-      if (!is_selector_meta_entry(entry)) names.insert(entry);
-    }
+  for (const Listed& block : listed) {
+    if (!start || !block.holds(offset) || block.target.start != *start || block.is_meta) continue;
+    names.insert(block.block->selector_names.begin(), block.block->selector_names.end());
   }
   return {names.begin(), names.end()};
 }
 
-Names naive_selector_contexts(const std::vector<StyleBlock>& blocks, uint64_t offset) {
-  const std::optional<uint64_t> start = naive_greatest_start(blocks, offset, false);
+Names naive_selector_contexts(const std::vector<Listed>& listed, uint64_t offset) {
+  const std::optional<uint64_t> start = naive_greatest_start(listed, offset, false);
   std::set<std::string> contexts;
-  for (const StyleBlock& block : blocks) {
-    if (!start || !holds(block, offset) || block.target_span.start != *start) continue;
-    if (block.selector_names.empty() && block.selector_text) contexts.emplace(*block.selector_text);
-    for (const std::string& entry : block.selector_names) {
-      if (!is_selector_meta_entry(entry)) contexts.insert("." + entry);
-    }
+  for (const Listed& block : listed) {
+    if (!start || !block.holds(offset) || block.target.start != *start || block.is_meta) continue;
+    const StyleBlock& b = *block.block;
+    if (b.selector_names.empty() && b.selector_text) contexts.emplace(*b.selector_text);
+    for (const std::string& name : b.selector_names) contexts.insert("." + name);
   }
   return {contexts.begin(), contexts.end()};
 }
@@ -91,19 +112,35 @@ TEST(StyleBlockIndex, InnermostBlockKeepsTheWalksTieRules) {
   struct Case {
     const char* what;
     std::vector<StyleBlock> blocks;
+    std::vector<SelectorMetaBlock> metas;
     uint64_t offset;
     std::optional<size_t> expected;
   };
   const std::vector<Case> cases = {
-      {"a later block at the same start wins", {block(0, 10), block(2, 8), block(2, 9)}, 5, 2},
-      {"a later block at a smaller start does not", {block(2, 8), block(0, 10)}, 5, 0},
-      {"the end is exclusive", {block(0, 10), block(2, 5)}, 5, 0},
-      {"the start is inclusive", {block(0, 10), block(5, 6)}, 5, 1},
-      {"empty and reversed spans hold nothing", {block(0, 10), block(5, 5), block(7, 3)}, 5, 0},
-      {"no block", {block(0, 4), block(6, 9)}, 5, std::nullopt},
+      {"a later block at the same start wins", {block(0, 10), block(2, 8), block(2, 9)}, {}, 5, 2},
+      {"a later block at a smaller start does not", {block(2, 8), block(0, 10)}, {}, 5, 0},
+      {"the end is exclusive", {block(0, 10), block(2, 5)}, {}, 5, 0},
+      {"the start is inclusive", {block(0, 10), block(5, 6)}, {}, 5, 1},
+      {"empty and reversed spans hold nothing", {block(0, 10), block(5, 5), block(7, 3)}, {}, 5, 0},
+      {"no block", {block(0, 4), block(6, 9)}, {}, 5, std::nullopt},
+      {"a metadata block answers as its rule",
+       {block(0, 10), block(6, 9, {"a"})},
+       {meta(4, 6, 1)},
+       5,
+       1},
+      {"a metadata block stands after its rule in list order",
+       {block(0, 10), block(4, 6, {"a"}), block(4, 6)},
+       {meta(4, 6, 1)},
+       5,
+       2},
+      {"a block after a rule stands after the rule's metadata blocks",
+       {block(0, 10, {"a"}), block(4, 6)},
+       {meta(4, 6, 0)},
+       5,
+       1},
   };
   for (const Case& c : cases) {
-    const StyleBlockIndex index(c.blocks);
+    const StyleBlockIndex index(c.blocks, c.metas);
     const StyleBlock* found = index.innermost_block(c.offset);
     const std::optional<size_t> at =
         found == nullptr ? std::nullopt : std::optional<size_t>(found - c.blocks.data());
@@ -127,7 +164,7 @@ TEST(StyleBlockIndex, WrapperContextNamesTheInnermostBlocksChain) {
   rule.wrapper_chain = 2;
   rule.under_supports = true;
   const std::vector<StyleBlock> blocks = {media, rule};
-  const StyleBlockIndex index(blocks, links);
+  const StyleBlockIndex index(blocks, {}, links);
 
   const WrapperContext context = index.wrapper_context_for_offset(10);
   EXPECT_EQ(context, (WrapperContext{.chain = 2, .under_media = true, .under_supports = true}));
@@ -141,12 +178,11 @@ TEST(StyleBlockIndex, WrapperContextNamesTheInnermostBlocksChain) {
 // selector: rule bodies and branch spans as the block list lays them out.
 TEST(StyleBlockIndex, SelectorNamesAndContextsReadTheBlocksAtTheGreatestStart) {
   const std::vector<StyleBlock> blocks = {
-      block(4, 9, {"a"}),          block(0, 2, {"__selector_meta:a:flat"}, ".a"),
-      block(14, 30, {"b"}),        block(10, 12, {"__selector_meta:b:flat"}, ".b"),
-      block(19, 28, {"b-c", "d"}), block(15, 17, {"__selector_meta:b-c:nestedUnsafe"}, ".c"),
-      block(40, 50, {}, "??"),     block(42, 44, {}),
+      block(4, 9, {"a"}),      block(14, 30, {"b"}), block(19, 28, {"b-c", "d"}),
+      block(40, 50, {}, "??"), block(42, 44, {}),
   };
-  const StyleBlockIndex index(blocks);
+  const std::vector<SelectorMetaBlock> metas = {meta(0, 2, 0), meta(10, 12, 1), meta(15, 17, 2)};
+  const StyleBlockIndex index(blocks, metas);
   struct Case {
     uint64_t offset;
     Names names;
@@ -171,20 +207,14 @@ TEST(StyleBlockIndex, SelectorNamesAndContextsReadTheBlocksAtTheGreatestStart) {
 }
 
 TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
-  const std::vector<Names> name_choices = {{},
-                                           {"a"},
-                                           {"b", "a"},
-                                           {"__selector_meta:a:flat"},
-                                           {"c", "__selector_meta:c:flat"},
-                                           {"a", "a"},
-                                           {"d"},
-                                           {"__selector_meta:"}};
+  const std::vector<Names> name_choices = {{}, {"a"}, {"b", "a"}, {"c"}, {"a", "a"}, {"d"}};
   // The blocks' texts are views, so the texts live beside them.
   std::vector<std::string> selector_texts;
   for (size_t i = 0; i < 24; ++i) selector_texts.push_back("t" + std::to_string(i));
   std::mt19937 random(20240611);
   for (int round = 0; round < 400; ++round) {
     std::vector<StyleBlock> blocks;
+    std::vector<SelectorMetaBlock> metas;
     const size_t count = random() % 24;
     for (size_t i = 0; i < count; ++i) {
       // Small offsets so that duplicate starts, empty and reversed spans and
@@ -193,25 +223,41 @@ TEST(StyleBlockIndex, AnswersAsTheInOrderWalkOnRandomBlockLists) {
           block(random() % 20, random() % 24, name_choices[random() % name_choices.size()]);
       if (random() % 2 == 0) b.selector_text = selector_texts[i];
       b.under_layer = random() % 2 == 0;
+      // Some of a rule's branches give a metadata block in this list.
+      for (uint32_t branch = 0; branch < b.selector_names.size(); ++branch) {
+        if (random() % 3 != 0) {
+          metas.push_back(meta(random() % 20, random() % 24, static_cast<uint32_t>(i), branch));
+        }
+      }
       blocks.push_back(std::move(b));
     }
-    const StyleBlockIndex index(blocks);
+    const StyleBlockIndex index(blocks, metas);
+    const std::vector<Listed> listed = in_list_order(blocks, metas);
     for (uint64_t offset = 0; offset < 26; ++offset) {
-      ASSERT_EQ(index.innermost_block(offset), naive_innermost(blocks, offset))
+      ASSERT_EQ(index.innermost_block(offset), naive_innermost(listed, offset))
           << "round " << round << " offset " << offset;
-      ASSERT_EQ(index.selector_names_for_offset(offset), naive_selector_names(blocks, offset))
+      ASSERT_EQ(index.selector_names_for_offset(offset), naive_selector_names(listed, offset))
           << "round " << round << " offset " << offset;
-      ASSERT_EQ(index.selector_contexts_for_offset(offset), naive_selector_contexts(blocks, offset))
+      ASSERT_EQ(index.selector_contexts_for_offset(offset), naive_selector_contexts(listed, offset))
           << "round " << round << " offset " << offset;
     }
+    // The named blocks, each where it stands in the list.
+    std::vector<std::pair<uint64_t, size_t>> named;
+    for (size_t at = 0; at < listed.size(); ++at) {
+      if (listed[at].has_entries() && listed[at].target.start < listed[at].target.end) {
+        named.emplace_back(listed[at].target.start, at);
+      }
+    }
+    std::vector<std::pair<uint64_t, size_t>> indexed;
+    for (const auto& placed : index.named_blocks_by_target()) {
+      ASSERT_EQ(placed.block, listed[placed.position].block) << "round " << round;
+      ASSERT_EQ(placed.target_span, listed[placed.position].target) << "round " << round;
+      indexed.emplace_back(placed.target_span.start, placed.position);
+    }
+    std::ranges::sort(named);
+    std::ranges::sort(indexed);
+    ASSERT_EQ(indexed, named) << "round " << round;
   }
-}
-
-TEST(IntermediateLookups, SelectorMetaEntry) {
-  EXPECT_TRUE(is_selector_meta_entry("__selector_meta:a:flat"));
-  EXPECT_TRUE(is_selector_meta_entry("__selector_meta:"));
-  EXPECT_FALSE(is_selector_meta_entry("__selector_meta"));
-  EXPECT_FALSE(is_selector_meta_entry("x__selector_meta:a:flat"));
 }
 
 TEST(IntermediateLookups, ShortestContainingSpanKeepsTheFirstOfEqualLength) {

@@ -45,7 +45,7 @@ ParserIndexSassFactsV0 sass_facts(std::string_view source, D dialect = D::Scss) 
   const StyleBlockList blocks =
       zavel_parser::public_product::style_blocks::collect_style_blocks_from_cst(source, line_index,
                                                                                 result);
-  const StyleBlockIndex block_index(blocks.blocks, blocks.links);
+  const StyleBlockIndex block_index(blocks.blocks, blocks.metas, blocks.links);
   const ProductSyntaxIndexV0 syntax_index = ProductSyntaxIndexV0::from_parse(source, result);
   return summarize_sass_index_facts(source, line_index, facts, block_index, syntax_index);
 }

@@ -16,6 +16,7 @@ namespace style_blocks_test {
 namespace {
 
 using zavel_parser::public_product::ParserIndexAtRuleContextV0;
+using zavel_parser::public_product::SelectorMetaBlock;
 using zavel_parser::public_product::SourceLineIndex;
 using zavel_parser::public_product::StyleBlock;
 using zavel_parser::public_product::StyleBlockList;
@@ -34,21 +35,34 @@ StyleBlockList collect(std::string_view source, D dialect) {
 
 ParserByteSpanV0 span(uint64_t start, uint64_t end) { return {.start = start, .end = end}; }
 
-// One block of `list` as "HEADER => NAMES in CHAIN", each chain entry as
-// "@name(params)".
-std::string summary(const StyleBlockList& list, const StyleBlock& block) {
-  std::string text = std::string(block.header_text.value_or("<no header>")) + " =>";
-  for (const std::string& name : block.selector_names) text += " " + name;
+// One block of `list` as "HEADER => NAMES CHAIN", each chain entry as
+// "@name(params)"; `names` stands for the block's entries.
+std::string summary(const StyleBlockList& list, const StyleBlock& block, std::string names) {
+  std::string text = std::string(block.header_text.value_or("<no header>")) + " =>" + names;
   for (const ParserIndexAtRuleContextV0& at_rule : wrapper_chain(list.links, block.wrapper_chain)) {
     text += " @" + at_rule.name + "(" + at_rule.params + ")";
   }
   return text;
 }
 
+// The blocks of `source` in list order, each rule block followed by its
+// metadata blocks, whose one entry reads "__selector_meta:" + name + ":" +
+// nested-safety class.
 std::vector<std::string> summaries(std::string_view source, D dialect) {
   const StyleBlockList list = collect(source, dialect);
   std::vector<std::string> texts;
-  for (const StyleBlock& block : list.blocks) texts.push_back(summary(list, block));
+  for (std::size_t at = 0; at < list.blocks.size(); ++at) {
+    const StyleBlock& block = list.blocks[at];
+    std::string names;
+    for (const std::string& name : block.selector_names) names += " " + name;
+    texts.push_back(summary(list, block, names));
+    for (const SelectorMetaBlock& meta : list.metas) {
+      if (meta.rule != at) continue;
+      texts.push_back(summary(list, block,
+                              " __selector_meta:" + block.selector_names[meta.branch] + ":" +
+                                  std::string(block.nested_safety)));
+    }
+  }
   return texts;
 }
 
@@ -93,6 +107,14 @@ TEST(StyleBlocks, GivesBlocksOnlyWhereSelectorsApply) {
        D::Scss,
        {".a => a", ".a => __selector_meta:a:flat", "@media x => @media(x)",
         "&__b => a__b @media(x)", "&__b => __selector_meta:a__b:bemSuffixSafe @media(x)"}},
+      // A rule resolves against its own parent, whatever was nested in the
+      // rules before it.
+      {".o { .a { &-x { } } &-d { } }",
+       D::Scss,
+       {".o => o", ".o => __selector_meta:o:flat", ".a => a",
+        ".a => __selector_meta:a:nestedUnsafe", "&-x => a-x",
+        "&-x => __selector_meta:a-x:nestedUnsafe", "&-d => o-d",
+        "&-d => __selector_meta:o-d:nestedUnsafe"}},
       // Indented rules have no braces, so no blocks.
       {".a\n  color: red\n  .b\n    color: blue\n", D::Sass, {}},
       // An indented body that opens with a brace: the brace is the nested
@@ -148,13 +170,13 @@ TEST(StyleBlocks, MediaBlockAndItsRuleShareOneChain) {
       .target_span = span(m.marks[5], m.marks[6]),
       .block_span = span(m.marks[1], m.marks[6] + 1),
       .body_span = span(m.marks[5], m.marks[6]),
+      .nested_safety = "flat",
       .under_media = true,
   };
-  StyleBlock meta = rule;
-  meta.selector_names = {"__selector_meta:a:flat"};
-  meta.selector_text = "a";
-  meta.target_span = span(m.marks[3], m.marks[4]);
-  EXPECT_EQ(list.blocks, (std::vector<StyleBlock>{at_rule, rule, meta}));
+  EXPECT_EQ(list.blocks, (std::vector<StyleBlock>{at_rule, rule}));
+  EXPECT_EQ(list.metas,
+            (std::vector<SelectorMetaBlock>{
+                {.target_span = span(m.marks[3], m.marks[4]), .rule = 1, .branch = 0}}));
   EXPECT_EQ(list.links, (std::vector<WrapperLink>{{.at_rule = media, .under_media = true}}));
 }
 
@@ -162,7 +184,7 @@ TEST(StyleBlocks, ChainGrowsInwardAndEndsWithItsWrapper) {
   const StyleBlockList list =
       collect("@media a { @supports b { @layer c { .x { } } } } .y { }", D::Css);
   const std::vector<StyleBlock>& blocks = list.blocks;
-  ASSERT_EQ(blocks.size(), 7u);
+  ASSERT_EQ(blocks.size(), 5u);
   const StyleBlock& x = blocks[3];
   std::vector<std::string> names;
   for (const ParserIndexAtRuleContextV0& at_rule : wrapper_chain(list.links, x.wrapper_chain)) {
@@ -175,7 +197,7 @@ TEST(StyleBlocks, ChainGrowsInwardAndEndsWithItsWrapper) {
   EXPECT_EQ(wrapper_chain(list.links, blocks[1].wrapper_chain).size(), 2u);
   EXPECT_TRUE(blocks[1].under_supports && !blocks[1].under_layer);
   // Past the wrappers' close, a rule stands under none of them.
-  const StyleBlock& y = blocks[5];
+  const StyleBlock& y = blocks[4];
   EXPECT_EQ(y.selector_names, (std::vector<std::string>{"y"}));
   EXPECT_EQ(y.wrapper_chain, 0u);
   EXPECT_FALSE(y.under_media || y.under_supports || y.under_layer);
@@ -183,20 +205,19 @@ TEST(StyleBlocks, ChainGrowsInwardAndEndsWithItsWrapper) {
 
 TEST(StyleBlocks, SuffixRuleGetsSpansOfItsNameParts) {
   const Marked m = marked(".^card^ { ^&^__title^ { } }");
-  const std::vector<StyleBlock> blocks = collect(m.text, D::Scss).blocks;
-  ASSERT_EQ(blocks.size(), 4u);
-  EXPECT_EQ(blocks[1].selector_names, (std::vector<std::string>{"__selector_meta:card:flat"}));
-  EXPECT_EQ(blocks[1].selector_text, "card");
-  EXPECT_EQ(blocks[1].target_span, span(m.marks[0], m.marks[1]));
-  EXPECT_EQ(blocks[2].selector_names, (std::vector<std::string>{"card__title"}));
-  EXPECT_EQ(blocks[2].header_text, "&__title");
-  EXPECT_EQ(blocks[3].selector_names,
-            (std::vector<std::string>{"__selector_meta:card__title:bemSuffixSafe"}));
+  const StyleBlockList list = collect(m.text, D::Scss);
+  const std::vector<StyleBlock>& blocks = list.blocks;
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].selector_names, (std::vector<std::string>{"card"}));
+  EXPECT_EQ(blocks[0].nested_safety, "flat");
+  EXPECT_EQ(blocks[1].selector_names, (std::vector<std::string>{"card__title"}));
+  EXPECT_EQ(blocks[1].header_text, "&__title");
+  EXPECT_EQ(blocks[1].nested_safety, "bemSuffixSafe");
   // The suffix branch points at the suffix text, not at the `&`.
-  EXPECT_EQ(blocks[3].selector_text, "__title");
-  EXPECT_EQ(blocks[3].target_span, span(m.marks[3], m.marks[4]));
-  EXPECT_EQ(blocks[3].block_span, blocks[2].block_span);
-  EXPECT_EQ(blocks[3].body_span, blocks[2].body_span);
+  EXPECT_EQ(list.metas,
+            (std::vector<SelectorMetaBlock>{
+                {.target_span = span(m.marks[0], m.marks[1]), .rule = 0, .branch = 0},
+                {.target_span = span(m.marks[3], m.marks[4]), .rule = 1, .branch = 0}}));
 }
 
 TEST(StyleBlocks, HeaderWithoutClassKeepsItsTextAndGivesNoMetadata) {
@@ -237,13 +258,9 @@ TEST(StyleBlocks, FirstBlockStartsAfterByteOrderMark) {
 // A rule whose body is an indented block takes no brace of a rule nested in
 // it: it gives no block, and the nested rule resolves against no parent.
 TEST(StyleBlocks, IndentedParentGivesNoBlockToBracedChild) {
-  const std::vector<StyleBlock> blocks =
-      collect(".a\n  .b { color: red }\n  &__c { }\n", D::Sass).blocks;
-  std::vector<std::string> names;
-  for (const StyleBlock& block : blocks) {
-    names.insert(names.end(), block.selector_names.begin(), block.selector_names.end());
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"b", "__selector_meta:b:flat"}));
+  EXPECT_EQ(
+      summaries(".a\n  .b { color: red }\n  &__c { }\n", D::Sass),
+      (std::vector<std::string>{".a\n  .b => b", ".a\n  .b => __selector_meta:b:flat", "&__c =>"}));
 }
 
 // The close of a block is the last `}` of the node, which for an unclosed

@@ -60,7 +60,7 @@ constexpr zavel_syntax::KindSet CENSUS_KINDS = [] {
   zavel_syntax::KindSet kinds = StatementMarker::KINDS;
   for (const SyntaxKind kind :
        {SyntaxKind::AtKeyword, SyntaxKind::Ident, SyntaxKind::ScssVariable, SyntaxKind::LeftParen,
-        SyntaxKind::CustomPropertyName, SyntaxKind::LessVariable}) {
+        SyntaxKind::CustomPropertyName, SyntaxKind::LessVariable, SyntaxKind::Dot}) {
     kinds.insert(kind);
   }
   return kinds;
@@ -99,6 +99,9 @@ TokenCensus take_census(std::string_view source, const parse::ParseResult& resul
     case SyntaxKind::LeftParen:
       // Looking back from the rarer `(` spares every other token a step.
       census.has_dotted_call = census.has_dotted_call || follows_dotted_name(views, i);
+      break;
+    case SyntaxKind::Dot:
+      ++census.dot_count;
       break;
     default:
       marker.add(i, view.kind);

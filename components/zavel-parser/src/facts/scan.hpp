@@ -210,6 +210,9 @@ struct TokenCensus {
   /// The openers among `statement_marks`: about one a rule, which sizes the
   /// lists of facts that most rules add to.
   std::size_t block_count = 0;
+  /// The `Dot` tokens: about one a class name in a selector, which sizes the
+  /// list of selector facts of a sheet whose rules name several classes.
+  std::size_t dot_count = 0;
   /// Whether a `ScssVariable` token occurs.
   bool has_scss_variable = false;
   /// Whether an `Ident` stands between a `Dot` that follows another `Ident`

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -538,12 +539,14 @@ void scan_blocks(const Tokens& tokens, std::size_t first, std::size_t end,
 
 bool SelectorFactKeySet::insert(std::string_view name, uint32_t start, uint32_t end,
                                 ParsedSelectorFactKind kind) {
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  if (!fits(size_ + 1, slots_.size())) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash(start, end, kind) & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
     if (!slot.is_used) {
-      slot = {.name_offset = names_.size(),
+      assert(names_.size() + name.size() <= std::numeric_limits<uint32_t>::max() &&
+             "the names fit 32-bit offsets");
+      slot = {.name_offset = static_cast<uint32_t>(names_.size()),
               .name_size = static_cast<uint32_t>(name.size()),
               .start = start,
               .end = end,
@@ -568,10 +571,13 @@ std::size_t SelectorFactKeySet::hash(uint32_t start, uint32_t end, ParsedSelecto
 
 void SelectorFactKeySet::grow() { rehash(std::max<std::size_t>(64, 2 * slots_.size())); }
 
+bool SelectorFactKeySet::fits(std::size_t count, std::size_t slot_count) {
+  return 4 * count <= 3 * slot_count;
+}
+
 void SelectorFactKeySet::reserve(std::size_t count) {
-  // `insert` keeps the table at most half full.
   std::size_t slot_count = 64;
-  while (slot_count < 2 * (count + 1)) slot_count *= 2;
+  while (!fits(count, slot_count)) slot_count *= 2;
   if (slot_count > slots_.size()) rehash(slot_count);
 }
 

@@ -55,14 +55,21 @@ public:
   void reserve(std::size_t count);
 
 private:
+  // Offsets are 32-bit, as a parse's are: a rule whose list names thousands
+  // of classes asks for a slot per class.
   struct Slot {
-    std::size_t name_offset = 0;  // into `names_`
+    uint32_t name_offset = 0;  // into `names_`
     uint32_t name_size = 0;
     uint32_t start = 0;
     uint32_t end = 0;
     ParsedSelectorFactKind kind = ParsedSelectorFactKind::Class;
     bool is_used = false;
   };
+  static_assert(sizeof(Slot) == 20, "a slot per key, kept small");
+  // Whether `count` keys fit `slot_count` slots: at most three quarters
+  // full, which linear probing on spans, nearly all distinct, still reads in
+  // a few steps.
+  static bool fits(std::size_t count, std::size_t slot_count);
   static std::size_t hash(uint32_t start, uint32_t end, ParsedSelectorFactKind kind);
   void grow();
   // Rehashes the keys into a table of `slot_count` slots, a power of two.

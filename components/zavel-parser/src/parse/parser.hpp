@@ -62,6 +62,8 @@ public:
   green_tree::GreenNodeBuilder::Finished parse_entry_point_reusing_cache(ParseEntryPoint entry);
 
   std::vector<lex::SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
+  /// The token list, once the parse is done with it.
+  std::vector<lex::Token> take_tokens() { return std::move(tokens_); }
 
   // -- Token access ---------------------------------------------------------
 

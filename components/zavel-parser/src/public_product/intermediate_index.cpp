@@ -37,72 +37,29 @@ using syntax_index::ProductSyntaxIndexV0;
 
 constexpr std::string_view FLAT = NESTED_SAFETY_FLAT;
 constexpr std::string_view BEM_SUFFIX_SAFE = NESTED_SAFETY_BEM_SUFFIX_SAFE;
-constexpr std::string_view NESTED_UNSAFE = NESTED_SAFETY_NESTED_UNSAFE;
 
-// What one metadata entry says: the selector it names and its nested-safety
-// class. The views point into the entry.
-struct SelectorMeta {
-  std::string_view name;
-  std::string_view nested_safety_kind;  // one of the three static words
-};
-
-// The entry splits at its last colon; the head after the prefix is the name.
-// A tail other than the two nested classes reads as "flat".
-std::optional<SelectorMeta> read_selector_meta(std::string_view entry) {
-  if (!is_selector_meta_entry(entry)) return std::nullopt;
-  const std::size_t colon = entry.rfind(':');
-  if (colon < SELECTOR_META_PREFIX.size()) return std::nullopt;  // only the prefix's own colon
-  const std::string_view tail = entry.substr(colon + 1);
-  std::string_view kind = FLAT;
-  if (tail == BEM_SUFFIX_SAFE) kind = BEM_SUFFIX_SAFE;
-  if (tail == NESTED_UNSAFE) kind = NESTED_UNSAFE;
-  return SelectorMeta{
-      .name = entry.substr(SELECTOR_META_PREFIX.size(), colon - SELECTOR_META_PREFIX.size()),
-      .nested_safety_kind = kind};
-}
-
-// One metadata entry of a block: the class it names and its nested-safety
-// class. The views point into the block.
+// One metadata block, by the class it names: the name is a view into its
+// rule block.
 struct MetaEntry {
   std::string_view name;
-  std::string_view nested_safety_kind;  // one of the three static words
-  const StyleBlock* block = nullptr;
-  std::size_t sequence = 0;  // among all entries, in block order
+  uint32_t meta = 0;  // an index into the metadata blocks, which are in list order
 };
 
-// Every metadata entry of the blocks, by name, then in block order; an entry
-// whose block already names its class is left out. A flat sorted list rather
-// than a map by name: a selector list of n classes gives n entries, and a
-// list entry costs a fraction of a hash node with its own list of blocks.
+// Every metadata block by the class it names, then in list order. A flat
+// sorted list rather than a map by name: a selector list of n classes gives n
+// metadata blocks, and a list entry costs a fraction of a hash node with its
+// own list of blocks.
 std::vector<MetaEntry> meta_entries_by_name(const StyleBlockIndex& blocks) {
-  // Counted first, so that the list is not held twice while it grows.
-  std::size_t count = 0;
-  for (const StyleBlock& block : blocks.blocks()) {
-    count += static_cast<std::size_t>(
-        std::ranges::count_if(block.selector_names, is_selector_meta_entry));
-  }
-  std::vector<MetaEntry> entries;
-  entries.reserve(count);
-  for (const StyleBlock& block : blocks.blocks()) {
-    for (const std::string& entry : block.selector_names) {
-      const std::optional<SelectorMeta> meta = read_selector_meta(entry);
-      if (!meta) continue;
-      entries.push_back({.name = meta->name,
-                         .nested_safety_kind = meta->nested_safety_kind,
-                         .block = &block,
-                         .sequence = entries.size()});
-    }
+  const std::span<const SelectorMetaBlock> metas = blocks.metas();
+  std::vector<MetaEntry> entries(metas.size());
+  for (std::size_t at = 0; at < metas.size(); ++at) {
+    const SelectorMetaBlock& meta = metas[at];
+    entries[at] = {.name = blocks.blocks()[meta.rule].selector_names[meta.branch],
+                   .meta = static_cast<uint32_t>(at)};
   }
   std::ranges::sort(entries, [](const MetaEntry& left, const MetaEntry& right) {
-    return std::tie(left.name, left.sequence) < std::tie(right.name, right.sequence);
+    return std::tie(left.name, left.meta) < std::tie(right.name, right.meta);
   });
-  // The first of a block's entries for a name stays: it comes first in the
-  // sequence, and a name's entries are in it.
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const MetaEntry& left, const MetaEntry& right) {
-                              return left.name == right.name && left.block == right.block;
-                            }),
-                entries.end());
   return entries;
 }
 
@@ -293,7 +250,7 @@ private:
         block_list(
             style_blocks::style_blocks_from_outline(source, std::move(readings.block_outline))),
         syntax_index(std::move(readings.syntax_index)),
-        blocks(block_list.blocks, block_list.links) {}
+        blocks(block_list.blocks, block_list.metas, block_list.links) {}
 };
 
 // The class selector facts and what each one's definition fact is made from.
@@ -316,7 +273,10 @@ struct SelectorDefinitions {
     definitions.resize(class_facts.size(), nullptr);
     kinds.resize(class_facts.size());
     std::vector<uint64_t> starts;
-    std::vector<const StyleBlock*> candidates;
+    std::vector<PlacedBlock> candidates;
+    const auto rule_of = [&](uint32_t meta) -> const StyleBlock& {
+      return in.blocks.blocks()[in.blocks.metas()[meta].rule];
+    };
     // A class's facts and metadata blocks are met once per name, both in name
     // order, and the name lists, sorted and never deduplicated, are made in
     // that order too.
@@ -326,15 +286,17 @@ struct SelectorDefinitions {
       while (meta != meta_entries.end() && meta->name < name) ++meta;
       const auto meta_end = std::find_if(
           meta, meta_entries.end(), [&](const MetaEntry& entry) { return entry.name != name; });
-      // The first metadata entry, in block order, that names the class gives
-      // its nested-safety class.
-      const std::string_view kind = meta == meta_end ? FLAT : meta->nested_safety_kind;
+      // The first metadata block, in list order, that names the class gives
+      // its nested-safety class: its rule's.
+      const std::string_view kind = meta == meta_end ? FLAT : rule_of(meta->meta).nested_safety;
       for (const std::size_t at : facts_of_name) kinds[at] = kind;
       if (meta != meta_end) {
         // The defining block: of the blocks naming the class whose target
         // holds the fact's start, the one whose block starts last.
         candidates.clear();
-        for (auto entry = meta; entry != meta_end; ++entry) candidates.push_back(entry->block);
+        for (auto entry = meta; entry != meta_end; ++entry) {
+          candidates.push_back(in.blocks.placed_meta(entry->meta));
+        }
         starts.clear();
         for (const std::size_t at : facts_of_name) starts.push_back(class_facts[at]->start);
         const std::vector<const StyleBlock*> found =

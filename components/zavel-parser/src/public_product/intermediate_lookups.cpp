@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <limits>
 
 namespace zavel_parser::public_product {
 
@@ -16,7 +17,7 @@ namespace {
 /// before `limit` are met from right to left, and the first whose maximum
 /// reaches past `offset` holds the leaf, found by one descent. A loop, not a
 /// recursion: it runs for every lookup.
-std::optional<size_t> last_leaf_reaching_past(std::span<const uint64_t> max_end, size_t leaf_count,
+std::optional<size_t> last_leaf_reaching_past(std::span<const uint32_t> max_end, size_t leaf_count,
                                               size_t limit, uint64_t offset) {
   if (limit == 0) return std::nullopt;
   size_t node = leaf_count + limit - 1;
@@ -31,29 +32,6 @@ std::optional<size_t> last_leaf_reaching_past(std::span<const uint64_t> max_end,
   return node - leaf_count;
 }
 
-// The blocks whose target span holds anything (start < end), by start, then
-// by end descending: the order of every `StartOrder`. Sorted once with the
-// spans beside them, so that a comparison reads no block.
-std::vector<size_t> blocks_by_target(std::span<const StyleBlock> blocks) {
-  struct Entry {
-    spans::ParserByteSpanV0 target;
-    size_t block = 0;
-  };
-  std::vector<Entry> entries;
-  for (size_t index = 0; index < blocks.size(); ++index) {
-    const spans::ParserByteSpanV0 target = blocks[index].target_span;
-    // A span with start >= end holds no offset, so it can never answer.
-    if (target.start < target.end) entries.push_back({.target = target, .block = index});
-  }
-  std::ranges::sort(entries, [](const Entry& left, const Entry& right) {
-    if (left.target.start != right.target.start) return left.target.start < right.target.start;
-    return left.target.end > right.target.end;
-  });
-  std::vector<size_t> order(entries.size());
-  std::ranges::transform(entries, order.begin(), &Entry::block);
-  return order;
-}
-
 std::vector<std::string> sorted_set(std::vector<std::string> texts) {
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
@@ -62,61 +40,117 @@ std::vector<std::string> sorted_set(std::vector<std::string> texts) {
 
 }  // namespace
 
-bool is_selector_meta_entry(std::string_view entry) {
-  return entry.size() >= 16 && entry.starts_with(SELECTOR_META_PREFIX);
-}
-
 StyleBlockIndex::StyleBlockIndex(std::span<const StyleBlock> blocks,
+                                 std::span<const SelectorMetaBlock> metas,
                                  std::span<const WrapperLink> links)
-    : blocks_(blocks), links_(links) {
-  const std::vector<size_t> by_target = blocks_by_target(blocks);
-  all_blocks_ = order_blocks(blocks, by_target, false);
-  blocks_with_entries_ = order_blocks(blocks, by_target, true);
+    : blocks_(blocks), metas_(metas), links_(links), order_(order_blocks()),
+      all_ends_(max_ends(false)), named_ends_(max_ends(true)) {}
+
+PlacedBlock StyleBlockIndex::placed_meta(size_t meta) const {
+  const auto item = static_cast<uint32_t>(blocks_.size() + meta);
+  return PlacedBlock{
+      .target_span = target_of(item), .position = position_of(item), .block = &block_of(item)};
 }
 
-StyleBlockIndex::StartOrder StyleBlockIndex::order_blocks(std::span<const StyleBlock> blocks,
-                                                          std::span<const size_t> by_target,
-                                                          bool with_entries_only) {
-  StartOrder order;
-  for (const size_t index : by_target) {
-    if (!with_entries_only || !blocks[index].selector_names.empty()) order.block.push_back(index);
+const StyleBlock& StyleBlockIndex::block_of(uint32_t item) const {
+  return is_meta(item) ? blocks_[metas_[item - blocks_.size()].rule] : blocks_[item];
+}
+
+spans::ParserByteSpanV0 StyleBlockIndex::target_of(uint32_t item) const {
+  return is_meta(item) ? metas_[item - blocks_.size()].target_span : blocks_[item].target_span;
+}
+
+bool StyleBlockIndex::has_entries(uint32_t item) const {
+  return is_meta(item) || !blocks_[item].selector_names.empty();
+}
+
+size_t StyleBlockIndex::position_of(uint32_t item) const {
+  // Before a block stand the blocks before it and the metadata blocks of
+  // their rules; a metadata block stands after its rule and the rule's
+  // metadata blocks before it.
+  if (is_meta(item)) return metas_[item - blocks_.size()].rule + (item - blocks_.size()) + 1;
+  const auto metas_before = std::ranges::lower_bound(metas_, item, {}, &SelectorMetaBlock::rule);
+  return item + static_cast<size_t>(metas_before - metas_.begin());
+}
+
+StyleBlockIndex::StartOrder StyleBlockIndex::order_blocks() const {
+  assert(blocks_.size() + metas_.size() < std::numeric_limits<uint32_t>::max() &&
+         "an item fits 32 bits");
+  // Sorted once with the spans beside them, so that a comparison reads no
+  // block.
+  struct Entry {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t item = 0;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(blocks_.size() + metas_.size());
+  for (size_t item = 0; item < blocks_.size() + metas_.size(); ++item) {
+    const spans::ParserByteSpanV0 target = target_of(static_cast<uint32_t>(item));
+    // A span with start >= end holds no offset, so it can never answer.
+    if (target.start >= target.end) continue;
+    assert(target.end <= std::numeric_limits<uint32_t>::max() && "a parse's offsets fit 32 bits");
+    entries.push_back({.start = static_cast<uint32_t>(target.start),
+                       .end = static_cast<uint32_t>(target.end),
+                       .item = static_cast<uint32_t>(item)});
   }
-  const size_t count = order.block.size();
+  std::ranges::sort(entries, [](const Entry& left, const Entry& right) {
+    if (left.start != right.start) return left.start < right.start;
+    return left.end > right.end;
+  });
+  StartOrder order;
+  const size_t count = entries.size();
+  order.item.resize(count);
   order.start.resize(count);
   order.run_first.resize(count);
-  order.latest_block.resize(count);
+  order.latest.resize(count);
+  size_t latest_position = 0;
   for (size_t at = 0; at < count; ++at) {
-    const size_t index = order.block[at];
-    order.start[at] = blocks[index].target_span.start;
+    const uint32_t item = entries[at].item;
+    order.item[at] = item;
+    order.start[at] = entries[at].start;
     const bool continues_run = at > 0 && order.start[at - 1] == order.start[at];
-    order.run_first[at] = continues_run ? order.run_first[at - 1] : at;
-    order.latest_block[at] = continues_run ? std::max(order.latest_block[at - 1], index) : index;
-  }
-
-  order.leaf_count = count == 0 ? 0 : std::bit_ceil(count);
-  order.max_end.assign(2 * order.leaf_count, 0);
-  for (size_t at = 0; at < count; ++at) {
-    order.max_end[order.leaf_count + at] = blocks[order.block[at]].target_span.end;
-  }
-  for (size_t node = order.leaf_count; node-- > 1;) {
-    order.max_end[node] = std::max(order.max_end[2 * node], order.max_end[2 * node + 1]);
+    order.run_first[at] = continues_run ? order.run_first[at - 1] : static_cast<uint32_t>(at);
+    const size_t position = position_of(item);
+    if (!continues_run || position > latest_position) {
+      order.latest[at] = item;
+      latest_position = position;
+    } else {
+      order.latest[at] = order.latest[at - 1];
+    }
   }
   return order;
 }
 
-std::optional<StyleBlockIndex::Run> StyleBlockIndex::run_at_greatest_start(const StartOrder& order,
-                                                                           uint64_t offset) {
-  if (order.leaf_count == 0) return std::nullopt;
+StyleBlockIndex::MaxEnds StyleBlockIndex::max_ends(bool with_entries_only) const {
+  const size_t count = order_.item.size();
+  MaxEnds ends;
+  ends.leaf_count = count == 0 ? 0 : std::bit_ceil(count);
+  ends.max_end.assign(2 * ends.leaf_count, 0);
+  for (size_t at = 0; at < count; ++at) {
+    const uint32_t item = order_.item[at];
+    if (with_entries_only && !has_entries(item)) continue;
+    ends.max_end[ends.leaf_count + at] = static_cast<uint32_t>(target_of(item).end);
+  }
+  for (size_t node = ends.leaf_count; node-- > 1;) {
+    ends.max_end[node] = std::max(ends.max_end[2 * node], ends.max_end[2 * node + 1]);
+  }
+  return ends;
+}
+
+std::optional<StyleBlockIndex::Run> StyleBlockIndex::run_at_greatest_start(const MaxEnds& ends,
+                                                                           uint64_t offset) const {
+  if (ends.leaf_count == 0) return std::nullopt;
   const size_t starting_by_offset = static_cast<size_t>(
-      std::upper_bound(order.start.begin(), order.start.end(), offset) - order.start.begin());
+      std::upper_bound(order_.start.begin(), order_.start.end(), offset) - order_.start.begin());
   const std::optional<size_t> last =
-      last_leaf_reaching_past(order.max_end, order.leaf_count, starting_by_offset, offset);
+      last_leaf_reaching_past(ends.max_end, ends.leaf_count, starting_by_offset, offset);
   if (!last) return std::nullopt;
-  return Run{order.run_first[*last], *last};
+  return Run{order_.run_first[*last], *last};
 }
 
 StyleBlockIndex::Place StyleBlockIndex::place_of(uint64_t offset) const {
-  const std::optional<Run> run = run_at_greatest_start(all_blocks_, offset);
+  const std::optional<Run> run = run_at_greatest_start(all_ends_, offset);
   if (!run) return {};
   return Place{.run_end = run->last + 1};
 }
@@ -130,7 +164,7 @@ const StyleBlock* StyleBlockIndex::innermost_block(Place place) const {
   // hold the offset at the greatest start: any block at that start replaces
   // whatever came before, and no block at a smaller start replaces it.
   if (place.run_end == 0) return nullptr;
-  return &blocks_[all_blocks_.latest_block[place.run_end - 1]];
+  return &block_of(order_.latest[place.run_end - 1]);
 }
 
 WrapperContext StyleBlockIndex::wrapper_context_for_offset(uint64_t offset) const {
@@ -143,7 +177,7 @@ StyleBlockIndex::wrapper_at_rules(const WrapperContext& context) const {
 }
 
 StyleBlockIndex::NamedPlace StyleBlockIndex::named_place_of(uint64_t offset) const {
-  const std::optional<Run> run = run_at_greatest_start(blocks_with_entries_, offset);
+  const std::optional<Run> run = run_at_greatest_start(named_ends_, offset);
   if (!run) return {};
   return NamedPlace{.run_end = run->last + 1};
 }
@@ -156,10 +190,13 @@ std::vector<std::string> StyleBlockIndex::selector_names(NamedPlace place) const
   if (place.run_end == 0) return {};
   const size_t last = place.run_end - 1;
   std::vector<std::string> names;
-  for (size_t at = blocks_with_entries_.run_first[last]; at <= last; ++at) {
-    for (const std::string& entry : blocks_[blocks_with_entries_.block[at]].selector_names) {
-      if (!is_selector_meta_entry(entry)) names.push_back(entry);
-    }
+  // The run's blocks without entries, and its metadata blocks, name
+  // nothing.
+  for (size_t at = order_.run_first[last]; at <= last; ++at) {
+    const uint32_t item = order_.item[at];
+    if (is_meta(item)) continue;
+    const std::vector<std::string>& entries = blocks_[item].selector_names;
+    names.insert(names.end(), entries.begin(), entries.end());
   }
   return sorted_set(std::move(names));
 }
@@ -172,23 +209,27 @@ std::vector<std::string> StyleBlockIndex::selector_contexts(Place place) const {
   if (place.run_end == 0) return {};
   const size_t last = place.run_end - 1;
   std::vector<std::string> contexts;
-  for (size_t at = all_blocks_.run_first[last]; at <= last; ++at) {
-    const StyleBlock& block = blocks_[all_blocks_.block[at]];
+  for (size_t at = order_.run_first[last]; at <= last; ++at) {
+    const uint32_t item = order_.item[at];
+    // A metadata block has an entry, which names nothing.
+    if (is_meta(item)) continue;
+    const StyleBlock& block = blocks_[item];
     if (block.selector_names.empty()) {
       if (block.selector_text) contexts.emplace_back(*block.selector_text);
       continue;
     }
-    for (const std::string& entry : block.selector_names) {
-      if (!is_selector_meta_entry(entry)) contexts.push_back("." + entry);
-    }
+    for (const std::string& name : block.selector_names) contexts.push_back("." + name);
   }
   return sorted_set(std::move(contexts));
 }
 
-std::vector<const StyleBlock*> StyleBlockIndex::named_blocks_by_target() const {
-  std::vector<const StyleBlock*> named(blocks_with_entries_.block.size());
-  std::ranges::transform(blocks_with_entries_.block, named.begin(),
-                         [&](size_t index) { return &blocks_[index]; });
+std::vector<PlacedBlock> StyleBlockIndex::named_blocks_by_target() const {
+  std::vector<PlacedBlock> named;
+  for (const uint32_t item : order_.item) {
+    if (!has_entries(item)) continue;
+    named.push_back(
+        {.target_span = target_of(item), .position = position_of(item), .block = &block_of(item)});
+  }
   return named;
 }
 

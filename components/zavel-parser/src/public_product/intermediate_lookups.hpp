@@ -24,18 +24,36 @@
 
 namespace zavel_parser::public_product {
 
-/// Whether `entry` is a metadata entry: at least 16 bytes long and beginning
-/// with SELECTOR_META_PREFIX.
-bool is_selector_meta_entry(std::string_view entry);
+/// A block as the lookups that rank blocks read it: where it holds offsets,
+/// where it stands in list order, and the at-rule or rule block it is or, for
+/// a metadata block, belongs to, whose spans, header and wrapper context it
+/// shares.
+struct PlacedBlock {
+  spans::ParserByteSpanV0 target_span;
+  /// In list order, where each rule block is followed by its metadata blocks.
+  size_t position = 0;
+  const StyleBlock* block = nullptr;
 
-/// The style blocks of one source, read by offset. Borrows the blocks and the
+  bool operator==(const PlacedBlock&) const = default;
+};
+
+/// The style blocks of one source, read by offset: the at-rule and rule
+/// blocks and the metadata blocks of the rules, in list order. The entries of
+/// a block are a rule block's names, or a metadata block's one entry, which
+/// counts as an entry but names no selector here. Borrows the blocks and the
 /// links their chains name, which must outlive it.
 class StyleBlockIndex {
 public:
+  /// `metas` are the metadata blocks of `blocks`, by rule, then by branch.
   explicit StyleBlockIndex(std::span<const StyleBlock> blocks,
+                           std::span<const SelectorMetaBlock> metas = {},
                            std::span<const WrapperLink> links = {});
 
   std::span<const StyleBlock> blocks() const { return blocks_; }
+  std::span<const SelectorMetaBlock> metas() const { return metas_; }
+
+  /// The metadata block `metas()[meta]` as ranked.
+  PlacedBlock placed_meta(size_t meta) const;
 
   /// Where an offset lies among all blocks. Offsets at one place get the
   /// same innermost block, wrapper context and selector contexts, so a caller
@@ -51,7 +69,8 @@ public:
 
   /// The innermost block holding `offset`: of the blocks holding it, the
   /// first in list order, replaced by every later one whose target start is
-  /// at or after the current candidate's. Null when none holds it.
+  /// at or after the current candidate's; a metadata block answers as its
+  /// rule block, whose wrapper context it shares. Null when none holds it.
   const StyleBlock* innermost_block(uint64_t offset) const;
   const StyleBlock* innermost_block(Place place) const;
 
@@ -76,20 +95,20 @@ public:
   NamedPlace named_place_of(uint64_t offset) const;
 
   /// Of the blocks holding `offset` with at least one entry, those starting
-  /// at the greatest start: all their entries that are not metadata entries,
-  /// as a sorted set.
+  /// at the greatest start: all the names of the rule blocks among them, as a
+  /// sorted set.
   std::vector<std::string> selector_names_for_offset(uint64_t offset) const;
   std::vector<std::string> selector_names(NamedPlace place) const;
 
   /// Of all blocks holding `offset`, those starting at the greatest start:
-  /// "." + every entry that is not a metadata entry, and the selector text of
+  /// "." + every name of the rule blocks among them, and the selector text of
   /// each block without entries that has one, as a sorted set.
   std::vector<std::string> selector_contexts_for_offset(uint64_t offset) const;
   std::vector<std::string> selector_contexts(Place place) const;
 
   /// The blocks with at least one entry whose target span holds anything
-  /// (start < end), by target start. The pointers are the blocks' own.
-  std::vector<const StyleBlock*> named_blocks_by_target() const;
+  /// (start < end), by target start.
+  std::vector<PlacedBlock> named_blocks_by_target() const;
 
 private:
   /// Some of the blocks, those whose target span holds anything (start <
@@ -97,37 +116,55 @@ private:
   /// descending. A lookup finds the last entry that starts at or before the
   /// offset and ends after it; since ends fall within one start, the blocks
   /// holding the offset at that start are the run from the first entry with
-  /// that start up to the one found.
+  /// that start up to the one found. A block is named by its item: an index
+  /// into `blocks_`, or the size of `blocks_` plus an index into `metas_`.
+  /// Items and offsets are 32-bit, as those of every parse are: the index is
+  /// held while the whole report is written, and a long selector list gives
+  /// a block per selector.
   struct StartOrder {
-    std::vector<size_t> block;  // index into `blocks_`
-    std::vector<uint64_t> start;
+    std::vector<uint32_t> item;
+    std::vector<uint32_t> start;
     /// Per entry, the first entry with the same start.
-    std::vector<size_t> run_first;
-    /// Per entry, the greatest block index from `run_first` up to it.
-    std::vector<size_t> latest_block;
-    /// A tree of maximum ends over the entries: leaf i at `leaf_count + i`,
-    /// padding leaves 0 (which reaches past no offset).
-    std::vector<uint64_t> max_end;
+    std::vector<uint32_t> run_first;
+    /// Per entry, the item last in list order from `run_first` up to it.
+    std::vector<uint32_t> latest;
+  };
+
+  /// A tree of maximum ends over the entries of the order: leaf i at
+  /// `leaf_count + i`, padding leaves 0 (which reaches past no offset).
+  struct MaxEnds {
+    std::vector<uint32_t> max_end;
     size_t leaf_count = 0;
   };
 
-  /// Entries `first` to `last` (inclusive) of `order` hold `offset`, and are
-  /// all that hold it at the greatest start; none when no entry holds it.
+  /// Entries `first` to `last` (inclusive) of the order hold `offset`, and
+  /// are all that hold it at the greatest start among the entries `ends`
+  /// counts; none when none of those holds it.
   struct Run {
     size_t first = 0;
     size_t last = 0;
   };
 
-  /// The entries of `by_target` (blocks in the order of every `StartOrder`),
-  /// all or only the blocks with at least one entry.
-  static StartOrder order_blocks(std::span<const StyleBlock> blocks,
-                                 std::span<const size_t> by_target, bool with_entries_only);
-  static std::optional<Run> run_at_greatest_start(const StartOrder& order, uint64_t offset);
+  bool is_meta(uint32_t item) const { return item >= blocks_.size(); }
+  /// The block of `item`: its own, or a metadata block's rule block.
+  const StyleBlock& block_of(uint32_t item) const;
+  spans::ParserByteSpanV0 target_of(uint32_t item) const;
+  bool has_entries(uint32_t item) const;
+  size_t position_of(uint32_t item) const;
+
+  StartOrder order_blocks() const;
+  /// The ends of the entries of `order_`, those of blocks without entries
+  /// counted as 0 when `with_entries_only`: a named lookup reads the same
+  /// order, and the blocks without entries it passes over hold no name.
+  MaxEnds max_ends(bool with_entries_only) const;
+  std::optional<Run> run_at_greatest_start(const MaxEnds& ends, uint64_t offset) const;
 
   std::span<const StyleBlock> blocks_;
+  std::span<const SelectorMetaBlock> metas_;
   std::span<const WrapperLink> links_;
-  StartOrder all_blocks_;
-  StartOrder blocks_with_entries_;
+  StartOrder order_;
+  MaxEnds all_ends_;
+  MaxEnds named_ends_;
 };
 
 /// The first span holding `offset`, replaced by every later one that is

@@ -106,23 +106,23 @@ spans::ParserRangeV0 range_of_span(std::string_view source, const SourceLineInde
   return line_index.range_for_span(source, span.start, span.end);
 }
 
-std::vector<const StyleBlock*>
-blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
-                             std::span<const uint64_t> offsets) {
+std::vector<const StyleBlock*> blocks_starting_last_holding(std::span<const PlacedBlock> candidates,
+                                                            std::span<const uint64_t> offsets) {
+  const auto holds = [](const PlacedBlock& candidate, uint64_t offset) {
+    return candidate.target_span.start <= offset && offset < candidate.target_span.end;
+  };
   // Most classes are defined once, and one candidate needs no ordering.
   if (candidates.size() == 1) {
-    const StyleBlock* only = candidates.front();
+    const PlacedBlock& only = candidates.front();
     std::vector<const StyleBlock*> found(offsets.size(), nullptr);
     for (std::size_t at = 0; at < offsets.size(); ++at) {
-      if (only->target_span.start <= offsets[at] && offsets[at] < only->target_span.end) {
-        found[at] = only;
-      }
+      if (holds(only, offsets[at])) found[at] = only.block;
     }
     return found;
   }
   std::vector<std::size_t> by_target_start(candidates.size());
   std::iota(by_target_start.begin(), by_target_start.end(), std::size_t{0});
-  const auto target_start = [&](std::size_t at) { return candidates[at]->target_span.start; };
+  const auto target_start = [&](std::size_t at) { return candidates[at].target_span.start; };
   if (!std::ranges::is_sorted(by_target_start, {}, target_start)) {
     std::ranges::sort(by_target_start, {}, target_start);
   }
@@ -137,13 +137,13 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
   // it ends, so the heap reads no block.
   struct Entered {
     uint64_t block_start = 0;
+    std::size_t position = 0;
     const StyleBlock* block = nullptr;
     uint64_t target_end = 0;
   };
   const auto starts_before = [](const Entered& left, const Entered& right) {
-    // The blocks are of one list, so their addresses give their list order.
     return left.block_start != right.block_start ? left.block_start < right.block_start
-                                                 : std::less<>()(left.block, right.block);
+                                                 : left.position < right.position;
   };
   std::vector<Entered> entered;
   // Targets that have ended leave the heap only from its top, so ended ones
@@ -157,10 +157,11 @@ blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
   for (const std::size_t query : by_offset) {
     const uint64_t offset = offsets[query];
     for (; next < by_target_start.size() && target_start(by_target_start[next]) <= offset; ++next) {
-      const StyleBlock* block = candidates[by_target_start[next]];
-      entered.push_back({.block_start = block->block_span.start,
-                         .block = block,
-                         .target_end = block->target_span.end});
+      const PlacedBlock& candidate = candidates[by_target_start[next]];
+      entered.push_back({.block_start = candidate.block->block_span.start,
+                         .position = candidate.position,
+                         .block = candidate.block,
+                         .target_end = candidate.target_span.end});
       std::ranges::push_heap(entered, starts_before);
     }
     // A target that ends at or before this offset ends before every later
@@ -540,7 +541,6 @@ ParserIndexWrapperFactsV0 summarize_wrapper_index_facts(const StyleBlockIndex& b
   std::vector<std::string_view> under_layer;
   for (const StyleBlock& block : blocks.blocks()) {
     for (const std::string& entry : block.selector_names) {
-      if (is_selector_meta_entry(entry)) continue;
       if (block.under_media) under_media.push_back(entry);
       if (block.under_supports) under_supports.push_back(entry);
       if (block.under_layer) under_layer.push_back(entry);

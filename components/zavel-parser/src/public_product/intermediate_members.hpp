@@ -12,6 +12,7 @@
 #pragma once
 
 #include "zavel-parser/src/public_product/index_records.hpp"
+#include "zavel-parser/src/public_product/intermediate_lookups.hpp"
 #include "zavel-parser/src/public_product/style_blocks.hpp"
 #include "zavel-parser/src/spans.hpp"
 
@@ -67,17 +68,16 @@ template <class T> void sort_and_deduplicate(std::vector<T>& items) {
 void sort_and_deduplicate(std::vector<std::string>& names);
 void sort_and_deduplicate(std::vector<std::string_view>& names);
 
-/// For each of `offsets` (in any order), the block of `candidates` (blocks of
-/// one list, in any order) whose target span holds it (start <= offset < end)
-/// and whose block span starts last, the later in the list among equal
-/// starts; null where no candidate holds it. The result runs parallel to
-/// `offsets`. One sweep over the offsets in increasing order, so a lookup
-/// never costs a pass over every block; candidates by target start and
-/// offsets in increasing order are taken without sorting. The pointers are
-/// the candidates' own.
-std::vector<const StyleBlock*>
-blocks_starting_last_holding(std::span<const StyleBlock* const> candidates,
-                             std::span<const uint64_t> offsets);
+/// For each of `offsets` (in any order), the candidate (blocks of one list,
+/// in any order) whose target span holds it (start <= offset < end) and whose
+/// block's span starts last, the later in the list among equal starts; null
+/// where no candidate holds it. The result runs parallel to `offsets` and
+/// gives the candidates' blocks (for a metadata block, its rule's). One sweep
+/// over the offsets in increasing order, so a lookup never costs a pass over
+/// every block; candidates by target start and offsets in increasing order
+/// are taken without sorting.
+std::vector<const StyleBlock*> blocks_starting_last_holding(std::span<const PlacedBlock> candidates,
+                                                            std::span<const uint64_t> offsets);
 
 /// The positions of `names` in name order, equal names in list order.
 std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names);

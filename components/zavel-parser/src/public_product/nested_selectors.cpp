@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace zavel_parser::public_product {
@@ -140,11 +141,11 @@ std::size_t identifier_continuation_length(std::string_view suffix) {
   return at;
 }
 
-// Where a branch's span is found: by the first occurrence of `text` (a
-// suffix, or for a class its name) in the header, `length` bytes long.
+// Where a branch's span is found: by the first occurrence in the header of
+// its suffix, or for a class of its name, `length` bytes long.
 struct BranchText {
-  std::optional<std::string_view> suffix;  // a view into the header; none for a class
-  std::size_t length = 0;
+  std::string_view suffix;  // a view into the group; empty for a class
+  uint32_t length = 0;
 };
 
 // Appends the branches of one group to `branches`, and what locates each to
@@ -166,7 +167,7 @@ void append_group_branches(std::vector<SelectorBranch>& branches, std::vector<Br
                           .end = 0,
                           .depth = parent.depth + 1,
                           .simple_root = parent.simple_root});
-      texts.push_back({.suffix = suffix, .length = name_part.size()});
+      texts.push_back({.suffix = *suffix, .length = static_cast<uint32_t>(name_part.size())});
     }
     return;
   }
@@ -175,7 +176,7 @@ void append_group_branches(std::vector<SelectorBranch>& branches, std::vector<Br
   const bool simple_root = parents.empty() && names.size() == 1;
   for (ident::ClassSelectorNameV0& found : names) {
     std::string name = std::move(found.name).into_raw();
-    texts.push_back({.suffix = std::nullopt, .length = name.size()});
+    texts.push_back({.suffix = {}, .length = static_cast<uint32_t>(name.size())});
     branches.push_back(
         {.name = std::move(name), .start = 0, .end = 0, .depth = 0, .simple_root = simple_root});
   }
@@ -198,14 +199,16 @@ std::vector<SelectorBranch> resolve_groups(std::string_view haystack, std::strin
   // The names are read only now that no append moves them.
   std::vector<std::string_view> searched(branches.size());
   for (std::size_t at = 0; at < branches.size(); ++at) {
-    searched[at] = texts[at].suffix.value_or(branches[at].name);
+    // A suffix is never empty: it begins like the rest of a name.
+    searched[at] =
+        texts[at].suffix.empty() ? std::string_view(branches[at].name) : texts[at].suffix;
   }
   const std::vector<std::size_t> text_at = first_occurrences(header, searched);
   const std::size_t header_at = haystack.find(header);
   for (std::size_t at = 0; at < branches.size(); ++at) {
     const bool is_found =
         header_at != std::string_view::npos && text_at[at] != std::string_view::npos;
-    branches[at].start = is_found ? header_at + text_at[at] : 0;
+    branches[at].start = is_found ? static_cast<uint32_t>(header_at + text_at[at]) : 0;
     branches[at].end = branches[at].start + texts[at].length;
   }
   return branches;

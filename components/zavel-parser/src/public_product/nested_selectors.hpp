@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,12 +23,13 @@ struct SelectorBranch {
   /// branch, the parent's name followed by the suffix.
   std::string name;
   /// Where the name (or the suffix) was found, relative to the haystack given
-  /// to the resolver; `end` is exclusive.
-  std::size_t start = 0;
-  std::size_t end = 0;
+  /// to the resolver; `end` is exclusive. 32-bit, as a parse's offsets are: a
+  /// long selector list gives a branch per selector.
+  uint32_t start = 0;
+  uint32_t end = 0;
   /// 0 for a class written in the header; the parent's depth plus 1 for a
   /// suffix branch.
-  std::size_t depth = 0;
+  uint32_t depth = 0;
   /// For a class written in the header: the rule has no parent branches and
   /// the last compound of its group names exactly one class. For a suffix
   /// branch: the parent's flag.

@@ -267,12 +267,12 @@ public:
             *bounds, trimmed_slice(source_, bounds->leading_start, bounds->open_start)));
       }
     } else if (is_style_rule_kind(node.kind)) {
-      std::vector<SelectorBranch> branches;
+      uint32_t rule = 0;
       if (const std::optional<BlockBounds> bounds = braced_bounds(node)) {
-        branches = add_rule_block(node, *bounds);
+        rule = add_rule_block(node, *bounds);
       }
       if (node.kind == SyntaxKind::Rule) {
-        rule_branches_.push_back(std::move(branches));
+        rules_.push_back(rule);
         pushed |= PUSHED_RULE;
       }
     }
@@ -288,7 +288,7 @@ public:
     const uint8_t pushed = pushes_.back();
     pushes_.pop_back();
     if (pushed & PUSHED_WRAPPER) chain_.pop();
-    if (pushed & PUSHED_RULE) rule_branches_.pop_back();
+    if (pushed & PUSHED_RULE) rules_.pop_back();
   }
 
 private:
@@ -317,17 +317,18 @@ private:
         .block_span = {.start = bounds.leading_start, .end = bounds.close_end},
         .body_span = {.start = bounds.open_end, .end = bounds.close_start},
         .chain = chain_.innermost(),
-        .first_branch = 0,
-        .branch_count = 0,
-        .nested_safety = {},
+        .parent_rule = 0,
+        .selector = {},
+        .selector_start = 0,
         .is_rule = false,
+        .has_nested_rules = false,
     };
   }
 
-  // Outlines the rule block with its branches, which imply its metadata
-  // blocks; returns the branches, against which the rules nested in this one
-  // resolve.
-  std::vector<SelectorBranch> add_rule_block(const NodeVisit& node, const BlockBounds& bounds) {
+  // Outlines the rule block with what resolving its selector reads; returns
+  // the block's index plus 1, which the rules nested in this one name as
+  // their parent.
+  uint32_t add_rule_block(const NodeVisit& node, const BlockBounds& bounds) {
     // A nest rule's selector follows its `@nest`.
     uint64_t header_start = node.start;
     if (node.kind == SyntaxKind::NestRule) {
@@ -337,35 +338,24 @@ private:
     }
     const std::string_view raw_header =
         source_slice(source_, header_start, bounds.open_start).value_or(std::string_view());
-    const std::string_view header = trim_white_space(raw_header);
-    const uint64_t anchor =
-        header_start + (raw_header.size() - trim_white_space_start(raw_header).size());
-
-    const std::span<const SelectorBranch> parents =
-        rule_branches_.empty() ? std::span<const SelectorBranch>() : rule_branches_.back();
-    std::vector<SelectorBranch> branches =
-        resolve_selector_header_text(source_.substr(anchor), header, parents);
-    for (SelectorBranch& branch : branches) {
-      branch.start += anchor;
-      branch.end += anchor;
-    }
+    const std::string_view selector = trim_white_space(raw_header);
 
     // A plain rule's header text keeps what stands between the previous
     // statement and the selector, comments included.
     BlockOutline::Block rule = block_in_chain(
         bounds, node.kind == SyntaxKind::NestRule
-                    ? header
+                    ? selector
                     : trimmed_slice(source_, bounds.leading_start, bounds.open_start));
     rule.is_rule = true;
-    rule.nested_safety = classify_nested_safety(rule.header, branches, parents, parents.size() > 1);
-    rule.first_branch = static_cast<uint32_t>(outline_.branches.size());
-    rule.branch_count = static_cast<uint32_t>(branches.size());
+    rule.selector = selector;
+    rule.selector_start =
+        header_start + (raw_header.size() - trim_white_space_start(raw_header).size());
+    // A nested rule resolves against the innermost enclosing rule only, never
+    // a farther one.
+    rule.parent_rule = rules_.empty() ? 0 : rules_.back();
+    if (rule.parent_rule != 0) outline_.blocks[rule.parent_rule - 1].has_nested_rules = true;
     outline_.blocks.push_back(rule);
-    for (const SelectorBranch& branch : branches) {
-      outline_.branches.push_back(
-          {.name = branch.name, .span = {.start = branch.start, .end = branch.end}});
-    }
-    return branches;
+    return static_cast<uint32_t>(outline_.blocks.size());
   }
 
   std::string_view source_;
@@ -375,11 +365,10 @@ private:
   NodeVisit root_;  // borrows the tree
   BlockOutline outline_;
   WrapperChain chain_;  // appends to `outline_.links`
-  // The branches of each enclosing rule, innermost last; empty for a rule
-  // that gave no block. A nested rule resolves against the innermost one
-  // only, never a farther one. (Nest rules hold no entry: nothing below them
-  // is walked.)
-  std::vector<std::vector<SelectorBranch>> rule_branches_;
+  // The block of each enclosing rule, innermost last, as an index into the
+  // outline's blocks plus 1; 0 for a rule that gave no block. (Nest rules
+  // hold no entry: nothing below them is walked.)
+  std::vector<uint32_t> rules_;
   // What each entered node pushed, so that leaving it pops exactly that.
   std::vector<uint8_t> pushes_;
 };
@@ -405,8 +394,16 @@ BlockOutline outline_style_blocks_from_cst(std::string_view source,
 StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline outline) {
   StyleBlockList list;
   std::vector<StyleBlock>& blocks = list.blocks;
-  blocks.reserve(outline.blocks.size() + outline.branches.size());
-  for (const BlockOutline::Block& outlined : outline.blocks) {
+  blocks.reserve(outline.blocks.size());
+  // The rules that rules still to come nest in, innermost last, each with
+  // its branches and its index among the outline's blocks.
+  struct OpenRule {
+    std::size_t block = 0;
+    std::vector<SelectorBranch> branches;
+  };
+  std::vector<OpenRule> open_rules;
+  for (std::size_t at = 0; at < outline.blocks.size(); ++at) {
+    const BlockOutline::Block& outlined = outline.blocks[at];
     const WrapperLink* innermost =
         outlined.chain == 0 ? nullptr : &outline.links[outlined.chain - 1];
     StyleBlock block{
@@ -417,47 +414,58 @@ StyleBlockList style_blocks_from_outline(std::string_view source, BlockOutline o
         .target_span = outlined.body_span,
         .block_span = outlined.block_span,
         .body_span = outlined.body_span,
+        .nested_safety = {},
         .under_media = innermost != nullptr && innermost->under_media,
         .under_supports = innermost != nullptr && innermost->under_supports,
         .under_layer = innermost != nullptr && innermost->under_layer,
     };
-    const std::span<const BlockOutline::Branch> branches =
-        std::span(outline.branches).subspan(outlined.first_branch, outlined.branch_count);
-    if (outlined.is_rule) {
-      block.selector_names.reserve(branches.size());
-      for (const BlockOutline::Branch& branch : branches)
-        block.selector_names.push_back(branch.name);
-      if (branches.empty() && !outlined.header.empty()) block.selector_text = block.header_text;
+    if (!outlined.is_rule) {
+      blocks.push_back(std::move(block));
+      continue;
     }
+
+    std::span<const SelectorBranch> parents;
+    if (outlined.parent_rule != 0) {
+      // The blocks come in document order, so an open rule past the parent
+      // has ended before this rule, and before every later one.
+      while (!open_rules.empty() && open_rules.back().block != outlined.parent_rule - 1) {
+        open_rules.pop_back();
+      }
+      assert(!open_rules.empty() && "a parent stays open until its nested rules are made");
+      parents = open_rules.back().branches;
+    }
+    std::vector<SelectorBranch> branches = resolve_selector_header_text(
+        source.substr(outlined.selector_start), outlined.selector, parents);
+    // A parse's offsets fit the branches' 32 bits.
+    const auto selector_start = static_cast<uint32_t>(outlined.selector_start);
+    for (SelectorBranch& branch : branches) {
+      branch.start += selector_start;
+      branch.end += selector_start;
+    }
+    const std::string_view nested_safety =
+        classify_nested_safety(outlined.header, branches, parents, parents.size() > 1);
+
+    // Room for the rule's metadata blocks: a rule with a long selector list
+    // then gets no doubling slack.
+    const std::size_t needed = list.metas.size() + branches.size();
+    if (needed > list.metas.capacity()) {
+      list.metas.reserve(std::max(needed, 2 * list.metas.capacity()));
+    }
+    block.selector_names.reserve(branches.size());
+    for (SelectorBranch& branch : branches) {
+      // An outline block gives exactly one block.
+      list.metas.push_back({.target_span = {.start = branch.start, .end = branch.end},
+                            .rule = static_cast<uint32_t>(at),
+                            .branch = static_cast<uint32_t>(block.selector_names.size())});
+      // The names of a rule that no rule nests in are read no more.
+      block.selector_names.push_back(outlined.has_nested_rules ? branch.name
+                                                               : std::move(branch.name));
+    }
+    block.nested_safety = nested_safety;
+    if (branches.empty() && !outlined.header.empty()) block.selector_text = block.header_text;
     blocks.push_back(std::move(block));
-    const std::size_t rule_at = blocks.size() - 1;
-    for (const BlockOutline::Branch& branch : branches) {
-      // Built field by field from the rule, so that its names are not copied
-      // only to be replaced.
-      const StyleBlock& owner = blocks[rule_at];
-      std::string meta_name;
-      meta_name.reserve(SELECTOR_META_PREFIX.size() + branch.name.size() + 1 +
-                        outlined.nested_safety.size());
-      meta_name.append(SELECTOR_META_PREFIX)
-          .append(branch.name)
-          .append(":")
-          .append(outlined.nested_safety);
-      StyleBlock meta{
-          .selector_names = {},
-          .wrapper_chain = owner.wrapper_chain,
-          .selector_text = source_slice(source, branch.span.start, branch.span.end),
-          .header_text = owner.header_text,
-          .target_span = branch.span,
-          .block_span = owner.block_span,
-          .body_span = owner.body_span,
-          .under_media = owner.under_media,
-          .under_supports = owner.under_supports,
-          .under_layer = owner.under_layer,
-      };
-      // Pushed, not listed in the initializer, which would copy it.
-      meta.selector_names.push_back(std::move(meta_name));
-      blocks.push_back(std::move(meta));
-    }
+    if (outlined.has_nested_rules)
+      open_rules.push_back({.block = at, .branches = std::move(branches)});
   }
   list.links = std::move(outline.links);
   return list;
