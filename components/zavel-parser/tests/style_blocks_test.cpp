@@ -160,6 +160,7 @@ TEST(StyleBlocks, MediaBlockAndItsRuleShareOneChain) {
       .target_span = span(m.marks[1], m.marks[7]),
       .block_span = span(m.marks[0], m.marks[8]),
       .body_span = span(m.marks[1], m.marks[7]),
+      .nested_safety = {},
       .under_media = true,
   };
   const StyleBlock rule{

@@ -66,9 +66,9 @@ struct Case {
 const std::vector<Case>& cases() {
   const std::string guarded = ".m(@x) when (@x > 0) { a: @x; }\n";
   static const std::vector<Case> table = {
-      {".a { .m(); }", ".a { .m(); }"},
-      {".m() { x: 1; }\n.a { .m() foo; }", ".m() { x: 1; }\n.a { .m() foo; }", 1},
-      {guarded + ".a { .m(-1); }", "\n.a {  }", 0, {".m"}},
+      {".a { .m(); }", ".a { .m(); }", 0, {}, {}},
+      {".m() { x: 1; }\n.a { .m() foo; }", ".m() { x: 1; }\n.a { .m() foo; }", 1, {}, {}},
+      {guarded + ".a { .m(-1); }", "\n.a {  }", 0, {".m"}, {}},
       // A keyword compared with a number is no guard the evaluator decides.
       {guarded + ".a { .m(-1); } .b { .m(abc); }",
        guarded + ".a {  } .b { .m(abc); }",
@@ -76,9 +76,9 @@ const std::vector<Case>& cases() {
        {".m"},
        {".m"}},
       {".m() { .m(); }\n.x { .m(); }", ".m() { .m(); }\n.x { .m(); }", 1, {}, {".m"}},
-      {"#ns() { .m() { a: 1; } }\n.x { #ns > .m(); }", "\n.x {  a: 1;  }", 0, {"#ns"}},
-      {".m() { .n(); }\n.n() { c: 1; }\n.x { .m(); }", "\n\n.x {   c: 1;   }", 0, {".m", ".n"}},
-      {".m() { @w: 10px; }\n.x { a: .m()[@w]; }", "\n.x { a: 10px; }", 0, {".m"}},
+      {"#ns() { .m() { a: 1; } }\n.x { #ns > .m(); }", "\n.x {  a: 1;  }", 0, {"#ns"}, {}},
+      {".m() { .n(); }\n.n() { c: 1; }\n.x { .m(); }", "\n\n.x {   c: 1;   }", 0, {".m", ".n"}, {}},
+      {".m() { @w: 10px; }\n.x { a: .m()[@w]; }", "\n.x { a: 10px; }", 0, {".m"}, {}},
       {".m(@a) when (@a > 0) { @w: @a; }\n.x { a: .m(1)[@w]; .m(abc); }",
        ".m(@a) when (@a > 0) { @w: @a; }\n.x { a: 1; .m(abc); }",
        1,
@@ -90,7 +90,7 @@ const std::vector<Case>& cases() {
        1,
        {},
        {".m"}},
-      {".m() { @w: 1; } .m() { @w: 2; } .x { b: .m()[@w]; }", std::nullopt},
+      {".m() { @w: 1; } .m() { @w: 2; } .x { b: .m()[@w]; }", std::nullopt, 0, {}, {}},
   };
   return table;
 }
