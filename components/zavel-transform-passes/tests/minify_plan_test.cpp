@@ -55,6 +55,14 @@ TEST(MinifyPlan, ReachesItsFixedPointInOneRun) {
        ".e{transform:translate(0)}"},
       {"/* x */ .f:is(.g, .h){color:red}", ".f.g,.f.h{color:red}"},
       {"/* y */ .i, .i{color:blue}", ".i{color:#00f}"},
+      // Comments that the passes reading values, selectors and blocks would
+      // not read past, had comment stripping not run before them.
+      {".j{margin-top:0/*x*/;margin-right:0;margin-bottom:0;margin-left:0}", ".j{margin:0}"},
+      {".k{margin:0/*x*/ 0}", ".k{margin:0}"},
+      {".l{-moz-column-gap:1px/*x*/;column-gap:1px}", ".l{column-gap:1px}"},
+      {".m{width:calc(1px/*x*/ + 2px)}", ".m{width:3px}"},
+      {".n:is(.o/*x*/,.p){color:red}", ".n.o,.n.p{color:red}"},
+      {"s /* x */ t{color:red}", "s t{color:red}"},
   };
   for (const Case& c : cases) check(c);
 }
