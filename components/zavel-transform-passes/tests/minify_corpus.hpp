@@ -122,17 +122,24 @@ inline RewriteResult run_token_window_chain(std::span<const TokenWindowPass> pas
   return result;
 }
 
-/// The passes of the minify build profiles, safe and semantic, none of
-/// which needs a bundle: what a minification asks the executor for, in
-/// profile order (the executor's plan orders them).
+/// The passes of the build profiles that a minification without a bundle
+/// can ask for: what it asks the executor for, in profile order (the
+/// executor's plan orders them). The safe and semantic profiles need no
+/// bundle. Of the strict-verification profile, layer flattening is left
+/// out: it needs a closed world. Scope flattening is asked for, though
+/// without discharge-ledger evidence, which a plain minification has none
+/// of, the executor refuses it; so are rule deduplication, rule merging
+/// and selector merging, which it refuses as unimplemented.
 inline std::vector<zavel_transform_cst::TransformPassKind> minify_plan_pass_kinds() {
+  namespace descriptor = zavel_transform_cst::pass_descriptor;
   std::vector<zavel_transform_cst::TransformPassKind> kinds;
-  for (const zavel_transform_cst::pass_descriptor::TransformBuildProfileV0& profile :
-       {zavel_transform_cst::pass_descriptor::safe_minify_build_profile(),
-        zavel_transform_cst::pass_descriptor::semantic_minify_build_profile()}) {
+  for (const descriptor::TransformBuildProfileV0& profile :
+       {descriptor::safe_minify_build_profile(), descriptor::semantic_minify_build_profile(),
+        descriptor::strict_verification_build_profile()}) {
     for (const std::string& id : profile.pass_ids) {
       const auto kind = runtime::planner::transform_pass_kind_from_id(id);
-      if (kind && std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) {
+      if (kind && descriptor::minify_pass_profile_classification(*kind).runs_without_closed_world &&
+          std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) {
         kinds.push_back(*kind);
       }
     }

@@ -63,6 +63,7 @@ TEST(MinifyPlan, ReachesItsFixedPointInOneRun) {
       {".m{width:calc(1px/*x*/ + 2px)}", ".m{width:3px}"},
       {".n:is(.o/*x*/,.p){color:red}", ".n.o,.n.p{color:red}"},
       {"s /* x */ t{color:red}", "s t{color:red}"},
+      {".q{> .r{color:red; /* x */}}", ".q > .r{color:red}"},
   };
   for (const Case& c : cases) check(c);
 }

@@ -11,12 +11,13 @@
 //   {"label": LABEL, "error": REASON}.
 // Both files are minified by lightningcss (no targets, error recovery) and
 // parsed by postcss; their effective declarations are compared: per at-rule
-// path, selector of a list and property the last value, an important one winning over
-// later plain ones, white space around "," "(" ")" and "/" dropped. K is
-// "AT-RULES | SELECTOR | PROPERTY"; a missing side is null. A vendor-prefixed
-// declaration that AFTER lacks also carries "unprefixedBefore" and
-// "unprefixedAfter": the values BEFORE and AFTER give the same key without
-// the prefix, or null. N counts the keys of BEFORE. Nothing is fetched.
+// path, selector of a list (a nested rule's unnested) and property the last
+// value, an important one winning over later plain ones, white space around
+// "," "(" ")" and "/" dropped. K is "AT-RULES | SELECTOR | PROPERTY"; a
+// missing side is null. A vendor-prefixed declaration that AFTER lacks also
+// carries "unprefixedBefore" and "unprefixedAfter": the values BEFORE and
+// AFTER give the same key without the prefix, or null. N counts the keys of
+// BEFORE. Nothing is fetched.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -36,21 +37,36 @@ const VENDOR_PREFIXED_PROPERTY = / \| -(webkit|moz|ms|o)-(?=[^|]*$)/;
 
 const squeeze = (text) => text.replace(/\s*([,()/])\s*/g, '$1').replace(/\s+/g, ' ').trim();
 
+// A selector of a rule nested in a rule whose selector is `parent`, as
+// unnested: each "&" stands for the parent, and a selector without one is
+// relative to it (a descendant, or what its leading combinator says).
+const unnest = (parent, selector) => {
+  if (!parent) return selector;
+  return selector.includes('&') ? selector.replaceAll('&', parent) : `${parent} ${selector}`;
+};
+
 function effectiveDeclarations(css) {
   const effective = new Map();
   postcss.parse(css).walkDecls((decl) => {
+    const ancestors = [];
+    for (let node = decl.parent; node && node.type !== 'root'; node = node.parent) {
+      ancestors.unshift(node);
+    }
+    // The at-rules around, outermost first, and the selectors of the rules
+    // around unnested, so that a nested sheet and its unnested rewrite give
+    // the same keys.
     const path = [];
     let selectors = [''];
-    for (let node = decl.parent; node && node.type !== 'root'; node = node.parent) {
-      if (node.type === 'atrule') path.unshift(`@${node.name} ${squeeze(node.params)}`);
-      if (node.type === 'rule' && node === decl.parent) selectors = node.selectors.map(squeeze);
-      else if (node.type === 'rule') path.unshift(squeeze(node.selector));
+    for (const node of ancestors) {
+      if (node.type === 'atrule') path.push(`@${node.name} ${squeeze(node.params)}`);
+      if (node.type !== 'rule') continue;
+      selectors = selectors.flatMap((parent) => node.selectors.map((own) => unnest(parent, own)));
     }
     const value = squeeze(decl.value) + (decl.important ? ' !important' : '');
     // One key per selector of the list, so that rules the minifier merges or
     // splits differently still compare.
     for (const selector of selectors) {
-      const key = [...path, selector, decl.prop].join(' | ');
+      const key = [...path, squeeze(selector), decl.prop].join(' | ');
       const previous = effective.get(key);
       if (previous && previous.endsWith('!important') && !decl.important) continue;
       effective.set(key, value);
