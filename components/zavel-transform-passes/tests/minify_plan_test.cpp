@@ -64,6 +64,20 @@ TEST(MinifyPlan, ReachesItsFixedPointInOneRun) {
       {".n:is(.o/*x*/,.p){color:red}", ".n.o,.n.p{color:red}"},
       {"s /* x */ t{color:red}", "s t{color:red}"},
       {".q{> .r{color:red; /* x */}}", ".q > .r{color:red}"},
+      // Sides and peers that only number compression, unit normalisation
+      // or calc() reduction, which run after the passes comparing them,
+      // make equal: in every unit.
+      {".s{margin:0.5em .5em}", ".s{margin:.5em}"},
+      {".t{padding:0.50rem .5rem 0.5REM .5rem}", ".t{padding:.5rem}"},
+      {".u{margin:1.5e-3px .0015px}", ".u{margin:.0015px}"},
+      {".v{margin:0em 0}", ".v{margin:0}"},
+      {".w{margin-top:0vh;margin-right:0;margin-bottom:0;margin-left:0}", ".w{margin:0}"},
+      {".x{gap:0.5fr .5fr}", ".x{gap:.5fr}"},
+      {".y{border-radius:0.5em .5em}", ".y{border-radius:.5em}"},
+      {".z{margin-inline-start:0.5em;margin-inline-end:.5em}", ".z{margin-inline:.5em}"},
+      {".aa{margin:calc(1px + 1px) 2px}", ".aa{margin:2px}"},
+      {".ab{-moz-column-gap:1PX;column-gap:1px}", ".ab{column-gap:1px}"},
+      {".ac{-moz-column-gap:0px;column-gap:0}", ".ac{column-gap:0}"},
   };
   for (const Case& c : cases) check(c);
 }
