@@ -41,6 +41,20 @@ TEST(MinifyPlan, KeepsTheSignsOfAnPlusB) {
   for (const Case& c : cases) check(c);
 }
 
+// A comment between two tokens that could read as one once side by side
+// ("1px2px", ".akb", "@mediascreen") stays, empty.
+TEST(MinifyPlan, KeepsApartTheTokensThatTouch) {
+  const Case cases[] = {
+      {".ad{margin:1px/*c*/2px}", ".ad{margin:1px/**/2px}"},
+      {".ae{border-radius:-0/*c*/var(--x)}", ".ae{border-radius:0/**/var(--x)}"},
+      {".af{width:10PX/*c*/00.50vw}", ".af{width:10px/**/.5vw}"},
+      {".ak/*c*/b{color:red}", ".ak/**/b{color:red}"},
+      {"@media/*c*/screen{.al{color:red}}", "@media/**/screen{.al{color:red}}"},
+      {".am{font:12px/*c*/serif}", ".am{font:12px/**/serif}"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 // Each once needed a second run: a shortened call that shortens again, a
 // position the zero rule shortens after the position rule, prefixed peers
 // that only number compression or white-space stripping make equal, and
