@@ -42,7 +42,8 @@ TEST(MinifyPlan, KeepsTheSignsOfAnPlusB) {
 }
 
 // A comment between two tokens that could read as one once side by side
-// ("1px2px", ".akb", "@mediascreen") stays, empty.
+// ("1px2px", ".akb", "@mediascreen") stays, empty; and a colour written
+// shorter does not run into what touches it ("#ff000080red", "solidred").
 TEST(MinifyPlan, KeepsApartTheTokensThatTouch) {
   const Case cases[] = {
       {".ad{margin:1px/*c*/2px}", ".ad{margin:1px/**/2px}"},
@@ -51,6 +52,12 @@ TEST(MinifyPlan, KeepsApartTheTokensThatTouch) {
       {".ak/*c*/b{color:red}", ".ak/**/b{color:red}"},
       {"@media/*c*/screen{.al{color:red}}", "@media/**/screen{.al{color:red}}"},
       {".am{font:12px/*c*/serif}", ".am{font:12px/**/serif}"},
+      {".ag{border-color:rgb(255 0 0 / 50%)/*c*/red}", ".ag{border-color:rgb(255 0 0 / 50%)red}"},
+      {".ah{border-color:rgb(255,0,0)/*c*/rgb(255,0,0)}",
+       ".ah{border-color:rgb(255,0,0)rgb(255,0,0)}"},
+      {".ai{border:1px solid#FF0000}", ".ai{border:1px solid#f00}"},
+      {".aj{border-color:rgba(0,0,0,.5)/*c*/#FF0000 rgba(0,0,0,.5)/*c*/red}",
+       ".aj{border-color:rgba(0,0,0,.5)red}"},
   };
   for (const Case& c : cases) check(c);
 }

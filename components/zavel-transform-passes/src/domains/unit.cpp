@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit_filter.hpp"
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
@@ -526,9 +527,11 @@ respelt_declaration_value(const LexTokenList& tokens,
     previous = token.kind;
     if (token.kind == SyntaxKind::LeftParen) ++parentheses;
     if (token.kind == SyntaxKind::RightParen && parentheses > 0) --parentheses;
-    const std::optional<std::string> number =
-        helpers::source_rewrite::compressed_numeric_token(tokens, i, false);
-    const std::string_view written = number ? std::string_view(*number) : token.text;
+    std::optional<std::string> respelt =
+        token.kind == SyntaxKind::Hash
+            ? color::shortest_hex_color_token(tokens, i)
+            : helpers::source_rewrite::compressed_numeric_token(tokens, i, false);
+    const std::string_view written = respelt ? std::string_view(*respelt) : token.text;
     const std::optional<std::string> unit =
         normalized_unit_token(token.kind, written, i + 1 < tokens.size() ? tokens[i + 1].text : "",
                               property, parentheses > 0);

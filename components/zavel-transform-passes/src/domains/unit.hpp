@@ -48,7 +48,9 @@ std::optional<std::string> normalized_unit_token(zavel_syntax::SyntaxKind kind,
 
 /// The value of `declaration` (a declaration of `tokens`, its property
 /// `property` lower-cased) as number compression, the token step of this
-/// pass and white-space stripping will write it, "!important" included: for
+/// pass, the hexadecimal colours of colour compression
+/// (`color::shortest_hex_color_token`) and white-space stripping will write
+/// it, "!important" included: for
 /// the passes that compare values and run before those three, so that
 /// "0.5em" and ".5em", "0em" and "0" in a margin, or "translate(0, 0)" and
 /// "translate(0,0)" are one value in this run and not only in the next.
