@@ -1,9 +1,11 @@
 // Test support: the token-window passes of the minify profile as one table
 // (and those that add text for targets as another), the whole minify plan
-// as the executor runs it, and the real-world corpus they are measured and
-// checked on. The corpus test, the benchmark and the fuzz target all read
-// these tables, so a new pass is one more row here and is then timed,
-// fuzzed and checked against the reference minifier with the others.
+// as the executor runs it, and the published sheets the passes are measured
+// and checked on (the plan is checked on the whole real-world corpus, in
+// minify_reference_test.cpp). The corpus test, the benchmark and the fuzz
+// target all read these tables, so a new pass is one more row here and is
+// then timed, fuzzed and checked against the reference minifier with the
+// others.
 #pragma once
 
 #include "green_tree/src/cursor.hpp"
@@ -220,45 +222,6 @@ inline constexpr std::string_view MINIFY_CORPUS_FILES[] = {
     "purecss/build/pure.css",
     "spectre.css/dist/spectre.css",
 };
-
-/// Further published sheets, beside `MINIFY_CORPUS_FILES`, that the whole
-/// minify plan is checked on: the main sheet of every other package of the
-/// real-world corpus that ships CSS, a few of their variants, and a sheet
-/// as its package publishes it minified, in another minifier's spellings
-/// (5,933,155 bytes in all).
-inline constexpr std::string_view MINIFY_PLAN_MORE_FILES[] = {
-    "@angular/material/prebuilt-themes/indigo-pink.css",
-    "@coreui/coreui/dist/css/coreui.css",
-    "@less/test-data/css/3rd-party/bootstrap4.css",
-    "@primer/css/dist/primer.css",
-    "@uswds/uswds/dist/css/uswds.css",
-    "antd/dist/antd.css",
-    "bootstrap/dist/css/bootstrap.min.css",
-    "bootstrap/dist/css/bootstrap.rtl.css",
-    "bootstrap-3/dist/css/bootstrap.css",
-    "bootstrap-3/dist/css/bootstrap-theme.css",
-    "bootswatch/dist/lumen/bootstrap.css",
-    "bulma-0.9/css/bulma.css",
-    "flatpickr/dist/flatpickr.css",
-    "highlight.js/styles/rose-pine.css",
-    "purecss/build/grids-responsive.css",
-    "select2/dist/css/select2.css",
-    "spectre.css/dist/spectre-exp.css",
-    "swiper/swiper-bundle.css",
-    "uikit/dist/css/uikit.css",
-    "vant/lib/index.css",
-    "view-design/dist/styles/iview.css",
-    "vuetify/dist/vuetify.css",
-};
-
-/// The sheets the whole minify plan is checked on: `MINIFY_CORPUS_FILES`,
-/// then `MINIFY_PLAN_MORE_FILES`.
-inline std::vector<std::string_view> minify_plan_corpus_files() {
-  std::vector<std::string_view> files(std::begin(MINIFY_CORPUS_FILES),
-                                      std::end(MINIFY_CORPUS_FILES));
-  files.insert(files.end(), std::begin(MINIFY_PLAN_MORE_FILES), std::end(MINIFY_PLAN_MORE_FILES));
-  return files;
-}
 
 /// One corpus file's text; none when it cannot be read (the npm packages
 /// of scripts/setup are not installed).

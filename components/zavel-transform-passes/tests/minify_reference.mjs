@@ -7,7 +7,9 @@
 // being paths of CSS files. For each case one JSON line follows, in list
 // order:
 //   {"label": LABEL, "declarations": N, "differences": [{"key": K, "before": V, "after": W}, ...]}
-// or, when AFTER does not parse with postcss,
+// or, when BEFORE does not parse with postcss (nothing to judge by),
+//   {"label": LABEL, "unreadable": REASON},
+// or, when AFTER does not,
 //   {"label": LABEL, "error": REASON}.
 // Both files are minified by lightningcss (no targets, error recovery) and
 // parsed by postcss; their effective declarations are compared: per at-rule
@@ -75,14 +77,29 @@ function effectiveDeclarations(css) {
   return effective;
 }
 
+// Why postcss refuses the file at `path`, or null when it reads it.
+function refusal(path) {
+  try {
+    postcss.parse(readFileSync(path, 'utf8'));
+    return null;
+  } catch (error) {
+    return String(error.message);
+  }
+}
+
 const minifiedBefore = new Map();
+const readable = new Map();  // of each BEFORE: null, or why postcss refuses it
 for (const line of readFileSync(process.argv[2], 'utf8').split('\n')) {
   if (!line) continue;
   const [label, before, after] = line.split('\t');
-  try {
-    postcss.parse(readFileSync(after, 'utf8'));
-  } catch (error) {
-    console.log(JSON.stringify({ label, error: String(error.message) }));
+  if (!readable.has(before)) readable.set(before, refusal(before));
+  if (readable.get(before) !== null) {
+    console.log(JSON.stringify({ label, unreadable: readable.get(before) }));
+    continue;
+  }
+  const error = refusal(after);
+  if (error !== null) {
+    console.log(JSON.stringify({ label, error }));
     continue;
   }
   if (!minifiedBefore.has(before)) minifiedBefore.set(before, effectiveDeclarations(minify(before)));
