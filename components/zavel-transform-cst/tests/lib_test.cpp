@@ -163,9 +163,9 @@ TEST(TransformPassContracts, CarryTheirTexts) {
             "explicit-pass-id-required-default-consumer-build-excludes");
 }
 
-TEST(TransformDagEdges, FiftyAcyclicEdgesBetweenKnownPasses) {
+TEST(TransformDagEdges, AcyclicEdgesBetweenKnownPasses) {
   const std::vector<TransformPassDagEdgeV0> edges = default_transform_dag_edges();
-  ASSERT_EQ(edges.size(), 50u);
+  ASSERT_EQ(edges.size(), 58u);
   EXPECT_EQ(edges.front(),
             (TransformPassDagEdgeV0{
                 "import-inline", "custom-property-static-resolve",
@@ -187,9 +187,8 @@ TEST(TransformDagEdges, FiftyAcyclicEdgesBetweenKnownPasses) {
   }
   EXPECT_EQ(into_print, (std::vector<std::string>{"stale-prefix-removal", "calc-reduction",
                                                   "whitespace-strip"}));
-  for (std::string_view untouched :
-       {"selector-is-where-compression", "container-static-eval", "dead-media-branch-removal",
-        "dead-supports-branch-removal", "design-token-routing"}) {
+  for (std::string_view untouched : {"container-static-eval", "dead-media-branch-removal",
+                                     "dead-supports-branch-removal", "design-token-routing"}) {
     EXPECT_FALSE(touched.contains(std::string(untouched))) << untouched;
   }
 }

@@ -53,6 +53,10 @@ TEST(ColorCompression, ShortensHexadecimalTokensOfValues) {
        ".x{color:#fff;a:hover #ABCDEF{color:#fff}}"},
       {"@media (min-width:1px){#AABBCC{color:#AABBCC}}",
        "@media (min-width:1px){#AABBCC{color:#abc}}"},
+      // A name would run into the word or number right before it.
+      {"a{border:1px solid#FF0000}", "a{border:1px solid#f00}"},
+      {"a{width:1px#FF0000}", "a{width:1px#f00}"},
+      {"a{background:url(a)#FF0000}", "a{background:url(a)red}"},
   };
   for (const PassCase& c : cases) check_pass(c);
 }
@@ -99,6 +103,11 @@ TEST(ColorCompression, RewritesTheColoursOfColourDeclarations) {
       {".a{.b{color:white} color:white}", ".a{.b{color:#fff} color:#fff}"},
       {"@media print{a{color:WHITE}}", "@media print{a{color:#fff}}"},
       {"a{color:white", ""},  // a block that never closes is not read
+      // A call that touches what follows stays, as its shorter text would
+      // run into it.
+      {"a{border-color:rgb(255,0,0)red}", ""},
+      {"a{border-color:rgb(255,0,0)rgb(0,0,255)}", ""},
+      {"a{border-color:rgb(255,0,0) rgb(0,0,255)}", "a{border-color:red #00f}"},
   };
   for (const PassCase& c : cases) check_pass(c);
 }

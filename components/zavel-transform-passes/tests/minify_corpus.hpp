@@ -1,9 +1,11 @@
 // Test support: the token-window passes of the minify profile as one table
 // (and those that add text for targets as another), the whole minify plan
-// as the executor runs it, and the real-world corpus they are measured and
-// checked on. The corpus test, the benchmark and the fuzz target all read
-// these tables, so a new pass is one more row here and is then timed,
-// fuzzed and checked against the reference minifier with the others.
+// as the executor runs it, and the published sheets the passes are measured
+// and checked on (the plan is checked on the whole real-world corpus, in
+// minify_reference_test.cpp). The corpus test, the benchmark and the fuzz
+// target all read these tables, so a new pass is one more row here and is
+// then timed, fuzzed and checked against the reference minifier with the
+// others.
 #pragma once
 
 #include "green_tree/src/cursor.hpp"
@@ -122,17 +124,24 @@ inline RewriteResult run_token_window_chain(std::span<const TokenWindowPass> pas
   return result;
 }
 
-/// The passes of the minify build profiles, safe and semantic, none of
-/// which needs a bundle: what a minification asks the executor for, in
-/// profile order (the executor's plan orders them).
+/// The passes of the build profiles that a minification without a bundle
+/// can ask for: what it asks the executor for, in profile order (the
+/// executor's plan orders them). The safe and semantic profiles need no
+/// bundle. Of the strict-verification profile, layer flattening is left
+/// out: it needs a closed world. Scope flattening is asked for, though
+/// without discharge-ledger evidence, which a plain minification has none
+/// of, the executor refuses it; so are rule deduplication, rule merging
+/// and selector merging, which it refuses as unimplemented.
 inline std::vector<zavel_transform_cst::TransformPassKind> minify_plan_pass_kinds() {
+  namespace descriptor = zavel_transform_cst::pass_descriptor;
   std::vector<zavel_transform_cst::TransformPassKind> kinds;
-  for (const zavel_transform_cst::pass_descriptor::TransformBuildProfileV0& profile :
-       {zavel_transform_cst::pass_descriptor::safe_minify_build_profile(),
-        zavel_transform_cst::pass_descriptor::semantic_minify_build_profile()}) {
+  for (const descriptor::TransformBuildProfileV0& profile :
+       {descriptor::safe_minify_build_profile(), descriptor::semantic_minify_build_profile(),
+        descriptor::strict_verification_build_profile()}) {
     for (const std::string& id : profile.pass_ids) {
       const auto kind = runtime::planner::transform_pass_kind_from_id(id);
-      if (kind && std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) {
+      if (kind && descriptor::minify_pass_profile_classification(*kind).runs_without_closed_world &&
+          std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) {
         kinds.push_back(*kind);
       }
     }
@@ -213,45 +222,6 @@ inline constexpr std::string_view MINIFY_CORPUS_FILES[] = {
     "purecss/build/pure.css",
     "spectre.css/dist/spectre.css",
 };
-
-/// Further published sheets, beside `MINIFY_CORPUS_FILES`, that the whole
-/// minify plan is checked on: the main sheet of every other package of the
-/// real-world corpus that ships CSS, a few of their variants, and a sheet
-/// as its package publishes it minified, in another minifier's spellings
-/// (5,933,155 bytes in all).
-inline constexpr std::string_view MINIFY_PLAN_MORE_FILES[] = {
-    "@angular/material/prebuilt-themes/indigo-pink.css",
-    "@coreui/coreui/dist/css/coreui.css",
-    "@less/test-data/css/3rd-party/bootstrap4.css",
-    "@primer/css/dist/primer.css",
-    "@uswds/uswds/dist/css/uswds.css",
-    "antd/dist/antd.css",
-    "bootstrap/dist/css/bootstrap.min.css",
-    "bootstrap/dist/css/bootstrap.rtl.css",
-    "bootstrap-3/dist/css/bootstrap.css",
-    "bootstrap-3/dist/css/bootstrap-theme.css",
-    "bootswatch/dist/lumen/bootstrap.css",
-    "bulma-0.9/css/bulma.css",
-    "flatpickr/dist/flatpickr.css",
-    "highlight.js/styles/rose-pine.css",
-    "purecss/build/grids-responsive.css",
-    "select2/dist/css/select2.css",
-    "spectre.css/dist/spectre-exp.css",
-    "swiper/swiper-bundle.css",
-    "uikit/dist/css/uikit.css",
-    "vant/lib/index.css",
-    "view-design/dist/styles/iview.css",
-    "vuetify/dist/vuetify.css",
-};
-
-/// The sheets the whole minify plan is checked on: `MINIFY_CORPUS_FILES`,
-/// then `MINIFY_PLAN_MORE_FILES`.
-inline std::vector<std::string_view> minify_plan_corpus_files() {
-  std::vector<std::string_view> files(std::begin(MINIFY_CORPUS_FILES),
-                                      std::end(MINIFY_CORPUS_FILES));
-  files.insert(files.end(), std::begin(MINIFY_PLAN_MORE_FILES), std::end(MINIFY_PLAN_MORE_FILES));
-  return files;
-}
 
 /// One corpus file's text; none when it cannot be read (the npm packages
 /// of scripts/setup are not installed).

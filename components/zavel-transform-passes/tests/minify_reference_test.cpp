@@ -1,27 +1,36 @@
 // A differential test against the reference minifier and parser from npm:
-// every corpus file rewritten by each token-window pass alone, and the
-// published sheets minified by the whole minify plan through the executor,
-// must parse with postcss and keep their effective declarations as the
-// reference minifier reads them (`minify_reference.mjs` beside this file).
-// The plan's output must also parse no worse than its input and come back
-// unchanged from a second run. A prefixed declaration the output drops is
-// no difference while the unprefixed one keeps its value; each other
-// difference that remains is listed, with the values on both sides and its
-// reason, in fixtures/minify_reference_differences.txt. An unlisted one
-// fails, and so does a listed one that no longer occurs.
+// the published sheets rewritten by each token-window pass alone, and every
+// CSS file of the real-world corpus minified by the whole minify plan
+// through the executor, must parse with postcss and keep their effective
+// declarations as the reference minifier reads them (`minify_reference.mjs`
+// beside this file). The plan's output must also parse no worse than its
+// input and come back unchanged from a second run. A prefixed declaration
+// the output drops is no difference while the unprefixed one keeps its
+// value; each other difference that remains is listed, with the values on
+// both sides and its reason, in fixtures/minify_reference_differences.txt.
+// An unlisted one fails, and so does a listed one that no longer occurs.
+//
+// The plan is checked one corpus package at a time, each with one run of
+// the script, so that the packages check in parallel. Over the whole corpus
+// (1,442 files, 58 MB) the script takes about a minute and a quarter of one
+// core, and the plan's two runs about as long again: every file is checked.
 #include "base/tests/node_script.hpp"
+#include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::testing {
@@ -29,6 +38,7 @@ namespace minify_reference_test {
 namespace {
 
 namespace fs = std::filesystem;
+using zavel_parser::testing::CorpusFile;
 using zavel_syntax::StyleDialect;
 
 constexpr std::string_view DIFFERENCES = "components/zavel-transform-passes/tests/fixtures/"
@@ -37,15 +47,31 @@ constexpr std::string_view DIFFERENCES = "components/zavel-transform-passes/test
 // The label of the cases of the whole minify plan.
 constexpr std::string_view MINIFY_PLAN = "minify-plan";
 
-// "LABEL\tKEY\tBEFORE\tAFTER" of every listed difference, the values as
-// JSON (a string or null).
-std::set<std::string> listed_differences() {
+// Corpus files that postcss cannot read, though our parser reads them with
+// no diagnostic: the Less compiler's expected outputs of inputs invalid on
+// purpose. The reference judges nothing of them; the plan's output is still
+// checked to parse no worse and to be its own fixed point. (Files our
+// parser's lists give as invalid are taken as such without a row here.)
+constexpr std::string_view UNREADABLE_TO_THE_REFERENCE[] = {
+    // "3px rgba(...), ...: none" is a declaration whose name is no identifier.
+    "@less/test-data/css/_main/property-name-interp.css",
+    // "a: (;" opens a parenthesis that runs to the end of the sheet.
+    "@less/test-data/css/math/parens-division/parens.css",
+    "@less/test-data/css/math/strict/parens.css",
+};
+
+// The file a case's label names: the text before its last space.
+std::string_view labelled_file(std::string_view label) { return label.substr(0, label.rfind(' ')); }
+
+// "LABEL\tKEY\tBEFORE\tAFTER" of every listed difference whose label
+// `wanted` takes, the values as JSON (a string or null).
+std::set<std::string> listed_differences(const std::function<bool(std::string_view)>& wanted) {
   std::set<std::string> listed;
   std::ifstream list(std::string(ZAVEL_SOURCE_DIR) + "/" + std::string(DIFFERENCES));
   for (std::string line; std::getline(list, line);) {
     if (line.empty() || line.front() == '#') continue;
-    const std::size_t reason = line.rfind('\t');
-    listed.insert(line.substr(0, reason));
+    if (!wanted(std::string_view(line).substr(0, line.find('\t')))) continue;
+    listed.insert(line.substr(0, line.rfind('\t')));
   }
   return listed;
 }
@@ -79,37 +105,128 @@ std::string first_difference(std::string_view left, std::string_view right) {
          "\" became \"" + std::string(right.substr(from, 80)) + "\"";
 }
 
-TEST(MinifyReference, PassesAndTheMinifyPlanKeepTheEffectiveDeclarations) {
-  // The sheets of the plan, those of the passes first.
-  std::vector<std::pair<std::string_view, std::string>> sheets;
-  for (const std::string_view path : minify_plan_corpus_files()) {
+// The cases of one run of the script: each input written once, however
+// many cases read it, into a directory of this process that goes with it.
+class ReferenceCases {
+public:
+  ReferenceCases()
+      : directory_(fs::temp_directory_path() /
+                   ("zavel-minify-reference-" + std::to_string(getpid()))) {
+    fs::create_directories(directory_);
+  }
+  ReferenceCases(const ReferenceCases&) = delete;
+  ReferenceCases& operator=(const ReferenceCases&) = delete;
+  ~ReferenceCases() { fs::remove_all(directory_); }
+
+  // A case labelled "FILE LABEL": `before` as `path` holds it, `after` its
+  // rewrite. The input of the case before is reused when it is the same file.
+  void add(std::string_view path, std::string_view label, std::string_view before,
+           std::string_view after) {
+    if (path != last_path_) {
+      last_input_ = directory_ / (std::to_string(lines_.size()) + ".css");
+      write_file(last_input_, before);
+      last_path_ = path;
+    }
+    const fs::path output = directory_ / (std::to_string(lines_.size()) + ".out.css");
+    write_file(output, after);
+    lines_.push_back(std::string(path) + " " + std::string(label) + "\t" + last_input_.string() +
+                     "\t" + output.string());
+  }
+
+  // The script's answers, one per case in order, checked against the
+  // listed differences that `listed` holds: an unlisted difference fails,
+  // a listed one is taken out of `listed`. Returns the files whose input
+  // the reference could not read.
+  std::set<std::string> judge(std::set<std::string>& listed) const {
+    const base::Result<std::vector<std::string>> lines = base::testing::run_node_script(
+        "components/zavel-transform-passes/tests/minify_reference.mjs", lines_);
+    std::set<std::string> unreadable;
+    EXPECT_TRUE(lines) << lines.error();
+    if (!lines) return unreadable;
+    EXPECT_EQ(lines->size(), lines_.size());
+    std::size_t declarations = 0;  // of the inputs, as the reference reads them
+    for (const std::string& line : *lines) {
+      const nlohmann::json answer = nlohmann::json::parse(line);
+      const std::string label = answer.at("label").get<std::string>();
+      SCOPED_TRACE(label);
+      if (answer.contains("unreadable")) {
+        unreadable.emplace(labelled_file(label));
+        continue;
+      }
+      if (answer.contains("error")) {
+        ADD_FAILURE() << answer.at("error").get<std::string>();
+        continue;
+      }
+      declarations += answer.at("declarations").get<std::size_t>();
+      for (const nlohmann::json& difference : answer.at("differences")) {
+        if (drops_a_stale_prefix(difference)) continue;
+        const std::string listing = difference_line(label, difference);
+        if (listed.erase(listing) == 1) continue;
+        ADD_FAILURE() << "unlisted difference:\n" << listing;
+      }
+    }
+    // Many a file of a package declares nothing, but no package is empty.
+    EXPECT_GT(declarations, 0u) << "the reference read nothing";
+    return unreadable;
+  }
+
+private:
+  fs::path directory_;
+  std::string last_path_;
+  fs::path last_input_;
+  std::vector<std::string> lines_;
+};
+
+void expect_all_met(const std::set<std::string>& unmet) {
+  for (const std::string& stale : unmet)
+    ADD_FAILURE() << "listed difference no longer occurs:\n" << stale;
+}
+
+TEST(MinifyReference, PassesAloneKeepTheEffectiveDeclarations) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "Node.js is not on PATH";
+  std::vector<std::string> texts;
+  for (const std::string_view path : MINIFY_CORPUS_FILES) {
     std::optional<std::string> text = read_minify_corpus_file(path);
     if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
-    sheets.emplace_back(path, std::move(*text));
+    texts.push_back(std::move(*text));
   }
-  const fs::path directory =
-      fs::temp_directory_path() / ("zavel-minify-reference-" + std::to_string(getpid()));
-  fs::create_directories(directory);
-  std::vector<std::string> cases;
-  std::map<std::string_view, fs::path> inputs;  // written once, read once by the script
-  const auto add_case = [&](std::string_view path, std::string_view label, std::string_view before,
-                            std::string_view after) {
-    const auto [input, added] =
-        inputs.try_emplace(path, directory / (std::to_string(inputs.size()) + ".css"));
-    if (added) write_file(input->second, before);
-    const fs::path output = directory / (std::to_string(cases.size()) + ".out.css");
-    write_file(output, after);
-    cases.push_back(std::string(path) + " " + std::string(label) + "\t" + input->second.string() +
-                    "\t" + output.string());
-  };
-  for (std::size_t sheet = 0; sheet < std::size(MINIFY_CORPUS_FILES); ++sheet) {
-    const auto& [path, text] = sheets[sheet];
+  ReferenceCases cases;
+  for (std::size_t sheet = 0; sheet < texts.size(); ++sheet) {
     for (const TokenWindowPass& pass : TOKEN_WINDOW_PASSES) {
-      add_case(path, pass.id, text, pass.run(text, StyleDialect::Css).text);
+      cases.add(MINIFY_CORPUS_FILES[sheet], pass.id, texts[sheet],
+                pass.run(texts[sheet], StyleDialect::Css).text);
     }
   }
-  for (const auto& [path, text] : sheets) {
-    SCOPED_TRACE(path);
+  std::set<std::string> unmet = listed_differences(
+      [](std::string_view label) { return !label.ends_with(" " + std::string(MINIFY_PLAN)); });
+  EXPECT_EQ(cases.judge(unmet), std::set<std::string>{});
+  expect_all_met(unmet);
+}
+
+// Every CSS file of one corpus package, its path from the corpus root.
+std::vector<CorpusFile> css_files_of(std::string_view package) {
+  std::vector<CorpusFile> files;
+  for (CorpusFile& file : zavel_parser::testing::style_files_under(std::string(package))) {
+    if (file.dialect == StyleDialect::Css) files.push_back(std::move(file));
+  }
+  std::ranges::sort(files, {}, &CorpusFile::path);
+  return files;
+}
+
+class MinifyPlanOverPackage : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(MinifyPlanOverPackage, ParsesNoWorseReachesItsFixedPointAndKeepsTheDeclarations) {
+  const std::string package(GetParam());
+  if (!fs::is_directory(zavel_parser::testing::corpus_root() / package)) {
+    GTEST_SKIP() << package << " is missing (scripts/setup installs the corpus)";
+  }
+  // A package that ships only its sources in another dialect has nothing here.
+  const std::vector<CorpusFile> files = css_files_of(package);
+  if (files.empty()) return;
+  ReferenceCases cases;
+  for (const CorpusFile& file : files) {
+    SCOPED_TRACE(file.path);
+    const std::string text = zavel_parser::testing::read_corpus_source(file);
     const std::string once = minify_through_executor(text, StyleDialect::Css);
     const std::string twice = minify_through_executor(once, StyleDialect::Css);
     EXPECT_TRUE(twice == once) << "a second run changes the output "
@@ -118,35 +235,31 @@ TEST(MinifyReference, PassesAndTheMinifyPlanKeepTheEffectiveDeclarations) {
     const ParseHealth after = parse_health(once, StyleDialect::Css);
     EXPECT_LE(after.diagnostics, before.diagnostics);
     EXPECT_LE(after.recovery_nodes, before.recovery_nodes);
-    add_case(path, MINIFY_PLAN, text, once);
+    EXPECT_LE(after.invalid_declarations, before.invalid_declarations);
+    cases.add(file.path, MINIFY_PLAN, text, once);
   }
-  if (!base::testing::node_on_path()) {
-    fs::remove_all(directory);
-    GTEST_SKIP() << "Node.js is not on PATH";
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "Node.js is not on PATH";
+  std::set<std::string> unmet = listed_differences([&](std::string_view label) {
+    return label.starts_with(package + "/") && label.ends_with(" " + std::string(MINIFY_PLAN));
+  });
+  const std::map<std::string, zavel_parser::testing::ListedCorpusFailure> invalid =
+      zavel_parser::testing::listed_corpus_failures();
+  for (const std::string& file : cases.judge(unmet)) {
+    EXPECT_TRUE(invalid.contains(file) || std::ranges::find(UNREADABLE_TO_THE_REFERENCE, file) !=
+                                              std::end(UNREADABLE_TO_THE_REFERENCE))
+        << "the reference cannot read " << file;
   }
-  const base::Result<std::vector<std::string>> lines = base::testing::run_node_script(
-      "components/zavel-transform-passes/tests/minify_reference.mjs", cases);
-  fs::remove_all(directory);
-  ASSERT_TRUE(lines) << lines.error();
-  ASSERT_EQ(lines->size(), cases.size());
-
-  std::set<std::string> unmet = listed_differences();
-  for (const std::string& line : *lines) {
-    const nlohmann::json answer = nlohmann::json::parse(line);
-    const std::string label = answer.at("label").get<std::string>();
-    SCOPED_TRACE(label);
-    ASSERT_FALSE(answer.contains("error")) << answer.at("error").get<std::string>();
-    EXPECT_GT(answer.at("declarations").get<std::size_t>(), 0u) << "the reference read nothing";
-    for (const nlohmann::json& difference : answer.at("differences")) {
-      if (drops_a_stale_prefix(difference)) continue;
-      const std::string listing = difference_line(label, difference);
-      if (unmet.erase(listing) == 1) continue;
-      ADD_FAILURE() << "unlisted difference:\n" << listing;
-    }
-  }
-  for (const std::string& stale : unmet)
-    ADD_FAILURE() << "listed difference no longer occurs:\n" << stale;
+  expect_all_met(unmet);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, MinifyPlanOverPackage,
+                         ::testing::ValuesIn(zavel_parser::testing::CORPUS_PACKAGES),
+                         [](const ::testing::TestParamInfo<std::string_view>& info) {
+                           std::string name;
+                           for (const char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace minify_reference_test

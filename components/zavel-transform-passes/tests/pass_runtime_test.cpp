@@ -33,7 +33,8 @@ TEST(PassRuntime, AnswersThePrinterWithTheRealPlanAndExecution) {
   EXPECT_EQ(output.output_css, "a{color:red}");
   EXPECT_TRUE(output.provenance_preserved);
   ASSERT_EQ(output.pass_provenance.size(), 3u);
-  EXPECT_EQ(output.pass_provenance[0].pass_id, "whitespace-strip");
+  EXPECT_EQ(output.pass_provenance[0].pass_id, "comment-strip");
+  EXPECT_EQ(output.pass_provenance[1].pass_id, "whitespace-strip");
   EXPECT_EQ(output.pass_provenance[2].pass_id, "print-css");
 }
 

@@ -116,7 +116,8 @@ TEST(PassRegistry, FindsEdgePathsThroughThePasses) {
   };
   const Case cases[] = {
       {"rule-merging", "rule-merging", true},
-      {"comment-strip", "selector-merging", false},
+      {"comment-strip", "selector-merging", true},
+      {"selector-merging", "comment-strip", false},
       {"composes-resolution", "whitespace-strip", true},
       {"whitespace-strip", "composes-resolution", false},
       {"color-mix-lowering", "color-function-lowering", false},
@@ -134,9 +135,11 @@ TEST(Planner, OrdersByRegistryOrderUnlessADirectPredecessorIsLeft) {
     uint64_t satisfied;
   };
   const Case cases[] = {
+      // whitespace-strip comes first in registry order but waits for
+      // comment-strip, as print-css waits for both.
       {{"print-css", "whitespace-strip", "comment-strip"},
-       {"whitespace-strip", "comment-strip", "print-css"},
-       1},
+       {"comment-strip", "whitespace-strip", "print-css"},
+       2},
       // vendor-prefixing comes first in registry order but waits for its
       // predecessor.
       {{"vendor-prefixing", "light-dark-lowering"}, {"light-dark-lowering", "vendor-prefixing"}, 1},
@@ -188,8 +191,6 @@ TEST(Planner, PlansAllPassesInOneOrderThatKeepsEveryEdge) {
                         "oklch-oklab-lowering",
                         "color-function-lowering",
                         "logical-to-physical",
-                        "nesting-unwrap",
-                        "css-modules-class-hashing",
                         "scope-flatten",
                         "layer-flatten",
                         "supports-static-eval",
@@ -197,15 +198,17 @@ TEST(Planner, PlansAllPassesInOneOrderThatKeepsEveryEdge) {
                         "relative-color-lowering",
                         "container-static-eval",
                         "native-css-static-eval",
+                        "rule-deduplication",
+                        "comment-strip",
+                        "nesting-unwrap",
+                        "css-modules-class-hashing",
                         "vendor-prefixing",
                         "stale-prefix-removal",
                         "selector-is-where-compression",
-                        "shorthand-combining",
-                        "rule-deduplication",
-                        "rule-merging",
-                        "calc-reduction",
-                        "comment-strip",
                         "empty-rule-removal",
+                        "calc-reduction",
+                        "shorthand-combining",
+                        "rule-merging",
                         "number-compression",
                         "unit-normalization",
                         "color-compression",
@@ -226,7 +229,8 @@ TEST(Planner, PlansAllPassesInOneOrderThatKeepsEveryEdge) {
   for (const std::vector<TransformPassKind>& request : requests) {
     const TransformPassPlanV0 plan = plan_transform_passes(request);
     EXPECT_EQ(plan.ordered_pass_ids, expected);
-    EXPECT_EQ(plan.satisfied_dag_edge_count, 50u);
+    EXPECT_EQ(plan.satisfied_dag_edge_count,
+              zavel_transform_cst::default_transform_dag_edges().size());
     EXPECT_EQ(plan.violated_dag_edge_count, 0u);
     // No edge path joins the two colour lowerings, so their conflict stays.
     EXPECT_EQ(plan.conflicting_unordered_pass_pairs.size(), 1u);

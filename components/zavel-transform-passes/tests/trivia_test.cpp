@@ -22,8 +22,20 @@ using testing::PassCase;
 TEST(CommentStrip, RemovesCommentTokensOnly) {
   const PassCase cases[] = {
       {"", "", 0},
-      {"a/**/b", "ab", 1},
       {"a /* x */ b", "a  b", 1},
+      // The tokens around must not read as others: the last comment of the
+      // run between them stays, empty.
+      {"a/* x */b", "a/**/b", 1},
+      {"a/**/b", "a/**/b", 0},
+      {"a/*x*//*y*/b", "a/**/b", 2},
+      {"x{margin:1px/**/2px}", "x{margin:1px/**/2px}", 0},
+      {"x{margin:-/*x*/1px}", "x{margin:-/**/1px}", 1},
+      {"@media/*x*/screen{}", "@media/**/screen{}", 1},
+      {".a/*x*/.b{}", ".a/**/.b{}", 1},
+      {"x{a:b/*x*/;c:d}", "x{a:b;c:d}", 1},
+      {"x{a:/*x*/b}", "x{a:b}", 1},
+      {"x{a:f(/*x*/b)/*y*/c}", "x{a:f(b)c}", 2},
+      {"a:/*x*/:b{}", "a:/**/:b{}", 1},
       {"/*! keep? */a", "a", 1},
       {"url(a/*b*/c)", "url(a/*b*/c)", 0},
       {"a{content:'/* no */'}", "a{content:'/* no */'}", 0},

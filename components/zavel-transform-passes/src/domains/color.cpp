@@ -109,10 +109,19 @@ std::string shortest_hex_text(SrgbColor color) {
   return text;
 }
 
+bool starts_word(char c) {
+  return zavel_syntax::keyword::is_ascii_letter(c) || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool continues_word(char c) { return starts_word(c) || (c >= '0' && c <= '9'); }
+
 // The shortest spelling of a hexadecimal colour token, or none when the token
 // is no 3, 4, 6 or 8 digit colour. A three or six digit colour may become a
-// name; a four or eight digit one stays hexadecimal.
-std::optional<std::string> shortest_hex_token_text(std::string_view token) {
+// name unless `name_would_join` (a name would run into the token right
+// before it: "solid#f00" is not "solidred"); a four or eight digit one
+// stays hexadecimal.
+std::optional<std::string> shortest_hex_token_text(std::string_view token, bool name_would_join) {
   const std::string_view digits = token.substr(1);
   const std::size_t count = digits.size();
   if (count != 3 && count != 4 && count != 6 && count != 8) return std::nullopt;
@@ -122,7 +131,7 @@ std::optional<std::string> shortest_hex_token_text(std::string_view token) {
       lattice::color::parse_static_srgb_color_with_alpha(lower);
   if (!color) return std::nullopt;
   if (color->alpha) return lattice::color::shortest_static_srgb_color_with_alpha_text(*color);
-  if (count == 3 || count == 6)
+  if ((count == 3 || count == 6) && !name_would_join)
     return lattice::color::shortest_static_srgb_color_text(color->color);
   return shortest_hex_text(color->color);
 }
@@ -138,7 +147,8 @@ std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
   std::size_t statement_edits = 0;  // edits of the statement still open, at the end of `edits`
   bool at_property_start = false;
   bool in_value = false;
-  for (const LexToken token : tokens) {
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    const LexToken token = tokens[index];
     switch (token.kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::RightBrace:
@@ -167,8 +177,8 @@ std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
       at_property_start = false;
     }
     if (token.kind != SyntaxKind::Hash || !in_value) continue;
-    std::optional<std::string> shortest = shortest_hex_token_text(token.text);
-    if (!shortest || *shortest == token.text) continue;
+    std::optional<std::string> shortest = shortest_hex_color_token(tokens, index);
+    if (!shortest) continue;
     edits.push_back(
         {.start = token.range.start, .end = token.range.end, .text = std::move(*shortest)});
     ++statement_edits;
@@ -176,16 +186,9 @@ std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
   return edits;
 }
 
-bool starts_word(char c) {
-  return zavel_syntax::keyword::is_ascii_letter(c) || c == '-' || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
 bool is_ascii_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
-
-bool continues_word(char c) { return starts_word(c) || (c >= '0' && c <= '9'); }
 
 // Whether the word at `start` is a name of the dialect rather than a
 // keyword: a Sass or Less variable ("$white", "@white"), a Less variable
@@ -286,9 +289,29 @@ std::optional<std::string> compress_color_declaration_value(std::string value,
   return value;
 }
 
+// Whether a call of `value` ends right against what follows it, with no
+// white space between ("rgb(0,0,0)red", which a comment stripped from
+// between them leaves): its shorter text ("#000red") would run into it.
+bool has_call_touching_what_follows(std::string_view value) {
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (c == '"' || c == '\'') {
+      at = helpers::values::quoted_string_close(value, at);
+      continue;
+    }
+    if (c != ')' || at + 1 >= value.size()) continue;
+    const char next = value[at + 1];
+    if (continues_word(next) || next == '#' || next == '.' || next == '+' || next == '\\') {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool is_compressible_color_declaration(const SimpleDeclarationSlice& slice) {
   return !slice.property.starts_with("--") && !slice.important &&
-         is_static_color_reference_property(slice.property);
+         is_static_color_reference_property(slice.property) &&
+         !has_call_touching_what_follows(slice.value);
 }
 
 // The value of `slice` as written in `text`, with the hexadecimal edits that
@@ -396,6 +419,20 @@ bool is_one_of(std::string_view text, std::initializer_list<std::string_view> op
 }
 
 }  // namespace
+
+std::optional<std::string> shortest_hex_color_token(const LexTokenList& tokens, std::size_t index) {
+  const LexToken token = tokens[index];
+  if (token.kind != SyntaxKind::Hash) return std::nullopt;
+  bool name_would_join = false;
+  if (index > 0) {
+    const LexToken before = tokens[index - 1];
+    name_would_join = before.range.end == token.range.start && !before.text.empty() &&
+                      (continues_word(before.text.back()) || before.text.back() == '\\');
+  }
+  std::optional<std::string> shortest = shortest_hex_token_text(token.text, name_would_join);
+  if (!shortest || *shortest == token.text) return std::nullopt;
+  return shortest;
+}
 
 std::span<const std::string_view> static_color_reference_properties() {
   return COLOR_REFERENCE_PROPERTIES;

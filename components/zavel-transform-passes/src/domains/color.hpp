@@ -14,6 +14,7 @@
 
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <optional>
 #include <span>
@@ -35,6 +36,14 @@ using zavel_value_lattice::functions::StaticFunctionTable;
 /// calling thread's lex cache.
 RewriteResult compress_css_colors_with_lexer(std::string_view text,
                                              zavel_syntax::StyleDialect dialect);
+
+/// The spelling colour compression gives the hash token at `index` of
+/// `tokens` in a declaration value, whatever the property: its shortest
+/// hexadecimal text, or a name where that is shorter and would not run into
+/// the token right before it ("solid#f00" stays). None keeps it as written,
+/// and for a token that is no hash or no colour.
+std::optional<std::string> shortest_hex_color_token(const runtime::lex_cache::LexTokenList& tokens,
+                                                    std::size_t index);
 
 /// Whether `property` (as collected: lower-case, custom properties as
 /// written) takes colours in its value. Compared byte for byte; every custom

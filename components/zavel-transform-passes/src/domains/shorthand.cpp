@@ -12,6 +12,7 @@
 #include "zavel-transform-passes/src/domains/shorthand_motion.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_position.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_text.hpp"
+#include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -1516,6 +1517,26 @@ collect_shorthand_replacements_in_block(std::string_view text, const LexTokenLis
   return collect_shorthand_replacements_for_declarations(text, tokens, declarations, dialect);
 }
 
+namespace {
+
+// The slices of one block, their values as the passes after this one will
+// write them (`unit::respelt_declaration_value`): "0.5em" and ".5em", or
+// "0em" and "0" in a margin, compare equal in this run and not only in the
+// next, and a merge writes them so.
+std::vector<SimpleDeclarationSlice>
+respelt_declaration_slices(const LexTokenList& tokens,
+                           std::span<const helpers::declarations::SimpleDeclarationTokens> block) {
+  std::vector<SimpleDeclarationSlice> slices =
+      helpers::declarations::simple_declaration_slices(tokens, block);
+  for (std::size_t d = 0; d < slices.size(); ++d) {
+    if (slices[d].property.starts_with("--")) continue;
+    slices[d].value = unit::respelt_declaration_value(tokens, block[d], slices[d].property);
+  }
+  return slices;
+}
+
+}  // namespace
+
 RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
@@ -1533,8 +1554,7 @@ RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDial
   while (const auto block = blocks.next()) {
     if (!std::ranges::any_of(block->declarations, may_change)) continue;
     std::vector<SourceReplacement> found = collect_shorthand_replacements_for_declarations(
-        text, *tokens,
-        helpers::declarations::simple_declaration_slices(*tokens, block->declarations), dialect);
+        text, *tokens, respelt_declaration_slices(*tokens, block->declarations), dialect);
     replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
                         std::make_move_iterator(found.end()));
   }
@@ -1648,9 +1668,13 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<LonghandMergeProofCandidateV0> candidates;
-  for (const helpers::declarations::BlockDeclarations& found :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    const Window declarations(found.declarations);
+  helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
+  while (const auto found = blocks.next()) {
+    // Read as the pass reads them, so that each merge it makes has its
+    // candidate here.
+    const std::vector<SimpleDeclarationSlice> slices =
+        respelt_declaration_slices(*tokens, found->declarations);
+    const Window declarations(slices);
     const ShorthandBlock resets(declarations);
     const GroupedBlock block(declarations, *tokens, resets, dialect);
     // The long merges as the pass finds them, not checked for duplicates.

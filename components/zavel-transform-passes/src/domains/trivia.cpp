@@ -211,6 +211,41 @@ bool would_join(char before, std::string_view after) {
   return after.front() == '{';
 }
 
+// What stays of a comment whose removal could join the tokens around it.
+constexpr std::string_view EMPTY_COMMENT = "/**/";
+
+// Punctuation that never runs into the token after it, and that never runs
+// into the token before it: a comment beside one of these may go whatever
+// stands on its other side. "(" is in the first set only ("a/**/(" would
+// become a call), and a ":" only where the other side is no ":".
+constexpr KindSet ENDS_CLEANLY{SyntaxKind::Comma,       SyntaxKind::Semicolon,
+                               SyntaxKind::LeftBrace,   SyntaxKind::RightBrace,
+                               SyntaxKind::LeftParen,   SyntaxKind::RightParen,
+                               SyntaxKind::LeftBracket, SyntaxKind::RightBracket};
+constexpr KindSet STARTS_CLEANLY{SyntaxKind::Comma,       SyntaxKind::Semicolon,
+                                 SyntaxKind::LeftBrace,   SyntaxKind::RightBrace,
+                                 SyntaxKind::RightParen,  SyntaxKind::LeftBracket,
+                                 SyntaxKind::RightBracket};
+
+// Whether the tokens on both sides of the run of comments that ends at
+// `last` could read as other tokens once side by side. Told by their kinds
+// alone, not their texts, so that the answer stays when later passes
+// respell them: "10PX/**/00.5vw" would join as written, "10px/**/.5vw"
+// would not, and both keep their comment. No run beside white space, the
+// text's ends or clean punctuation joins anything.
+bool may_join_across_comments(const LexTokenList& tokens, std::size_t last) {
+  std::size_t first = last;
+  while (first > 0 && COMMENT_KINDS.contains(tokens[first - 1].kind)) --first;
+  if (first == 0 || last + 1 >= tokens.size()) return false;
+  const SyntaxKind before = tokens[first - 1].kind;
+  const SyntaxKind after = tokens[last + 1].kind;
+  if (TRIVIA_KINDS.contains(before) || TRIVIA_KINDS.contains(after)) return false;
+  if (before == SyntaxKind::Colon || after == SyntaxKind::Colon) {
+    return before == SyntaxKind::Colon && after == SyntaxKind::Colon;
+  }
+  return !ENDS_CLEANLY.contains(before) && !STARTS_CLEANLY.contains(after);
+}
+
 // Whether the "!important" rules drop the run between `previous` and
 // `following`, the token at `next`.
 bool joins_important(const LexTokenList& tokens, const LexToken& previous,
@@ -274,10 +309,20 @@ RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect 
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   helpers::source_rewrite::AppliedRewrites applied;
+  std::size_t index = 0;  // of the token asked about
   RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
       text, *tokens,
-      [](const LexToken& token) -> std::optional<std::string_view> {
+      [&](const LexToken& token) -> std::optional<std::string_view> {
+        const std::size_t at = index++;
         if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
+        // The last comment of a run between two tokens that could read as
+        // one ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
+        if (token.kind == SyntaxKind::BlockComment && at + 1 < tokens->size() &&
+            !COMMENT_KINDS.contains((*tokens)[at + 1].kind) &&
+            may_join_across_comments(*tokens, at)) {
+          if (token.text == EMPTY_COMMENT) return std::nullopt;
+          return EMPTY_COMMENT;
+        }
         return std::string_view();
       },
       &applied);

@@ -4,8 +4,9 @@
 //
 // Invariant: pure functions of the text and its dialect; the tokens come from
 // the calling thread's lex cache and are never kept. Every token the output
-// holds is one of the input's, so a string, a url() or an escape is never cut.
-// Any thread.
+// holds is one of the input's (a comment that must stay shrinks to "/**/"),
+// so a string, a url() or an escape is never cut, and no two tokens run
+// together into another. Any thread.
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
@@ -19,9 +20,13 @@ using helpers::source_rewrite::RewriteResult;
 
 /// `text` without its comment tokens ("/* */" in every dialect, "//" line
 /// comments and silent comments where the dialect has them); the count is
-/// the number removed. Bytes no token covers (a byte-order mark) are copied.
-/// A comment inside a string or an unquoted url() is part of that token and
-/// stays.
+/// the number removed or shortened. Where the tokens on both sides of a run
+/// of block comments could read as other tokens side by side ("1px/**/2px",
+/// ".a/**/b"; by their kinds: no white space or clean punctuation such as
+/// "," ";" or a bracket beside it), the last comment of the run stays as
+/// "/**/". Bytes no token
+/// covers (a byte-order mark) are copied. A comment inside a string or an
+/// unquoted url() is part of that token and stays.
 RewriteResult strip_css_comments_with_lexer(std::string_view text,
                                             zavel_syntax::StyleDialect dialect);
 

@@ -2,6 +2,8 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/color.hpp"
+#include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit_filter.hpp"
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
 #include "zavel-transform-passes/src/domains/unit_transform.hpp"
@@ -227,7 +229,7 @@ private:
 };
 
 // The new text of a percentage token, or none.
-std::optional<std::string> rewrite_percentage(std::string_view token, const std::string& property,
+std::optional<std::string> rewrite_percentage(std::string_view token, std::string_view property,
                                               bool in_parentheses) {
   if (!token.ends_with('%') || in_parentheses) return std::nullopt;
   const std::string_view number = token.substr(0, token.size() - 1);
@@ -246,7 +248,7 @@ std::optional<std::string> rewrite_percentage(std::string_view token, const std:
 }
 
 // The new text of a dimension token, or none.
-std::optional<std::string> rewrite_dimension(std::string_view token, const std::string& property,
+std::optional<std::string> rewrite_dimension(std::string_view token, std::string_view property,
                                              bool in_parentheses) {
   const std::optional<std::size_t> end = zavel_value_lattice::number::numeric_prefix_end(token);
   if (!end) return std::nullopt;
@@ -308,20 +310,10 @@ PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& token
         tracker.pass(token);
         const std::string* property = tracker.property();
         if (property == nullptr) return std::nullopt;
-        if (token.kind == SyntaxKind::Percentage) {
-          rewritten = rewrite_percentage(token.text, *property, tracker.in_parentheses());
-        } else if (token.kind == SyntaxKind::Dimension) {
-          rewritten = rewrite_dimension(token.text, *property, tracker.in_parentheses());
-        } else {
-          return std::nullopt;
-        }
-        if (!rewritten || *rewritten == token.text) return std::nullopt;
-        // "0px.5px" is two tokens, "0.5px" one: a number losing its unit
-        // must not run into a number right after it.
-        if (next < tokens.size() && !tokens[next].text.empty()) {
-          const char following = tokens[next].text.front();
-          if (following == '.' || (following >= '0' && following <= '9')) return std::nullopt;
-        }
+        rewritten = normalized_unit_token(token.kind, token.text,
+                                          next < tokens.size() ? tokens[next].text : "", *property,
+                                          tracker.in_parentheses());
+        if (!rewritten) return std::nullopt;
         rewrites.push_back(
             {.replacement = *rewritten, .start = token.range.start, .end = token.range.end});
         return *rewritten;
@@ -492,6 +484,60 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
           : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals, dialect);
   repeats.count += tokens.result.count + values.result.count;
   return repeats;
+}
+
+std::optional<std::string> normalized_unit_token(SyntaxKind kind, std::string_view token,
+                                                 std::string_view following,
+                                                 std::string_view property, bool in_parentheses) {
+  std::optional<std::string> rewritten;
+  if (kind == SyntaxKind::Percentage) {
+    rewritten = rewrite_percentage(token, property, in_parentheses);
+  } else if (kind == SyntaxKind::Dimension) {
+    rewritten = rewrite_dimension(token, property, in_parentheses);
+  }
+  if (!rewritten || *rewritten == token) return std::nullopt;
+  // "0px.5px" is two tokens, "0.5px" one: a number losing its unit must not
+  // run into a number right after it.
+  if (!following.empty() &&
+      (following.front() == '.' || (following.front() >= '0' && following.front() <= '9'))) {
+    return std::nullopt;
+  }
+  return rewritten;
+}
+
+std::string
+respelt_declaration_value(const LexTokenList& tokens,
+                          const helpers::declarations::SimpleDeclarationTokens& declaration,
+                          std::string_view property) {
+  std::string text;
+  std::optional<SyntaxKind> previous;  // of the last token written
+  bool spaced = false;                 // white space since then
+  std::size_t parentheses = 0;
+  for (std::size_t i = declaration.colon + 1; i < declaration.value_end; ++i) {
+    const LexToken token = tokens[i];
+    if (token.kind == SyntaxKind::Whitespace) {
+      spaced = previous.has_value();
+      continue;
+    }
+    if (spaced && token.kind != SyntaxKind::Important &&
+        !trivia::drops_white_space_between(*previous, token.kind)) {
+      text += ' ';
+    }
+    spaced = false;
+    previous = token.kind;
+    if (token.kind == SyntaxKind::LeftParen) ++parentheses;
+    if (token.kind == SyntaxKind::RightParen && parentheses > 0) --parentheses;
+    std::optional<std::string> respelt =
+        token.kind == SyntaxKind::Hash
+            ? color::shortest_hex_color_token(tokens, i)
+            : helpers::source_rewrite::compressed_numeric_token(tokens, i, false);
+    const std::string_view written = respelt ? std::string_view(*respelt) : token.text;
+    const std::optional<std::string> unit =
+        normalized_unit_token(token.kind, written, i + 1 < tokens.size() ? tokens[i + 1].text : "",
+                              property, parentheses > 0);
+    text += unit ? std::string_view(*unit) : written;
+  }
+  return text;
 }
 
 bool is_zero_shadow_length_component(std::string_view text) {

@@ -11,7 +11,9 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <optional>
 #include <string>
@@ -31,6 +33,31 @@ using helpers::source_rewrite::RewriteResult;
 /// rewritten and the declarations removed.
 RewriteResult normalize_css_units_with_lexer(std::string_view text,
                                              zavel_syntax::StyleDialect dialect);
+
+/// The text the token step of `normalize_css_units_with_lexer` gives a
+/// percentage or dimension token of kind `kind` and text `token` in the
+/// value of `property` (lower case, no custom property), inside parentheses
+/// or not, `following` being the text of the token after it: a zero length
+/// or percentage without its unit where the property takes that, a time in
+/// its shorter unit, an opacity percentage as a number, a known unit in
+/// lower case. None keeps the token as written, as it does where the new
+/// text would run into the token after it ("0px.5px").
+std::optional<std::string> normalized_unit_token(zavel_syntax::SyntaxKind kind,
+                                                 std::string_view token, std::string_view following,
+                                                 std::string_view property, bool in_parentheses);
+
+/// The value of `declaration` (a declaration of `tokens`, its property
+/// `property` lower-cased) as number compression, the token step of this
+/// pass, the hexadecimal colours of colour compression
+/// (`color::shortest_hex_color_token`) and white-space stripping will write
+/// it, "!important" included: for
+/// the passes that compare values and run before those three, so that
+/// "0.5em" and ".5em", "0em" and "0" in a margin, or "translate(0, 0)" and
+/// "translate(0,0)" are one value in this run and not only in the next.
+std::string
+respelt_declaration_value(const runtime::lex_cache::LexTokenList& tokens,
+                          const helpers::declarations::SimpleDeclarationTokens& declaration,
+                          std::string_view property);
 
 /// "0", or a zero with a length unit; "0.0", "00" and "0%" are not.
 bool is_zero_shadow_length_component(std::string_view text);

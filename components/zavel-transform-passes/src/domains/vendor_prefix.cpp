@@ -2,7 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
-#include "zavel-transform-passes/src/domains/trivia.hpp"
+#include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
@@ -800,35 +800,6 @@ static_assert(std::is_sorted(STALE_PREFIXED.begin(), STALE_PREFIXED.end()),
 constexpr std::size_t SHORTEST_STALE_PREFIXED = 11;  // "-ms-hyphens"
 constexpr std::size_t LONGEST_STALE_PREFIXED = 28;   // "-webkit-box-decoration-break"
 
-// A value as white-space stripping and number compression, which run after
-// this pass, will write it: the peers "0.25rem" and ".25rem", or
-// "translate(0, 0)" and "translate(0,0)", are one value in this run, not
-// only in the next.
-std::string respelt_value(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration) {
-  std::string text;
-  std::optional<SyntaxKind> previous;  // of the last token written
-  bool spaced = false;                 // white space since then
-  for (std::size_t i = declaration.colon + 1; i < declaration.value_end; ++i) {
-    const LexToken token = tokens[i];
-    if (token.kind == SyntaxKind::Whitespace) {
-      spaced = previous.has_value();
-      continue;
-    }
-    if (spaced && token.kind != SyntaxKind::Important &&
-        !trivia::drops_white_space_between(*previous, token.kind)) {
-      text += ' ';
-    }
-    spaced = false;
-    previous = token.kind;
-    if (const auto number = helpers::source_rewrite::compressed_numeric_token(tokens, i, false)) {
-      text += *number;
-    } else {
-      text += token.text;
-    }
-  }
-  return text;
-}
-
 // The candidates of one block. Peers are found by halving a sorted list of
 // the block's declarations, so a block of many prefixed declarations stays
 // n log n.
@@ -837,10 +808,16 @@ void append_block_candidates(const LexTokenList& tokens,
                              std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
   const std::vector<SimpleDeclarationSlice> declarations =
       helpers::declarations::simple_declaration_slices(tokens, block);
+  // Each value as the passes after this one will write it, a prefixed one
+  // by the rules of its unprefixed peer: "-moz-column-gap:0.25rem" and
+  // "column-gap:.25rem", or "0px" and "0", are one value in this run, not
+  // only in the next.
   std::vector<std::string> values;
   values.reserve(block.size());
-  for (const SimpleDeclarationTokens& declaration : block) {
-    values.push_back(respelt_value(tokens, declaration));
+  for (std::size_t d = 0; d < block.size(); ++d) {
+    const std::string_view property = declarations[d].property;
+    values.push_back(unit::respelt_declaration_value(
+        tokens, block[d], stale_vendor_prefix_unprefixed_property(property).value_or(property)));
   }
   const auto key = [&](std::size_t d) {
     return std::tuple(std::string_view(declarations[d].property), std::string_view(values[d]),
