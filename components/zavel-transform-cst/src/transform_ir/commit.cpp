@@ -761,7 +761,7 @@ std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
 
 const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
   if (prelude_) return *prelude_;
-  prelude_.emplace();
+  prelude_ = Prelude{};
   const std::optional<uint64_t> open = first_block_open(rule_text_blocks_);
   if (!open || *open == 0 || !is_text_range(rule_text_, 0, *open)) return *prelude_;
   prelude_->open = open;
