@@ -516,10 +516,8 @@ TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
   const TransformIrV0 ir = lower("a { color: red }");
   for (const LocatorCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(style_rule_selector_offsets_for_child(
-                  ir, 1, c.text, lowering::block_spans_for_ir_text("css", c.text), c.cursor,
-                  render_without_nested_edits),
-              c.found);
+    NewTextBlocks rule_text(ir, *ir.nodes[1].parent, c.text, true, render_without_nested_edits);
+    EXPECT_EQ(rule_text.selectors().locate(1, c.cursor), c.found);
   }
 }
 

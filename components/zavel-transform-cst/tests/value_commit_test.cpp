@@ -384,7 +384,7 @@ std::string random_sheet(std::mt19937& random, StyleDialect dialect) {
       "red", "1px 2px",         "var(--t1)",  "var(--t2, blue)", "rgb(1, 2, 3)",
       "0",   "calc(1px + 2px)", "url(x.png)", "\"text\"",        "red !important",
   };
-  static constexpr std::size_t PLAIN_VALUES = 6;
+  constexpr std::size_t PLAIN_VALUES = 6;
   static constexpr std::string_view PROPERTIES[] = {"color", "margin", "--c", "top", "width"};
   const auto pick = [&](std::size_t size) {
     return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);

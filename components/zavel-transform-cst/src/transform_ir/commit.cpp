@@ -461,7 +461,8 @@ std::optional<IrByteSpanV0> value_between_colon_and_semicolon(std::string_view t
 /// searching from `cursor`; relative to the region.
 IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, IrNodeIdV0 id,
                                                       IrNodeIdV0 child, std::string_view region,
-                                                      uint64_t cursor, RenderNodeTextFn render) {
+                                                      NewTextBlocks& region_blocks, uint64_t cursor,
+                                                      RenderNodeTextFn render) {
   const IrRenderResultV0<std::string> rendered = render(ir, child);
   if (!rendered) return tl::make_unexpected(rendered.error());
   if (zavel_syntax::utf8::is_boundary(region, cursor)) {
@@ -480,8 +481,7 @@ IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, I
     found = style_rule_offsets_by_nested_selector_chunk(ir, node_children(ir, node), child, region,
                                                         cursor);
   } else if (node.kind == IrNodeKindV0::Rule && located.kind == IrNodeKindV0::Selector) {
-    found = style_rule_selector_offsets_for_child(
-        ir, child, region, block_spans_for_ir_text(ir.language, region), cursor, render);
+    found = region_blocks.selectors().locate(child, cursor);
   } else if (located.kind == IrNodeKindV0::Declaration) {
     found =
         declaration_offsets_by_property(ir.source, {located.start, located.end}, region, cursor);
@@ -662,11 +662,12 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   if (end < start || end > printed.size()) return unplaced(id, id);
   spans[id] = IrByteSpanV0{start, end};
   const std::string_view region = printed.substr(start, end - start);
+  NewTextBlocks region_blocks(ir, id, region, true, render);
   uint64_t cursor = 0;
   std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> previous;
   for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, ir.nodes[id]))) {
     IrRenderResultV0<IrByteSpanV0> located =
-        locate_child_in_region(ir, id, child, region, cursor, render);
+        locate_child_in_region(ir, id, child, region, region_blocks, cursor, render);
     if (!located && previous && is_unedited_twin_of(ir, previous->first, child)) {
       located = previous->second;
     }
@@ -750,15 +751,6 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
   return IrByteSpanV0{*at, semicolon + 1};
 }
 
-std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
-    const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
-    std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render) {
-  // A selector without a parent is no child of the rule it names as one.
-  return RuleSelectorLocator(ir, ir.nodes[id].parent.value_or(id), rule_text, rule_text_blocks,
-                             render)
-      .locate(id, cursor);
-}
-
 const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
   if (prelude_) return *prelude_;
   prelude_ = Prelude{};
@@ -780,6 +772,19 @@ const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
         return ir_.nodes[sibling].kind == IrNodeKindV0::Rule && !ir_.nodes[sibling].deleted;
       });
   return *prelude_;
+}
+
+std::span<const IrBlockSpanV0> NewTextBlocks::get() {
+  if (!blocks_) {
+    blocks_ =
+        reads_blocks_ ? block_spans_for_ir_text(ir_.language, text_) : std::vector<IrBlockSpanV0>();
+  }
+  return *blocks_;
+}
+
+RuleSelectorLocator& NewTextBlocks::selectors() {
+  if (!selectors_) selectors_.emplace(ir_, id_, text_, get(), render_);
+  return *selectors_;
 }
 
 std::optional<IrByteSpanV0> RuleSelectorLocator::locate(IrNodeIdV0 id, uint64_t cursor) {

@@ -191,24 +191,14 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
                                                             IrByteSpanV0 declaration,
                                                             std::string_view text, uint64_t cursor);
 
-/// Where selector `id` sits in `rule_text`, its rule's new text: before the
-/// text's first `{` when that prelude still reads as the rule's selector; an
-/// empty span at `cursor` for `:global` and `:local`, and for a changed
-/// prelude where the cursor has moved or the rule keeps nested rules. None
-/// when the text has no block or the block opens before `cursor`.
-/// `rule_text_blocks` are the blocks of `rule_text` as
-/// `lowering::block_spans_for_ir_text` gives them.
-std::optional<IrByteSpanV0> style_rule_selector_offsets_for_child(
-    const TransformIrV0& ir, IrNodeIdV0 id, std::string_view rule_text,
-    std::span<const IrBlockSpanV0> rule_text_blocks, uint64_t cursor, RenderNodeTextFn render);
-
-/// `style_rule_selector_offsets_for_child` for the selectors of one rule, one
-/// after another; one caller at a time. What it reads of the rule and its new text (the text's
-/// first block and prelude, the selector the rule stands for, whether it
-/// keeps nested rules) is the same for every selector, so it is read once,
-/// when the first selector asks, and a list of n selectors is placed in time
-/// linear in n, not in n squared. Views `ir`, `rule_text` and
-/// `rule_text_blocks`, which must outlive it.
+/// Places the selectors of one rule in `rule_text`, its new text, one after
+/// another; one caller at a time. What it reads of the rule and its new text
+/// (the text's first block and prelude, the selector the rule stands for,
+/// whether it keeps nested rules) is the same for every selector, so it is
+/// read once, when the first selector asks, and a list of n selectors is
+/// placed in time linear in n, not in n squared. `rule_text_blocks` are the
+/// blocks of `rule_text` as `lowering::block_spans_for_ir_text` gives them.
+/// Views `ir`, `rule_text` and `rule_text_blocks`, which must outlive it.
 class RuleSelectorLocator {
 public:
   RuleSelectorLocator(const TransformIrV0& ir, IrNodeIdV0 rule, std::string_view rule_text,
@@ -216,9 +206,12 @@ public:
       : ir_(ir), rule_(rule), rule_text_(rule_text), rule_text_blocks_(rule_text_blocks),
         render_(render) {}
 
-  /// Where selector `id` sits in the rule's text at or after `cursor`, as
-  /// `style_rule_selector_offsets_for_child` finds it; none for a selector
-  /// that is no child of the rule.
+  /// Where selector `id` sits in the rule's text, searched from `cursor`:
+  /// before the text's first `{` when that prelude still reads as the rule's
+  /// selector; an empty span at `cursor` for `:global` and `:local`, and for a
+  /// changed prelude where the cursor has moved or the rule keeps nested
+  /// rules. None for a selector that is no child of the rule, and when the
+  /// text has no block or the block opens before `cursor`.
   std::optional<IrByteSpanV0> locate(IrNodeIdV0 id, uint64_t cursor);
 
 private:
@@ -237,6 +230,33 @@ private:
   std::span<const IrBlockSpanV0> rule_text_blocks_;
   RenderNodeTextFn render_;
   std::optional<Prelude> prelude_{};
+};
+
+/// The blocks of a node's new text and the locator of its selectors over
+/// them, each made when first asked for: reading the blocks parses the text,
+/// and most children are found by their own text without them. With
+/// `reads_blocks` false the text has no blocks to read. One caller at a time;
+/// views `ir` and `text`, which must outlive it.
+class NewTextBlocks {
+public:
+  NewTextBlocks(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view text, bool reads_blocks,
+                RenderNodeTextFn render)
+      : ir_(ir), id_(id), text_(text), reads_blocks_(reads_blocks), render_(render) {}
+  NewTextBlocks(const NewTextBlocks&) = delete;
+  NewTextBlocks& operator=(const NewTextBlocks&) = delete;
+
+  std::span<const IrBlockSpanV0> get();
+  /// The locator of the selectors of `id`, a rule, in the text.
+  RuleSelectorLocator& selectors();
+
+private:
+  const TransformIrV0& ir_;
+  IrNodeIdV0 id_;
+  std::string_view text_;
+  bool reads_blocks_ = false;
+  RenderNodeTextFn render_;
+  std::optional<std::vector<IrBlockSpanV0>> blocks_;
+  std::optional<RuleSelectorLocator> selectors_;  // views `blocks_`, which stays put once read
 };
 
 /// Where the nested rule `id` sits in `text`, its parent's new text: from its

@@ -408,46 +408,13 @@ struct ChildPlacement {
   enum class By : uint8_t { Search, Projection, Group } by = By::Search;
 };
 
-/// The blocks of a dirty node's replacement text, and the locator of the
-/// node's selectors over them, each made when first asked for: reading the
-/// blocks parses the replacement, and most children are found by their own
-/// text without them. No blocks for a node whose children are not placed by
-/// blocks (see `render_dirty_node_with_children_and_spans`).
-class ReplacementBlocks {
-public:
-  ReplacementBlocks(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view replacement,
-                    bool places_blocks)
-      : ir_(ir), id_(id), replacement_(replacement), places_blocks_(places_blocks) {}
-
-  std::span<const IrBlockSpanV0> get() {
-    if (!blocks_) {
-      blocks_ = places_blocks_ ? lowering::block_spans_for_ir_text(ir_.language, replacement_)
-                               : std::vector<IrBlockSpanV0>();
-    }
-    return *blocks_;
-  }
-
-  RuleSelectorLocator& selectors() {
-    if (!selectors_) selectors_.emplace(ir_, id_, replacement_, get(), render_node_css);
-    return *selectors_;
-  }
-
-private:
-  const TransformIrV0& ir_;
-  IrNodeIdV0 id_;
-  std::string_view replacement_;
-  bool places_blocks_ = false;
-  std::optional<std::vector<IrBlockSpanV0>> blocks_;
-  std::optional<RuleSelectorLocator> selectors_;  // views `blocks_`, which stays put once read
-};
-
 /// Where child `child` of the dirty node `id` sits in `replacement`, at or
 /// after `cursor`.
 IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0 id,
                                              IrNodeIdV0 child, std::string_view replacement,
                                              uint64_t cursor, TextProjectionV0 projection,
                                              std::optional<IrByteSpanV0> children_range,
-                                             ReplacementBlocks& blocks) {
+                                             NewTextBlocks& blocks) {
   const IrNodeV0& node = ir.nodes[id];
   const IrNodeV0& inner = ir.nodes[child];
   const std::optional<uint64_t> mapped_start =
@@ -568,10 +535,6 @@ IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV
   return text;
 }
 
-namespace {
-
-}  // namespace
-
 IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                   std::string& output, RenderedSpanTableV0& spans) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
@@ -644,7 +607,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  ReplacementBlocks blocks(ir, id, replacement, places_blocks);
+  NewTextBlocks blocks(ir, id, replacement, places_blocks, render_node_css);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
