@@ -45,6 +45,31 @@ TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesOnly) {
   check(cases);
 }
 
+TEST(LessValueReduction, KeepsEscapesWhoseTextWouldNotReadBackBare) {
+  const Case cases[] = {
+      {"escape('x/y?z&w')", "escape('x/y?z&w')"},
+      {"~'x/y'", "~'x/y'"},
+      {"e('1-1')", "e('1-1')"},
+      {"e('1.50')", "e('1.50')"},
+      {"~'a.b'", "~'a.b'"},
+      {"e('@a')", "e('@a')"},
+      {"~'a%-1'", "~'a%-1'"},
+      {"~'calc(1.50px + 1px)'", "~'calc(1.50px + 1px)'"},
+      {"~'a  b'", "~'a  b'"},
+      {"~'a, b c'", "a, b c", true},
+      {"~'a%20b'", "a%20b", true},
+      {"~'-x a%20b'", "~'-x a%20b'"},
+      {"~'10%20 -x'", "~'10%20 -x'"},
+      {"~'x 1e3'", "~'x 1e3'"},
+      {"~'x 007'", "~'x 007'"},
+      {"~'a b,'", "~'a b,'"},
+      {"~'-x 10px, 0 100% a-1'", "-x 10px, 0 100% a-1", true},
+      {"escape('a=1&b')", "escape('a=1&b')"},
+      {"escape('aé')", "a%C3%A9"},
+  };
+  check(cases);
+}
+
 TEST(LessValueReduction, FoldsNumbersLikeLessKeepsListsAndSlashes) {
   const Case cases[] = {
       {"1px -1px", "1px -1px"},

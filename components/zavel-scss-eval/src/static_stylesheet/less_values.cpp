@@ -284,32 +284,38 @@ bool is_hex_digit(char byte) {
   return is_digit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
 }
 
-// Whether the compiler reads `word` bare as written: a keyword (a letter,
-// "_", or "-" and one of them first; then letters, digits, "-" and "_") or
-// a number of digits with a unit of letters or "%", either holding the "%"
-// and two hexadecimal digits of a percent-encoded byte, and ending in at
-// most one ",". What else a word may hold, it may compute with ("1-1",
-// "2*3", "1.50" printed as 1.5), read as a reference ("@b", "$b"), spaced
-// ("a/b") or refuse ("a.b", "a'b").
-bool word_reads_back_bare(std::string_view word) {
-  if (word.ends_with(',')) word.remove_suffix(1);
+// Whether the compiler reads `word` bare as written, among other words when
+// `alone` is false: a keyword (a letter, "_", or "-" and one of them first;
+// then letters, digits, "-" and "_", and when alone the "%" and two
+// hexadecimal digits of a percent-encoded byte) or a number of digits with a
+// unit of letters or "%", ending in a "," when another word follows. What
+// else a word may hold, it may compute with ("1-1", "2*3", "1.50" printed as
+// 1.5, "007" as 7), split ("1e3" after a word as 1e 3, "10%20 x" as 10% 20), read as a
+// reference ("@b", "$b"), space ("a/b"), drop (a last ",") or refuse ("a.b",
+// "a'b", "x a%20b").
+bool word_reads_back_bare(std::string_view word, bool alone, bool last) {
+  if (!last && word.ends_with(',')) word.remove_suffix(1);
   if (word.empty()) return false;
   const bool keyword =
       is_keyword_start(word[0]) || (word[0] == '-' && word.size() > 1 && is_keyword_start(word[1]));
-  if (!keyword && !is_digit(word[0])) return false;
+  if (!keyword) {
+    // Digits, no leading zero ("007" after a word reads as 7), then a unit
+    // of letters or "%".
+    std::size_t at = 0;
+    while (at < word.size() && is_digit(word[at])) ++at;
+    if (at == 0 || (at > 1 && word[0] == '0')) return false;
+    if (word.substr(at) == "%") return true;
+    return std::all_of(word.begin() + at, word.end(), is_keyword_start) &&
+           word.find('_', at) == std::string_view::npos;
+  }
   for (std::size_t at = 0; at < word.size(); ++at) {
     const char byte = word[at];
-    if (byte == '%') {
-      if (at + 2 < word.size() && is_hex_digit(word[at + 1]) && is_hex_digit(word[at + 2])) {
-        at += 2;
-        continue;
-      }
-      if (!keyword && at + 1 == word.size()) continue;  // "100%"
-      return false;
+    if (byte == '%' && alone && at + 2 < word.size() && is_hex_digit(word[at + 1]) &&
+        is_hex_digit(word[at + 2])) {
+      at += 2;
+      continue;
     }
-    if (is_digit(byte) || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) continue;
-    if (keyword && (byte == '-' || byte == '_')) continue;
-    return false;
+    if (!(is_digit(byte) || is_keyword_start(byte) || byte == '-')) return false;
   }
   return true;
 }
@@ -339,11 +345,13 @@ bool is_plain_calc(std::string_view text) {
 // apart by single spaces.
 bool escaped_text_reads_back_bare(std::string_view text) {
   if (text.empty() || is_plain_calc(text)) return true;
+  const bool alone = text.find(' ') == std::string_view::npos;
   std::size_t start = 0;
   while (true) {
     const std::size_t space = text.find(' ', start);
-    if (!word_reads_back_bare(text.substr(start, space - start))) return false;
-    if (space == std::string_view::npos) return true;
+    const bool last = space == std::string_view::npos;
+    if (!word_reads_back_bare(text.substr(start, space - start), alone, last)) return false;
+    if (last) return true;
     start = space + 1;
   }
 }
