@@ -28,7 +28,7 @@ void check(std::span<const Case> cases) {
   }
 }
 
-TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesOnly) {
+TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesThatReadBackBare) {
   const Case cases[] = {
       {"~'calc(100% - 2px)'", "calc(100% - 2px)", true},
       {"  ~\"a b\"  ", "a b", true},
@@ -41,12 +41,7 @@ TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesOnly) {
       {"escape('a=1')", "a%3D1"},
       {"escape('a b') c", "escape('a b') c"},
       {"1px e('x')", "1px e('x')"},
-  };
-  check(cases);
-}
-
-TEST(LessValueReduction, KeepsEscapesWhoseTextWouldNotReadBackBare) {
-  const Case cases[] = {
+      // An escape whose text would not read back bare stays as written.
       {"escape('x/y?z&w')", "escape('x/y?z&w')"},
       {"~'x/y'", "~'x/y'"},
       {"e('1-1')", "e('1-1')"},
