@@ -18,6 +18,7 @@ TEST(LessNumbers, UnitsAndConversion) {
       {"unit(5px)", "5"},
       {"unit(5, px)", "5px"},
       {"unit(5, %)", "5%"},
+      {"unit(1.23456789, px)", "1.23456789px"},
       {"unit(5, 'px')", "unit(5, 'px')"},
       {"get-unit(5px)", "px"},
       {"get-unit(5)", ""},

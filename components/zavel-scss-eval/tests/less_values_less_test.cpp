@@ -131,7 +131,9 @@ std::vector<std::string> generated_calls() {
         "e('1-1')", "e('1.50')", "~'a, b c'", "~'10%20'", "~'x y'", "e('a%-1')", "~'2*3'",
         "~'calc(100% - 2px)'", "~'calc(1.50px + 1px)'", "e('@a')", "~'$b'",
         // Decimals round() asks for.
-        "round(1.23456789, 7)", "round(0.5px, 2)", "round(1.005, 2)",
+        "round(1.23456789, 7)", "round(0.5px, 2)", "round(1.005, 2)", "unit(1.23456789, px)",
+        "unit(1.234567891px)", "(1.23456789px)", "abs(-1.23456789px)", "(2px / 3)",
+        "percentage(0.123456789)",
         // Only the first argument is the list.
         "length(1px, 2px)", "length(a b, c d)", "extract(a b c, 2, 3)"}) {
     calls.push_back(nested);

@@ -124,7 +124,9 @@ std::optional<std::string> parse_static_less_unit_value(std::string_view call) {
   if (!arguments) return std::nullopt;
   const auto value = number::parse_numeric_value_with_unit((*arguments)[0]);
   if (!value) return std::nullopt;
-  std::string text = format_static_less_number(value->value);
+  // The number passes through: it keeps the decimals it was written with, up
+  // to the compiler's eight ("unit(1.23456789, px)" is 1.23456789px).
+  std::string text = format_static_less_channel_number(value->value);
   if (arguments->size() == 2) {
     if (!is_unit_text((*arguments)[1])) return std::nullopt;
     text += (*arguments)[1];

@@ -46,7 +46,8 @@ std::optional<std::string> parse_static_less_trig_value(std::string_view call,
                                                         std::string_view name,
                                                         double (*function)(double));
 
-/// unit(number[, unit]): the value with its unit dropped or replaced.
+/// unit(number[, unit]): the value, with up to 8 decimals as written, with its
+/// unit dropped or replaced.
 std::optional<std::string> parse_static_less_unit_value(std::string_view call);
 /// get-unit(number): the unit, possibly empty.
 std::optional<std::string> parse_static_less_get_unit_value(std::string_view call);
