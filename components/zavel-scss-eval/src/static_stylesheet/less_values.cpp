@@ -227,9 +227,9 @@ template <class Visit> void walk_with_enclosing_calls(std::string_view text, Vis
         kind = CallKind::Reads;
       }
       calls.push_back(kind);
-      reading += kind != CallKind::Prints;
+      reading += kind == CallKind::Reads;
     } else if (byte == ')' && !calls.empty()) {
-      reading -= calls.back() != CallKind::Prints;
+      reading -= calls.back() == CallKind::Reads;
       calls.pop_back();
     }
   }
