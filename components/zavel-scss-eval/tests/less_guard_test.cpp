@@ -49,7 +49,7 @@ TEST(LessGuards, DecidesConditionsInThreeValues) {
       {"when not (@a = 1)", {{"@a", "2"}}, O::True},
       {"when not (@a = 1)", {}, O::Undecided},
       {"when (@mode = dark)", {{"@mode", "dark"}}, O::True},
-      {"when (@a =< 2) and (@a => 2)", {{"@a", "2"}}, O::True},
+      {"when (@a =< 2) and (@a >= 2)", {{"@a", "2"}}, O::True},
       {"when (@flag)", {{"@flag", "true"}}, O::Undecided},
       {"when (true)", {}, O::True},
       {"WHEN(false)", {}, O::False},

@@ -1,25 +1,19 @@
 // Differential test of the Less value reducer against the pinned Less
 // compiler: calls of the built-ins generated over pools of arguments, and the
 // declaration values of the Less corpus that call a built-in and use no
-// variable, each compiled as `.x { p: VALUE; }`. Every value we fold must
-// print as the compiler prints it (numbers to 6 decimals, colours as channels
-// and alpha, since the compiler may keep a colour argument as written); a
-// value we keep as written always passes. What differs for a reason that is
-// no fault of ours is listed, with the reason, in
+// variable, each compiled as `.x { p: VALUE; }` and again with the value
+// replaced by its fold. The compiler must print both alike, byte for byte,
+// or refuse both; a value we keep as written always passes. What differs for
+// a reason that is no fault of ours (numbers written to 6 decimals where the
+// compiler writes 8) is listed, with the reason, in
 // `fixtures/less_value_differences.txt`.
-#include "zavel-scss-eval/src/static_stylesheet/less_colors.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 
 #include "base/tests/node_script.hpp"
-#include "zavel-value-lattice/src/functions.hpp"
-#include "zavel-value-lattice/src/lib.hpp"
-#include "zavel-value-lattice/src/number.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,8 +28,6 @@ namespace zavel_scss_eval::static_stylesheet::less_values {
 namespace {
 
 namespace fs = std::filesystem;
-namespace functions = zavel_value_lattice::functions;
-namespace number = zavel_value_lattice::number;
 using Pool = std::vector<std::string>;
 
 const Pool NUMBERS = {"0",   "5",   "-2.5",   "0.5",     "10%",   "150%", "90deg",
@@ -120,7 +112,30 @@ std::vector<std::string> generated_calls() {
   for (const char* nested :
        {"lighten(darken(#808080, 10%), 5%)", "fade(mix(red, blue), 50%)", "e(%('%d', 1))",
         "escape(%('a b'))", "red(fadeout(#123, 10%))", "unit(round(2.5px))", "rgba(250, 0, 0, 1)",
-        "(12px/1.5)", "12px/1.5", "-15px -15px", "1px - 1px"}) {
+        "(12px/1.5)", "12px/1.5", "-15px -15px", "1px - 1px",
+        // A fold inside a call that stays, and colours written as hsl().
+        "mix(screen(#c1cf51, #44a), hsl(109, 25%, 100%))", "mix(screen(#c1cf51, #44a), foo)",
+        "linear-gradient(screen(#c1cf51, #44a), red)", "hsla(screen(#c1cf51, #44a), 0.5)",
+        "mix(hsla(109, 25%, 60%, 0.5), #000)", "mix(hsl(120, 50, 50), #000)",
+        "tint(hsl(-30, 125%, 60%), 10%)", "hue(hsl(400, 25%, 60%))",
+        "lighten(hsl(1turn, 50%, 50%), 5%)",
+        // argb() answers a string.
+        "contrast(argb(white), #111, #eee, 30%)", "lighten(argb(red), 10%)", "mix(argb(red), #fff)",
+        "red(argb(red))", "%('%d', argb(red))", "e(argb(red))", "iscolor(argb(red))", "argb(red)",
+        "if(true, argb(red), 1)", "lighten(if(true, argb(red), 1), 5%)",
+        // What the format function inserts is the value as the compiler prints it.
+        "%('%d', screen(#c1cf51, #44a))", "%('%d', rgb(1, 2, 3))", "%('%d', 1.50px)",
+        "%('%d', (1px + 2px))", "%('%d', 1.5px)",
+        // Escapes that read back bare and escapes that would not.
+        "escape('x/y?z&w')", "escape('a b')", "escape('1+1')", "escape('a.b')", "e('a/b')",
+        "e('1-1')", "e('1.50')", "~'a, b c'", "~'10%20'", "~'x y'", "e('a%-1')", "~'2*3'",
+        "~'calc(100% - 2px)'", "~'calc(1.50px + 1px)'", "e('@a')", "~'$b'",
+        // Decimals round() asks for.
+        "round(1.23456789, 7)", "round(0.5px, 2)", "round(1.005, 2)", "unit(1.23456789, px)",
+        "unit(1.234567891px)", "(1.23456789px)", "abs(-1.23456789px)", "(2px / 3)",
+        "percentage(0.123456789)",
+        // Only the first argument is the list.
+        "length(1px, 2px)", "length(a b, c d)", "extract(a b c, 2, 3)"}) {
     calls.push_back(nested);
   }
   return calls;
@@ -161,44 +176,11 @@ std::set<std::string> corpus_values() {
   return values;
 }
 
-// The value of the `p` declaration in the compiler's output; empty when the
-// compiler left it out.
-std::string printed_value(const std::string& css) {
-  const std::size_t start = css.find("p: ");
-  if (start == std::string::npos) return "";
-  const std::size_t end = css.rfind(';');
-  if (end == std::string::npos || end < start) return "";
-  return css.substr(start + 3, end - start - 3);
-}
-
-bool same_number(std::string_view ours, std::string_view theirs) {
-  const auto left = number::parse_numeric_value_with_unit(ours);
-  const auto right = number::parse_numeric_value_with_unit(theirs);
-  return left && right && left->unit == right->unit &&
-         format_static_less_number(left->value) == format_static_less_number(right->value);
-}
-
-bool same_color(std::string_view ours, std::string_view theirs) {
-  const auto left = less_colors::parse_static_less_color_argument(ours);
-  const auto right = less_colors::parse_static_less_color_argument(theirs);
-  const auto bytes = [](const less_colors::StaticLessColor& color) {
-    return less_colors::format_static_less_color({color.red, color.green, color.blue, 1});
-  };
-  return left && right && bytes(*left) == bytes(*right) &&
-         std::abs(left->alpha - right->alpha) < 1e-6;
-}
-
-bool same_output(const std::string& ours, const std::string& theirs) {
-  if (ours == theirs) return true;
-  const auto left = functions::split_top_level_whitespace_value_components(ours);
-  const auto right = functions::split_top_level_whitespace_value_components(theirs);
-  if (!left || !right || left->size() != right->size()) return false;
-  for (std::size_t at = 0; at < left->size(); ++at) {
-    const std::string& a = (*left)[at];
-    const std::string& b = (*right)[at];
-    if (a != b && !same_number(a, b) && !same_color(a, b)) return false;
-  }
-  return true;
+// The compiler's answer on one line: the printed rule, white space runs
+// made one space, or its error.
+std::string shown(const nlohmann::json& answer) {
+  if (!answer.contains("css")) return "error: " + answer.value("error", std::string());
+  return std::regex_replace(answer["css"].get<std::string>(), std::regex("\\s+"), " ");
 }
 
 // VALUE  REASON lines, fields apart by two spaces; "#" starts a comment.
@@ -219,35 +201,44 @@ TEST(LessValuesAgainstLess, FoldsPrintAsTheCompilerPrintsThem) {
   if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
   std::vector<std::string> values = generated_calls();
   for (const std::string& value : corpus_values()) values.push_back(value);
+  // Each folded value beside its fold, both compiled in one batch: the
+  // compiler must print the fold as it prints the value, or refuse both.
+  struct Folded {
+    std::string value;
+    std::string ours;
+  };
+  std::vector<Folded> folded;
   std::vector<std::string> sources;
-  sources.reserve(values.size());
-  for (const std::string& value : values) sources.push_back(".x { p: " + value + "; }");
+  for (const std::string& value : values) {
+    std::string ours = reduce_static_less_value_with_escape_flag(value).text;
+    if (ours == value) continue;
+    sources.push_back(".x { p: " + value + "; }");
+    sources.push_back(".x { p: " + ours + "; }");
+    folded.push_back({value, std::move(ours)});
+  }
   const auto answers = testing::ask_less(sources);
   ASSERT_TRUE(answers.has_value()) << answers.error();
-  ASSERT_EQ(answers->size(), values.size());
+  ASSERT_EQ(answers->size(), sources.size());
 
   auto listed = listed_differences();
   std::ostringstream unlisted;
-  std::size_t folded = 0;
-  for (std::size_t index = 0; index < values.size(); ++index) {
-    const std::string& value = values[index];
-    const StaticLessValueText ours = reduce_static_less_value_with_escape_flag(value);
-    if (ours.text == value) continue;
-    ++folded;
-    const nlohmann::json& answer = (*answers)[index];
-    const std::string theirs =
-        answer.contains("css") ? printed_value(answer["css"].get<std::string>()) : "rejected";
-    const bool agrees = answer.contains("css") && same_output(ours.text, theirs);
+  for (std::size_t index = 0; index < folded.size(); ++index) {
+    const auto& [value, ours] = folded[index];
+    const nlohmann::json& theirs = (*answers)[2 * index];
+    const nlohmann::json& printed = (*answers)[2 * index + 1];
+    const bool agrees = theirs.contains("css") ? printed == theirs : printed.contains("error");
     const auto entry = listed.find(value);
     if (entry != listed.end()) {
       EXPECT_FALSE(agrees) << value << " is listed but now agrees";
       listed.erase(entry);
     } else if (!agrees) {
-      unlisted << value << "  " << ours.text << "  " << theirs << "\n";
+      unlisted << value << "  " << ours << "  " << shown(theirs) << "  " << shown(printed) << "\n";
     }
   }
-  EXPECT_GT(folded, values.size() / 3);
-  EXPECT_EQ(unlisted.str(), "") << "differences not listed (VALUE  OURS  LESS)";
+  EXPECT_GT(folded.size(), values.size() / 3);
+  EXPECT_TRUE(unlisted.str().empty())
+      << "differences not listed (VALUE  OURS  LESS  LESS ON OURS):\n"
+      << unlisted.str();
   for (const auto& [value, reason] : listed) ADD_FAILURE() << value << " is listed but not seen";
 }
 

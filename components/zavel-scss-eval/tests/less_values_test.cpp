@@ -28,7 +28,7 @@ void check(std::span<const Case> cases) {
   }
 }
 
-TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesOnly) {
+TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesThatReadBackBare) {
   const Case cases[] = {
       {"~'calc(100% - 2px)'", "calc(100% - 2px)", true},
       {"  ~\"a b\"  ", "a b", true},
@@ -41,6 +41,26 @@ TEST(LessValueReduction, UnwrapsEscapesOfWholeValuesOnly) {
       {"escape('a=1')", "a%3D1"},
       {"escape('a b') c", "escape('a b') c"},
       {"1px e('x')", "1px e('x')"},
+      // An escape whose text would not read back bare stays as written.
+      {"escape('x/y?z&w')", "escape('x/y?z&w')"},
+      {"~'x/y'", "~'x/y'"},
+      {"e('1-1')", "e('1-1')"},
+      {"e('1.50')", "e('1.50')"},
+      {"~'a.b'", "~'a.b'"},
+      {"e('@a')", "e('@a')"},
+      {"~'a%-1'", "~'a%-1'"},
+      {"~'calc(1.50px + 1px)'", "~'calc(1.50px + 1px)'"},
+      {"~'a  b'", "~'a  b'"},
+      {"~'a, b c'", "a, b c", true},
+      {"~'a%20b'", "a%20b", true},
+      {"~'-x a%20b'", "~'-x a%20b'"},
+      {"~'10%20 -x'", "~'10%20 -x'"},
+      {"~'x 1e3'", "~'x 1e3'"},
+      {"~'x 007'", "~'x 007'"},
+      {"~'a b,'", "~'a b,'"},
+      {"~'-x 10px, 0 100% a-1'", "-x 10px, 0 100% a-1", true},
+      {"escape('a=1&b')", "escape('a=1&b')"},
+      {"escape('aé')", "a%C3%A9"},
   };
   check(cases);
 }

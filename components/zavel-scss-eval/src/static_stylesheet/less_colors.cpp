@@ -155,6 +155,46 @@ double hsl_channel(double hue, double low, double high) {
   return low;
 }
 
+// The colour of hue `hue` (degrees), saturation and lightness (fractions,
+// clamped to 0..1) and `alpha`, its channels unrounded as the compiler
+// computes them; none when a channel is not finite.
+std::optional<StaticLessColor> color_from_hsl(double hue, double saturation, double lightness,
+                                              double alpha) {
+  if (!std::isfinite(hue) || !std::isfinite(saturation) || !std::isfinite(lightness)) {
+    return std::nullopt;
+  }
+  double turns = std::fmod(hue, 360.0) / 360;
+  if (turns < 0) turns += 1;
+  const double s = std::clamp(saturation, 0.0, 1.0);
+  const double l = std::clamp(lightness, 0.0, 1.0);
+  const double high = l <= 0.5 ? l * (s + 1) : l + s - l * s;
+  const double low = l * 2 - high;
+  return StaticLessColor{.red = hsl_channel(turns + 1.0 / 3, low, high) * 255,
+                         .green = hsl_channel(turns, low, high) * 255,
+                         .blue = hsl_channel(turns - 1.0 / 3, low, high) * 255,
+                         .alpha = alpha};
+}
+
+// An hsl() call of three arguments or an hsla() call of four, comma
+// separated, read as the compiler reads them: the hue in degrees (no unit or
+// "deg"), the others a percentage or a plain fraction, each clamped to
+// 0..1 (so "50" is full), the channels kept unrounded.
+std::optional<StaticLessColor> parse_hsl_call(std::string_view text) {
+  auto arguments = functions::parse_whole_function_value_arguments(text, "hsl");
+  std::size_t count = 3;
+  if (!arguments) {
+    arguments = functions::parse_whole_function_value_arguments(text, "hsla");
+    count = 4;
+  }
+  if (!arguments || arguments->size() != count) return std::nullopt;
+  const auto hue = parse_static_less_angle_degrees((*arguments)[0]);
+  const auto saturation = parse_fraction((*arguments)[1]);
+  const auto lightness = parse_fraction((*arguments)[2]);
+  const auto alpha = count == 4 ? parse_fraction((*arguments)[3]) : 1.0;
+  if (!hue || !saturation || !lightness || !alpha || !std::isfinite(*alpha)) return std::nullopt;
+  return color_from_hsl(*hue, *saturation, *lightness, std::clamp(*alpha, 0.0, 1.0));
+}
+
 double linearised(double channel) {
   const double c = channel / 255.0;
   return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -178,6 +218,14 @@ std::optional<std::string> with_one_color(std::string_view call, std::string_vie
   return answer(*color);
 }
 
+// The colour an alpha or HSL operation changes; none for an hsl() or hsla()
+// call, since the compiler prints the changed colour back in that form
+// ("hsl(120, 50%, 55%)"), which is not written here.
+std::optional<StaticLessColor> parse_changed_color(std::string_view text) {
+  if (parse_hsl_call(text)) return std::nullopt;
+  return parse_static_less_color_argument(text);
+}
+
 // An alpha operation: the new alpha (clamped to 0..1 afterwards) from the
 // colour's alpha, the amount as a fraction and the relative flag.
 template <class Alpha>
@@ -185,7 +233,7 @@ std::optional<std::string> with_new_alpha(std::string_view call, std::string_vie
                                           Alpha new_alpha) {
   const auto arguments = parse_static_less_color_transform_arguments(call, name);
   if (!arguments) return std::nullopt;
-  const auto color = parse_static_less_color_argument(arguments->color);
+  const auto color = parse_changed_color(arguments->color);
   const auto amount = parse_amount(arguments->amount);
   if (!color || !amount) return std::nullopt;
   // The compiler rebuilds the colour from its HSL channels, which moves an
@@ -203,7 +251,7 @@ std::optional<std::string> with_new_hsl(std::string_view call, std::string_view 
                                         Change change) {
   const auto arguments = parse_static_less_color_transform_arguments(call, name);
   if (!arguments) return std::nullopt;
-  const auto color = parse_static_less_color_argument(arguments->color);
+  const auto color = parse_changed_color(arguments->color);
   const auto amount = parse_amount(arguments->amount);
   if (!color || !amount) return std::nullopt;
   Hsl hsl = hsl_of(*color);
@@ -250,6 +298,7 @@ std::optional<StaticLessColor> parse_static_less_color_argument(std::string_view
     return less_color_of(*color);
   }
   if (auto color = parse_plain_rgb_call(text)) return color;
+  if (auto color = parse_hsl_call(text)) return color;
   // The other rgb() forms (space-separated, a percentage alpha) only with
   // integral channels.
   auto inner = functions::parse_whole_function_value_inner(text, "rgb");
@@ -303,20 +352,9 @@ std::optional<std::string> round_static_less_unrounded_color(std::string_view ca
 std::optional<std::string> format_static_less_color_from_hsl_channels(double hue, double saturation,
                                                                       double lightness,
                                                                       double alpha) {
-  if (!std::isfinite(hue) || !std::isfinite(saturation) || !std::isfinite(lightness)) {
-    return std::nullopt;
-  }
-  double turns = std::fmod(hue, 360.0) / 360;
-  if (turns < 0) turns += 1;
-  const double s = std::clamp(saturation, 0.0, 1.0);
-  const double l = std::clamp(lightness, 0.0, 1.0);
-  const double high = l <= 0.5 ? l * (s + 1) : l + s - l * s;
-  const double low = l * 2 - high;
-  return format_static_less_unrounded_color(
-      StaticLessColor{.red = hsl_channel(turns + 1.0 / 3, low, high) * 255,
-                      .green = hsl_channel(turns, low, high) * 255,
-                      .blue = hsl_channel(turns - 1.0 / 3, low, high) * 255,
-                      .alpha = alpha});
+  const auto color = color_from_hsl(hue, saturation, lightness, alpha);
+  if (!color) return std::nullopt;
+  return format_static_less_unrounded_color(*color);
 }
 
 std::string format_static_less_mixed_color(StaticLessColor first, StaticLessColor second,
@@ -563,7 +601,7 @@ std::optional<std::string> parse_static_less_desaturate_value(std::string_view c
 std::optional<std::string> parse_static_less_spin_value(std::string_view call) {
   const auto arguments = arguments_of(call, "spin", 2, 2);
   if (!arguments) return std::nullopt;
-  const auto color = parse_static_less_color_argument((*arguments)[0]);
+  const auto color = parse_changed_color((*arguments)[0]);
   const auto angle = parse_static_less_angle_degrees((*arguments)[1]);
   if (!color || !angle) return std::nullopt;
   const Hsl hsl = hsl_of(*color);
@@ -572,10 +610,12 @@ std::optional<std::string> parse_static_less_spin_value(std::string_view call) {
 }
 
 std::optional<std::string> parse_static_less_greyscale_value(std::string_view call) {
-  return with_one_color(call, "greyscale", [](const StaticLessColor& c) {
-    const Hsl hsl = hsl_of(c);
-    return format_static_less_color_from_hsl_channels(hsl.hue, 0, hsl.lightness, c.alpha);
-  });
+  const auto arguments = arguments_of(call, "greyscale", 1, 1);
+  if (!arguments) return std::nullopt;
+  const auto color = parse_changed_color(arguments->front());
+  if (!color) return std::nullopt;
+  const Hsl hsl = hsl_of(*color);
+  return format_static_less_color_from_hsl_channels(hsl.hue, 0, hsl.lightness, color->alpha);
 }
 
 std::optional<std::string> parse_static_less_mix_value(std::string_view call) {
@@ -599,15 +639,23 @@ std::optional<std::string> parse_static_less_shade_value(std::string_view call) 
 std::optional<std::string> parse_static_less_contrast_value(std::string_view call) {
   const auto arguments = arguments_of(call, "contrast", 1, 4);
   if (!arguments) return std::nullopt;
+  // The compiler answers with the dark or light argument itself, which
+  // prints as written ("white", "#333"); the defaults print as "#rrggbb".
+  struct Choice {
+    std::optional<StaticLessColor> color;
+    std::string text;
+  };
+  const auto choice = [&](std::size_t at, StaticLessColor fallback) {
+    if (arguments->size() <= at) return Choice{fallback, format_static_less_color(fallback)};
+    return Choice{parse_static_less_color_argument((*arguments)[at]), (*arguments)[at]};
+  };
   const auto color = parse_static_less_color_argument((*arguments)[0]);
-  auto dark = arguments->size() > 1 ? parse_static_less_color_argument((*arguments)[1])
-                                    : std::optional(BLACK);
-  auto light = arguments->size() > 2 ? parse_static_less_color_argument((*arguments)[2])
-                                     : std::optional(WHITE);
+  Choice dark = choice(1, BLACK);
+  Choice light = choice(2, WHITE);
   const auto threshold = arguments->size() > 3 ? parse_fraction((*arguments)[3]) : 0.43;
-  if (!color || !dark || !light || !threshold) return std::nullopt;
-  if (luma_of(*dark) > luma_of(*light)) std::swap(dark, light);
-  return format_static_less_unrounded_color(luma_of(*color) < *threshold ? *light : *dark);
+  if (!color || !dark.color || !light.color || !threshold) return std::nullopt;
+  if (luma_of(*dark.color) > luma_of(*light.color)) std::swap(dark, light);
+  return luma_of(*color) < *threshold ? light.text : dark.text;
 }
 
 std::optional<std::string> parse_static_less_multiply_value(std::string_view call) {

@@ -28,11 +28,12 @@ struct StaticLessColor {
   bool operator==(const StaticLessColor&) const = default;
 };
 
-/// A hexadecimal or named colour, or an rgb() or rgba() call whose channels
+/// A hexadecimal or named colour, an rgb() or rgba() call whose channels
 /// are integral or plain numbers from 0 to 255 (the unrounded form a folded
-/// call writes); none for anything else. The compiler reads hsl() and
-/// percentage channels as fractional bytes, which are left to it, and knows
-/// no hwb(), color(), color-mix(), oklab() or oklch().
+/// call writes), or a comma-separated hsl() or hsla() call with its channels
+/// unrounded, as the compiler computes them; none for anything else. The
+/// compiler reads percentage rgb() channels as fractional bytes, which are
+/// left to it, and knows no hwb(), color(), color-mix(), oklab() or oklch().
 std::optional<StaticLessColor> parse_static_less_color_argument(std::string_view text);
 
 /// The printed colour: channels rounded half away from zero and clamped;
@@ -114,7 +115,8 @@ std::optional<std::string> parse_static_less_luminance_value(std::string_view ca
 // Constructors and converters.
 std::optional<std::string> parse_static_less_hsv_value(std::string_view call);
 std::optional<std::string> parse_static_less_hsva_value(std::string_view call);
-/// "#aarrggbb".
+/// "#aarrggbb". The compiler answers a string, which its colour functions do
+/// not read; the reducer keeps a value that gives argb() to one as written.
 std::optional<std::string> parse_static_less_argb_value(std::string_view call);
 /// A quoted hexadecimal colour as written, a quoted colour name as "#rrggbb",
 /// or a colour argument written as a Less colour.
@@ -138,7 +140,8 @@ std::optional<std::string> parse_static_less_mix_value(std::string_view call);
 std::optional<std::string> parse_static_less_tint_value(std::string_view call);
 std::optional<std::string> parse_static_less_shade_value(std::string_view call);
 /// Colour [, dark [, light [, threshold]]]: the lighter of dark and light
-/// (by luma) when the colour's luma is below the threshold, else the other.
+/// (by luma) when the colour's luma is below the threshold, else the other,
+/// as the argument is written.
 std::optional<std::string> parse_static_less_contrast_value(std::string_view call);
 
 // Blending of a backdrop and a source colour, composited with both alphas.

@@ -258,16 +258,19 @@ private:
   }
 
   Outcome comparison(std::string_view text) const {
+    // `normal` is the form the truthiness reads; an operator the compiler
+    // does not read so has none and leaves the guard undecided: it parses
+    // "=>" but matches it with nothing, and refuses "==" and "!=".
     struct Operator {
       std::string_view written;
-      std::string_view normal;
+      std::optional<std::string_view> normal;
     };
-    static constexpr std::array<Operator, 9> OPERATORS = {{{"==", "=="},
-                                                           {"!=", "!="},
+    static constexpr std::array<Operator, 9> OPERATORS = {{{"==", std::nullopt},
+                                                           {"!=", std::nullopt},
                                                            {"<=", "<="},
                                                            {"=<", "<="},
                                                            {">=", ">="},
-                                                           {"=>", ">="},
+                                                           {"=>", std::nullopt},
                                                            {"=", "=="},
                                                            {"<", "<"},
                                                            {">", ">"}}};
@@ -295,7 +298,7 @@ private:
       skip_to = at + match->written.size();
       return true;
     });
-    if (!ok || refused || !found) return Outcome::Undecided;
+    if (!ok || refused || !found || !found->second->normal) return Outcome::Undecided;
     const auto [at, op] = *found;
     const std::string_view left = trim(text.substr(0, at));
     const std::string_view right = trim(text.substr(at + op->written.size()));
@@ -304,7 +307,7 @@ private:
     const auto right_value = operand(right);
     if (!left_value || !right_value) return Outcome::Undecided;
     const auto truth = value_eval::truthiness::static_scss_literal_truthiness(
-        *left_value + " " + std::string(op->normal) + " " + *right_value);
+        *left_value + " " + std::string(*op->normal) + " " + *right_value);
     if (!truth) return Outcome::Undecided;
     return from_bool(*truth);
   }

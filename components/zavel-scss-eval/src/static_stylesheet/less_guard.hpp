@@ -47,7 +47,9 @@ StaticLessGuardOutcome static_less_mixin_guard_matches(std::string_view guard,
 /// One condition: "true"/"false", groups, "," (or), "and", "not", the type
 /// tests (iscolor, isnumber, ispixel, ispercentage, isem, isunit, isdefined,
 /// isruleset, isurl, isstring, iskeyword), `default()`, and one comparison
-/// (=, ==, !=, <, <=, =<, >, >=, =>) of two resolved operands.
+/// (=, <, <=, =<, >, >=) of two resolved operands. A comparison with "==",
+/// "!=" or "=>" is undecided: the compiler refuses the first two and matches
+/// nothing with the third.
 StaticLessGuardOutcome static_less_guard_expression_matches(std::string_view condition,
                                                             const StaticLessGuardContext& context);
 

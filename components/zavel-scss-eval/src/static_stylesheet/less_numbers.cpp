@@ -101,18 +101,9 @@ std::optional<StaticLessConvertibleUnit> static_less_convertible_unit(std::strin
 
 std::optional<std::vector<std::string>>
 static_less_list_items_from_arguments(const std::vector<std::string>& arguments) {
-  std::vector<std::string> items;
-  if (arguments.size() == 1) {
-    auto components = functions::split_top_level_whitespace_value_components(arguments.front());
-    if (!components) return std::nullopt;
-    items = std::move(*components);
-  } else {
-    for (const std::string& argument : arguments) {
-      const std::string_view trimmed = zavel_value_lattice::trim_white_space(argument);
-      if (!trimmed.empty()) items.emplace_back(trimmed);
-    }
-  }
-  if (items.empty()) return std::nullopt;
+  if (arguments.empty()) return std::nullopt;
+  auto items = functions::split_top_level_whitespace_value_components(arguments.front());
+  if (!items || items->empty()) return std::nullopt;
   return items;
 }
 
@@ -133,7 +124,9 @@ std::optional<std::string> parse_static_less_unit_value(std::string_view call) {
   if (!arguments) return std::nullopt;
   const auto value = number::parse_numeric_value_with_unit((*arguments)[0]);
   if (!value) return std::nullopt;
-  std::string text = format_static_less_number(value->value);
+  // The number passes through: it keeps the decimals it was written with, up
+  // to the compiler's eight ("unit(1.23456789, px)" is 1.23456789px).
+  std::string text = format_static_less_channel_number(value->value);
   if (arguments->size() == 2) {
     if (!is_unit_text((*arguments)[1])) return std::nullopt;
     text += (*arguments)[1];
@@ -207,7 +200,8 @@ std::optional<std::string> parse_static_less_round_value(std::string_view call) 
   // A value that does not fit scaled already has no digits below that place
   // (doubles are integral beyond 2^53), so rounding leaves it as it is.
   const double rounded = std::isfinite(scaled) ? std::round(scaled) / factor : value->value;
-  return format_static_less_number(std::isfinite(rounded) ? rounded : value->value) +
+  return less_values::format_static_less_number_to_places(
+             std::isfinite(rounded) ? rounded : value->value, static_cast<int>(places)) +
          std::string(value->unit);
 }
 
@@ -255,11 +249,10 @@ std::optional<std::string> parse_static_less_length_value(std::string_view call)
 }
 
 std::optional<std::string> parse_static_less_extract_value(std::string_view call) {
-  auto arguments = functions::parse_whole_function_value_arguments(call, "extract");
+  const auto arguments = functions::parse_whole_function_value_arguments(call, "extract");
   if (!arguments || arguments->size() < 2) return std::nullopt;
-  const auto index = unitless_value(arguments->back());
+  const auto index = unitless_value((*arguments)[1]);
   if (!index || !is_integral(*index) || *index < 1) return std::nullopt;
-  arguments->pop_back();
   const auto items = static_less_list_items_from_arguments(*arguments);
   if (!items || *index > static_cast<double>(items->size())) return std::nullopt;
   return (*items)[static_cast<std::size_t>(*index) - 1];

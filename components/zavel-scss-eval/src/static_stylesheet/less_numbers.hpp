@@ -33,8 +33,9 @@ struct StaticLessConvertibleUnit {
 /// the empty unit included.
 std::optional<StaticLessConvertibleUnit> static_less_convertible_unit(std::string_view unit);
 
-/// The items of a list argument: the white-space separated components of a
-/// single argument, or the arguments themselves; none when empty.
+/// The items of the list a call reads: the white-space separated components
+/// of its first argument, as the compiler reads no other; none when empty.
+/// So length(a, b, c) counts one item.
 std::optional<std::vector<std::string>>
 static_less_list_items_from_arguments(const std::vector<std::string>& arguments);
 
@@ -45,7 +46,8 @@ std::optional<std::string> parse_static_less_trig_value(std::string_view call,
                                                         std::string_view name,
                                                         double (*function)(double));
 
-/// unit(number[, unit]): the value with its unit dropped or replaced.
+/// unit(number[, unit]): the value, with up to 8 decimals as written, with its
+/// unit dropped or replaced.
 std::optional<std::string> parse_static_less_unit_value(std::string_view call);
 /// get-unit(number): the unit, possibly empty.
 std::optional<std::string> parse_static_less_get_unit_value(std::string_view call);
@@ -55,8 +57,9 @@ std::optional<std::string> parse_static_less_convert_value(std::string_view call
 /// percentage(number): the value times 100 and "%"; a convertible unit
 /// other than px, s and rad declines.
 std::optional<std::string> parse_static_less_percentage_value(std::string_view call);
-/// round(number[, places]): halves away from zero, the unit kept; at most 100
-/// places.
+/// round(number[, places]): halves away from zero, the unit kept, written
+/// with up to `places` fraction digits (at most 8, as the compiler prints);
+/// at most 100 places.
 std::optional<std::string> parse_static_less_round_value(std::string_view call);
 /// "pi()" alone.
 std::optional<std::string> parse_static_less_pi_value(std::string_view call);
@@ -67,9 +70,10 @@ std::optional<std::string> parse_static_less_tan_value(std::string_view call);
 std::optional<std::string> parse_static_less_asin_value(std::string_view call);
 std::optional<std::string> parse_static_less_acos_value(std::string_view call);
 std::optional<std::string> parse_static_less_atan_value(std::string_view call);
-/// length(list): the number of items.
+/// length(list, ...): the number of items of the first argument.
 std::optional<std::string> parse_static_less_length_value(std::string_view call);
-/// extract(list, index): the item at the 1-based index.
+/// extract(list, index, ...): the item of the first argument at the 1-based
+/// index of the second; further arguments are ignored, as the compiler does.
 std::optional<std::string> parse_static_less_extract_value(std::string_view call);
 /// range([start, ]end[, step]): the values from start to end by step in the
 /// end's unit, space separated; empty when start exceeds end; none beyond

@@ -1,8 +1,10 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
 
+#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -64,6 +66,16 @@ std::optional<FormatInsertion> format_insertion(std::string_view argument) {
   }
   const std::string_view raw = trim_white_space(argument);
   if (std::ranges::any_of(raw, is_line_break)) return std::nullopt;
+  // The compiler inserts the value as it prints it, which is not its text
+  // for a call or group it evaluates ("rgb(1, 2, 3)" as #010203, "(1px +
+  // 2px)" as 3px) or a number it writes otherwise ("1.50px" as 1.5px).
+  if (raw.find('(') != std::string_view::npos) return std::nullopt;
+  if (const auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(raw)) {
+    if (less_values::format_static_less_channel_number(number->value) + std::string(number->unit) !=
+        raw) {
+      return std::nullopt;
+    }
+  }
   return FormatInsertion{.text = std::string(raw)};
 }
 

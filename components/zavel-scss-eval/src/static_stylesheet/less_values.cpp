@@ -10,7 +10,10 @@
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_values {
 namespace {
@@ -98,10 +101,23 @@ constexpr StaticFunctionRow STATIC_LESS_FUNCTIONS[] = {
 };
 static_assert(std::size(STATIC_LESS_FUNCTIONS) == 70, "one row per Less built-in");
 
+// The compiler prints every number with at most this many fraction digits.
+constexpr int COMPILER_FRACTION_DIGITS = 8;
+
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
 bool is_ascii_white_space(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+}
+
+// The index of the quote that closes the string opened at `open` (a
+// backslash skips the byte after it), or the end of `text`.
+std::size_t closing_quote(std::string_view text, std::size_t open) {
+  std::size_t at = open + 1;
+  for (; at < text.size() && text[at] != text[open]; ++at) {
+    if (text[at] == '\\') ++at;
+  }
+  return std::min(at, text.size());
 }
 
 // Whether Less reads the trimmed `value` as something other than one
@@ -114,9 +130,7 @@ bool is_list_or_unparenthesised_division(std::string_view value) {
   for (std::size_t at = 0; at < value.size(); ++at) {
     const char byte = value[at];
     if (byte == '"' || byte == '\'') {
-      for (++at; at < value.size() && value[at] != byte; ++at) {
-        if (value[at] == '\\') ++at;
-      }
+      at = closing_quote(value, at);
     } else if (byte == '(') {
       ++depth;
     } else if (byte == ')') {
@@ -156,15 +170,208 @@ const functions::StaticFunctionTable& unrounded_colors() {
   return TABLE;
 }
 
-// The escapes of a whole value: e(), "~" and a quoted string, escape().
+// The calls that read a colour argument's channels: the built-ins, and the
+// colour functions that take a colour ("hsla(@c, 0.5)").
+constexpr StaticFunctionRow COLOR_CONSTRUCTORS[] = {
+    {"rgb", nullptr},
+    {"rgba", nullptr},
+    {"hsl", nullptr},
+    {"hsla", nullptr},
+};
+
+const functions::StaticFunctionTable& color_constructors() {
+  static const functions::StaticFunctionTable TABLE(COLOR_CONSTRUCTORS);
+  return TABLE;
+}
+
+bool is_name_byte(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || is_digit(byte) ||
+         byte == '-' || byte == '_' || byte == '.';
+}
+
+// What a call does with its arguments, as far as a colour or a string in
+// them goes.
+enum class CallKind : uint8_t {
+  Prints,   // not a Less function, or a group: prints them
+  Formats,  // "%": prints them into its string
+  Reads,    // a built-in or colour constructor: computes with them
+};
+
+// Walks `text` left to right outside quoted strings, keeping the calls
+// around each byte; `visit(at, innermost, reads)` sees each byte with the
+// innermost call's kind and whether any call around it reads, and answers
+// where to go on (`at`, or past a stretch it took).
+template <class Visit> void walk_with_enclosing_calls(std::string_view text, Visit visit) {
+  std::vector<CallKind> calls;
+  std::size_t reading = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (byte == '"' || byte == '\'') {
+      at = closing_quote(text, at);
+      continue;
+    }
+    const std::size_t next =
+        visit(at, calls.empty() ? CallKind::Prints : calls.back(), reading > 0);
+    if (next != at) {
+      at = next;
+      continue;
+    }
+    if (byte == '(') {
+      std::size_t name = at;
+      while (name > 0 && is_name_byte(text[name - 1])) --name;
+      const std::string_view called = text.substr(name, at - name);
+      CallKind kind = CallKind::Prints;
+      if (called.empty() && name > 0 && text[name - 1] == '%') {
+        kind = CallKind::Formats;
+      } else if (static_less_functions().find(called) || color_constructors().find(called)) {
+        kind = CallKind::Reads;
+      }
+      calls.push_back(kind);
+      reading += kind == CallKind::Reads;
+    } else if (byte == ')' && !calls.empty()) {
+      reading -= calls.back() == CallKind::Reads;
+      calls.pop_back();
+    }
+  }
+}
+
+// `text` with each colour a call left unrounded printed as a Less colour,
+// where it is output: not inside a call that reads it, which the compiler
+// would give the unrounded channels (mix(screen(a, b), c) kept as written
+// must mix the exact screen(a, b), not its rounding). A colour inside a
+// call that only prints it (linear-gradient()) is output too.
+std::string round_unrounded_colors_where_output(const std::string& text) {
+  std::string out;
+  std::size_t copied = 0;
+  walk_with_enclosing_calls(text, [&](std::size_t at, CallKind, bool reads) {
+    if (reads || !functions::static_css_function_at(text, at, unrounded_colors())) return at;
+    const auto end = functions::matching_function_call_end(text, text.find('(', at));
+    if (!end) return at;
+    const auto rounded =
+        round_static_less_unrounded_color(std::string_view(text).substr(at, *end + 1 - at));
+    if (!rounded) return at;
+    out.append(text, copied, at - copied);
+    out += *rounded;
+    copied = *end + 1;
+    return *end;
+  });
+  return out.append(text, copied);
+}
+
+// Whether `text` gives an argb() call straight to a call that reads it as a
+// colour or a type. The compiler's argb() answers a string there, which its
+// colour functions refuse or keep ("contrast(argb(white), ...)" prints as a
+// call), but which a variable holding it reads back as the colour it
+// spells; so the value stays as written rather than have argb() fold into
+// a colour such a call would read.
+bool gives_argb_to_a_reader(std::string_view text) {
+  static constexpr StaticFunctionRow ARGB[] = {{"argb", nullptr}};
+  static const functions::StaticFunctionTable TABLE(ARGB);
+  bool given = false;
+  walk_with_enclosing_calls(text, [&](std::size_t at, CallKind innermost, bool) {
+    given = given ||
+            (innermost == CallKind::Reads && functions::static_css_function_at(text, at, TABLE));
+    return at;
+  });
+  return given;
+}
+
+bool is_keyword_start(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
+}
+
+bool is_hex_digit(char byte) {
+  return is_digit(byte) || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+}
+
+// Whether the compiler reads `word` bare as written, among other words when
+// `alone` is false: a keyword (a letter, "_", or "-" and one of them first;
+// then letters, digits, "-" and "_", and when alone the "%" and two
+// hexadecimal digits of a percent-encoded byte) or a number of digits with a
+// unit of letters or "%", ending in a "," when another word follows. What
+// else a word may hold, it may compute with ("1-1", "2*3", "1.50" printed as
+// 1.5, "007" as 7), split ("1e3" after a word as 1e 3, "10%20 x" as 10% 20), read as a
+// reference ("@b", "$b"), space ("a/b"), drop (a last ",") or refuse ("a.b",
+// "a'b", "x a%20b").
+bool word_reads_back_bare(std::string_view word, bool alone, bool last) {
+  if (!last && word.ends_with(',')) word.remove_suffix(1);
+  if (word.empty()) return false;
+  const bool keyword =
+      is_keyword_start(word[0]) || (word[0] == '-' && word.size() > 1 && is_keyword_start(word[1]));
+  if (!keyword) {
+    // Digits, no leading zero ("007" after a word reads as 7), then a unit
+    // of letters or "%".
+    std::size_t at = 0;
+    while (at < word.size() && is_digit(word[at])) ++at;
+    if (at == 0 || (at > 1 && word[0] == '0')) return false;
+    if (word.substr(at) == "%") return true;
+    return std::all_of(word.begin() + at, word.end(), is_keyword_start) &&
+           word.find('_', at) == std::string_view::npos;
+  }
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    const char byte = word[at];
+    if (byte == '%' && alone && at + 2 < word.size() && is_hex_digit(word[at + 1]) &&
+        is_hex_digit(word[at + 2])) {
+      at += 2;
+      continue;
+    }
+    if (!(is_digit(byte) || is_keyword_start(byte) || byte == '-')) return false;
+  }
+  return true;
+}
+
+// Whether `text` is one calc() the compiler keeps as written: it does no
+// arithmetic inside calc(), but would print "1.50px" as 1.5px.
+bool is_plain_calc(std::string_view text) {
+  const auto inner = functions::parse_whole_function_value_inner(text, "calc");
+  if (!inner || !text.starts_with("calc(")) return false;
+  std::size_t depth = 0;
+  for (const char byte : *inner) {
+    if (byte == '(') {
+      ++depth;
+    } else if (byte == ')') {
+      if (depth == 0) return false;
+      --depth;
+    } else if (!(is_digit(byte) || is_keyword_start(byte) || byte == '-' || byte == '%' ||
+                 byte == '+' || byte == '*' || byte == '/' || byte == ' ')) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
+// Whether an escape's `text`, written bare where the escape stood, reads back
+// as the same value: empty, one plain calc(), or words that read back bare
+// apart by single spaces.
+bool escaped_text_reads_back_bare(std::string_view text) {
+  if (text.empty() || is_plain_calc(text)) return true;
+  const bool alone = text.find(' ') == std::string_view::npos;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t space = text.find(' ', start);
+    const bool last = space == std::string_view::npos;
+    if (!word_reads_back_bare(text.substr(start, space - start), alone, last)) return false;
+    if (last) return true;
+    start = space + 1;
+  }
+}
+
+// The escapes of a whole value: e(), "~" and a quoted string, escape(). An
+// escape whose text would not read back bare stays as written (for
+// escape(), its call is left to the general reduction), since the text
+// would parse as something else or not at all ("x/y?z&w").
 std::optional<StaticLessValueText> reduce_static_less_escape(const std::string& value) {
+  const auto unwrapped = [&](std::string text) {
+    if (!escaped_text_reads_back_bare(text)) return StaticLessValueText{.text = value};
+    return StaticLessValueText{.text = std::move(text), .escaped = true};
+  };
   if (auto escaped = less_strings::parse_static_less_escape_value(value)) {
-    return StaticLessValueText{.text = std::move(*escaped), .escaped = true};
+    return unwrapped(std::move(*escaped));
   }
   const std::string_view trimmed = zavel_value_lattice::trim_white_space(value);
   if (trimmed.starts_with('~')) {
     if (auto quoted = less_strings::static_less_quoted_string(trimmed.substr(1))) {
-      return StaticLessValueText{.text = std::move(quoted->content), .escaped = true};
+      return unwrapped(std::move(quoted->content));
     }
   }
   // A call inside escape() is folded first; its text is encoded after.
@@ -174,6 +381,7 @@ std::optional<StaticLessValueText> reduce_static_less_escape(const std::string& 
     return std::nullopt;
   }
   if (auto encoded = less_strings::parse_static_less_url_escape_value(value)) {
+    if (!escaped_text_reads_back_bare(*encoded)) return std::nullopt;
     return StaticLessValueText{.text = std::move(*encoded)};
   }
   return std::nullopt;
@@ -183,6 +391,7 @@ std::optional<StaticLessValueText> reduce_static_less_escape(const std::string& 
 
 StaticLessValueText reduce_static_less_value_with_escape_flag(std::string value) {
   if (auto escaped = reduce_static_less_escape(value)) return std::move(*escaped);
+  if (gives_argb_to_a_reader(value)) return StaticLessValueText{.text = std::move(value)};
   std::string text =
       is_list_or_unparenthesised_division(zavel_value_lattice::trim_white_space(value))
           ? std::move(value)
@@ -195,10 +404,7 @@ StaticLessValueText reduce_static_less_value_with_escape_flag(std::string value)
     text = std::move(*substituted);
     // The folded colours are printed only now, so that each call read the
     // unrounded colour of the call inside it.
-    if (auto rounded = functions::substitute_static_css_function_references_in_value(
-            text, unrounded_colors())) {
-      text = std::move(*rounded);
-    }
+    text = round_unrounded_colors_where_output(text);
   }
   if (const auto color = zavel_value_lattice::color::parse_static_rgb_function_color_with_alpha(
           zavel_value_lattice::trim_white_space(text))) {
@@ -215,7 +421,12 @@ std::string format_static_less_number(double value) {
 }
 
 std::string format_static_less_channel_number(double value) {
-  return number::format_css_number_with_fraction_digits(value, 8);
+  return format_static_less_number_to_places(value, COMPILER_FRACTION_DIGITS);
+}
+
+std::string format_static_less_number_to_places(double value, int places) {
+  return number::format_css_number_with_fraction_digits(
+      value, std::clamp(places, 0, COMPILER_FRACTION_DIGITS));
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_values

@@ -53,4 +53,9 @@ std::string format_static_less_number(double value);
 /// angles, alpha, percentages inside colours and trigonometric results.
 std::string format_static_less_channel_number(double value);
 
+/// As `format_static_less_number` with at most `places` fraction digits, and
+/// never more than the compiler's own 8: a number rounded to that many places
+/// prints as the compiler prints it. A negative `places` writes an integer.
+std::string format_static_less_number_to_places(double value, int places);
+
 }  // namespace zavel_scss_eval::static_stylesheet::less_values
