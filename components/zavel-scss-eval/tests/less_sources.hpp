@@ -68,11 +68,12 @@ inline std::string without_refused_less_flags(std::string text) {
   return text;
 }
 
-/// The three shapes whose evaluation doubles per level.
+/// The shapes whose evaluation doubles per level.
 enum class LessDoublingChain : uint8_t {
   Variables,        // @a1: @a0 @a0;
   MixinCalls,       // .m1() { .m0(); .m0(); }
   MixinDuplicates,  // .m1() { .m0(); } written twice, both of which a call runs
+  MixinArguments,   // .m1(@a) { .m0(@a @a); }
 };
 
 /// A chain of `levels` levels over a one-declaration base, used at the end;
@@ -100,6 +101,12 @@ inline std::string less_doubling_chain(LessDoublingChain shape, int levels) {
       source += mixin + mixin;
     }
     return source + ".a { .m" + level(levels) + "(); }\n";
+  case LessDoublingChain::MixinArguments:
+    source = ".m0(@a) { a: @a; }\n";
+    for (int at = 1; at <= levels; ++at) {
+      source += ".m" + level(at) + "(@a) { .m" + level(at - 1) + "(@a @a); }\n";
+    }
+    return source + ".a { .m" + level(levels) + "(x); }\n";
   }
   return source;
 }

@@ -206,6 +206,8 @@ TEST(ModuleEvaluation, LessDoublingChainsFoldWithinTheOutputBudget) {
       {.shape = LessDoublingChain::MixinDuplicates, .levels = 10, .folds = true},
       {.shape = LessDoublingChain::MixinDuplicates, .levels = 22, .folds = false},
       {.shape = LessDoublingChain::MixinDuplicates, .levels = 40, .folds = false},
+      {.shape = LessDoublingChain::MixinArguments, .levels = 10, .folds = true},
+      {.shape = LessDoublingChain::MixinArguments, .levels = 40, .folds = false},
   };
   for (const Case& c : cases) {
     const std::string source = testing::less_doubling_chain(c.shape, c.levels);

@@ -402,7 +402,9 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
           reference.name, scope, context.module, fresh);
       if (resolved) value = std::move(resolved->text);
     }
-    if (!value) return std::nullopt;
+    if (!value || (context.module.memo && !context.module.memo->charge(value->size()))) {
+      return std::nullopt;
+    }
     changes.push_back(
         {.replacement = std::move(*value), .start = reference.start, .end = reference.end});
   }
