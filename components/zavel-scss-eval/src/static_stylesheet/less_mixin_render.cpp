@@ -13,6 +13,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_mixin_render {
@@ -194,12 +195,77 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
   return tally.finish();
 }
 
+// Everything a render of `call` reads besides the module's maps: the text
+// and outer bindings of the context, the call, its scope, and the path of
+// expansions it is made on (a mixin on the path is not expanded again, and
+// the path's depth is budgeted). Each part is length-prefixed, so that no
+// two different reads give one key.
+std::string render_key(const StaticLessMixinCall& call, std::size_t scope,
+                       const StaticLessMixinRenderContext& context,
+                       const StaticLessMixinActiveSet& active) {
+  std::string key;
+  const auto add = [&](std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  };
+  const auto add_arguments = [&](std::span<const scss_arguments::StaticScssFunctionArgument> list) {
+    add(std::to_string(list.size()));
+    for (const auto& argument : list) {
+      add(argument.name.value_or(std::string()));
+      add(argument.name ? "=" : "");
+      add(argument.value);
+    }
+  };
+  add(std::to_string(reinterpret_cast<std::uintptr_t>(context.source.data())));
+  add(std::to_string(context.source.size()));
+  add(std::to_string(context.outer_bindings.size()));
+  for (const auto& [name, value] : context.outer_bindings) {
+    add(name);
+    add(value);
+  }
+  add(call.namespace_name ? "#" + *call.namespace_name : "");
+  add_arguments(call.namespace_arguments);
+  add(call.name);
+  add_arguments(call.arguments);
+  add(call.important ? "!" : "");
+  add(std::to_string(scope));
+  add(std::to_string(active.depth));
+  for (const std::string& name : active.names) add(name);
+  return key;
+}
+
+StaticLessMixinCallRenderOutcome render_call(const StaticLessMixinCall& call, std::size_t scope,
+                                             const StaticLessMixinRenderContext& context,
+                                             StaticLessMixinActiveSet& active);
+
 }  // namespace
 
 StaticLessMixinCallRenderOutcome
 render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope,
                               const StaticLessMixinRenderContext& context,
                               StaticLessMixinActiveSet& active) {
+  // A call renders to the same text wherever the same call is made on the
+  // same path (a body calling one mixin twice, or two declarations of one
+  // name calling the same): rendered once, copied after.
+  less_variables::StaticLessEvaluationMemo* memo = context.module.memo;
+  if (!memo) return render_call(call, scope, context, active);
+  std::string key = render_key(call, scope, context, active);
+  if (const auto known = memo->renders.find(key); known != memo->renders.end()) {
+    if (!memo->charge(known->second.result.text.size())) return outcome(CallKind::Unsupported);
+    return known->second;
+  }
+  const std::set<std::string, std::less<>> path = active.names;
+  StaticLessMixinCallRenderOutcome rendered = render_call(call, scope, context, active);
+  if (active.names == path) memo->renders.emplace(std::move(key), rendered);
+  return rendered;
+}
+
+namespace {
+
+StaticLessMixinCallRenderOutcome render_call(const StaticLessMixinCall& call, std::size_t scope,
+                                             const StaticLessMixinRenderContext& context,
+                                             StaticLessMixinActiveSet& active) {
   const less_variables::StaticLessDepthStep step(active.depth,
                                                  STATIC_LESS_MIXIN_RENDER_DEPTH_LIMIT);
   if (!step.entered()) return outcome(CallKind::Unresolved);
@@ -245,6 +311,8 @@ render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope
   return tally.finish();
 }
 
+}  // namespace
+
 StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
     const StaticLessMixinDeclaration& declaration, const StaticLessMixinCall& call,
     std::size_t scope, const StaticLessMixinRenderContext& context,
@@ -281,6 +349,10 @@ StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
   if (call.important) {
     text = less_mixin_values::apply_static_less_mixin_call_importance(*text);
     if (!text) return answer(BodyKind::Unsupported);
+  }
+  // Past the evaluation's output budget the call is not rendered at all.
+  if (context.module.memo && !context.module.memo->charge(text->size())) {
+    return answer(BodyKind::Unsupported);
   }
   active.names.erase(name);
   expanded->mixin_names.insert(name);
@@ -330,7 +402,9 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
           reference.name, scope, context.module, fresh);
       if (resolved) value = std::move(resolved->text);
     }
-    if (!value) return std::nullopt;
+    if (!value || (context.module.memo && !context.module.memo->charge(value->size()))) {
+      return std::nullopt;
+    }
     changes.push_back(
         {.replacement = std::move(*value), .start = reference.start, .end = reference.end});
   }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -62,13 +63,17 @@ struct StaticLessModule {
   std::vector<StaticStylesheetByteRange> excluded{};
   declarations::StaticLessVariableDeclarationMap variables{};
   declarations::StaticLessPropertyDeclarationMap properties{};
+  /// The evaluation's memo over these maps, and its output budget; every
+  /// lookup context of the module shares it. None in a module built by hand.
+  std::unique_ptr<less_variables::StaticLessEvaluationMemo> memo{};
 
   less_variables::StaticLessLookupContext lookup() const {
     return {.scopes = scopes,
             .variables = variables,
             .properties = properties,
             .detached_rulesets = rulesets,
-            .source = source};
+            .source = source,
+            .memo = memo.get()};
   }
 };
 

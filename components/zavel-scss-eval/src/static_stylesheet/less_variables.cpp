@@ -2,11 +2,13 @@
 
 #include "zavel-scss-eval/src/static_stylesheet/less_predicates.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -109,17 +111,19 @@ std::optional<StaticLessValueText> resolve_held(StaticLessActiveSet& active, std
 }
 
 // `text` with each reference replaced by what `resolve` gives it; none as
-// soon as one gives none. The escape flags are OR-ed into `escaped`.
+// soon as one gives none, or as the values spliced in overrun the budget of
+// `memo` (when there is one). The escape flags are OR-ed into `escaped`.
 template <class Resolve>
 std::optional<std::string> splice(std::string_view text, const References& references,
-                                  bool& escaped, Resolve&& resolve) {
+                                  bool& escaped, StaticLessEvaluationMemo* memo,
+                                  Resolve&& resolve) {
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
   for (const StaticStylesheetVariableReference& reference : references) {
     out.append(text.substr(copied, reference.start - copied));
     std::optional<StaticLessValueText> value = resolve(reference);
-    if (!value) return std::nullopt;
+    if (!value || (memo && !memo->charge(value->text.size()))) return std::nullopt;
     escaped = escaped || value->escaped;
     out += value->text;
     copied = reference.end;
@@ -130,13 +134,15 @@ std::optional<std::string> splice(std::string_view text, const References& refer
 
 // `text` with each reference replaced by the rendered text of its abstract
 // answer; the first answer without one, made top with its reason, stops it.
+// Past the budget of `memo` it stops as out of fuel.
 template <class Resolve>
 std::variant<std::string, StaticStylesheetAbstractResolution>
-splice_abstract(std::string_view text, const References& references, Resolve&& resolve) {
+splice_abstract(std::string_view text, const References& references, StaticLessEvaluationMemo* memo,
+                Resolve&& resolve) {
   std::optional<StaticStylesheetAbstractResolution> stopped;
   bool escaped = false;
   std::optional<std::string> spliced =
-      splice(text, references, escaped,
+      splice(text, references, escaped, memo,
              [&](const StaticStylesheetVariableReference& reference)
                  -> std::optional<StaticLessValueText> {
                StaticStylesheetAbstractResolution answer = resolve(reference.name);
@@ -146,7 +152,7 @@ splice_abstract(std::string_view text, const References& references, Resolve&& r
                }
                return StaticLessValueText{.text = std::move(*answer.rendered_value)};
              });
-  if (!spliced) return *stopped;
+  if (!spliced) return stopped ? *stopped : top(StaticValueResolutionReason::FuelExhausted);
   return std::move(*spliced);
 }
 
@@ -189,17 +195,19 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   if (references->empty() && properties->empty()) return plain_value(value);
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
   bool escaped = false;
-  std::optional<std::string> text =
-      splice(value, *references, escaped, [&](const StaticStylesheetVariableReference& reference) {
-        return resolve_static_less_variable_value_in_scope(reference.name, scope, context, active);
-      });
+  std::optional<std::string> text = splice(value, *references, escaped, context.memo,
+                                           [&](const StaticStylesheetVariableReference& reference) {
+                                             return resolve_static_less_variable_value_in_scope(
+                                                 reference.name, scope, context, active);
+                                           });
   if (!text) return std::nullopt;
   if (!properties->empty()) {
     // Property references read their own chains: a fresh active set, on the
     // same depth budget.
-    StaticLessActiveSet fresh{.keys = {}, .depth = active.depth};
+    StaticLessActiveSet fresh{.keys = {}, .depth = active.depth, .deepest = active.depth};
     auto spliced = resolve_static_less_property_value_text_with_position(*text, scope, context,
                                                                          fresh, declaration->start);
+    active.deepest = std::max(active.deepest, fresh.deepest);
     if (!spliced) return std::nullopt;
     escaped = escaped || spliced->escaped;
     text = std::move(spliced->text);
@@ -221,14 +229,101 @@ StaticStylesheetAbstractResolution property_abstract_value(std::string_view valu
     return raw(value);
   }
   if (!splice_is_safe(value)) return raw(value);
-  auto text = splice_abstract(value, *references, [&](const std::string& name) {
+  auto text = splice_abstract(value, *references, context.memo, [&](const std::string& name) {
     return resolve_static_less_property_abstract_value_in_scope(name, scope, context, active, fuel);
   });
   if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&text)) return *stopped;
   return resolved(std::move(std::get<std::string>(text)));
 }
 
+// Enters one resolution step: false past the depth budget, which the memo
+// counts, so that no answer that met it is remembered.
+bool enter(const StaticLessDepthStep& step, StaticLessActiveSet& active,
+           StaticLessEvaluationMemo* memo) {
+  active.deepest = std::max(active.deepest, active.depth);
+  if (step.entered()) return true;
+  if (memo) ++memo->depth_refusals;
+  return false;
+}
+
+// What `compute` answers for `name` in `scope`, from the context's memo when
+// it holds an answer that fits in the depth left. An answer does not depend
+// on the rest of the path: a cycle through a name already on it also runs
+// through `name` itself, so `name` fails from any path. Only the depth
+// budget differs by path, hence the height kept with each answer.
+template <class Compute>
+std::optional<StaticLessValueText> remembered(const StaticLessLookupContext& context,
+                                              StaticLessActiveSet& active, std::size_t scope,
+                                              std::string_view name, Compute&& compute) {
+  StaticLessEvaluationMemo* memo = context.memo;
+  if (!memo) return compute();
+  std::pair<std::size_t, std::string> key{scope, std::string(name)};
+  const auto known = memo->resolutions.find(key);
+  if (known != memo->resolutions.end() &&
+      active.depth + known->second.height <= STATIC_LESS_RESOLUTION_DEPTH_LIMIT) {
+    active.deepest = std::max(active.deepest, active.depth + known->second.height);
+    return known->second.value;
+  }
+  if (active.keys.contains(key)) return std::nullopt;
+  const std::size_t refusals = memo->depth_refusals;
+  const std::size_t outer_deepest = active.deepest;
+  active.deepest = active.depth;
+  std::optional<StaticLessValueText> value = compute();
+  const std::size_t height = active.deepest - active.depth;
+  active.deepest = std::max(outer_deepest, active.deepest);
+  if (memo->depth_refusals == refusals) {
+    memo->resolutions.insert_or_assign(std::move(key),
+                                       StaticLessEvaluationMemo::Resolution{value, height});
+  }
+  return value;
+}
+
+// The abstract twin of `remembered`: an answer holds for any fuel larger
+// than what its resolution spent below its own.
+template <class Compute>
+StaticStylesheetAbstractResolution
+remembered_abstract(const StaticLessLookupContext& context, const StaticLessActiveSet& active,
+                    std::size_t scope, std::string_view name, uint64_t fuel, Compute&& compute) {
+  StaticLessEvaluationMemo* memo = context.memo;
+  if (!memo) return compute();
+  std::pair<std::size_t, std::string> key{scope, std::string(name)};
+  const auto known = memo->abstract_resolutions.find(key);
+  if (known != memo->abstract_resolutions.end() && fuel > known->second.height) {
+    memo->lowest_fuel = std::min(memo->lowest_fuel, fuel - known->second.height);
+    return known->second.answer;
+  }
+  if (fuel == 0) {
+    ++memo->fuel_refusals;
+    memo->lowest_fuel = 0;
+    return top(StaticValueResolutionReason::FuelExhausted);
+  }
+  if (active.keys.contains(key)) return compute();
+  const std::size_t refusals = memo->fuel_refusals;
+  const uint64_t outer_lowest = memo->lowest_fuel;
+  memo->lowest_fuel = fuel;
+  StaticStylesheetAbstractResolution answer = compute();
+  const uint64_t height = fuel - memo->lowest_fuel;
+  memo->lowest_fuel = std::min(outer_lowest, memo->lowest_fuel);
+  if (memo->fuel_refusals == refusals) {
+    memo->abstract_resolutions.insert_or_assign(
+        std::move(key), StaticLessEvaluationMemo::AbstractResolution{answer, height});
+  }
+  return answer;
+}
+
 }  // namespace
+
+StaticLessEvaluationMemo::StaticLessEvaluationMemo(std::size_t source_bytes)
+    : budget_left_(output_budget::evaluation_output_budget(source_bytes)) {}
+
+bool StaticLessEvaluationMemo::charge(std::size_t bytes) {
+  if (exhausted_ || bytes > budget_left_) {
+    exhausted_ = true;
+    return false;
+  }
+  budget_left_ -= bytes;
+  return true;
+}
 
 const declarations::StaticStylesheetVariableDeclaration*
 find_static_less_variable_declaration(const StaticLessLookupContext& context, std::size_t scope,
@@ -264,30 +359,34 @@ std::optional<StaticLessValueText>
 resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                             const StaticLessLookupContext& context,
                                             StaticLessActiveSet& active) {
-  const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
-  if (!step.entered()) return std::nullopt;
-  if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
-    const auto named =
-        resolve_static_less_variable_value_in_scope(*pointer, scope, context, active);
-    if (!named || named->escaped) return std::nullopt;
-    const auto target = static_less_indirect_variable_target_name(named->text);
-    if (!target) return std::nullopt;
-    return resolve_static_less_variable_value_in_scope(*target, scope, context, active);
-  }
-  return resolve_held(active, scope, name,
-                      [&] { return variable_value(name, scope, context, active); });
+  return remembered(context, active, scope, name, [&]() -> std::optional<StaticLessValueText> {
+    const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
+    if (!enter(step, active, context.memo)) return std::nullopt;
+    if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
+      const auto named =
+          resolve_static_less_variable_value_in_scope(*pointer, scope, context, active);
+      if (!named || named->escaped) return std::nullopt;
+      const auto target = static_less_indirect_variable_target_name(named->text);
+      if (!target) return std::nullopt;
+      return resolve_static_less_variable_value_in_scope(*target, scope, context, active);
+    }
+    return resolve_held(active, scope, name,
+                        [&] { return variable_value(name, scope, context, active); });
+  });
 }
 
 std::optional<StaticLessValueText> resolve_static_less_property_value_in_scope_with_position(
     std::string_view key, std::size_t scope, const StaticLessLookupContext& context,
     StaticLessActiveSet& active, std::size_t position) {
-  const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
-  if (!step.entered()) return std::nullopt;
-  return resolve_held(active, scope, key, [&]() -> std::optional<StaticLessValueText> {
-    const std::string* value = find_static_less_property_declaration(context, scope, key);
-    if (!value) return std::nullopt;
-    return resolve_static_less_property_value_text_with_position(trim(*value), scope, context,
-                                                                 active, position);
+  return remembered(context, active, scope, key, [&]() -> std::optional<StaticLessValueText> {
+    const StaticLessDepthStep step(active.depth, STATIC_LESS_RESOLUTION_DEPTH_LIMIT);
+    if (!enter(step, active, context.memo)) return std::nullopt;
+    return resolve_held(active, scope, key, [&]() -> std::optional<StaticLessValueText> {
+      const std::string* value = find_static_less_property_declaration(context, scope, key);
+      if (!value) return std::nullopt;
+      return resolve_static_less_property_value_text_with_position(trim(*value), scope, context,
+                                                                   active, position);
+    });
   });
 }
 
@@ -301,10 +400,11 @@ std::optional<StaticLessValueText> resolve_static_less_property_value_text_with_
   if (!splice_is_safe(text)) return std::nullopt;
   bool escaped = false;
   std::optional<std::string> spliced =
-      splice(text, *references, escaped, [&](const StaticStylesheetVariableReference& reference) {
-        return resolve_static_less_property_value_in_scope_with_position(reference.name, scope,
-                                                                         context, active, position);
-      });
+      splice(text, *references, escaped, context.memo,
+             [&](const StaticStylesheetVariableReference& reference) {
+               return resolve_static_less_property_value_in_scope_with_position(
+                   reference.name, scope, context, active, position);
+             });
   if (!spliced) return std::nullopt;
   if (escaped) return StaticLessValueText{.text = std::move(*spliced), .escaped = true};
   return reduce(std::move(*spliced));
@@ -314,58 +414,68 @@ StaticStylesheetAbstractResolution
 resolve_static_less_variable_abstract_value_in_scope(std::string_view name, std::size_t scope,
                                                      const StaticLessLookupContext& context,
                                                      StaticLessActiveSet& active, uint64_t fuel) {
-  if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
-  if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
-    auto named = resolve_static_less_variable_abstract_value_in_scope(*pointer, scope, context,
+  return remembered_abstract(
+      context, active, scope, name, fuel, [&]() -> StaticStylesheetAbstractResolution {
+        if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
+        if (const auto pointer = static_less_indirect_variable_pointer_name(name)) {
+          auto named = resolve_static_less_variable_abstract_value_in_scope(
+              *pointer, scope, context, active, fuel - 1);
+          if (!named.rendered_value) return top(named.reason);
+          const auto target = static_less_indirect_variable_target_name(*named.rendered_value);
+          if (!target) return raw(*named.rendered_value);
+          return resolve_static_less_variable_abstract_value_in_scope(*target, scope, context,
                                                                       active, fuel - 1);
-    if (!named.rendered_value) return top(named.reason);
-    const auto target = static_less_indirect_variable_target_name(*named.rendered_value);
-    if (!target) return raw(*named.rendered_value);
-    return resolve_static_less_variable_abstract_value_in_scope(*target, scope, context, active,
-                                                                fuel - 1);
-  }
-  const auto* declaration = find_static_less_variable_declaration(context, scope, name);
-  if (!declaration) return top(StaticValueResolutionReason::UnresolvedReference);
-  const ActiveKey key(active, scope, name);
-  if (!key.inserted()) return top(StaticValueResolutionReason::Cycle);
-  const std::string_view value = trim(declaration->value);
-  if (auto answer = context_predicate_answer(value, scope, declaration, context)) {
-    return resolved(std::move(*answer));
-  }
-  const auto references = variable_references_of(value);
-  const auto properties =
-      variable_references::collect_static_less_property_variable_references(value);
-  if (!references || !properties) return raw(value);
-  if (references->empty() && properties->empty()) {
-    if (safety::static_stylesheet_literal_value_is_safe(value)) return resolved(std::string(value));
-    return raw(value);
-  }
-  if (!safety::static_stylesheet_composite_value_is_safe(value)) return raw(value);
-  auto spliced = splice_abstract(value, *references, [&](const std::string& reference) {
-    return resolve_static_less_variable_abstract_value_in_scope(reference, scope, context, active,
-                                                                fuel - 1);
-  });
-  if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&spliced)) return *stopped;
-  std::string text = std::move(std::get<std::string>(spliced));
-  if (!properties->empty()) {
-    StaticLessActiveSet fresh;
-    auto answer = resolve_static_less_property_references_in_value(text, scope, context, fresh);
-    if (!answer.rendered_value) return top(answer.reason);
-    text = std::move(*answer.rendered_value);
-  }
-  return resolved(std::move(text));
+        }
+        const auto* declaration = find_static_less_variable_declaration(context, scope, name);
+        if (!declaration) return top(StaticValueResolutionReason::UnresolvedReference);
+        const ActiveKey key(active, scope, name);
+        if (!key.inserted()) return top(StaticValueResolutionReason::Cycle);
+        const std::string_view value = trim(declaration->value);
+        if (auto answer = context_predicate_answer(value, scope, declaration, context)) {
+          return resolved(std::move(*answer));
+        }
+        const auto references = variable_references_of(value);
+        const auto properties =
+            variable_references::collect_static_less_property_variable_references(value);
+        if (!references || !properties) return raw(value);
+        if (references->empty() && properties->empty()) {
+          if (safety::static_stylesheet_literal_value_is_safe(value))
+            return resolved(std::string(value));
+          return raw(value);
+        }
+        if (!safety::static_stylesheet_composite_value_is_safe(value)) return raw(value);
+        auto spliced =
+            splice_abstract(value, *references, context.memo, [&](const std::string& reference) {
+              return resolve_static_less_variable_abstract_value_in_scope(reference, scope, context,
+                                                                          active, fuel - 1);
+            });
+        if (auto* stopped = std::get_if<StaticStylesheetAbstractResolution>(&spliced))
+          return *stopped;
+        std::string text = std::move(std::get<std::string>(spliced));
+        if (!properties->empty()) {
+          StaticLessActiveSet fresh;
+          auto answer =
+              resolve_static_less_property_references_in_value(text, scope, context, fresh);
+          if (!answer.rendered_value) return top(answer.reason);
+          text = std::move(*answer.rendered_value);
+        }
+        return resolved(std::move(text));
+      });
 }
 
 StaticStylesheetAbstractResolution
 resolve_static_less_property_abstract_value_in_scope(std::string_view key, std::size_t scope,
                                                      const StaticLessLookupContext& context,
                                                      StaticLessActiveSet& active, uint64_t fuel) {
-  if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
-  const std::string* value = find_static_less_property_declaration(context, scope, key);
-  if (!value) return top(StaticValueResolutionReason::UnresolvedReference);
-  const ActiveKey held(active, scope, key);
-  if (!held.inserted()) return top(StaticValueResolutionReason::Cycle);
-  return property_abstract_value(trim(*value), scope, context, active, fuel - 1);
+  return remembered_abstract(
+      context, active, scope, key, fuel, [&]() -> StaticStylesheetAbstractResolution {
+        if (fuel == 0) return top(StaticValueResolutionReason::FuelExhausted);
+        const std::string* value = find_static_less_property_declaration(context, scope, key);
+        if (!value) return top(StaticValueResolutionReason::UnresolvedReference);
+        const ActiveKey held(active, scope, key);
+        if (!held.inserted()) return top(StaticValueResolutionReason::Cycle);
+        return property_abstract_value(trim(*value), scope, context, active, fuel - 1);
+      });
 }
 
 StaticStylesheetAbstractResolution

@@ -10,8 +10,11 @@
 // the reference being resolved, not of the declaration. Cycles end at the
 // active set; nesting ends at a depth budget (text) or at the fuel (abstract),
 // so no input, however deep its chains, exhausts the stack. Nothing is
-// guessed: a text resolver that cannot decide answers none. Pure functions
-// apart from the active set the caller owns; any thread.
+// guessed: a text resolver that cannot decide answers none. Within one
+// evaluation a memo, when the context carries one, answers a name once and
+// bounds the bytes written, so that chains of doubling values cost their
+// output rather than a walk of every path. Pure functions apart from the
+// active set and the memo the caller owns; any thread.
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
@@ -22,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -31,17 +35,70 @@
 
 namespace zavel_scss_eval::static_stylesheet::less_variables {
 
+/// What one evaluation of one module remembers across its lookups and
+/// renders, and the bytes of text it may still write. The answers hold only
+/// for the module's own maps: one memo serves one module, and the caller of
+/// the evaluation owns it. One thread at a time.
+class StaticLessEvaluationMemo {
+public:
+  /// A memo with the output budget of a source of `source_bytes`.
+  explicit StaticLessEvaluationMemo(std::size_t source_bytes);
+  StaticLessEvaluationMemo(const StaticLessEvaluationMemo&) = delete;
+  StaticLessEvaluationMemo& operator=(const StaticLessEvaluationMemo&) = delete;
+
+  /// Counts `bytes` of newly written text against the budget. False once
+  /// the budget is spent, and for every call after: the evaluation must then
+  /// decline rather than fold part of the module.
+  bool charge(std::size_t bytes);
+  bool exhausted() const { return exhausted_; }
+
+  /// A text resolution as it was answered, and how many steps deeper than
+  /// its own its resolution reached: the answer holds wherever that many
+  /// steps still fit in the depth budget.
+  struct Resolution {
+    std::optional<less_values::StaticLessValueText> value;
+    std::size_t height = 0;
+  };
+  /// By (scope, "@name" or "$name").
+  std::map<std::pair<std::size_t, std::string>, Resolution, std::less<>> resolutions;
+  /// How many resolutions met the depth budget; an answer computed while
+  /// this grew depended on how deep it started, and is not remembered.
+  std::size_t depth_refusals = 0;
+
+  /// An abstract resolution as it was answered, and how much fuel below its
+  /// own its resolution spent: the answer holds for any larger fuel.
+  struct AbstractResolution {
+    value_resolution_model::StaticStylesheetAbstractResolution answer;
+    uint64_t height = 0;
+  };
+  std::map<std::pair<std::size_t, std::string>, AbstractResolution, std::less<>>
+      abstract_resolutions;
+  /// Likewise for the fuel: how often it ran out, and the least fuel any
+  /// abstract resolution has been called with.
+  std::size_t fuel_refusals = 0;
+  uint64_t lowest_fuel = 0;
+  /// Mixin call renders, by a key the renderer makes of everything the
+  /// render reads.
+  std::map<std::string, model::StaticLessMixinCallRenderOutcome, std::less<>> renders;
+
+private:
+  std::size_t budget_left_;
+  bool exhausted_ = false;
+};
+
 /// The module data every lookup reads; borrowed from the caller for the
 /// duration of one call. `detached_rulesets` are the module's ruleset
 /// declarations in source order, which `isdefined`, `isruleset`, values
 /// naming a ruleset and ruleset calls read, and `source` is the module text
 /// their offsets index; both are empty in a context without rulesets.
+/// `memo`, when set, is the evaluation's memo for exactly these maps.
 struct StaticLessLookupContext {
   std::span<const scopes::StaticStylesheetScope> scopes;
   const declarations::StaticLessVariableDeclarationMap& variables;
   const declarations::StaticLessPropertyDeclarationMap& properties;
   std::span<const model::StaticLessDetachedRulesetDeclaration> detached_rulesets{};
   std::string_view source{};
+  StaticLessEvaluationMemo* memo = nullptr;
 };
 
 /// How many resolutions may nest on one path before a text resolver gives
@@ -66,11 +123,13 @@ private:
   std::size_t limit_;
 };
 
-/// The (scope index, name) keys being resolved on the current path, and how
-/// deep that path is. A top-level resolution starts with an empty one.
+/// The (scope index, name) keys being resolved on the current path, how
+/// deep that path is, and the deepest it has been. A top-level resolution
+/// starts with an empty one.
 struct StaticLessActiveSet {
   std::set<std::pair<std::size_t, std::string>> keys;
   std::size_t depth = 0;
+  std::size_t deepest = 0;
 };
 
 /// The declaration of `name` visible from `scope`: the key in that scope,

@@ -11,6 +11,8 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,9 +56,18 @@ derive_static_less_stylesheet_module_evaluation(
       less_services::collect_static_less_module(source, facts.variables, *scopes, less);
   if (!collected) return std::nullopt;
   const less_services::StaticLessModule& module = *collected;
+  assert(module.memo && "a collected module carries its evaluation's memo");
+  // Each replacement below is written into the output once more: charged.
+  const auto fits = [&](const std::string& replacement) {
+    return module.memo->charge(replacement.size());
+  };
+  const auto all_fit = [&](const std::vector<StaticStylesheetEvaluationEdit>& step) {
+    return std::all_of(step.begin(), step.end(),
+                       [&](const auto& edit) { return fits(edit.replacement); });
+  };
 
   auto interpolations = less.collect_static_less_interpolation_edits(module);
-  if (!interpolations) return std::nullopt;
+  if (!interpolations || !all_fit(*interpolations)) return std::nullopt;
 
   std::vector<StaticStylesheetEvaluationEdit> all_edits;
   std::vector<ZavelScssEvalResolvedReplacementV0> replacements;
@@ -77,7 +88,7 @@ derive_static_less_stylesheet_module_evaluation(
 
   auto indirect = less.collect_static_less_indirect_variable_reference_edits(
       module, in_declaration.joined(variable_owned));
-  if (!indirect) return std::nullopt;
+  if (!indirect || !all_fit(indirect->edits)) return std::nullopt;
   replacements = std::move(indirect->replacements);
   all_edits.insert(all_edits.end(), std::make_move_iterator(indirect->edits.begin()),
                    std::make_move_iterator(indirect->edits.end()));
@@ -117,7 +128,7 @@ derive_static_less_stylesheet_module_evaluation(
       continue;
     }
     auto value = less.resolve_static_less_variable_value_in_scope(name, *scope, module);
-    if (!value) return std::nullopt;
+    if (!value || !fits(*value)) return std::nullopt;
     replacements.push_back(reports::resolved_replacement_value(name, position, end, *value));
     all_edits.push_back({.replacement = std::move(*value), .start = position, .end = end});
   }
@@ -131,7 +142,7 @@ derive_static_less_stylesheet_module_evaluation(
     const std::string key(token.text());
     auto value =
         less.resolve_static_less_property_value_in_scope_with_position(key, *scope, module, 0);
-    if (!value) return std::nullopt;
+    if (!value || !fits(*value)) return std::nullopt;
     replacements.push_back(
         reports::resolved_replacement_value(key, start, token.range.end, *value));
     all_edits.push_back({.replacement = std::move(*value), .start = start, .end = token.range.end});
@@ -139,14 +150,16 @@ derive_static_less_stylesheet_module_evaluation(
 
   auto literals =
       less.collect_static_less_literal_value_edits(module, in_declaration.joined(property_owned));
-  if (!literals) return std::nullopt;
+  if (!literals || !all_fit(*literals)) return std::nullopt;
   all_edits.insert(all_edits.end(), std::make_move_iterator(literals->begin()),
                    std::make_move_iterator(literals->end()));
   all_edits.insert(all_edits.end(), std::make_move_iterator(interpolations->begin()),
                    std::make_move_iterator(interpolations->end()));
 
+  // Rendered calls were charged as they were rendered; accessors read a
+  // value each, charged here.
   auto accessors = less.collect_static_less_detached_ruleset_accessor_evaluation_edits(module);
-  if (!accessors) return std::nullopt;
+  if (!accessors || !all_fit(accessors->edits)) return std::nullopt;
   auto ruleset_edits =
       less.collect_static_less_detached_ruleset_evaluation_edits(module, accessors->kept_rulesets);
   if (!ruleset_edits) return std::nullopt;
@@ -154,7 +167,7 @@ derive_static_less_stylesheet_module_evaluation(
   calls.take(std::move(*ruleset_edits));
   calls.take({.edits = std::move(accessors->edits), .kept_count = accessors->kept_count});
   auto mixin_accessor_edits = less.collect_static_less_mixin_accessor_evaluation_edits(module);
-  if (!mixin_accessor_edits) return std::nullopt;
+  if (!mixin_accessor_edits || !all_fit(mixin_accessor_edits->edits)) return std::nullopt;
   calls.take(std::move(*mixin_accessor_edits));
   if (auto mixin_edits = less.collect_static_less_mixin_evaluation_edits(module)) {
     calls.take(std::move(*mixin_edits));
@@ -172,9 +185,18 @@ derive_static_less_stylesheet_module_evaluation(
   }
 
   all_edits = less.keep_static_less_declarations_still_named(module, std::move(all_edits));
+  // Less is evaluated whole or not at all: a step that overran the output
+  // budget may have left its part as written, and the module stays so too.
+  if (module.memo->exhausted()) return std::nullopt;
   auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, all_edits);
   if (!evaluated) return std::nullopt;
   if (*evaluated == source && calls.kept_count == 0) return std::nullopt;
+  // An evaluation never makes a sheet that reads clean into one that does
+  // not: whatever step cut a statement apart, the module stays as written.
+  if (!zavel_parser::parse::parse_only(*evaluated, StyleDialect::Less).diagnostics.empty() &&
+      zavel_parser::parse::parse_only(source, StyleDialect::Less).diagnostics.empty()) {
+    return std::nullopt;
+  }
   return reports::build_static_stylesheet_evaluation_report(
       source, StyleDialect::Less, std::move(*evaluated), std::move(all_edits),
       std::move(replacements), {}, less);
