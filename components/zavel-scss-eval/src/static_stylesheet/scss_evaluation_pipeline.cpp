@@ -22,6 +22,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -366,7 +367,9 @@ derive_static_scss_stylesheet_module_evaluation(
       .mixins = *mixins,
       .variables = index,
       .truthiness = value_eval::truthiness::static_scss_literal_truthiness,
-      .dialect = dialect};
+      .dialect = dialect,
+      .memo = std::make_shared<StaticScssEvaluationMemo>(StaticScssEvaluationMemo{
+          .output_budget = output_budget::evaluation_output_budget(source.size())})};
 
   // Top-level `@if` chains: each is replaced by the branch it takes, once
   // that branch folds into plain CSS.
@@ -466,7 +469,9 @@ derive_static_scss_stylesheet_module_evaluation(
     scss_variables::StaticScssResolutionSet active;
     auto value = scss_variables::resolve_static_scss_variable_value_at_position(index, fact.name,
                                                                                 position, active);
-    if (!value) return preserved({});
+    if (!value || !charge_static_scss_evaluation_output(context, value->size())) {
+      return preserved({});
+    }
     replacements.push_back(
         reports::resolved_replacement_value(fact.name, fact.start, fact.end, *value));
     all_edits.push_back({.replacement = std::move(*value), .start = fact.start, .end = fact.end});
@@ -495,6 +500,11 @@ derive_static_scss_stylesheet_module_evaluation(
   auto interpolations = scss_interpolation::collect_static_scss_interpolation_evaluation_edits(
       tokens, index, interpolation_exclusions);
   if (!interpolations) return std::nullopt;
+  std::size_t interpolated = 0;
+  for (const auto& edit : interpolations->edits) interpolated += edit.replacement.size();
+  if (!charge_static_scss_evaluation_output(context, interpolated)) {
+    return preserved({.dynamic_interpolations = interpolations->edits.size()});
+  }
   if (interpolations->preserved_count != 0) {
     return preserved({.dynamic_interpolations = interpolations->preserved_count});
   }
