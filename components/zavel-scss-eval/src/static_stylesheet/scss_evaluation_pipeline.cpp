@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,15 @@ void append_ranges(std::vector<StaticStylesheetByteRange>& out,
 template <class Item> void append_all(std::vector<Item>& out, std::vector<Item>&& items) {
   out.insert(out.end(), std::make_move_iterator(items.begin()),
              std::make_move_iterator(items.end()));
+}
+
+// Charges the replacements of `edits` against the evaluation's output
+// budget; false past it.
+bool charge_replacements(const StaticScssEvaluationContext& context,
+                         std::span<const StaticStylesheetEvaluationEdit> edits) {
+  std::size_t bytes = 0;
+  for (const auto& edit : edits) bytes += edit.replacement.size();
+  return charge_static_scss_evaluation_output(context, bytes);
 }
 
 // Whether the at-keyword `token` is exactly `keyword` (ASCII case folded).
@@ -406,7 +416,8 @@ derive_static_scss_stylesheet_module_evaluation(
                                 taken ? selection.body_start : 0, context, known);
       if (!branch) return std::nullopt;
       counters += branch->counters;
-      if (!is_static_branch(branch->text)) {
+      if (!is_static_branch(branch->text) ||
+          !charge_static_scss_evaluation_output(context, branch->text.size())) {
         ++preserved_branches;
         continue;
       }
@@ -447,6 +458,9 @@ derive_static_scss_stylesheet_module_evaluation(
       source, dialect, tokens, loop_exclusions, context);
   if (loops.preserved_loop_count != 0) {
     return preserved({.dynamic_loops = loops.preserved_loop_count});
+  }
+  if (!charge_replacements(context, loops.edits)) {
+    return preserved({.dynamic_loops = loops.edits.size()});
   }
   append_spans(control_flow_spans, loops.edits);
 
@@ -500,9 +514,7 @@ derive_static_scss_stylesheet_module_evaluation(
   auto interpolations = scss_interpolation::collect_static_scss_interpolation_evaluation_edits(
       tokens, index, interpolation_exclusions);
   if (!interpolations) return std::nullopt;
-  std::size_t interpolated = 0;
-  for (const auto& edit : interpolations->edits) interpolated += edit.replacement.size();
-  if (!charge_static_scss_evaluation_output(context, interpolated)) {
+  if (!charge_replacements(context, interpolations->edits)) {
     return preserved({.dynamic_interpolations = interpolations->edits.size()});
   }
   if (interpolations->preserved_count != 0) {

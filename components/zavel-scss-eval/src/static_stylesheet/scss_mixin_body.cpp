@@ -629,17 +629,23 @@ resolve_static_scss_mixin_body_declaration_values(std::string_view body, StyleDi
   const auto ranges = collect_static_scss_mixin_body_declaration_value_ranges(body, dialect);
   if (!ranges) return std::nullopt;
   Edits changes;
+  // A body of rendered includes repeats the same values many times over,
+  // each resolving alike here; a value is resolved once.
+  std::unordered_map<std::string_view, std::string> resolved;
   for (const StaticStylesheetByteRange& range : *ranges) {
     if (range.end < range.start || range.end > body.size()) return std::nullopt;
     const std::string_view value = body.substr(range.start, range.end - range.start);
-    auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
-        value, {}, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
-    if (answer.outcome == StaticValueResolutionOutcome::Top || !answer.rendered_value) {
-      return std::nullopt;
+    auto known = resolved.find(value);
+    if (known == resolved.end()) {
+      auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
+          value, {}, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
+      if (answer.outcome == StaticValueResolutionOutcome::Top || !answer.rendered_value) {
+        return std::nullopt;
+      }
+      known = resolved.emplace(value, std::move(*answer.rendered_value)).first;
     }
-    if (*answer.rendered_value == value) continue;
-    changes.push_back(
-        {.replacement = std::move(*answer.rendered_value), .start = range.start, .end = range.end});
+    if (known->second == value) continue;
+    changes.push_back({.replacement = known->second, .start = range.start, .end = range.end});
   }
   return edits::apply_static_stylesheet_evaluation_edits(body, std::move(changes));
 }
