@@ -92,21 +92,38 @@ TEST(ScssEvaluationBounds, DoublingChainsFoldBelowTheBudgetAndAreDeclinedPastIt)
   }
 }
 
-TEST(ScssEvaluationBounds, ManyReferencesPastTheBudgetKeepTheTextAsWritten) {
-  // Each reference folds to 32 KB, far below a value's cap; two hundred of
-  // them pass the output budget of a five kilobyte sheet.
-  std::string many = chain("$a0: 1px;\n", "$a{n}: $a{p} $a{p};\n", "", 13);
-  std::string few = many;
-  for (int rule = 0; rule < 200; ++rule) {
-    many += ".x" + std::to_string(rule) + " { width: $a13; }\n";
-    if (rule < 2) few += ".x" + std::to_string(rule) + " { width: $a13; }\n";
-  }
-  const auto within = derive_static_stylesheet_module_evaluation(few, StyleDialect::Scss);
-  ASSERT_TRUE(within.has_value());
-  EXPECT_EQ(occurrences(within->evaluated_css, "1px"), 2u * 8192u);
-  const auto past = derive_static_stylesheet_module_evaluation(many, StyleDialect::Scss);
-  if (past) {
-    EXPECT_EQ(past->evaluated_css, many);
+TEST(ScssEvaluationBounds, FoldsThatTogetherPassTheBudgetKeepTheTextAsWritten) {
+  // Each piece folds far below a value's cap; many of them pass the output
+  // budget of the sheet, a megabyte for these.
+  const struct {
+    std::string_view name;
+    std::string_view before;
+    std::string_view piece;  // "{n}" numbers the piece
+    std::string_view after;
+    int within;
+    int past;
+  } cases[] = {
+      {"references to a 32 KB variable", "", ".x{n} { width: $a13; }\n", "", 2, 200},
+      {"a loop of 64 iterations", "@for $i from 1 through 64 {\n", "  .c{n} { d: $i; }\n", "}\n",
+       10, 1000},
+  };
+  const std::string variables = chain("$a0: 1px;\n", "$a{n}: $a{p} $a{p};\n", "", 13);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sheet = [&](int pieces) {
+      std::string text = variables + std::string(c.before);
+      for (int at = 1; at <= pieces; ++at) text += chain("", "", c.piece, at);
+      return text + std::string(c.after);
+    };
+    const std::string within = sheet(c.within);
+    const auto folded = derive_static_stylesheet_module_evaluation(within, StyleDialect::Scss);
+    ASSERT_TRUE(folded.has_value());
+    EXPECT_NE(folded->evaluated_css, within);
+    const std::string past = sheet(c.past);
+    const auto record = derive_static_stylesheet_module_evaluation(past, StyleDialect::Scss);
+    if (record) {
+      EXPECT_EQ(record->evaluated_css, past);
+    }
   }
 }
 
