@@ -127,5 +127,25 @@ TEST(ScssEvaluationBounds, FoldsThatTogetherPassTheBudgetKeepTheTextAsWritten) {
   }
 }
 
+TEST(ScssEvaluationBounds, CallsWithEverNewArgumentsRunOutOfEvaluations) {
+  // No two calls share their arguments, so the memo of function bodies
+  // cannot help, and the value stays one number: only the count of
+  // evaluations stops the chain.
+  const auto sheet = [](int links) {
+    return chain("@function f0($x) { @return $x; }\n",
+                 "@function f{n}($x) { @return f{p}($x * 2) + f{p}($x * 2 + 1); }\n",
+                 ".x { width: f{n}(1); }\n", links);
+  };
+  const auto folded = derive_static_stylesheet_module_evaluation(sheet(6), StyleDialect::Scss);
+  ASSERT_TRUE(folded.has_value());
+  // The sum of 64 to 127.
+  EXPECT_NE(folded->evaluated_css.find("width: 6112;"), std::string::npos) << folded->evaluated_css;
+  const std::string declined = sheet(30);
+  const auto record = derive_static_stylesheet_module_evaluation(declined, StyleDialect::Scss);
+  if (record) {
+    EXPECT_EQ(record->evaluated_css, declined);
+  }
+}
+
 }  // namespace
 }  // namespace zavel_scss_eval::static_stylesheet::module_evaluation

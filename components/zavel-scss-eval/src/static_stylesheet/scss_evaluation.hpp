@@ -59,10 +59,17 @@ inline constexpr uint64_t STATIC_SCSS_EVALUATION_FUEL = 128;
 /// callee, bound arguments, call site, functions under evaluation and fuel:
 /// a chain of functions each calling the previous one twice would cost
 /// twice as much per link otherwise.
-/// The memo also counts the evaluated text the folds produce against the
-/// evaluation's output budget.
+/// How many function bodies one evaluation evaluates before it answers
+/// "fuelExhausted": calls whose arguments differ each time (`f($x * 2)`
+/// beside `f($x * 2 + 1)`) escape the memo, and fuel bounds only their
+/// depth. Far beyond what a real sheet asks for.
+inline constexpr std::size_t MAX_STATIC_SCSS_FUNCTION_EVALUATIONS = 1 << 14;
+
+/// The memo also counts the function bodies evaluated, and the evaluated
+/// text the folds produce against the evaluation's output budget.
 struct StaticScssEvaluationMemo {
   std::unordered_map<std::string, StaticStylesheetAbstractResolution> returns{};
+  std::size_t function_evaluations = 0;
   std::size_t output_budget = output_budget::evaluation_output_budget(0);
   std::size_t output_bytes = 0;
 };
