@@ -8,9 +8,11 @@
 // Also doubling chains, where each link's value names the previous link
 // twice (variables, functions returning the previous call twice, mixins
 // including the previous one twice), of 10, 20 and 40 links evaluated
-// whole. Goal: linear growth, at most twice the time per doubling of the
-// input (the fitted complexity is O(N) in the input bytes), as the output
-// budget declines the fold once the text would grow past it.
+// whole. Ten links fold whole (a few kilobytes of output); from twenty on
+// the text would pass a value's cap or the output budget and the fold is
+// declined, so the work stops growing with the links. Goal: at most twice
+// the time from 20 to 40 links, the fitted complexity O(N) in the input
+// bytes, and the step from 10 to 20 no more than the work of the budget.
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 
 #include "base/tests/node_script.hpp"
