@@ -243,12 +243,17 @@ StaticStylesheetAbstractResolution resolve_static_scss_function_call_abstract_va
   if (const auto known = context.memo->returns.find(key); known != context.memo->returns.end()) {
     return known->second;
   }
-  // Once the evaluation has spent its function evaluations, every new one
-  // runs out of fuel, and stays so.
+  // Once the evaluation has spent its function evaluations, or the text
+  // they return has passed its output budget, every new one runs out of
+  // fuel, and stays so.
   StaticStylesheetAbstractResolution answer =
       ++context.memo->function_evaluations > MAX_STATIC_SCSS_FUNCTION_EVALUATIONS
           ? top_static_abstract_value(StaticValueResolutionReason::FuelExhausted)
           : evaluate_return_clauses(function, bindings, fuel - 1, nested);
+  if (answer.rendered_value &&
+      !charge_static_scss_evaluation_output(context, answer.rendered_value->size())) {
+    answer = top_static_abstract_value(StaticValueResolutionReason::FuelExhausted);
+  }
   context.memo->returns.emplace(std::move(key), answer);
   return answer;
 }

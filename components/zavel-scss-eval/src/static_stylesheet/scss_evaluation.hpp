@@ -65,8 +65,8 @@ inline constexpr uint64_t STATIC_SCSS_EVALUATION_FUEL = 128;
 /// depth. Far beyond what a real sheet asks for.
 inline constexpr std::size_t MAX_STATIC_SCSS_FUNCTION_EVALUATIONS = 1 << 14;
 
-/// The memo also counts the function bodies evaluated, and the evaluated
-/// text the folds produce against the evaluation's output budget.
+/// The memo also counts the function bodies evaluated, and the text they
+/// return and the folds produce against the evaluation's output budget.
 struct StaticScssEvaluationMemo {
   std::unordered_map<std::string, StaticStylesheetAbstractResolution> returns{};
   std::size_t function_evaluations = 0;
