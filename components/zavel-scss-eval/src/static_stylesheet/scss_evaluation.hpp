@@ -13,7 +13,9 @@
 // plain CSS call; inside a callable body, where the body runs at its
 // caller's place, a name declared twice is not decided. A function body sees
 // the stylesheet's variables as the root scope holds them at the outermost
-// call. Pure functions, any thread.
+// call. Function bodies are evaluated once per evaluation and kept in the
+// context's memo, which its copies share and which counts what the
+// evaluation may still spend; one thread per context.
 //
 // Also the whole-module pipeline of an SCSS or indented-syntax stylesheet,
 // which runs every folding step in a fixed order, each leaving alone the

@@ -7,7 +7,8 @@
 // statement, and the variable resolves as text where it stands; a quoted
 // string goes in without its quotes, as interpolation writes it, and any
 // other text holding a quote stays as written. Every interpolation examined
-// and not folded is counted. Pure functions, any thread.
+// and not folded is counted. Pure functions apart from the memo of the
+// variable index; one thread per index.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"

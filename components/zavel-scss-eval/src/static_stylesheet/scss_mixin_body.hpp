@@ -20,7 +20,8 @@
 // syntax the rendered statements are laid out one per line at the include's
 // indentation. No rendering grows past the evaluation's output budget. The
 // scanners answer none instead of a partial result. Pure functions apart
-// from the active mixins and the context's memo the caller owns; any thread.
+// from the active mixins and the context's memo the caller owns; one
+// thread per context.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
