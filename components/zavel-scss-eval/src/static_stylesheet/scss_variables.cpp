@@ -264,7 +264,14 @@ FueledAnswer abstract_in_scope(const StaticScssVariableIndex& index, std::string
       return {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
     }
   }
+  if (index.resolved_text_budget_spent()) {
+    return {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
+  }
   FueledAnswer computed = declaration_abstract_value(index, *declaration, active, fuel);
+  if (computed.answer.rendered_value &&
+      !index.charge_resolved_text(computed.answer.rendered_value->size())) {
+    computed = {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
+  }
   memo.abstract = computed.answer;
   memo.abstract_fuel = fuel;
   memo.abstract_needed_fuel = computed.needed_fuel;
@@ -295,7 +302,11 @@ resolve_static_scss_variable_value_in_scope(const StaticScssVariableIndex& index
     return std::nullopt;
   }
   auto& memo = index.value_memo(*declaration);
-  if (!memo.text) memo.text = declaration_text_value(index, *declaration, active);
+  if (!memo.text) {
+    if (index.resolved_text_budget_spent()) return std::nullopt;
+    memo.text = declaration_text_value(index, *declaration, active);
+    if (*memo.text && !index.charge_resolved_text((*memo.text)->size())) memo.text.emplace();
+  }
   return *memo.text;
 }
 

@@ -12,9 +12,11 @@
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +77,19 @@ public:
   /// `canonical_name`, in list order.
   std::span<const std::size_t> declarations_named(std::string_view canonical_name) const;
 
+  /// Counts `bytes` more of resolved text kept or handed out for the
+  /// stylesheet against its output budget; false once past it, and the
+  /// resolution that asked then answers that it does not know. Many
+  /// declarations and references that each copy one long value would hold
+  /// that value once for each of them otherwise.
+  bool charge_resolved_text(std::size_t bytes) const {
+    resolved_bytes_ = std::min(resolved_bytes_ + bytes, resolved_budget_ + 1);
+    return resolved_bytes_ <= resolved_budget_;
+  }
+  /// Whether the resolved text has passed the budget: nothing more is
+  /// resolved then.
+  bool resolved_text_budget_spent() const { return resolved_bytes_ > resolved_budget_; }
+
   /// The memo of `declaration`, which must be one of `declarations()`.
   StaticScssDeclarationValueMemo&
   value_memo(const StaticStylesheetScopedVariableDeclaration& declaration) const {
@@ -91,6 +106,8 @@ private:
   std::vector<bool> control_flow_;
   bool sees_every_declaration_ = false;
   mutable std::vector<StaticScssDeclarationValueMemo> value_memos_;
+  std::size_t resolved_budget_ = 0;
+  mutable std::size_t resolved_bytes_ = 0;
 };
 
 /// Whether `source` loads no other module: it holds none of "@use",
