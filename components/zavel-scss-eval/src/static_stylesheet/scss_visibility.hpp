@@ -77,11 +77,11 @@ public:
   /// `canonical_name`, in list order.
   std::span<const std::size_t> declarations_named(std::string_view canonical_name) const;
 
-  /// Counts `bytes` more of resolved text kept or handed out for the
-  /// stylesheet against its output budget; false once past it, and the
-  /// resolution that asked then answers that it does not know. Many
-  /// declarations and references that each copy one long value would hold
-  /// that value once for each of them otherwise.
+  /// Counts `bytes` more of resolved text the memos keep against the
+  /// stylesheet's output budget; false once past it, and the resolution
+  /// that asked then answers that it does not know. Many declarations that
+  /// each copy one long value would hold that value once for each of them
+  /// otherwise.
   bool charge_resolved_text(std::size_t bytes) const {
     resolved_bytes_ = std::min(resolved_bytes_ + bytes, resolved_budget_ + 1);
     return resolved_bytes_ <= resolved_budget_;
