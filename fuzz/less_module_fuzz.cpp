@@ -18,6 +18,8 @@
 //   make fuzz-configure && ninja -C build-fuzz less-module-fuzz
 //   build-fuzz/fuzz/less-module-fuzz build-fuzz/fuzz/less-module-corpus fuzz/seeds/less_module \
 //     -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+#include "invariants.hpp"
+
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
@@ -68,10 +70,6 @@ void check_edits(std::string_view source,
   }
 }
 
-bool parses_clean(std::string_view text) {
-  return zavel_parser::parse::parse_only(text, StyleDialect::Less).diagnostics.empty();
-}
-
 template <class Record> void check_named_ranges(std::string_view source, const Record& record) {
   if (record.start > record.end || record.end > source.size() ||
       source.substr(record.start, record.name.size()) != record.name) {
@@ -102,9 +100,7 @@ void check_record(std::string_view source) {
       record->native_edit_output) {
     fail("a record's native edits do not give its output");
   }
-  if (!parses_clean(record->evaluated_css) && parses_clean(source)) {
-    fail("an evaluation turned a sheet that parses clean into one with a diagnostic");
-  }
+  zavel_fuzz::check_no_new_diagnostics("less-module-fuzz", source, record->evaluated_css, StyleDialect::Less);
 }
 
 }  // namespace
