@@ -309,9 +309,10 @@ TEST(StaticStylesheetDeclarations, LessPropertyDeclarations) {
       {".a { .b { } color: red; }", false, Map{}},
       {"color: red;", false, Map{}},
       {"color: red;", true, Map{{{0, "$color"}, "red"}}},
-      {".a { color: red !important; }", false, std::nullopt},
+      {".a { color: red !important; }", false, Map{{{1, "$color"}, "red !important"}}},
       {".a { width: f(1)); }", false, std::nullopt},
-      {".a { a:hover { color: red; } }", false, std::nullopt},
+      {".a { a:hover { color: red; } }", false, Map{{{2, "$color"}, "red"}}},
+      {".a { width: 1px; a:hover{} }", false, Map{{{1, "$width"}, "1px"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

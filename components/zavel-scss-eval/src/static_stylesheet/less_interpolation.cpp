@@ -222,7 +222,9 @@ std::optional<std::vector<StaticStylesheetEvaluationEdit>> token_edits(const Mod
     const bool placed =
         property || (simple && module.walks->fragment_before(at) &&
                      module.walks->selector_before(at) && module.walks->selector_after(at));
-    if (!placed || module.mixins.contains(start) || module.rulesets.contains(start)) {
+    // A body is read where it is called, with the names its call binds.
+    if (module.mixins.contains(start) || module.rulesets.contains(start)) continue;
+    if (!placed) {
       if (!is_quoted(start)) return std::nullopt;
       continue;
     }

@@ -119,11 +119,14 @@ struct Tally {
   std::set<std::string> false_names;
   bool undecided = false;
 
+  // Less expands every candidate that matches: with one undecided, neither
+  // the rendered ones nor none of them is the whole expansion.
   StaticLessMixinCallRenderOutcome finish() {
+    if (undecided) return outcome(CallKind::Unresolved);
     if (!texts.empty()) {
       return outcome(CallKind::Rendered, {.text = joined(texts), .mixin_names = std::move(names)});
     }
-    if (!false_names.empty() && !undecided) {
+    if (!false_names.empty()) {
       return outcome(CallKind::GuardsFalse, {.text = {}, .mixin_names = std::move(false_names)});
     }
     return outcome(CallKind::Unresolved);
@@ -240,8 +243,11 @@ render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope
       static_less_mixin_default_retry_is_ambiguous(candidates, call, scope, context)) {
     return outcome(CallKind::Unresolved);
   }
-  run_pass(true,
-           tally.texts.empty() ? StaticLessGuardOutcome::True : StaticLessGuardOutcome::False);
+  // default() holds only where no other candidate matches: one that may
+  // match leaves it undecided.
+  run_pass(true, !tally.texts.empty() ? StaticLessGuardOutcome::False
+                 : tally.undecided    ? StaticLessGuardOutcome::Undecided
+                                      : StaticLessGuardOutcome::True);
   return tally.finish();
 }
 
@@ -331,8 +337,10 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       if (resolved) value = std::move(resolved->text);
     }
     if (!value) return std::nullopt;
-    changes.push_back(
-        {.replacement = std::move(*value), .start = reference.start, .end = reference.end});
+    auto change = less_variables::static_less_reference_edit(body, reference.start, reference.end,
+                                                             std::move(*value));
+    if (!change) return std::nullopt;
+    changes.push_back(std::move(*change));
   }
   const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
   for (const auto& token : tokens) {
@@ -448,6 +456,7 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
                                  .important = false};
   std::vector<model::StaticLessMixinAccessorRenderResult> found;
   bool missed = false;
+  bool undecided = false;
   bool unsupported = false;
   const auto run_pass = [&](bool defaults, StaticLessGuardOutcome default_mode) {
     for (const StaticLessMixinDeclaration* candidate : candidates) {
@@ -465,8 +474,11 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
       case DeclarationKind::Found:
         found.push_back(std::move(answer.result));
         break;
-      case DeclarationKind::GuardFalse:
       case DeclarationKind::GuardUndecided:
+        undecided = true;
+        missed = true;
+        break;
+      case DeclarationKind::GuardFalse:
       case DeclarationKind::NotFound:
         missed = true;
         break;
@@ -479,7 +491,9 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
       static_less_mixin_default_retry_is_ambiguous(candidates, call, scope, context)) {
     return {.kind = Kind::Unresolved, .result = std::nullopt};
   }
-  run_pass(true, found.empty() ? StaticLessGuardOutcome::True : StaticLessGuardOutcome::False);
+  run_pass(true, !found.empty() ? StaticLessGuardOutcome::False
+                 : undecided    ? StaticLessGuardOutcome::Undecided
+                                : StaticLessGuardOutcome::True);
   if (unsupported || found.size() > 1) return {.kind = Kind::Unsupported, .result = std::nullopt};
   if (found.size() == 1) return {.kind = Kind::Found, .result = std::move(found.front())};
   return {.kind = missed ? Kind::Unresolved : Kind::NoDeclaration, .result = std::nullopt};

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
@@ -101,6 +102,23 @@ resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t s
                                             const StaticLessLookupContext& context,
                                             StaticLessActiveSet& active);
 
+/// What `name` stands for in `scope` as text to splice into a value that is
+/// reduced again. Less rounds a computed colour's channels (and a number's
+/// decimals) only when it prints them, so where the value is, through whole
+/// references, one call or one parenthesised expression holding at most one
+/// variable reference, that expression with its reference spliced the same
+/// way comes back unreduced: `darken(@b, 15%)` with `@b: darken(#428bca,
+/// 6.5%)` folds the exact colour, not the printed `#337ab7`. Otherwise, and
+/// for an escaped value, the resolved value; none where that is none.
+std::optional<less_values::StaticLessValueText>
+resolve_static_less_variable_splice_text(std::string_view name, std::size_t scope,
+                                         const StaticLessLookupContext& context,
+                                         StaticLessActiveSet& active);
+
+/// Whether `text` (trimmed) is one call `name(...)` or one parenthesised
+/// expression `(...)`, which splices into another value as one operand.
+bool static_less_value_is_one_operand(std::string_view text);
+
 /// The text the property reference `key` ("$color") stands for in `scope`.
 /// `position` is where the reference stands; it does not change the answer.
 std::optional<less_values::StaticLessValueText>
@@ -139,5 +157,14 @@ value_resolution_model::StaticStylesheetAbstractResolution
 resolve_static_less_property_references_in_value(std::string_view value, std::size_t scope,
                                                  const StaticLessLookupContext& context,
                                                  StaticLessActiveSet& active);
+
+/// The edit writing `value` for the reference at [`start`, `end`) of
+/// `text`. A "-" right before the reference negates it, and a negative value
+/// written after it would read as one word ("--25px"): a lone negative number
+/// after a unary "-" is written as its opposite over the "-" too. None for a
+/// negative value after a "-" that is not that (`a-@x`, `-@x` of `-a`).
+std::optional<edits::StaticStylesheetEvaluationEdit>
+static_less_reference_edit(std::string_view text, std::size_t start, std::size_t end,
+                           std::string value);
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_variables

@@ -11,6 +11,8 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,47 @@ struct ExpandedCalls {
     kept_count += step.kept_count;
   }
 };
+
+// Whether a byte lies inside parentheses, told by the tokens, which know
+// comments and strings.
+StaticStylesheetByteRangeSet parenthesised_spans(std::span<const zavel_parser::lex::Token> tokens) {
+  std::vector<StaticStylesheetByteRange> spans;
+  std::vector<std::size_t> opened;
+  for (const auto& token : tokens) {
+    if (token.kind == zavel_syntax::SyntaxKind::LeftParen) {
+      opened.push_back(token.range.end);
+    } else if (token.kind == zavel_syntax::SyntaxKind::RightParen && !opened.empty()) {
+      spans.push_back({.start = opened.back(), .end = token.range.start});
+      opened.pop_back();
+    }
+  }
+  return StaticStylesheetByteRangeSet(std::move(spans));
+}
+
+// `edits` and `replacements` without what lies inside a span some edit of
+// `calls` replaces: a rendered call resolved its own arguments, so the
+// reference edits inside it would only overlap it.
+void drop_static_less_edits_inside_calls(
+    std::vector<StaticStylesheetEvaluationEdit>& edits,
+    std::vector<ZavelScssEvalResolvedReplacementV0>& replacements,
+    std::span<const StaticStylesheetEvaluationEdit> calls) {
+  std::vector<StaticStylesheetByteRange> spans;
+  spans.reserve(calls.size());
+  for (const StaticStylesheetEvaluationEdit& call : calls) {
+    if (call.start < call.end) spans.push_back({.start = call.start, .end = call.end});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const auto& left, const auto& right) { return left.start < right.start; });
+  const auto inside = [&](uint64_t start, uint64_t end) {
+    const auto after = std::upper_bound(
+        spans.begin(), spans.end(), start,
+        [](uint64_t at, const StaticStylesheetByteRange& span) { return at < span.start; });
+    return start < end && after != spans.begin() && end <= std::prev(after)->end;
+  };
+  std::erase_if(edits, [&](const auto& edit) { return inside(edit.start, edit.end); });
+  std::erase_if(replacements,
+                [&](const auto& replaced) { return inside(replaced.start, replaced.end); });
+}
 
 }  // namespace
 
@@ -85,6 +128,7 @@ derive_static_less_stylesheet_module_evaluation(
 
   const StaticStylesheetByteRangeSet in_mixin_call(module.mixin_call_spans);
   variable_references::ParenthesisDepthScanner depths(source);
+  const auto in_parentheses = parenthesised_spans(module.tokens);
   for (const auto& fact : facts.variables) {
     if (fact.kind != ParsedVariableFactKind::LessReference) continue;
     std::size_t position = fact.start;
@@ -116,10 +160,17 @@ derive_static_less_stylesheet_module_evaluation(
                                                 name, *scope, *scopes, module.rulesets)) {
       continue;
     }
-    auto value = less.resolve_static_less_variable_value_in_scope(name, *scope, module);
+    // Inside parentheses the value is an operand Less computes with, at the
+    // precision it has before it is printed.
+    auto value = in_parentheses.contains(position)
+                     ? less.resolve_static_less_variable_splice_text_in_scope(name, *scope, module)
+                     : less.resolve_static_less_variable_value_in_scope(name, *scope, module);
     if (!value) return std::nullopt;
     replacements.push_back(reports::resolved_replacement_value(name, position, end, *value));
-    all_edits.push_back({.replacement = std::move(*value), .start = position, .end = end});
+    auto edit =
+        less_variables::static_less_reference_edit(source, position, end, std::move(*value));
+    if (!edit) return std::nullopt;
+    all_edits.push_back(std::move(*edit));
   }
 
   for (const auto& token : module.tokens) {
@@ -159,6 +210,7 @@ derive_static_less_stylesheet_module_evaluation(
   if (auto mixin_edits = less.collect_static_less_mixin_evaluation_edits(module)) {
     calls.take(std::move(*mixin_edits));
   }
+  drop_static_less_edits_inside_calls(all_edits, replacements, calls.edits);
   all_edits.insert(all_edits.end(), std::make_move_iterator(calls.edits.begin()),
                    std::make_move_iterator(calls.edits.end()));
   // A mixin goes once every call of it was expanded.
