@@ -273,6 +273,119 @@ TEST(LessModuleEvaluationAgainstLess, LessPrintsEveryEvaluatedModuleAsItsSource)
   EXPECT_GT(generated_evaluated * 2, modules.size() - generated_from);
 }
 
+// Static programs of every construct the evaluator folds: each template
+// with "$v" and "$w" (numbers with units), "$c" (a colour) and "$n" (a
+// name) taken from the pools below, every pair of numbers with the colour
+// and name that follow. Guard operators Less does not read as written
+// ("=>", "==", "!=") are left out until the guard reader follows the
+// compiler.
+std::vector<std::string> generated_programs() {
+  const std::string_view templates[] = {
+      // Variables and operations with units.
+      "@a: $v; @b: $w; .x { p: @a + @b; q: @a * 2; r: (@a / 2); s: -@a; t: @a - @b; }",
+      "@a: $v; @b: @a; @c: (@b + $w); .x { p: @c; q: (@c * 3); }",
+      // Indirect references and lazy evaluation.
+      "@a: $v; @name: a; .x { p: @@name; @a: $w; q: @a; } .y { r: @a; }",
+      // Mixins with arguments, defaults and guards.
+      "@a: $v; .m(@x; @y: $w) { p: @x @y; } .x { .m(@a); .m(@a; 1); }",
+      "@a: $v; .m(@x) when (@x > 1) { g: @x; } .m(@x) when (default()) { g: d; } .x { .m(@a); }",
+      "@a: $v; .m(@x) when (@x < $w) { lt: @x; } .m(@x) when (@x >= $w) { ge: @x; } .x { .m(@a); }",
+      "@a: $v; .m(@x) when (@x =< $w) { le: @x; } .m(@x) when (@x = $w) { eq: @x; } .x { .m(@a); }",
+      "@a: $v; .m(@x) when (isnumber(@x)) and (ispixel(@x)) { px: @x; } .x { .m(@a); .m($c); }",
+      ".m(@c) { color: @c; border: 1px solid darken(@c, 10%); } .x { .m($c); }",
+      "@a: $v; .m(@x) { w: @x; &:hover { h: @x; } } .x { .m(@a); }",
+      "@a: $v; .m(@x) { w: @x !important; } .x { .m(@a); } .y { .m($w) !important; }",
+      // Namespaces and lookups.
+      "#ns { .m(@x: $v) { a: @x; } } .x { #ns > .m(); #ns.m($w); }",
+      ".m() { @q: $v; @r: $w; } .x { a: .m()[@q]; b: .m()[@r]; }",
+      // Detached rulesets.
+      "@dr: { p: $v; q: $c; }; .x { @dr(); } .y { r: @dr[p]; s: @dr[q]; }",
+      "@a: $v; @dr: { w: @a; .n { c: $c; } }; .x { @dr(); }",
+      // Interpolation in selectors, properties and strings.
+      "@n: $n; @p: width; .btn-@{n} { @{p}: $v; b: \"u-@{n}.png\"; c: ~\"@{n}-x\"; }",
+      "@n: $n; @s: \"@{n}-s\"; .x { a: @s; b: e(@s); c: '@{n}'; }",
+      // Colour functions.
+      "@c: $c; .x { a: lighten(@c, 10%); b: darken(@c, 5%); c: fade(@c, 50%); d: spin(@c, 30); }",
+      "@c: $c; @d: darken(@c, 10%); .x { a: @d; b: lighten(@d, 10%); c: saturate(@d, 20%); }",
+      "@c: $c; .x { a: red(@c); b: alpha(@c); c: lightness(@c); d: greyscale(@c); }",
+      // Math, string and type functions.
+      "@a: $v; .x { a: percentage(0.25); b: round(@a); c: ceil(@a); d: floor(@a); f: abs(@a); }",
+      "@a: $v; .x { a: min(@a, $w); b: max(@a, $w); c: sqrt(16); d: mod(11, 3); e: pi(); }",
+      "@a: $v; .x { a: unit(@a, px); b: get-unit(@a); c: unit(@a); d: convert(1cm, mm); }",
+      "@s: \"$n\"; .x { a: %(\"%d-%s\", 1, @s); b: replace(@s, \"a\", \"b\"); c: ~\"@{s}\"; }",
+      "@a: $v; .x { a: isnumber(@a); b: iscolor($c); c: isstring(@a); d: iskeyword($n); }",
+      "@a: $v; .x { a: ispixel(@a); b: isem(@a); c: ispercentage(@a); d: isunit(@a, px); }",
+      "@l: 1px 2px 3px; .x { a: extract(@l, 2); b: if((iscolor($c)), yes, no); }",
+      // Property references and nested rules.
+      ".x { width: $v; height: $width; .y { w: $width; } a:hover { c: $c; } }",
+      ".x { width: $v; &-y { w: $v; } & + & { z: $w; } } @a: $w; .x when (@a > 1) { g: @a; }",
+      // Operations Less keeps or computes where the evaluator may not.
+      "@a: $v; @c: $c; .x { p: @a / 2; q: ~\"calc(100% - @{a})\"; r: @c + #111; s: @c * 2; }",
+      "@a: $v; @l: @a $w; @m: @a, $w; .x { p: @l; q: @m; r: extract(@l, 1); }",
+      "@a: $v; @media (min-width: @a) { .x { w: @a; } } .y { @media print { w: $w; } }",
+      // Rest arguments, @arguments and guards joined by "and", "not" and ",".
+      ".m(@x; @rest...) { p: @x; q: @rest; r: @arguments; } .x { .m($v; $w; $c); }",
+      ".m(@x) when (@x > 0) and (@x < 10) { in: @x; } .m(@x) when not (@x > 0), (@x = 0) { "
+      "out: @x; } .x { .m($v); .m($w); }",
+      // Recursion, loops and mixins calling mixins.
+      ".loop(@i) when (@i > 0) { .w-@{i} { width: (@i * $v); } .loop(@i - 1); } .loop(3);",
+      ".a(@x) { .b(@x * 2); } .b(@y) { w: @y; } .x { .a($v); }",
+      "@a: $v; .m() { w: @a; } .x { .m(); @a: $w; } .y { .m(); }",
+      // Merged properties and escaped values in mixins.
+      ".m(@x) { box-shadow+: @x; box-shadow+: 0 0 $w $c; } .x { .m(inset 0 0 $v); }",
+      "@e: ~\"$n\"; .m(@x) { content: \"@{x}\"; w: @x; } .x { .m(@e); q: e(\"@{e}\"); }",
+  };
+  const std::string_view numbers[] = {"2px", "1.5em", "10%", "3", "-4px", "0.5"};
+  const std::string_view others[] = {"1px", "2", "3em"};
+  const std::string_view colors[] = {"#336699", "red", "#abc", "rgba(10, 20, 30, 0.5)"};
+  const std::string_view names[] = {"primary", "warn", "c3"};
+  const auto filled = [](std::string text, std::string_view key, std::string_view value) {
+    for (std::size_t at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size())) {
+      text.replace(at, key.size(), value);
+    }
+    return text;
+  };
+  std::vector<std::string> programs;
+  std::size_t turn = 0;
+  for (const std::string_view pattern : templates) {
+    for (const std::string_view v : numbers) {
+      for (const std::string_view w : others) {
+        std::string program = filled(std::string(pattern), "$v", v);
+        program = filled(std::move(program), "$w", w);
+        program = filled(std::move(program), "$c", colors[turn % std::size(colors)]);
+        program = filled(std::move(program), "$n", names[turn % std::size(names)]);
+        ++turn;
+        programs.push_back(std::move(program));
+      }
+    }
+  }
+  std::sort(programs.begin(), programs.end());
+  programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
+  return programs;
+}
+
+TEST(LessModuleEvaluationAgainstLess, GeneratedProgramsPrintAsTheirSource) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on PATH";
+  const std::vector<std::string> programs = generated_programs();
+  std::vector<std::string> sources;
+  for (const std::string& program : programs) {
+    const auto record = derive_static_stylesheet_module_evaluation(program, StyleDialect::Less);
+    if (!record) continue;
+    sources.push_back(program);
+    sources.push_back(record->evaluated_css);
+  }
+  const auto answers = testing::ask_less(sources);
+  ASSERT_TRUE(answers.has_value()) << answers.error();
+  for (std::size_t at = 0; at + 1 < answers->size(); at += 2) {
+    SCOPED_TRACE(sources[at] + "\n---- evaluated:\n" + sources[at + 1]);
+    expect_prints_alike((*answers)[at], (*answers)[at + 1]);
+  }
+  std::cout << "programs " << programs.size() << ", evaluated " << sources.size() / 2 << "\n";
+  // The programs use only what the evaluator reads: most of them evaluate.
+  EXPECT_GT(sources.size(), programs.size());
+}
+
 // The shapes real modules are made of, each with the text it evaluates to
 // (empty: no evaluation), and Less printing that text as it prints the
 // source.
@@ -302,6 +415,14 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       // default() is undecided while another candidate may match.
       {".g(@x) when (@x > 1) { g: @x; } .g(@x) when (default()) { g: 0; } .f { .g((1px + 1)); }",
        ".g(@x) when (@x > 1) { g: @x; } .g(@x) when (default()) { g: 0; } .f { .g((1px + 1)); }"},
+      // Less compares a number with a unitless one by value alone.
+      {"@a: 2px; .m(@x) when (@x = 2) { eq: @x; } .x { .m(@a); }",
+       " .m(@x) when (@x = 2) { eq: @x; } .x { .m(2px); }"},
+      {"@a: 2px; .m(@x) when (@x = 2px) { eq: @x; } .x { .m(@a); }", "  .x {  eq: 2px;  }"},
+      // A mixin's body reads a name where the mixin is declared first; a
+      // call's own variable of that name does not decide it.
+      {"@a: -4px; .m() { w: @a; } .x { .m(); @a: 1px; } .y { .m(); }",
+       "@a: -4px; .m() { w: @a; } .x { .m(); @a: 1px; } .y {  w: -4px;  }"},
       // An interpolated selector in a mixin body is read where it is called.
       {"@n: 2; .m(@i) { .col-@{i} { a: b; } } .x { c: @n; }",
        " .m(@i) { .col-@{i} { a: b; } } .x { c: 2; }"},

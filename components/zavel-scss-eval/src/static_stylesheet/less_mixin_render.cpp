@@ -98,6 +98,55 @@ StaticLessGuardOutcome guard_of(const StaticLessMixinDeclaration& declaration,
   return less_guard::static_less_mixin_guard_matches(*declaration.guard, guard);
 }
 
+// Whether every module variable the body and guard of `declaration` read
+// (not a parameter, not a body local) means the same from the call's
+// `scope` as from where the mixin is declared. Less looks a name up where
+// the mixin is declared before where it is called, and the renderer reads
+// the call's scope: a name the two read differently is not decided here.
+bool module_names_read_alike(const StaticLessMixinDeclaration& declaration, std::string_view body,
+                             const StaticLessBindings& bindings, std::size_t scope,
+                             const StaticLessMixinRenderContext& context) {
+  // A namespace's members index its body, a part of the module's text.
+  const std::string_view module = context.module.source;
+  const bool within =
+      !module.empty() && context.source.data() >= module.data() &&
+      context.source.data() + context.source.size() <= module.data() + module.size();
+  if (!within) return true;
+  const auto offset = static_cast<std::size_t>(context.source.data() - module.data());
+  const auto declared = scopes::static_stylesheet_innermost_scope(
+      context.module.scopes, offset + static_cast<std::size_t>(declaration.start));
+  if (!declared) return false;
+  if (*declared == scope) return true;
+  const auto locals = less_mixin_values::collect_static_less_mixin_body_local_declarations(body);
+  if (!locals) return false;
+  const auto read_alike = [&](std::string_view text) {
+    const auto references =
+        variable_references::collect_static_stylesheet_variable_references_with_options(
+            text, {.less = true, .admit_less_property = true});
+    if (!references) return false;
+    for (const auto& reference : *references) {
+      const std::string& name = reference.name;
+      if (bindings.contains(name) || context.outer_bindings.contains(name) ||
+          std::any_of(locals->begin(), locals->end(),
+                      [&](const auto& local) { return local.name == name; }) ||
+          !less_variables::find_static_less_variable_declaration(context.module, *declared, name)) {
+        continue;
+      }
+      less_variables::StaticLessActiveSet there;
+      less_variables::StaticLessActiveSet here;
+      const auto from_declaration = less_variables::resolve_static_less_variable_value_in_scope(
+          name, *declared, context.module, there);
+      const auto from_call = less_variables::resolve_static_less_variable_value_in_scope(
+          name, scope, context.module, here);
+      if (!from_declaration || !from_call || from_declaration->text != from_call->text) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return read_alike(body) && read_alike(declaration.guard.value_or(""));
+}
+
 std::string joined(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& text : texts) {
@@ -264,6 +313,10 @@ StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
   if (!bindings) return answer(BodyKind::Unsupported);
+  if (!module_names_read_alike(declaration, body, *bindings, scope, context)) {
+    active.names.erase(name);
+    return answer(BodyKind::Unresolved);
+  }
   const StaticLessGuardOutcome guard =
       guard_of(declaration, *bindings, scope, context, default_mode);
   if (guard != StaticLessGuardOutcome::True) {
@@ -518,6 +571,9 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
   if (!bindings) return answer(Kind::Unsupported);
+  if (!module_names_read_alike(declaration, body, *bindings, scope, context)) {
+    return answer(Kind::GuardUndecided);
+  }
   const StaticLessGuardOutcome guard =
       guard_of(declaration, *bindings, scope, context, default_mode);
   if (guard == StaticLessGuardOutcome::False) return answer(Kind::GuardFalse);
