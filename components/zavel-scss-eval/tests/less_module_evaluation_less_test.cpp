@@ -423,6 +423,23 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       // call's own variable of that name does not decide it.
       {"@a: -4px; .m() { w: @a; } .x { .m(); @a: 1px; } .y { .m(); }",
        "@a: -4px; .m() { w: @a; } .x { .m(); @a: 1px; } .y {  w: -4px;  }"},
+      // A list read from a variable is one argument: written into a call
+      // that stays, it would be as many; the reference and its declaration
+      // stay.
+      {"@s: 0 1px red, 0 2px blue; .m(@x) { box-shadow: @x; &:hover { a: b; } } .a { .m(@s); "
+       "b: @s; }",
+       "@s: 0 1px red, 0 2px blue; .m(@x) { box-shadow: @x; &:hover { a: b; } } .a { .m(@s); "
+       "b: 0 1px red, 0 2px blue; }"},
+      {"@s: 0 1px red, 0 2px blue; .m(@x) { box-shadow: @x; } .a { .m(@s); }",
+       "  .a {  box-shadow: 0 1px red, 0 2px blue;  }"},
+      // Less writes an escaped string with a backslash out byte for byte.
+      {"@w: 2px; .a { border-top: @w solid ~\"\\9\"; }", " .a { border-top: 2px solid ~\"\\9\"; }"},
+      {"@a: ~\"\\9\"; .x { b: 1px @a; }", ""},
+      // A quote in a comment opens no string: the second label is a label.
+      {"// that's it\n@w: 2px; .m(@a: 1px; @b: 2px) { w: @a @b; &:hover { c: d; } } "
+       ".x { .m(@a: @w; @b: @w); }",
+       "// that's it\n .m(@a: 1px; @b: 2px) { w: @a @b; &:hover { c: d; } } "
+       ".x { .m(@a: 2px; @b: 2px); }"},
       // An interpolated selector in a mixin body is read where it is called.
       {"@n: 2; .m(@i) { .col-@{i} { a: b; } } .x { c: @n; }",
        " .m(@i) { .col-@{i} { a: b; } } .x { c: 2; }"},

@@ -104,6 +104,9 @@ TEST(StaticStylesheetVariableReferences, NamedArgumentLabels) {
       {"a; @b: 2", "@b", false},
       {"m(')'; @b: 2)", "@b", true},
       {"m(a) ; @b: 2", "@b", false},
+      {"// it's\n.m(@a: 1; @b: 2)", "@b", true},
+      {"/* ( */ a; @b: 2", "@b", false},
+      {"a { b: url(//x.png); } .m(1; @b: 2)", "@b", true},
       {"($a", "$a", false},
       {"$a: 1", "$a", false},
   };

@@ -265,13 +265,15 @@ string_edits(const Module& module, std::size_t open, std::size_t& close) {
   std::string rebuilt;
   std::size_t copied = open + 1;
   std::size_t substitutions = 0;
+  bool backslash = false;  // in an escaped string, which is written out as it stands
   std::size_t at = open + 1;
   for (;;) {
     if (at >= source.size() || is_line_break(source[at])) return std::nullopt;
     const char byte = source[at];
     if (byte == quote) break;
     if (byte == '\\') {
-      if (escaped || at + 1 >= source.size() || is_line_break(source[at + 1])) return std::nullopt;
+      if (at + 1 >= source.size() || is_line_break(source[at + 1])) return std::nullopt;
+      backslash = backslash || escaped;
       at += 2;
       continue;
     }
@@ -304,6 +306,7 @@ string_edits(const Module& module, std::size_t open, std::size_t& close) {
   }
   close = at;
   if (escaped && substitutions > 0) {
+    if (backslash) return std::nullopt;
     rebuilt.append(source.substr(copied, close - copied));
     if (rebuilt.find_first_of("\n\f\r;{}") != std::string::npos) return std::nullopt;
     found.push_back({.replacement = std::move(rebuilt), .start = open - 1, .end = close + 1});

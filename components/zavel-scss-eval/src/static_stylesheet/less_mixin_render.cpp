@@ -370,6 +370,7 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       variable_references::collect_static_stylesheet_variable_references_with_options(
           body, {.less = true, .admit_less_property = true});
   if (!references) return std::nullopt;
+  variable_references::ParenthesisDepthScanner depths(body);
   for (const auto& reference : *references) {
     if (inside_local(reference.start)) continue;
     std::optional<std::string> value;
@@ -390,6 +391,10 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       if (resolved) value = std::move(resolved->text);
     }
     if (!value) return std::nullopt;
+    // A list written into parentheses would be read as that many arguments.
+    if (depths.depth_at(reference.start) > 0 && less_variables::static_less_value_is_list(*value)) {
+      return std::nullopt;
+    }
     auto change = less_variables::static_less_reference_edit(body, reference.start, reference.end,
                                                              std::move(*value));
     if (!change) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 
 #include <cctype>
 #include <variant>
@@ -180,6 +181,7 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   const auto* declaration = find_static_less_variable_declaration(context, scope, name);
   if (!declaration) return std::nullopt;
   const std::string_view value = trim(declaration->value);
+  if (static_less_escape_holds_backslash(value)) return std::nullopt;
   if (auto answer = context_predicate_answer(value, scope, declaration, context)) {
     return StaticLessValueText{.text = std::move(*answer), .escaped = false};
   }
@@ -190,10 +192,20 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   if (references->empty() && properties->empty()) return plain_value(value);
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
   bool escaped = false;
+  variable_references::ParenthesisDepthScanner depths(value);
   std::optional<std::string> text =
-      splice(value, *references, escaped, [&](const StaticStylesheetVariableReference& reference) {
-        return resolve_static_less_variable_splice_text(reference.name, scope, context, active);
-      });
+      splice(value, *references, escaped,
+             [&](const StaticStylesheetVariableReference& reference)
+                 -> std::optional<StaticLessValueText> {
+               auto spliced =
+                   resolve_static_less_variable_splice_text(reference.name, scope, context, active);
+               // A list spliced into parentheses would be read as that many arguments.
+               if (spliced && depths.depth_at(reference.start) > 0 &&
+                   static_less_value_is_list(spliced->text)) {
+                 return std::nullopt;
+               }
+               return spliced;
+             });
   if (!text) return std::nullopt;
   if (!properties->empty()) {
     // Property references read their own chains: a fresh active set, on the
@@ -335,6 +347,25 @@ resolve_static_less_variable_splice_text(std::string_view name, std::size_t scop
     return StaticLessValueText{.text = std::move(*exact), .escaped = false};
   }
   return value;
+}
+
+bool static_less_escape_holds_backslash(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (byte != '"' && byte != '\'') continue;
+    const bool escaped = at > 0 && text[at - 1] == '~';
+    for (++at; at < text.size() && text[at] != byte; ++at) {
+      if (text[at] != '\\') continue;
+      if (escaped) return true;
+      ++at;
+    }
+  }
+  return false;
+}
+
+bool static_less_value_is_list(std::string_view text) {
+  const auto arguments = zavel_value_lattice::functions::split_top_level_value_arguments(text);
+  return !arguments || arguments->size() > 1;
 }
 
 bool static_less_value_is_one_operand(std::string_view text) {

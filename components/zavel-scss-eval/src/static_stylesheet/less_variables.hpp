@@ -115,6 +115,15 @@ resolve_static_less_variable_splice_text(std::string_view name, std::size_t scop
                                          const StaticLessLookupContext& context,
                                          StaticLessActiveSet& active);
 
+/// Whether `text` holds an escaped string ("~" and a quoted string) with a
+/// backslash in it. Less writes such a string out byte for byte (`~"\9"`
+/// gives `\9`), which the reducer's unquoting does not: it stays as written.
+bool static_less_escape_holds_backslash(std::string_view text);
+
+/// Whether `text` holds a comma outside parentheses and strings: a list,
+/// which Less passes as one argument where it reads it from a variable.
+bool static_less_value_is_list(std::string_view text);
+
 /// Whether `text` (trimmed) is one call `name(...)` or one parenthesised
 /// expression `(...)`, which splices into another value as one operand.
 bool static_less_value_is_one_operand(std::string_view text);

@@ -166,6 +166,11 @@ derive_static_less_stylesheet_module_evaluation(
                      ? less.resolve_static_less_variable_splice_text_in_scope(name, *scope, module)
                      : less.resolve_static_less_variable_value_in_scope(name, *scope, module);
     if (!value) return std::nullopt;
+    // A list written into parentheses would be read as that many arguments;
+    // the reference stays, and with it its declaration.
+    if (in_parentheses.contains(position) && less_variables::static_less_value_is_list(*value)) {
+      continue;
+    }
     replacements.push_back(reports::resolved_replacement_value(name, position, end, *value));
     auto edit =
         less_variables::static_less_reference_edit(source, position, end, std::move(*value));
