@@ -40,7 +40,9 @@ struct Module {
 
 // Each module of bootstrap 3's less/ folder as bootstrap compiles it: after
 // the variables and the mixins, imports written in place. Alone, most of
-// them name variables and mixins of those two and Less refuses them.
+// them name variables and mixins of those two and Less refuses them; one
+// that imports what it needs (mixins.less, theme.less) is read with its
+// imports in place instead. The entry itself is in the corpus list.
 std::vector<Module> bootstrap_modules_in_context() {
   const fs::path directory = fs::path(ZAVEL_SOURCE_DIR) / "node_modules/bootstrap-3/less";
   if (!fs::exists(directory)) return {};
@@ -52,16 +54,20 @@ std::vector<Module> bootstrap_modules_in_context() {
       inlined(directory / "variables.less") + "\n" + inlined(directory / "mixins.less") + "\n";
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".less") {
+    if (entry.is_regular_file() && entry.path().extension() == ".less" &&
+        entry.path().filename() != "bootstrap.less") {
       files.push_back(entry.path());
     }
   }
   std::sort(files.begin(), files.end());
   std::vector<Module> modules;
   for (const fs::path& file : files) {
-    modules.push_back({"bootstrap-3/less/" + fs::relative(file, directory).string() +
-                           " (after variables and mixins)",
-                       context + inlined(file), true});
+    const std::string name = "bootstrap-3/less/" + fs::relative(file, directory).string();
+    if (testing::read_less_file(file).find("@import") != std::string::npos) {
+      modules.push_back({name + " (imports inlined)", inlined(file), true});
+    } else {
+      modules.push_back({name + " (after variables and mixins)", context + inlined(file), true});
+    }
   }
   return modules;
 }
@@ -284,6 +290,7 @@ std::vector<std::string> generated_programs() {
       // Variables and operations with units.
       "@a: $v; @b: $w; .x { p: @a + @b; q: @a * 2; r: (@a / 2); s: -@a; t: @a - @b; }",
       "@a: $v; @b: @a; @c: (@b + $w); .x { p: @c; q: (@c * 3); }",
+      "@a: ($v / 3); .x { p: @a; q: @a * 3; r: (@a * 3); s: percentage(@a); }",
       // Indirect references and lazy evaluation.
       "@a: $v; @name: a; .x { p: @@name; @a: $w; q: @a; } .y { r: @a; }",
       // Mixins with arguments, defaults and guards.
@@ -412,6 +419,11 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       {"@b: darken(#428bca, 6.5%); @a: darken(@b, 15%); .x { a: @a; c: darken(@b, 15%); }",
        "  .x { a: #23527c; c: darken(darken(#428bca, 6.5%), 15%); }"},
       {"@b: (1 / 3); .x { a: percentage(@b); }", " .x { a: percentage((1 / 3)); }"},
+      {"@a: (1/3); .x { a: @a; b: @a * 3; c: (@a * 3); }",
+       " .x { a: 0.333333; b: (1/3) * 3; c: ((1/3) * 3); }"},
+      // A negated operand is a number: "-floor(15px)" would be one word.
+      {"@g: 30px; @p: floor((@g / 2)); .x { margin: -@p; b: @p * 2; c: (-@p); }",
+       "  .x { margin: -15px; b: floor((30px / 2)) * 2; c: (-15px); }"},
       // default() is undecided while another candidate may match.
       {".g(@x) when (@x > 1) { g: @x; } .g(@x) when (default()) { g: 0; } .f { .g((1px + 1)); }",
        ".g(@x) when (@x > 1) { g: @x; } .g(@x) when (default()) { g: 0; } .f { .g((1px + 1)); }"},

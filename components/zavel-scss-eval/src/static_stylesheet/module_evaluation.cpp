@@ -60,6 +60,20 @@ StaticStylesheetByteRangeSet parenthesised_spans(std::span<const zavel_parser::l
   return StaticStylesheetByteRangeSet(std::move(spans));
 }
 
+// Whether an arithmetic operator is the nearest byte that is not blank
+// before [`start`, `end`) of `source` or after it.
+bool is_operand(std::string_view source, std::size_t start, std::size_t end) {
+  constexpr std::string_view OPERATORS = "*/+-";
+  constexpr std::string_view BLANKS = " \t\r\n\f";
+  const std::size_t before =
+      start == 0 ? std::string_view::npos : source.find_last_not_of(BLANKS, start - 1);
+  const std::size_t after = source.find_first_not_of(BLANKS, end);
+  return (before != std::string_view::npos &&
+          OPERATORS.find(source[before]) != std::string_view::npos) ||
+         (after != std::string_view::npos &&
+          OPERATORS.find(source[after]) != std::string_view::npos);
+}
+
 // `edits` and `replacements` without what lies inside a span some edit of
 // `calls` replaces: a rendered call resolved its own arguments, so the
 // reference edits inside it would only overlap it.
@@ -160,11 +174,14 @@ derive_static_less_stylesheet_module_evaluation(
                                                 name, *scope, *scopes, module.rulesets)) {
       continue;
     }
-    // Inside parentheses the value is an operand Less computes with, at the
-    // precision it has before it is printed.
-    auto value = in_parentheses.contains(position)
-                     ? less.resolve_static_less_variable_splice_text_in_scope(name, *scope, module)
-                     : less.resolve_static_less_variable_value_in_scope(name, *scope, module);
+    // Inside parentheses or beside an operator the value is an operand Less
+    // computes with, at the precision it has before it is printed.
+    // A negated one is a number to negate (`-floor(1px)` is a word to Less).
+    const bool negated = position > 0 && source[position - 1] == '-';
+    auto value =
+        !negated && (in_parentheses.contains(position) || is_operand(source, position, end))
+            ? less.resolve_static_less_variable_splice_text_in_scope(name, *scope, module)
+            : less.resolve_static_less_variable_value_in_scope(name, *scope, module);
     if (!value) return std::nullopt;
     // A list written into parentheses would be read as that many arguments;
     // the reference stays, and with it its declaration.
