@@ -414,6 +414,8 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       {"@m: -25px; .a { padding: -@m; margin: 0 -@m; }", " .a { padding: 25px; margin: 0 25px; }"},
       {"@m: 25px; .a { padding: -@m; }", " .a { padding: -25px; }"},
       {"@m: -a; .a { padding: -@m; }", ""},
+      {"@a: red; .x { m: -@a; }", ""},
+      {"@a: 2px; @b: -@a; .x { m: @b; n: -@b; }", "  .x { m: -2px; n: 2px; }"},
       // An operand keeps the precision Less computes with: the printed
       // #337ab7 darkened again would give #22527b.
       {"@b: darken(#428bca, 6.5%); @a: darken(@b, 15%); .x { a: @a; c: darken(@b, 15%); }",
@@ -424,6 +426,7 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       // A negated operand is a number: "-floor(15px)" would be one word.
       {"@g: 30px; @p: floor((@g / 2)); .x { margin: -@p; b: @p * 2; c: (-@p); }",
        "  .x { margin: -15px; b: floor((30px / 2)) * 2; c: (-15px); }"},
+      {"@g: 30px; @p: floor((@g / 2)); @q: -@p; .x { m: @q; }", "   .x { m: -15px; }"},
       // default() is undecided while another candidate may match.
       {".g(@x) when (@x > 1) { g: @x; } .g(@x) when (default()) { g: 0; } .f { .g((1px + 1)); }",
        ".g(@x) when (@x > 1) { g: @x; } .g(@x) when (default()) { g: 0; } .f { .g((1px + 1)); }"},

@@ -197,8 +197,15 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
       splice(value, *references, escaped,
              [&](const StaticStylesheetVariableReference& reference)
                  -> std::optional<StaticLessValueText> {
-               auto spliced =
-                   resolve_static_less_variable_splice_text(reference.name, scope, context, active);
+               // A negated operand is a number to negate (`-floor(1px)` is a word).
+               const bool negated = reference.start > 0 && value[reference.start - 1] == '-';
+               auto spliced = negated ? resolve_static_less_variable_value_in_scope(
+                                            reference.name, scope, context, active)
+                                      : resolve_static_less_variable_splice_text(
+                                            reference.name, scope, context, active);
+               if (spliced && negated && !static_less_value_is_negatable(spliced->text)) {
+                 return std::nullopt;
+               }
                // A list spliced into parentheses would be read as that many arguments.
                if (spliced && depths.depth_at(reference.start) > 0 &&
                    static_less_value_is_list(spliced->text)) {
@@ -491,29 +498,41 @@ resolve_static_less_property_references_in_value(std::string_view value, std::si
                                  model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT);
 }
 
+// Whether `text` is one unsigned number with an optional unit.
+static bool is_unsigned_number(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.')) {
+    ++at;
+  }
+  if (at == 0) return false;
+  while (at < text.size() &&
+         (std::isalpha(static_cast<unsigned char>(text[at])) || text[at] == '%')) {
+    ++at;
+  }
+  return at == text.size();
+}
+
+bool static_less_value_is_negatable(std::string_view text) {
+  text = trim(text);
+  return is_unsigned_number(text) ||
+         (text.starts_with('(') && static_less_value_is_one_operand(text));
+}
+
 std::optional<edits::StaticStylesheetEvaluationEdit>
 static_less_reference_edit(std::string_view text, std::size_t start, std::size_t end,
                            std::string value) {
   const bool negated = start > 0 && start <= text.size() && text[start - 1] == '-';
-  if (!negated || !value.starts_with('-')) {
+  if (!negated || static_less_value_is_negatable(value)) {
     return edits::StaticStylesheetEvaluationEdit{
         .replacement = std::move(value), .start = start, .end = end};
   }
   const std::size_t sign = start - 1;
   const bool unary =
       sign == 0 || std::string_view(" \t\r\n(,:*/+").find(text[sign - 1]) != std::string_view::npos;
-  std::size_t at = 1;
-  const auto digits_from = at;
-  while (at < value.size() &&
-         (std::isdigit(static_cast<unsigned char>(value[at])) || value[at] == '.')) {
-    ++at;
+  if (!unary || !value.starts_with('-') || !is_unsigned_number(std::string_view(value).substr(1))) {
+    return std::nullopt;
   }
-  if (!unary || at == digits_from) return std::nullopt;
-  while (at < value.size() &&
-         (std::isalpha(static_cast<unsigned char>(value[at])) || value[at] == '%')) {
-    ++at;
-  }
-  if (at != value.size()) return std::nullopt;
   return edits::StaticStylesheetEvaluationEdit{
       .replacement = value.substr(1), .start = sign, .end = end};
 }

@@ -167,11 +167,17 @@ resolve_static_less_property_references_in_value(std::string_view value, std::si
                                                  const StaticLessLookupContext& context,
                                                  StaticLessActiveSet& active);
 
+/// Whether a "-" written right before `text` negates it as Less does: an
+/// unsigned number or a parenthesised expression. Before a call, a colour or
+/// a word it makes one word (`-floor(1px)`, `-#fff`), and before a negative
+/// number "--25px".
+bool static_less_value_is_negatable(std::string_view text);
+
 /// The edit writing `value` for the reference at [`start`, `end`) of
-/// `text`. A "-" right before the reference negates it, and a negative value
-/// written after it would read as one word ("--25px"): a lone negative number
-/// after a unary "-" is written as its opposite over the "-" too. None for a
-/// negative value after a "-" that is not that (`a-@x`, `-@x` of `-a`).
+/// `text`. A "-" right before the reference negates it: a lone negative
+/// number after a unary "-" is written as its opposite over the "-". None
+/// for any other value that is not negatable after a "-" (`a-@x` of `-1px`,
+/// `-@x` of `-a` or of a colour).
 std::optional<edits::StaticStylesheetEvaluationEdit>
 static_less_reference_edit(std::string_view text, std::size_t start, std::size_t end,
                            std::string value);
