@@ -450,6 +450,10 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       // Less writes an escaped string with a backslash out byte for byte.
       {"@w: 2px; .a { border-top: @w solid ~\"\\9\"; }", " .a { border-top: 2px solid ~\"\\9\"; }"},
       {"@a: ~\"\\9\"; .x { b: 1px @a; }", ""},
+      // ... and keeps its blanks, which Less collapses between tokens in
+      // calc(): an escaped string with a blank at an end stays.
+      {"@a: 10px; .x { width: calc(~\"100% - \" @a); }", " .x { width: calc(~\"100% - \" 10px); }"},
+      {"@a: 10px; @s: ~\"100% - \"; .x { width: calc(@s @a); }", ""},
       // A quote in a comment opens no string: the second label is a label.
       {"// that's it\n@w: 2px; .m(@a: 1px; @b: 2px) { w: @a @b; &:hover { c: d; } } "
        ".x { .m(@a: @w; @b: @w); }",

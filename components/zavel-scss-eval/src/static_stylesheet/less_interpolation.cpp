@@ -308,7 +308,10 @@ string_edits(const Module& module, std::size_t open, std::size_t& close) {
   if (escaped && substitutions > 0) {
     if (backslash) return std::nullopt;
     rebuilt.append(source.substr(copied, close - copied));
-    if (rebuilt.find_first_of("\n\f\r;{}") != std::string::npos) return std::nullopt;
+    if (rebuilt.find_first_of("\n\f\r;{}") != std::string::npos ||
+        !less_variables::static_less_unquoted_blanks_survive(rebuilt)) {
+      return std::nullopt;
+    }
     found.push_back({.replacement = std::move(rebuilt), .start = open - 1, .end = close + 1});
   }
   return found;

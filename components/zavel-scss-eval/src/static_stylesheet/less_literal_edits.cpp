@@ -43,7 +43,7 @@ std::vector<edits::StaticStylesheetEvaluationEdit> collect_static_less_literal_v
     }
     std::string reduced =
         less_values::reduce_static_less_value_with_escape_flag(std::string(text)).text;
-    if (reduced == text) continue;
+    if (reduced == text || !less_variables::static_less_unquoted_blanks_survive(reduced)) continue;
     result.push_back(
         {.replacement = std::move(reduced), .start = token.range.start, .end = token.range.end});
   }

@@ -8,6 +8,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <variant>
 #include <vector>
@@ -340,8 +341,12 @@ resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t s
     if (!target) return std::nullopt;
     return resolve_static_less_variable_value_in_scope(*target, scope, context, active);
   }
-  return resolve_held(active, scope, name,
-                      [&] { return variable_value(name, scope, context, active); });
+  auto value = resolve_held(active, scope, name,
+                            [&] { return variable_value(name, scope, context, active); });
+  if (value && value->escaped && !static_less_unquoted_blanks_survive(value->text)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::optional<StaticLessValueText>
@@ -368,6 +373,16 @@ bool static_less_escape_holds_backslash(std::string_view text) {
     }
   }
   return false;
+}
+
+bool static_less_unquoted_blanks_survive(std::string_view text) {
+  const auto is_blank = [](char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+  };
+  return !text.empty() && !is_blank(text.front()) && !is_blank(text.back()) &&
+         std::adjacent_find(text.begin(), text.end(), [&](char left, char right) {
+           return is_blank(left) && is_blank(right);
+         }) == text.end();
 }
 
 bool static_less_value_is_list(std::string_view text) {

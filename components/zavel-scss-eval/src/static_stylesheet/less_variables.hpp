@@ -96,7 +96,8 @@ std::optional<std::string> static_less_indirect_variable_target_name(std::string
 /// The text `name` ("@a" or "@@a") stands for in `scope`, reduced unless it
 /// came out of an escape. None for an undeclared name, a cycle, a value that
 /// is not a safe literal or composite, any reference that does not resolve,
-/// or nesting past the depth budget.
+/// an escaped text whose blanks would not survive unquoted, or nesting past
+/// the depth budget.
 std::optional<less_values::StaticLessValueText>
 resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                             const StaticLessLookupContext& context,
@@ -119,6 +120,12 @@ resolve_static_less_variable_splice_text(std::string_view name, std::size_t scop
 /// backslash in it. Less writes such a string out byte for byte (`~"\9"`
 /// gives `\9`), which the reducer's unquoting does not: it stays as written.
 bool static_less_escape_holds_backslash(std::string_view text);
+
+/// Whether the text of an escaped string, written out unquoted, keeps its
+/// blanks: Less writes a string's blanks as they stand but may collapse
+/// those it reads between tokens (in `calc()`), so neither end is blank and
+/// no two blanks stand in a row. False for an empty text.
+bool static_less_unquoted_blanks_survive(std::string_view text);
 
 /// Whether `text` holds a comma outside parentheses and strings: a list,
 /// which Less passes as one argument where it reads it from a variable.
