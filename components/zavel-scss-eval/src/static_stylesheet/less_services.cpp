@@ -109,6 +109,16 @@ std::optional<std::string> StaticLessEvaluatorServices::resolve_static_less_vari
 }
 
 std::optional<std::string>
+StaticLessEvaluatorServices::resolve_static_less_variable_splice_text_in_scope(
+    std::string_view name, std::size_t scope, const StaticLessModule& module) const {
+  less_variables::StaticLessActiveSet active;
+  auto value = less_variables::resolve_static_less_variable_splice_text(name, scope,
+                                                                        module.lookup(), active);
+  if (!value) return std::nullopt;
+  return std::move(value->text);
+}
+
+std::optional<std::string>
 StaticLessEvaluatorServices::resolve_static_less_property_value_in_scope_with_position(
     std::string_view key, std::size_t scope, const StaticLessModule& module,
     std::size_t position) const {

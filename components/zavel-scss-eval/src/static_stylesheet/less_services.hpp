@@ -132,6 +132,12 @@ public:
   virtual std::optional<std::string>
   resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                               const StaticLessModule& module) const;
+  /// The same as text for an operand of a value Less evaluates again: an
+  /// exact call or parenthesised expression where its result would be
+  /// rounded (less_variables::resolve_static_less_variable_splice_text).
+  virtual std::optional<std::string>
+  resolve_static_less_variable_splice_text_in_scope(std::string_view name, std::size_t scope,
+                                                    const StaticLessModule& module) const;
   /// The text the property reference `key` ("$color") stands for in `scope`.
   virtual std::optional<std::string>
   resolve_static_less_property_value_in_scope_with_position(std::string_view key, std::size_t scope,

@@ -7,8 +7,10 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <variant>
 #include <vector>
 
@@ -185,6 +187,7 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   const auto* declaration = find_static_less_variable_declaration(context, scope, name);
   if (!declaration) return std::nullopt;
   const std::string_view value = trim(declaration->value);
+  if (static_less_escape_holds_backslash(value)) return std::nullopt;
   if (auto answer = context_predicate_answer(value, scope, declaration, context)) {
     return StaticLessValueText{.text = std::move(*answer), .escaped = false};
   }
@@ -195,11 +198,27 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   if (references->empty() && properties->empty()) return plain_value(value);
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
   bool escaped = false;
-  std::optional<std::string> text = splice(value, *references, escaped, context.memo,
-                                           [&](const StaticStylesheetVariableReference& reference) {
-                                             return resolve_static_less_variable_value_in_scope(
-                                                 reference.name, scope, context, active);
-                                           });
+  variable_references::ParenthesisDepthScanner depths(value);
+  std::optional<std::string> text =
+      splice(value, *references, escaped, context.memo,
+             [&](const StaticStylesheetVariableReference& reference)
+                 -> std::optional<StaticLessValueText> {
+               // A negated operand is a number to negate (`-floor(1px)` is a word).
+               const bool negated = reference.start > 0 && value[reference.start - 1] == '-';
+               auto spliced = negated ? resolve_static_less_variable_value_in_scope(
+                                            reference.name, scope, context, active)
+                                      : resolve_static_less_variable_splice_text(
+                                            reference.name, scope, context, active);
+               if (spliced && negated && !static_less_value_is_negatable(spliced->text)) {
+                 return std::nullopt;
+               }
+               // A list spliced into parentheses would be read as that many arguments.
+               if (spliced && depths.depth_at(reference.start) > 0 &&
+                   static_less_value_is_list(spliced->text)) {
+                 return std::nullopt;
+               }
+               return spliced;
+             });
   if (!text) return std::nullopt;
   if (!properties->empty()) {
     // Property references read their own chains: a fresh active set, on the
@@ -214,6 +233,52 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   }
   if (escaped) return StaticLessValueText{.text = std::move(*text), .escaped = true};
   return reduce(std::move(*text));
+}
+
+// The unreduced operand `name` stands for in `scope` (see
+// resolve_static_less_variable_splice_text), `depth` steps down a chain of
+// whole references and single-reference operands; each step reads one
+// declaration, so a chain costs its length.
+std::optional<std::string> unrounded_operand(std::string_view name, std::size_t scope,
+                                             const StaticLessLookupContext& context,
+                                             std::size_t depth) {
+  if (depth >= STATIC_LESS_RESOLUTION_DEPTH_LIMIT || name.starts_with("@@")) return std::nullopt;
+  const auto* declaration = find_static_less_variable_declaration(context, scope, name);
+  if (!declaration) return std::nullopt;
+  const std::string_view value = trim(declaration->value);
+  if (value.find_first_of("~`") != std::string_view::npos ||
+      !safety::static_stylesheet_composite_value_is_safe(value) ||
+      context_predicate_answer(value, scope, declaration, context)) {
+    return std::nullopt;
+  }
+  const auto references = variable_references_of(value);
+  const auto properties =
+      variable_references::collect_static_less_property_variable_references(value);
+  if (!references || !properties || !properties->empty() || references->size() > 1) {
+    return std::nullopt;
+  }
+  const bool whole_reference = references->size() == 1 && references->front().start == 0 &&
+                               references->front().end == value.size();
+  if (whole_reference)
+    return unrounded_operand(references->front().name, scope, context, depth + 1);
+  if (!static_less_value_is_one_operand(value)) return std::nullopt;
+  if (references->empty()) {
+    if (!safety::static_stylesheet_literal_value_is_safe(value)) return std::nullopt;
+    return std::string(value);
+  }
+  const StaticStylesheetVariableReference& reference = references->front();
+  std::optional<std::string> inner = unrounded_operand(reference.name, scope, context, depth + 1);
+  if (!inner) {
+    StaticLessActiveSet fresh;
+    auto resolved =
+        resolve_static_less_variable_value_in_scope(reference.name, scope, context, fresh);
+    if (!resolved || resolved->escaped) return std::nullopt;
+    inner = std::move(resolved->text);
+  }
+  std::string out(value.substr(0, reference.start));
+  out += *inner;
+  out.append(value.substr(reference.end));
+  return out;
 }
 
 StaticStylesheetAbstractResolution property_abstract_value(std::string_view value,
@@ -370,9 +435,79 @@ resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t s
       if (!target) return std::nullopt;
       return resolve_static_less_variable_value_in_scope(*target, scope, context, active);
     }
-    return resolve_held(active, scope, name,
-                        [&] { return variable_value(name, scope, context, active); });
+    auto value = resolve_held(active, scope, name,
+                              [&] { return variable_value(name, scope, context, active); });
+    if (value && value->escaped && !static_less_unquoted_blanks_survive(value->text)) {
+      return std::nullopt;
+    }
+    return value;
   });
+}
+
+std::optional<StaticLessValueText>
+resolve_static_less_variable_splice_text(std::string_view name, std::size_t scope,
+                                         const StaticLessLookupContext& context,
+                                         StaticLessActiveSet& active) {
+  auto value = resolve_static_less_variable_value_in_scope(name, scope, context, active);
+  if (!value || value->escaped) return value;
+  if (auto exact = unrounded_operand(name, scope, context, active.depth)) {
+    return StaticLessValueText{.text = std::move(*exact), .escaped = false};
+  }
+  return value;
+}
+
+bool static_less_escape_holds_backslash(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (byte != '"' && byte != '\'') continue;
+    const bool escaped = at > 0 && text[at - 1] == '~';
+    for (++at; at < text.size() && text[at] != byte; ++at) {
+      if (text[at] != '\\') continue;
+      if (escaped) return true;
+      ++at;
+    }
+  }
+  return false;
+}
+
+bool static_less_unquoted_blanks_survive(std::string_view text) {
+  const auto is_blank = [](char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+  };
+  return !text.empty() && !is_blank(text.front()) && !is_blank(text.back()) &&
+         std::adjacent_find(text.begin(), text.end(), [&](char left, char right) {
+           return is_blank(left) && is_blank(right);
+         }) == text.end();
+}
+
+bool static_less_value_is_list(std::string_view text) {
+  const auto arguments = zavel_value_lattice::functions::split_top_level_value_arguments(text);
+  return !arguments || arguments->size() > 1;
+}
+
+bool static_less_value_is_one_operand(std::string_view text) {
+  text = trim(text);
+  std::size_t at = 0;
+  while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) ||
+                              text[at] == '-' || text[at] == '_' || text[at] == '%')) {
+    ++at;
+  }
+  if (at >= text.size() || text[at] != '(' || text.back() != ')') return false;
+  // The parenthesis opened at `at` must close at the very end.
+  std::size_t depth = 0;
+  for (std::size_t inside = at; inside < text.size(); ++inside) {
+    const char byte = text[inside];
+    if (byte == '"' || byte == '\'') {
+      for (++inside; inside < text.size() && text[inside] != byte; ++inside) {
+        if (text[inside] == '\\') ++inside;
+      }
+    } else if (byte == '(') {
+      ++depth;
+    } else if (byte == ')' && --depth == 0) {
+      return inside + 1 == text.size();
+    }
+  }
+  return false;
 }
 
 std::optional<StaticLessValueText> resolve_static_less_property_value_in_scope_with_position(
@@ -484,6 +619,45 @@ resolve_static_less_property_references_in_value(std::string_view value, std::si
                                                  StaticLessActiveSet& active) {
   return property_abstract_value(value, scope, context, active,
                                  model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT);
+}
+
+// Whether `text` is one unsigned number with an optional unit.
+static bool is_unsigned_number(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.')) {
+    ++at;
+  }
+  if (at == 0) return false;
+  while (at < text.size() &&
+         (std::isalpha(static_cast<unsigned char>(text[at])) || text[at] == '%')) {
+    ++at;
+  }
+  return at == text.size();
+}
+
+bool static_less_value_is_negatable(std::string_view text) {
+  text = trim(text);
+  return is_unsigned_number(text) ||
+         (text.starts_with('(') && static_less_value_is_one_operand(text));
+}
+
+std::optional<edits::StaticStylesheetEvaluationEdit>
+static_less_reference_edit(std::string_view text, std::size_t start, std::size_t end,
+                           std::string value) {
+  const bool negated = start > 0 && start <= text.size() && text[start - 1] == '-';
+  if (!negated || static_less_value_is_negatable(value)) {
+    return edits::StaticStylesheetEvaluationEdit{
+        .replacement = std::move(value), .start = start, .end = end};
+  }
+  const std::size_t sign = start - 1;
+  const bool unary =
+      sign == 0 || std::string_view(" \t\r\n(,:*/+").find(text[sign - 1]) != std::string_view::npos;
+  if (!unary || !value.starts_with('-') || !is_unsigned_number(std::string_view(value).substr(1))) {
+    return std::nullopt;
+  }
+  return edits::StaticStylesheetEvaluationEdit{
+      .replacement = value.substr(1), .start = sign, .end = end};
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_variables

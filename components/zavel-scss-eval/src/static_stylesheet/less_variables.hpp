@@ -18,6 +18,7 @@
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
@@ -154,11 +155,44 @@ std::optional<std::string> static_less_indirect_variable_target_name(std::string
 /// The text `name` ("@a" or "@@a") stands for in `scope`, reduced unless it
 /// came out of an escape. None for an undeclared name, a cycle, a value that
 /// is not a safe literal or composite, any reference that does not resolve,
-/// or nesting past the depth budget.
+/// an escaped text whose blanks would not survive unquoted, or nesting past
+/// the depth budget.
 std::optional<less_values::StaticLessValueText>
 resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                             const StaticLessLookupContext& context,
                                             StaticLessActiveSet& active);
+
+/// What `name` stands for in `scope` as text to splice into a value that is
+/// reduced again. Less rounds a computed colour's channels (and a number's
+/// decimals) only when it prints them, so where the value is, through whole
+/// references, one call or one parenthesised expression holding at most one
+/// variable reference, that expression with its reference spliced the same
+/// way comes back unreduced: `darken(@b, 15%)` with `@b: darken(#428bca,
+/// 6.5%)` folds the exact colour, not the printed `#337ab7`. Otherwise, and
+/// for an escaped value, the resolved value; none where that is none.
+std::optional<less_values::StaticLessValueText>
+resolve_static_less_variable_splice_text(std::string_view name, std::size_t scope,
+                                         const StaticLessLookupContext& context,
+                                         StaticLessActiveSet& active);
+
+/// Whether `text` holds an escaped string ("~" and a quoted string) with a
+/// backslash in it. Less writes such a string out byte for byte (`~"\9"`
+/// gives `\9`), which the reducer's unquoting does not: it stays as written.
+bool static_less_escape_holds_backslash(std::string_view text);
+
+/// Whether the text of an escaped string, written out unquoted, keeps its
+/// blanks: Less writes a string's blanks as they stand but may collapse
+/// those it reads between tokens (in `calc()`), so neither end is blank and
+/// no two blanks stand in a row. False for an empty text.
+bool static_less_unquoted_blanks_survive(std::string_view text);
+
+/// Whether `text` holds a comma outside parentheses and strings: a list,
+/// which Less passes as one argument where it reads it from a variable.
+bool static_less_value_is_list(std::string_view text);
+
+/// Whether `text` (trimmed) is one call `name(...)` or one parenthesised
+/// expression `(...)`, which splices into another value as one operand.
+bool static_less_value_is_one_operand(std::string_view text);
 
 /// The text the property reference `key` ("$color") stands for in `scope`.
 /// `position` is where the reference stands; it does not change the answer.
@@ -198,5 +232,20 @@ value_resolution_model::StaticStylesheetAbstractResolution
 resolve_static_less_property_references_in_value(std::string_view value, std::size_t scope,
                                                  const StaticLessLookupContext& context,
                                                  StaticLessActiveSet& active);
+
+/// Whether a "-" written right before `text` negates it as Less does: an
+/// unsigned number or a parenthesised expression. Before a call, a colour or
+/// a word it makes one word (`-floor(1px)`, `-#fff`), and before a negative
+/// number "--25px".
+bool static_less_value_is_negatable(std::string_view text);
+
+/// The edit writing `value` for the reference at [`start`, `end`) of
+/// `text`. A "-" right before the reference negates it: a lone negative
+/// number after a unary "-" is written as its opposite over the "-". None
+/// for any other value that is not negatable after a "-" (`a-@x` of `-1px`,
+/// `-@x` of `-a` or of a colour).
+std::optional<edits::StaticStylesheetEvaluationEdit>
+static_less_reference_edit(std::string_view text, std::size_t start, std::size_t end,
+                           std::string value);
 
 }  // namespace zavel_scss_eval::static_stylesheet::less_variables

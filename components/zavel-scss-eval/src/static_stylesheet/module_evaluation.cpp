@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,61 @@ struct ExpandedCalls {
     kept_count += step.kept_count;
   }
 };
+
+// Whether a byte lies inside parentheses, told by the tokens, which know
+// comments and strings.
+StaticStylesheetByteRangeSet parenthesised_spans(std::span<const zavel_parser::lex::Token> tokens) {
+  std::vector<StaticStylesheetByteRange> spans;
+  std::vector<std::size_t> opened;
+  for (const auto& token : tokens) {
+    if (token.kind == zavel_syntax::SyntaxKind::LeftParen) {
+      opened.push_back(token.range.end);
+    } else if (token.kind == zavel_syntax::SyntaxKind::RightParen && !opened.empty()) {
+      spans.push_back({.start = opened.back(), .end = token.range.start});
+      opened.pop_back();
+    }
+  }
+  return StaticStylesheetByteRangeSet(std::move(spans));
+}
+
+// Whether an arithmetic operator is the nearest byte that is not blank
+// before [`start`, `end`) of `source` or after it.
+bool is_operand(std::string_view source, std::size_t start, std::size_t end) {
+  constexpr std::string_view OPERATORS = "*/+-";
+  constexpr std::string_view BLANKS = " \t\r\n\f";
+  const std::size_t before =
+      start == 0 ? std::string_view::npos : source.find_last_not_of(BLANKS, start - 1);
+  const std::size_t after = source.find_first_not_of(BLANKS, end);
+  return (before != std::string_view::npos &&
+          OPERATORS.find(source[before]) != std::string_view::npos) ||
+         (after != std::string_view::npos &&
+          OPERATORS.find(source[after]) != std::string_view::npos);
+}
+
+// `edits` and `replacements` without what lies inside a span some edit of
+// `calls` replaces: a rendered call resolved its own arguments, so the
+// reference edits inside it would only overlap it.
+void drop_static_less_edits_inside_calls(
+    std::vector<StaticStylesheetEvaluationEdit>& edits,
+    std::vector<ZavelScssEvalResolvedReplacementV0>& replacements,
+    std::span<const StaticStylesheetEvaluationEdit> calls) {
+  std::vector<StaticStylesheetByteRange> spans;
+  spans.reserve(calls.size());
+  for (const StaticStylesheetEvaluationEdit& call : calls) {
+    if (call.start < call.end) spans.push_back({.start = call.start, .end = call.end});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const auto& left, const auto& right) { return left.start < right.start; });
+  const auto inside = [&](uint64_t start, uint64_t end) {
+    const auto after = std::upper_bound(
+        spans.begin(), spans.end(), start,
+        [](uint64_t at, const StaticStylesheetByteRange& span) { return at < span.start; });
+    return start < end && after != spans.begin() && end <= std::prev(after)->end;
+  };
+  std::erase_if(edits, [&](const auto& edit) { return inside(edit.start, edit.end); });
+  std::erase_if(replacements,
+                [&](const auto& replaced) { return inside(replaced.start, replaced.end); });
+}
 
 }  // namespace
 
@@ -96,6 +152,7 @@ derive_static_less_stylesheet_module_evaluation(
 
   const StaticStylesheetByteRangeSet in_mixin_call(module.mixin_call_spans);
   variable_references::ParenthesisDepthScanner depths(source);
+  const auto in_parentheses = parenthesised_spans(module.tokens);
   for (const auto& fact : facts.variables) {
     if (fact.kind != ParsedVariableFactKind::LessReference) continue;
     std::size_t position = fact.start;
@@ -127,10 +184,26 @@ derive_static_less_stylesheet_module_evaluation(
                                                 name, *scope, *scopes, module.rulesets)) {
       continue;
     }
-    auto value = less.resolve_static_less_variable_value_in_scope(name, *scope, module);
-    if (!value || !fits(*value)) return std::nullopt;
+    // Inside parentheses or beside an operator the value is an operand Less
+    // computes with, at the precision it has before it is printed.
+    // A negated one is a number to negate (`-floor(1px)` is a word to Less).
+    const bool negated = position > 0 && source[position - 1] == '-';
+    auto value =
+        !negated && (in_parentheses.contains(position) || is_operand(source, position, end))
+            ? less.resolve_static_less_variable_splice_text_in_scope(name, *scope, module)
+            : less.resolve_static_less_variable_value_in_scope(name, *scope, module);
+    if (!value) return std::nullopt;
+    // A list written into parentheses would be read as that many arguments;
+    // the reference stays, and with it its declaration.
+    if (in_parentheses.contains(position) && less_variables::static_less_value_is_list(*value)) {
+      continue;
+    }
+    if (!fits(*value)) return std::nullopt;
     replacements.push_back(reports::resolved_replacement_value(name, position, end, *value));
-    all_edits.push_back({.replacement = std::move(*value), .start = position, .end = end});
+    auto edit =
+        less_variables::static_less_reference_edit(source, position, end, std::move(*value));
+    if (!edit) return std::nullopt;
+    all_edits.push_back(std::move(*edit));
   }
 
   for (const auto& token : module.tokens) {
@@ -172,6 +245,7 @@ derive_static_less_stylesheet_module_evaluation(
   if (auto mixin_edits = less.collect_static_less_mixin_evaluation_edits(module)) {
     calls.take(std::move(*mixin_edits));
   }
+  drop_static_less_edits_inside_calls(all_edits, replacements, calls.edits);
   all_edits.insert(all_edits.end(), std::make_move_iterator(calls.edits.begin()),
                    std::make_move_iterator(calls.edits.end()));
   // A mixin goes once every call of it was expanded.
