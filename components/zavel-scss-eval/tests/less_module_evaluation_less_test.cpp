@@ -282,9 +282,7 @@ TEST(LessModuleEvaluationAgainstLess, LessPrintsEveryEvaluatedModuleAsItsSource)
 // Static programs of every construct the evaluator folds: each template
 // with "$v" and "$w" (numbers with units), "$c" (a colour) and "$n" (a
 // name) taken from the pools below, every pair of numbers with the colour
-// and name that follow. Guard operators Less does not read as written
-// ("=>", "==", "!=") are left out until the guard reader follows the
-// compiler.
+// and name that follow.
 std::vector<std::string> generated_programs() {
   const std::string_view templates[] = {
       // Variables and operations with units.
@@ -298,6 +296,8 @@ std::vector<std::string> generated_programs() {
       "@a: $v; .m(@x) when (@x > 1) { g: @x; } .m(@x) when (default()) { g: d; } .x { .m(@a); }",
       "@a: $v; .m(@x) when (@x < $w) { lt: @x; } .m(@x) when (@x >= $w) { ge: @x; } .x { .m(@a); }",
       "@a: $v; .m(@x) when (@x =< $w) { le: @x; } .m(@x) when (@x = $w) { eq: @x; } .x { .m(@a); }",
+      // "=>" is no operator to Less: the guard never matches.
+      "@a: $v; .m(@x) when (@x => $w) { ge: @x; } .m(@x) when (@x <= $w) { le: @x; } .x { .m(@a); }",
       "@a: $v; .m(@x) when (isnumber(@x)) and (ispixel(@x)) { px: @x; } .x { .m(@a); .m($c); }",
       ".m(@c) { color: @c; border: 1px solid darken(@c, 10%); } .x { .m($c); }",
       "@a: $v; .m(@x) { w: @x; &:hover { h: @x; } } .x { .m(@a); }",
@@ -315,11 +315,16 @@ std::vector<std::string> generated_programs() {
       "@c: $c; .x { a: lighten(@c, 10%); b: darken(@c, 5%); c: fade(@c, 50%); d: spin(@c, 30); }",
       "@c: $c; @d: darken(@c, 10%); .x { a: @d; b: lighten(@d, 10%); c: saturate(@d, 20%); }",
       "@c: $c; .x { a: red(@c); b: alpha(@c); c: lightness(@c); d: greyscale(@c); }",
+      "@c: $c; .x { a: mix(screen(@c, #44a), hsl(109, 25%, 100%)); b: mix(@c, hsla(20, 50%, 50%, "
+      "0.5)); c: argb(@c); d: contrast(argb(white), #111, #eee, 30%); }",
       // Math, string and type functions.
       "@a: $v; .x { a: percentage(0.25); b: round(@a); c: ceil(@a); d: floor(@a); f: abs(@a); }",
       "@a: $v; .x { a: min(@a, $w); b: max(@a, $w); c: sqrt(16); d: mod(11, 3); e: pi(); }",
       "@a: $v; .x { a: unit(@a, px); b: get-unit(@a); c: unit(@a); d: convert(1cm, mm); }",
       "@s: \"$n\"; .x { a: %(\"%d-%s\", 1, @s); b: replace(@s, \"a\", \"b\"); c: ~\"@{s}\"; }",
+      "@v: escape('$n/y?z&w'); @e: escape(\"$n\"); .x { a: @v; b: @e; c: escape('a=1'); }",
+      "@a: $v; @l: 1px, 2px; .x { a: round(1.23456789, 8); b: round(@a, 3); c: length(1px, 2px); "
+      "d: length(@l); e: length(a b c); f: extract(@l, 2); }",
       "@a: $v; .x { a: isnumber(@a); b: iscolor($c); c: isstring(@a); d: iskeyword($n); }",
       "@a: $v; .x { a: ispixel(@a); b: isem(@a); c: ispercentage(@a); d: isunit(@a, px); }",
       "@l: 1px 2px 3px; .x { a: extract(@l, 2); b: if((iscolor($c)), yes, no); }",
