@@ -82,6 +82,19 @@ TEST(ModuleEvaluation, ScssAndSassAnswers) {
        Answer::None, ""},
       {"the indented syntax", "$a: 1px\n.r\n  b: $a\n", StyleDialect::Sass, Answer::Evaluated,
        ".r\n  b: 1px\n"},
+      {"an indented declaration ending a block goes with its indentation",
+       "$a: 1\n.x\n  c: $a\n  $b: 2\n.y\n  d: e\n", StyleDialect::Sass, Answer::Evaluated,
+       ".x\n  c: 1\n.y\n  d: e\n"},
+      {"an interpolation in a quoted url", "$s: left; .x { background: url(\"#{$s}.png\"); }",
+       StyleDialect::Scss, Answer::Evaluated, " .x { background: url(\"left.png\"); }"},
+      {"a quoted value in a quoted string", "$s: \"left\"; .x { content: \"a #{$s}\"; }",
+       StyleDialect::Scss, Answer::Evaluated, " .x { content: \"a left\"; }"},
+      {"a variable a string still reads", "$s: #abc; .x { content: \"#{$s}\"; b: $s; }",
+       StyleDialect::Scss, Answer::Evaluated, "$s: #abc; .x { content: \"#{$s}\"; b: #abc; }"},
+      {"a function a string still calls",
+       "@function f($x) { @return $x; } @if true { .a { b: 1; } } .c { d: \"#{f(1)}\"; }",
+       StyleDialect::Scss, Answer::Evaluated,
+       "@function f($x) { @return $x; }  .a { b: 1; }  .c { d: \"#{f(1)}\"; }"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

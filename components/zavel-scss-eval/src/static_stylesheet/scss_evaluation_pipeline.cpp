@@ -87,44 +87,62 @@ bool shares_variables_with_loaded_modules(std::span<const zavel_parser::lex::Tok
   return false;
 }
 
-// The canonical names of the variables `text` still reads (module members
-// such as `math.$pi` are another module's).
-std::set<std::string, std::less<>> variables_read(std::string_view text, StyleDialect dialect) {
-  std::set<std::string, std::less<>> read;
-  for (const auto& token : zavel_parser::parse::tokenize(text, dialect).tokens) {
-    if (token.kind == SyntaxKind::BlockComment) {
-      // A loud comment interpolates: any variable named in one may be read.
-      const std::string_view comment = token.text();
-      for (std::size_t at = comment.find('$'); at != std::string_view::npos;
-           at = comment.find('$', at + 1)) {
-        const std::size_t end =
-            variable_references::static_stylesheet_variable_name_end(comment, at + 1);
-        if (end > at + 1) {
-          read.insert(names::canonical_static_scss_variable_name(comment.substr(at, end - at)));
-        }
-      }
-      continue;
+// What an output text still reads: the canonical names of the variables
+// it names (module members such as `math.$pi` are another module's) and of
+// the functions it calls (a name followed by "(").
+struct OutputReads {
+  std::set<std::string, std::less<>> variables;
+  std::set<std::string, std::less<>> functions;
+};
+
+// Every "$name" and "name(" in `text`, the text of a token that the lexer
+// keeps whole although it may interpolate: a loud comment, a quoted string
+// or a `url(...)`. Over-reading only keeps a declaration that could go.
+void add_embedded_reads(std::string_view text, OutputReads& reads) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::size_t end = variable_references::static_stylesheet_variable_name_end(text, at);
+    if (end == at) continue;
+    if (at > 0 && text[at - 1] == '$') {
+      reads.variables.insert(
+          names::canonical_static_scss_variable_name(text.substr(at - 1, end - at + 1)));
+    } else if (end < text.size() && text[end] == '(') {
+      reads.functions.insert(
+          control_flow::variables::canonical_scss_callable_name(text.substr(at, end - at)));
     }
-    if (token.kind != SyntaxKind::ScssVariable) continue;
-    if (token.range.start > 0 && text[token.range.start - 1] == '.') continue;
-    read.insert(names::canonical_static_scss_variable_name(token.text()));
+    at = end;
   }
-  return read;
 }
 
-// The canonical names of the functions `text` still calls: a name followed
-// by "(".
-std::set<std::string, std::less<>> functions_called(std::string_view text, StyleDialect dialect) {
-  std::set<std::string, std::less<>> called;
+OutputReads output_reads(std::string_view text, StyleDialect dialect) {
+  OutputReads reads;
   const auto tokens = zavel_parser::parse::tokenize(text, dialect).tokens;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
-    if (tokens[at].kind != SyntaxKind::Ident) continue;
-    const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
-    if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) {
-      called.insert(control_flow::variables::canonical_scss_callable_name(tokens[at].text()));
+    const auto& token = tokens[at];
+    switch (token.kind) {
+    case SyntaxKind::BlockComment:
+    case SyntaxKind::String:
+    case SyntaxKind::BadString:
+    case SyntaxKind::Url:
+    case SyntaxKind::BadUrl:
+      add_embedded_reads(token.text(), reads);
+      break;
+    case SyntaxKind::ScssVariable:
+      if (token.range.start == 0 || text[token.range.start - 1] != '.') {
+        reads.variables.insert(names::canonical_static_scss_variable_name(token.text()));
+      }
+      break;
+    case SyntaxKind::Ident: {
+      const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
+      if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) {
+        reads.functions.insert(control_flow::variables::canonical_scss_callable_name(token.text()));
+      }
+      break;
+    }
+    default:
+      break;
     }
   }
-  return called;
+  return reads;
 }
 
 struct Assembled {
@@ -160,11 +178,10 @@ assemble_removals(std::string_view source, StyleDialect dialect, std::span<const
     assembled.edits.insert(assembled.edits.end(), folds.begin(), folds.end());
     auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, assembled.edits);
     if (!evaluated) return std::nullopt;
-    const auto read = variables_read(*evaluated, dialect);
-    const auto called = functions_called(*evaluated, dialect);
+    const OutputReads reads = output_reads(*evaluated, dialect);
     bool grew = false;
     for (std::size_t at = 0; at < removals.size(); ++at) {
-      const auto& still = removals[at].function ? called : read;
+      const auto& still = removals[at].function ? reads.functions : reads.variables;
       if (!retained[at] && still.contains(removals[at].name)) retained[at] = grew = true;
     }
     if (!grew) {
@@ -492,6 +509,10 @@ derive_static_scss_stylesheet_module_evaluation(
   append_ranges(interpolation_exclusions, mixin_spans);
   append_ranges(interpolation_exclusions, control_flow_spans);
   append_ranges(interpolation_exclusions, statement_spans);
+  // A call or include is folded whole, its arguments with it, or kept as
+  // written with what it reads.
+  append_ranges(interpolation_exclusions, call_spans);
+  append_ranges(interpolation_exclusions, include_spans);
   auto interpolations = scss_interpolation::collect_static_scss_interpolation_evaluation_edits(
       tokens, index, interpolation_exclusions);
   if (!interpolations) return std::nullopt;
