@@ -168,8 +168,9 @@ static_assert(std::size(STATIC_SCSS_BUILTIN_FUNCTIONS) == 134);
 
 // The colour forms the reducer offers the whole value once the built-in
 // pass is done, in groups: within a group the first form that reads the
-// value replaces it. The rgb() and hsl() constructors are no rows of the
-// built-in table, since inside another call they are colours already.
+// value replaces it. The rgb() constructors are no rows of the built-in
+// table, since inside another call they are colours already. A whole hsl()
+// stays as written: sass keeps the colour in its space and writes it so.
 using zavel_value_lattice::functions::StaticFunctionHandler;
 
 constexpr StaticFunctionHandler WHOLE_VALUE_CONSTRUCTORS[] = {
@@ -178,12 +179,6 @@ constexpr StaticFunctionHandler WHOLE_VALUE_CONSTRUCTORS[] = {
     },
     [](std::string_view value) {
       return color::parse_static_scss_sass_color_constructor_value_with_name(value, "rgba");
-    },
-    [](std::string_view value) {
-      return color::parse_static_scss_sass_hsl_color_constructor_value_with_name(value, "hsl");
-    },
-    [](std::string_view value) {
-      return color::parse_static_scss_sass_hsl_color_constructor_value_with_name(value, "hsla");
     },
 };
 constexpr StaticFunctionHandler WHOLE_VALUE_ALPHA_DELTAS[] = {

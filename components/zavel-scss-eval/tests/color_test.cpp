@@ -93,11 +93,10 @@ TEST(WholeValueColorForms, FoldOnlyAsTheWholeValue) {
       {"rgba(#ff0000, 0.5)", "rgba(255, 0, 0, 0.5)"},
       {"rgb(#f00, 100%)", "red"},
       {"rgba(rgba(0, 0, 255, 0.2), 1)", "#00f"},
-      {"hsl(210, 50%, 40%)", "#369"},
-      {"hsla(0, 100%, 50%, 0.5)", "rgba(255, 0, 0, 0.5)"},
-      {"  HSL(120, 100%, 50%)  ", "#0f0"},
-      // Its exact channels are no bytes (127.5 green): rounding would change
-      // the colour.
+      // sass keeps a colour in hsl() and writes it so, bytes or not.
+      {"hsl(210, 50%, 40%)", "hsl(210, 50%, 40%)"},
+      {"hsla(0, 100%, 50%, 0.5)", "hsla(0, 100%, 50%, 0.5)"},
+      {"  HSL(120, 100%, 50%)  ", "HSL(120, 100%, 50%)"},
       {"hsl(120, 100%, 25%)", "hsl(120, 100%, 25%)"},
       // CSS colours stay as written.
       {"rgb(255, 0, 0)", "rgb(255, 0, 0)"},

@@ -47,6 +47,7 @@ TEST(ScssInterpolation, FoldsSingleVariablesInValues) {
       {"$w: 10px; .a { #{$w}: c; }", "$w: 10px; .a { #{$w}: c; } / preserved 1"},
       {"$s: \"a\"; .x { content: #{$s}; }", "$s: \"a\"; .x { content: a; } / preserved 0"},
       {"$s: 'a b'; .x { content: #{$s}; }", "$s: 'a b'; .x { content: a b; } / preserved 0"},
+      {"$s: \"a'b\"; .x { content: #{$s}; }", "$s: \"a'b\"; .x { content: #{$s}; } / preserved 1"},
       {"$s: \"a\\\"b\"; .x { content: #{$s}; }",
        "$s: \"a\\\"b\"; .x { content: #{$s}; } / preserved 1"},
       {"$s: a \"b\"; .x { content: #{$s}; }", "$s: a \"b\"; .x { content: #{$s}; } / preserved 1"},

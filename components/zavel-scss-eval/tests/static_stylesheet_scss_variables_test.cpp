@@ -74,6 +74,8 @@ TEST(ScssVariables, VisibleDeclarationAtAPlace) {
       {"$a: 1; $a: 2 !default; ^", "1"},
       {"$a: 2 !default; $a: 3; ^", "3"},
       {"$a: 1 !default; ^", "1"},
+      {"$a: null; $a: 2 !default; ^", "2"},  // null counts as unassigned
+      {"$a: null; .x { $a: 2 !default; w: ^; }", "2"},
       {"$a: 1; .x { $a: 2 !default; w: ^; }", "1"},
       {".x { $a: 2 !default; w: ^; }", "2"},
       {".x { $g: 1 !global; } ^", "1"},

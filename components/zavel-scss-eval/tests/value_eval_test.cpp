@@ -246,6 +246,10 @@ TEST(StaticNumericReduction, FoldsScssAndLessTexts) {
       {"1px-2px", "-1px"},
       {"2 * -3", "-6"},
       {"1px - -2px", "3px"},
+      // What sass writes with ten decimals and six would round stays.
+      {"1.23456789012px", "1.23456789012px"},
+      {"1in + 10px", "1in + 10px"},
+      {"1px * 1.0000001", "1px * 1.0000001"},
   };
   for (const Case& c : scss) {
     SCOPED_TRACE(c.input);

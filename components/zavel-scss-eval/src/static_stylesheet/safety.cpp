@@ -101,6 +101,9 @@ bool static_scss_reference_replacement_keeps_meaning(std::string_view text, std:
   const char previous = before(start);
   const char next = after(end);
   if (previous == '/' || next == '/') return false;
+  // A variable holding "1/3" holds the quotient; written out, it is a slash
+  // between two numbers.
+  if (static_stylesheet_holds_outside_strings(replacement, "/")) return false;
   const bool signed_value = replacement.front() == '-' || replacement.front() == '+';
   const char glued = start == 0 ? 0 : text[start - 1];
   if (glued == '-' || glued == '+') {

@@ -9,6 +9,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
@@ -113,6 +114,29 @@ void add_embedded_reads(std::string_view text, OutputReads& reads) {
   }
 }
 
+// The built-ins that read a variable or a function by a name given as text.
+constexpr std::string_view NAME_LOOKUPS[] = {"variable-exists", "global-variable-exists",
+                                             "function-exists", "get-function"};
+
+// Every word and quoted string in the arguments of the call whose "(" is
+// `open`, read as the name of a variable and of a function.
+void add_looked_up_names(std::span<const zavel_parser::lex::Token> tokens, std::size_t open,
+                         OutputReads& reads) {
+  const auto close = tokens::static_stylesheet_matching_token_index(
+      tokens, open, SyntaxKind::LeftParen, SyntaxKind::RightParen);
+  const std::size_t end = close.value_or(tokens.size());
+  for (std::size_t at = open + 1; at < end; ++at) {
+    std::string_view word = tokens[at].text();
+    if (tokens[at].kind == SyntaxKind::String && word.size() >= 2) {
+      word = word.substr(1, word.size() - 2);
+    } else if (tokens[at].kind != SyntaxKind::Ident) {
+      continue;
+    }
+    reads.variables.insert(names::canonical_static_scss_variable_name("$" + std::string(word)));
+    reads.functions.insert(control_flow::variables::canonical_scss_callable_name(word));
+  }
+}
+
 OutputReads output_reads(std::string_view text, StyleDialect dialect) {
   OutputReads reads;
   const auto tokens = zavel_parser::parse::tokenize(text, dialect).tokens;
@@ -133,9 +157,12 @@ OutputReads output_reads(std::string_view text, StyleDialect dialect) {
       break;
     case SyntaxKind::Ident: {
       const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
-      if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) {
-        reads.functions.insert(control_flow::variables::canonical_scss_callable_name(token.text()));
+      if (next >= tokens.size() || tokens[next].kind != SyntaxKind::LeftParen) break;
+      std::string name = control_flow::variables::canonical_scss_callable_name(token.text());
+      if (std::ranges::find(NAME_LOOKUPS, name) != std::end(NAME_LOOKUPS)) {
+        add_looked_up_names(tokens, next, reads);
       }
+      reads.functions.insert(std::move(name));
       break;
     }
     default:
@@ -484,6 +511,13 @@ derive_static_scss_stylesheet_module_evaluation(
     auto value = scss_variables::resolve_static_scss_variable_value_at_position(index, fact.name,
                                                                                 position, active);
     if (!value) return preserved({});
+    // A value that would read otherwise where the reference stands ("-$a"
+    // of a negative value, "$a/2") leaves the reference, and with it its
+    // declaration, as written.
+    if (!safety::static_scss_reference_replacement_keeps_meaning(
+            source, fact.start, fact.end, *value, dialect == StyleDialect::Sass)) {
+      continue;
+    }
     replacements.push_back(
         reports::resolved_replacement_value(fact.name, fact.start, fact.end, *value));
     all_edits.push_back({.replacement = std::move(*value), .start = fact.start, .end = fact.end});

@@ -54,10 +54,10 @@ const Token* single_variable(std::span<const Token> tokens, std::size_t start, s
 
 // What an interpolation of `value` writes: a quoted string's characters
 // without its quotes; none when that needs escapes decoded or the text
-// holds another quote.
+// holds a quote, which would open a string where it is written unquoted.
 std::optional<std::string> interpolated_text(std::string value) {
   if (const auto inside = value_eval::string::static_scss_quoted_string_text(value)) {
-    if (inside->find('\\') != std::string_view::npos) return std::nullopt;
+    if (inside->find_first_of("\\\"'") != std::string_view::npos) return std::nullopt;
     return std::string(*inside);
   }
   if (value.find_first_of("\"'") != std::string::npos) return std::nullopt;

@@ -47,9 +47,15 @@ std::optional<std::size_t> parent_of(const StaticScssVariableIndex& index, std::
   return index.scopes()[scope].parent;
 }
 
+// Whether a "!default" assignment sets a variable that holds
+// `declaration`'s value: sass assigns one to a null variable too.
+bool yields_to_default(const StaticStylesheetScopedVariableDeclaration* declaration) {
+  return declaration == nullptr || declaration->declaration.value == "null";
+}
+
 // The choice among the declarations of `scope` alone: the last plain one,
-// or a "!default" one met while nothing is chosen and the name is undefined
-// around the scope where it stands.
+// or a "!default" one met while nothing but null is chosen and the name is
+// undefined or null around the scope where it stands.
 const StaticStylesheetScopedVariableDeclaration*
 choose_in_scope(const StaticScssVariableIndex& index, std::string_view canonical, std::size_t scope,
                 std::size_t position) {
@@ -61,10 +67,11 @@ choose_in_scope(const StaticScssVariableIndex& index, std::string_view canonical
       choice = &candidate;
       continue;
     }
-    if (choice != nullptr) continue;
+    if (!yields_to_default(choice)) continue;
     const std::optional<std::size_t> parent = parent_of(index, scope);
-    if (!parent ||
-        find_declaration(index, canonical, *parent, candidate.declaration.start, true) == nullptr) {
+    if (choice != nullptr || !parent ||
+        yields_to_default(
+            find_declaration(index, canonical, *parent, candidate.declaration.start, true))) {
       choice = &candidate;
     }
   }

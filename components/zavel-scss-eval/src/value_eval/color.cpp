@@ -302,19 +302,18 @@ parse_static_scss_sass_color_constructor_value_with_name(std::string_view value,
   return render_static_scss_sass_color_constructor(*color, *alpha);
 }
 
-std::optional<std::string>
-parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view value,
-                                                             std::string_view name) {
-  const auto inside = parse_whole_function_value_inner(value, name);
+// A whole hsl() or hsla() whose exact channels are bytes, in sRGB. Only such
+// a colour is read: the lattice rounds the channels to bytes, and any other
+// would read as a slightly different colour. Its channels answer as sass's
+// do; a colour made from it would not, since sass keeps it in hsl.
+static std::optional<StaticScssSrgbColorValue> parse_byte_exact_hsl_color(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  const auto color = lattice::parse_static_hsl_function_color_with_alpha(trimmed);
+  auto inside = parse_whole_function_value_inner(trimmed, "hsl");
+  if (!inside) inside = parse_whole_function_value_inner(trimmed, "hsla");
   if (!inside) return std::nullopt;
-  const std::string rebuilt = std::string(name) + "(" + std::string(*inside) + ")";
-  const auto color = lattice::parse_static_hsl_function_color_with_alpha(rebuilt);
-  if (!color) return std::nullopt;
-  // The lattice rounds the channels to bytes. Only an hsl() whose exact
-  // channels are bytes is replaced: any other would turn into a slightly
-  // different colour, and sass keeps it in hsl() unrounded.
   const auto channels = lattice::split_static_color_channels_with_optional_alpha(*inside);
-  if (!channels) return std::nullopt;
+  if (!color || !channels) return std::nullopt;
   const auto hue = lattice::parse_hue_degrees(trim_white_space(channels->channels[0]));
   const auto saturation = lattice::parse_bounded_percentage(channels->channels[1]);
   const auto lightness = lattice::parse_bounded_percentage(channels->channels[2]);
@@ -322,7 +321,7 @@ parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view va
   const StaticScssHslColorValue exact{
       .hue = *hue, .saturation = *saturation, .lightness = *lightness};
   if (!byte_channels(exact.to_srgb())) return std::nullopt;
-  return render_static_scss_sass_color_constructor(widen(*color), color->alpha.value_or(1.0));
+  return widen(*color);
 }
 
 std::optional<std::string>
@@ -330,7 +329,9 @@ parse_static_scss_legacy_color_channel_value(std::string_view call, std::string_
                                              StaticScssColorChannel channel) {
   const auto arguments = parse_whole_function_value_arguments(call, name);
   if (!arguments || arguments->size() != 1) return std::nullopt;
-  auto color = parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
+  const std::string argument = reduce_static_scss_value((*arguments)[0]);
+  auto color = parse_static_scss_srgb_color_argument(argument);
+  if (!color) color = parse_byte_exact_hsl_color(argument);
   if (!color) return std::nullopt;
   // The one-argument accessors answer whole channels ("red(rgb(50%, 0, 0))"
   // is 128); color.channel answers the channel as it is.

@@ -128,11 +128,6 @@ std::optional<std::string>
 parse_static_scss_sass_color_constructor_value_with_name(std::string_view value,
                                                          std::string_view name);
 
-/// A whole hsl() or hsla() value of `name` in its sRGB printed form.
-std::optional<std::string>
-parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view value,
-                                                             std::string_view name);
-
 /// A one-argument accessor call of `name`: the argument, reduced, read as a
 /// colour and its `channel` printed, red, green and blue rounded to whole
 /// numbers (halves up), as sass answers them.

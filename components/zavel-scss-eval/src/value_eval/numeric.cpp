@@ -5,6 +5,7 @@
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -71,6 +72,18 @@ bool has_signed_list_item(std::string_view text) {
   return false;
 }
 
+// Whether sass writes the number `expression` folds to as `folded` does:
+// `folded` has six decimals, sass writes ten, so the two agree when the
+// difference, scaled by 1e10, rounds to zero. A fold the check cannot make
+// is taken to differ.
+bool folds_to_sass_digits(std::string_view expression, const std::string& folded) {
+  if (!number::parse_numeric_value_with_unit(folded)) return true;  // not one number
+  const auto residue = number::reduce_static_numeric_expression(
+      "((" + std::string(expression) + ") - " + folded + ") * 10000000000");
+  const auto scaled = residue ? number::parse_numeric_value_with_unit(*residue) : std::nullopt;
+  return scaled && std::fabs(scaled->value) < 0.5;
+}
+
 }  // namespace
 
 std::string reduce_static_numeric_value(std::string text) {
@@ -80,7 +93,9 @@ std::string reduce_static_numeric_value(std::string text) {
     return std::move(*substituted);
   }
   if (has_signed_list_item(trimmed)) return text;
-  if (auto folded = fold_numeric_expression(trimmed)) return std::move(*folded);
+  if (auto folded = fold_numeric_expression(trimmed)) {
+    if (folds_to_sass_digits(trimmed, *folded)) return std::move(*folded);
+  }
   return text;
 }
 

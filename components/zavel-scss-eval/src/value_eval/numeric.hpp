@@ -17,7 +17,9 @@ namespace zavel_scss_eval::value_eval::numeric {
 /// `text` with the calls of the CSS math functions folded (innermost first,
 /// a bounded number of passes); otherwise the whole trimmed text folded as
 /// one expression, or else its inside when it is one parenthesised group.
-/// The text as given, untrimmed, when nothing folds.
+/// The text as given, untrimmed, when nothing folds, or when the folded
+/// number, written with the lattice's six decimals, is not what sass writes
+/// with its ten ("1.23456789012px", "1in + 10px" stay).
 std::string reduce_static_numeric_value(std::string text);
 
 /// As `reduce_static_numeric_value`, with the numeric Less built-ins (min,
