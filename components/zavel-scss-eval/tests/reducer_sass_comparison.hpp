@@ -11,12 +11,33 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zavel_scss_eval::testing {
+
+/// The differences from sass listed in `tests/fixtures/<file>`, each a case
+/// the compiler renders otherwise for a reason that is no fault of ours:
+/// one a line, the case's name, " | " and the reason; "#" starts a comment.
+/// Names the reasons by case.
+inline std::map<std::string, std::string, std::less<>>
+listed_sass_differences(std::string_view file) {
+  std::map<std::string, std::string, std::less<>> listed;
+  std::ifstream in(std::filesystem::path(ZAVEL_SOURCE_DIR) /
+                   "components/zavel-scss-eval/tests/fixtures" / file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t bar = line.find(" | ");
+    EXPECT_NE(bar, std::string::npos) << "a listed difference without its reason: " << line;
+    if (bar != std::string::npos) listed.emplace(line.substr(0, bar), line.substr(bar + 3));
+  }
+  return listed;
+}
 
 // Runs of white space as one blank, none after "(" or "," or before ")".
 inline std::string normalize_white_space(std::string_view text) {
