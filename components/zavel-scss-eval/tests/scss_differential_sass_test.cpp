@@ -385,47 +385,127 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// bootstrap 5's functions, variables, maps and mixins, its partials inlined
-// in the order its own entry imports them (an `@import` would make the
-// evaluator decline), then each mixin partial on its own after them, and
-// rules that call the functions and include the mixins with static values.
+// The top-level statements of `scss`, each with the comments before it:
+// the text cut after every ";" and "}" that closes depth 0.
+std::vector<std::string> top_level_statements(std::string_view scss) {
+  std::vector<std::string> statements;
+  std::size_t depth = 0;
+  std::size_t start = 0;
+  for (const auto& token : zavel_parser::parse::tokenize(scss, StyleDialect::Scss).tokens) {
+    if (token.kind == SyntaxKind::LeftBrace) ++depth;
+    if (token.kind == SyntaxKind::RightBrace && depth > 0) --depth;
+    const bool ends = (token.kind == SyntaxKind::RightBrace || token.kind == SyntaxKind::Semicolon);
+    if (!ends || depth != 0) continue;
+    statements.emplace_back(scss.substr(start, token.range.end - start));
+    start = token.range.end;
+  }
+  return statements;
+}
+
+// Uses of bootstrap's functions and mixins with static arguments, by the
+// name the statement declares.
+struct LibraryUse {
+  std::string_view name;
+  std::string_view use;
+};
+
+constexpr LibraryUse FUNCTION_USES[] = {
+    {"tint-color", ".u { a: tint-color(#0d6efd, 20%); b: tint-color(red, 0%); }"},
+    {"shade-color", ".u { a: shade-color(#dc3545, 10%); }"},
+    {"add", ".u { a: add(1rem, 2px); b: add(1px, 2px); c: add(0, 2px); d: add(1px, 2px, false); }"},
+    {"subtract", ".u { a: subtract(10px, 2px); b: subtract(1rem, 2px); c: subtract(0, 2px); }"},
+    {"divide", ".u { a: divide(10px, 3); b: divide(100%, 4); }"},
+    {"luminance", ".u { a: luminance(#0d6efd); b: luminance(#fff); }"},
+    {"to-rgb", ".u { a: to-rgb(#198754); }"},
+    {"str-replace", ".u { a: str-replace(\"a-b-c\", \"-\", \"_\"); b: str-replace(abc, b); }"},
+    {"opaque", ".u { a: opaque(#fff, rgba(0, 0, 0, 0.5)); }"},
+    {"rgba-css-var", ".u { a: rgba-css-var(primary, bg); b: rgba-css-var(\"body\", text); }"},
+    {"varify", ".u { a: varify(a b); }"},
+    {"negativify-map", ".u { a: inspect(negativify-map((0: 0, 1: 1rem))); }"},
+    {"map-get-multiple", ".u { a: inspect(map-get-multiple((a: 1, b: 2, c: 3), (a, c))); }"},
+    {"escape-svg", ".u { a: escape-svg(url(\"data:image/svg+xml,<svg fill='#fff'></svg>\")); b: "
+                   "escape-svg(x); }"},
+};
+
+// What bootstrap's mixins read of its variables.
+constexpr std::string_view MIXIN_SETTINGS =
+    "$enable-rounded: true; $enable-shadows: true; $enable-gradients: true; "
+    "$enable-transitions: true; $enable-reduced-motion: true; $enable-caret: true; "
+    "$enable-important-utilities: true; $border-radius: .375rem; $box-shadow: 0 .5rem 1rem red; "
+    "$transition-base: all .2s ease-in-out; $gradient: linear-gradient(180deg, white, black); "
+    "$grid-breakpoints: (xs: 0, sm: 576px, md: 768px, lg: 992px); $caret-width: .3em; "
+    "$caret-vertical-align: .255em; $caret-spacing: .255em; $btn-border-width: 1px;\n";
+
+constexpr LibraryUse MIXIN_USES[] = {
+    {"_border-radius.scss", ".u { @include border-radius(4px); @include border-top-radius(2px); "
+                            "@include border-end-radius(0); @include border-radius(4px, 0); }"},
+    {"_box-shadow.scss", ".u { @include box-shadow(0 1px 2px red, inset 0 0 1px blue); }"},
+    {"_transition.scss", ".u { @include transition(color .15s, opacity .3s); }"},
+    {"_clearfix.scss", ".u { @include clearfix(); }"},
+    {"_text-truncate.scss", ".u { @include text-truncate(); }"},
+    {"_visually-hidden.scss",
+     ".u { @include visually-hidden(); @include visually-hidden-focusable(); }"},
+    {"_gradients.scss", ".u { @include gradient-bg(blue); @include gradient-x(red, blue); "
+                        "@include gradient-y(red, blue, 10%, 90%); @include gradient-striped(); }"},
+    {"_resize.scss", ".u { @include resizable(both); }"},
+    {"_image.scss", ".u { @include img-fluid(); }"},
+    {"_lists.scss", ".u { @include list-unstyled(); }"},
+    {"_breakpoints.scss", ".u { @include media-breakpoint-up(md) { color: red; } "
+                          "@include media-breakpoint-down(lg) { color: blue; } "
+                          "@include media-breakpoint-between(sm, lg) { color: green; } "
+                          "@include media-breakpoint-only(xs) { color: gray; } }"},
+    {"_color-scheme.scss", ".u { @include color-scheme(dark) { color: white; } }"},
+    {"_caret.scss", ".u { @include caret(); @include caret(up); @include caret-down(); }"},
+    {"_deprecate.scss", ".u { @include deprecate(\"x\", \"v1\", \"v2\", false); }"},
+};
+
+template <std::size_t N>
+std::string_view use_of(const LibraryUse (&uses)[N], std::string_view name) {
+  for (const LibraryUse& use : uses) {
+    if (use.name == name) return use.use;
+  }
+  return {};
+}
+
+// The name a top-level `@function` or `@mixin` statement declares.
+std::string_view declared_name(std::string_view statement) {
+  for (const std::string_view keyword : {"@function ", "@mixin "}) {
+    const std::size_t at = statement.find(keyword);
+    if (at == std::string_view::npos) continue;
+    const std::size_t start = at + keyword.size();
+    return statement.substr(start, statement.find('(', start) - start);
+  }
+  return {};
+}
+
+// bootstrap 5's partials as they are, each function of `_functions.scss` on
+// its own with a use of it, and each mixin partial with the settings its
+// mixins read and includes of them.
 std::vector<Program> bootstrap_programs() {
   const fs::path root = bootstrap_root();
   if (!fs::exists(root / "_functions.scss")) return {};
-  std::string prelude;
-  for (const char* partial :
-       {"_functions.scss", "_variables.scss", "_variables-dark.scss", "_maps.scss"}) {
-    prelude += read_file(root / partial) + "\n";
-  }
   std::vector<Program> programs;
-  programs.push_back(
-      {.name = "bootstrap functions", .source = read_file(root / "_functions.scss")});
-  programs.push_back({.name = "bootstrap prelude", .source = prelude});
-  constexpr std::string_view uses =
-      ".use { a: tint-color($primary, 20%); b: shade-color($danger, 10%); "
-      "c: color-contrast($warning); d: escape-svg($form-check-input-checked-bg-image); "
-      "e: add(1rem, 2px); f: subtract(10px, 2px); g: divide(10px, 3); "
-      "h: map-get($theme-colors, \"primary\"); i: breakpoint-min(md); j: rgba-css-var(primary, "
-      "bg); "
-      "k: luminance(#0d6efd); l: to-rgb($success); m: negativify-map($spacers); }\n";
-  programs.push_back({.name = "bootstrap prelude and uses", .source = prelude + std::string(uses)});
+  for (const char* partial : {"_functions.scss", "_variables.scss", "_variables-dark.scss",
+                              "_maps.scss", "_mixins.scss"}) {
+    programs.push_back(
+        {.name = std::string("bootstrap ") + partial, .source = read_file(root / partial)});
+  }
+  const std::string functions = read_file(root / "_functions.scss");
+  for (const std::string& statement : top_level_statements(functions)) {
+    const std::string_view name = declared_name(statement);
+    if (name.empty()) continue;
+    programs.push_back({.name = "bootstrap function " + std::string(name),
+                        .source = statement + "\n" + std::string(use_of(FUNCTION_USES, name))});
+  }
   std::vector<fs::path> mixins;
   for (const auto& entry : fs::directory_iterator(root / "mixins")) mixins.push_back(entry.path());
   std::ranges::sort(mixins);
-  const std::string_view includes =
-      ".inc { @include border-radius(4px); @include box-shadow(0 1px 2px red); "
-      "@include transition(color .15s); @include media-breakpoint-up(md) { color: red; } "
-      "@include button-size(1px, 2px, 1rem, 3px); @include font-size(2rem); "
-      "@include clearfix(); @include text-truncate(); @include gradient-bg(blue); }\n";
-  std::string all = prelude;
   for (const fs::path& mixin : mixins) {
-    const std::string text = read_file(mixin);
-    programs.push_back(
-        {.name = "bootstrap " + mixin.filename().string(), .source = prelude + text});
-    all += text + "\n";
+    const std::string name = mixin.filename().string();
+    programs.push_back({.name = "bootstrap mixins/" + name,
+                        .source = std::string(MIXIN_SETTINGS) + read_file(mixin) + "\n" +
+                                  std::string(use_of(MIXIN_USES, name))});
   }
-  programs.push_back(
-      {.name = "bootstrap mixins and includes", .source = all + std::string(includes)});
   return programs;
 }
 
@@ -441,6 +521,7 @@ TEST(ScssDifferentialSass, EvaluatedProgramsCompileAsWritten) {
   std::vector<std::size_t> rewritten;
   std::vector<std::string> outputs;
   std::size_t declined = 0;
+  std::size_t library_rewritten = 0;
   for (std::size_t at = 0; at < programs.size(); ++at) {
     const Program& program = programs[at];
     const auto record = derive_static_stylesheet_module_evaluation(program.source, program.dialect);
@@ -455,6 +536,7 @@ TEST(ScssDifferentialSass, EvaluatedProgramsCompileAsWritten) {
     cases.push_back({in_library ? "fileText" : key, (in_library ? path : "") + program.source});
     cases.push_back(
         {in_library ? "fileText" : key, (in_library ? path : "") + record->native_edit_output});
+    if (in_library) ++library_rewritten;
     rewritten.push_back(at);
     outputs.push_back(record->native_edit_output);
   }
@@ -485,7 +567,8 @@ TEST(ScssDifferentialSass, EvaluatedProgramsCompileAsWritten) {
   EXPECT_GT(generated, 600u);
   EXPECT_GT(compared, 300u);
   std::cout << "programs " << programs.size() << ", declined " << declined << ", compared "
-            << compared << ", refused by sass " << refused << "\n";
+            << compared << ", refused by sass " << refused << "; of bootstrap's " << library.size()
+            << ", rewritten " << library_rewritten << "\n";
 }
 
 }  // namespace
