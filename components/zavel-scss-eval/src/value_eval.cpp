@@ -154,7 +154,6 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"color.saturation", color::parse_static_scss_color_saturation_value},
     {"lightness", color::parse_static_scss_global_lightness_value},
     {"color.lightness", color::parse_static_scss_color_lightness_value},
-    {"ie-hex-str", color::parse_static_scss_ie_hex_str_value},
     {"percentage", unit::parse_static_scss_percentage_value},
     {"math.percentage", unit::parse_static_scss_math_percentage_value},
     {"unit", unit::parse_static_scss_unit_value},
@@ -164,7 +163,7 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"comparable", unit::parse_static_scss_comparable_value},
     {"math.compatible", unit::parse_static_scss_math_compatible_value},
 };
-static_assert(std::size(STATIC_SCSS_BUILTIN_FUNCTIONS) == 134);
+static_assert(std::size(STATIC_SCSS_BUILTIN_FUNCTIONS) == 133);
 
 // The colour forms the reducer offers the whole value once the built-in
 // pass is done, in groups: within a group the first form that reads the
@@ -357,14 +356,14 @@ std::optional<ListItem> list_item(std::string_view list_text, std::string_view i
   return ListItem{.list = std::move(*list), .position = *position};
 }
 
-// A number computed here, written as sass writes it: what is below 1e-10 in
+// A number computed here, written as sass writes it, with ten decimals: what is below 1e-10 in
 // magnitude is rounding noise around zero (sin of pi) and is written "0".
 std::optional<std::string> computed_number_text(double value, std::string_view unit) {
   if (!std::isfinite(value)) return std::nullopt;
   if (std::fabs(value) < 1e-10) value = 0;
-  std::string text = zavel_value_lattice::number::format_css_number(value);
-  // A small negative value rounds to "-0" at six decimals; sass never
-  // writes a negative zero.
+  std::string text = zavel_value_lattice::number::format_css_number_with_fraction_digits(value, 10);
+  // A small negative value rounds to "-0"; sass never writes a negative
+  // zero.
   if (text == "-0") text = "0";
   return text + std::string(unit);
 }

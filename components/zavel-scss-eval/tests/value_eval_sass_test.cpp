@@ -2,7 +2,7 @@
 // generated values (constants, if(), arithmetic, calc()) and the "$"-free
 // declaration values of a slice of the real-world SCSS corpus, each compiled
 // as a declaration. Where the reducer folds a value, sass must print the
-// same value, up to white space and spelling that canonicalises alike.
+// fold as it prints the value, byte for byte.
 #include "base/tests/node_script.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/tests/real_world_scss.hpp"

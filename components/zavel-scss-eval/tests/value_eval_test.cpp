@@ -73,7 +73,7 @@ TEST(ReduceStaticScssValue, EvaluatesBuiltinCallsThenFoldsNumbers) {
 TEST(StaticScssBuiltinFunctionTable, EveryRowServesItsOwnName) {
   // A name listed twice would leave its later row unreachable.
   const auto& table = static_scss_builtin_function_table();
-  EXPECT_EQ(table.rows().size(), 134u);
+  EXPECT_EQ(table.rows().size(), 133u);
   EXPECT_EQ(table.rows().front().name, "if");
   EXPECT_EQ(table.rows().back().name, "math.compatible");
   for (const auto& row : table.rows()) {
@@ -401,11 +401,11 @@ TEST(MathBuiltins, ComputeAnglesInDegreesAndSnapNoiseToZero) {
       {"math.sin(90deg)", "1"},
       {"math.sin(3.141592653589793)", "0"},
       {"math.sin(-3.141592653589793)", "0"},
-      {"math.sin(3.141593)", "0"},
+      {"math.sin(3.141593)", "-0.0000003464"},
       {"math.tan(45deg)", "1"},
       {"math.cos(1turn)", "1"},
       {"math.cos(200GRAD)", "-1"},
-      {"math.sin(1rad)", "0.841471"},
+      {"math.sin(1rad)", "0.8414709848"},
       {"math.sin(45deg + 45deg)", "1"},
       {"math.sin(1px)", std::nullopt},
       {"math.sin(a)", std::nullopt},

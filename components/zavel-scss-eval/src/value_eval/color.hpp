@@ -140,14 +140,6 @@ parse_static_scss_legacy_color_channel_value(std::string_view call, std::string_
 /// "saturation" or "lightness" in "hsl".
 std::optional<std::string> parse_static_scss_color_channel_value(std::string_view call);
 
-/// ie-hex-str($color): "#AARRGGBB" in upper case; nothing when a channel is
-/// not a byte.
-std::optional<std::string> parse_static_scss_ie_hex_str_value(std::string_view call);
-
-/// `alpha` clamped to [0, 1] as a byte, halves away from zero; nothing when
-/// it is not finite.
-std::optional<uint8_t> static_scss_ie_hex_alpha_channel(double alpha);
-
 // The handlers of the built-in function table, one per name.
 
 std::optional<std::string> parse_static_scss_global_red_value(std::string_view call);
