@@ -413,7 +413,12 @@ std::optional<std::string> fold_as_css_call(std::string_view call, std::string_v
                                             std::string_view css_name, CssReducer reducer) {
   const auto inside = parse_whole_function_value_inner(call, scss_name);
   if (!inside) return std::nullopt;
-  return reducer(std::string(css_name) + "(" + std::string(*inside) + ")");
+  const std::string css_call = std::string(css_name) + "(" + std::string(*inside) + ")";
+  auto folded = reducer(css_call);
+  if (folded && !numeric::static_math_call_fold_has_sass_digits(css_call, *folded)) {
+    return std::nullopt;
+  }
+  return folded;
 }
 
 // The name of the calculation the text is one whole call of.
@@ -918,8 +923,12 @@ std::optional<std::string> parse_static_scss_math_log_value(std::string_view cal
 std::optional<std::string> parse_static_scss_math_div_value(std::string_view call) {
   const auto arguments = exact_arguments(call, "math.div", 2);
   if (!arguments) return std::nullopt;
-  return number::reduce_static_numeric_expression("(" + (*arguments)[0] + ") / (" +
-                                                  (*arguments)[1] + ")");
+  const std::string quotient = "(" + (*arguments)[0] + ") / (" + (*arguments)[1] + ")";
+  auto folded = number::reduce_static_numeric_expression(quotient);
+  if (folded && !numeric::static_numeric_fold_has_sass_digits(quotient, *folded)) {
+    return std::nullopt;
+  }
+  return folded;
 }
 
 std::optional<std::string> parse_static_scss_math_trig_value(std::string_view call,

@@ -62,6 +62,12 @@ TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
       signed_items.push_back(left + " -" + right);
     }
   }
+  for (const std::string_view call :
+       {"math.div(1, 3)", "math.div(10px, 4)", "math.sqrt(2)", "abs(-1.23456789px)",
+        "math.max(1.5px, 2px)", "round(2.5)", "percentage(math.div(1, 3))", "calc(1px / 3)",
+        "1.23456789012px * 1", "1in + 10px", "1px * 1.0000001"}) {
+    values.emplace_back(call);
+  }
   for (const std::string_view inner : {"1px", "1px + 2px", "100% - 10px", "2 * (1px + 1px)"}) {
     values.push_back("calc(" + std::string(inner) + ")");
     values.push_back("min(" + std::string(inner) + ", 5px)");

@@ -361,8 +361,12 @@ TEST(ListBuiltins, OptionReadersTakeAutoQuotesAndCase) {
 }
 
 TEST(MathBuiltins, FoldAsTheirCssFunctions) {
+  // A result that six decimals would write otherwise than sass's ten, or
+  // that the lattice cannot check, is left to sass.
   const BuiltinCallCase cases[] = {
-      {"math.div(1, 3)", "0.333333"},
+      {"math.div(1, 3)", std::nullopt},
+      {"math.abs(-1.23456789px)", std::nullopt},
+      {"math.max(1px, 3px)", "3px"},
       {"math.div(10px, 4)", "2.5px"},
       {"math.div(1px + 2px, 2)", "1.5px"},
       {"math.div(10px, 2px)", std::nullopt},
@@ -376,19 +380,19 @@ TEST(MathBuiltins, FoldAsTheirCssFunctions) {
       {"floor(-1.2)", "-2"},
       {"math.abs(-3px)", "3px"},
       {"math.sign(-3px)", "-1"},
-      {"math.sqrt(2)", "1.414214"},
+      {"math.sqrt(2)", std::nullopt},
       {"math.sqrt(-1)", std::nullopt},
       {"math.sqrt(4px)", std::nullopt},
-      {"math.pow(2, 10)", "1024"},
-      {"math.exp(0)", "1"},
-      {"math.log(8, 2)", "3"},
+      {"math.pow(2, 10)", std::nullopt},
+      {"math.exp(0)", std::nullopt},
+      {"math.log(8, 2)", std::nullopt},
       {"math.log(0)", std::nullopt},
       {"math.min(1px, 2px)", "1px"},
       {"math.max(1px, 3px, 2px)", "3px"},
       {"math.min(1px, 2em)", std::nullopt},
       {"math.min(1px + 1px, 3px)", std::nullopt},
       {"math.clamp(1px, 5px, 3px)", "3px"},
-      {"math.hypot(3px, 4px)", "5px"},
+      {"math.hypot(3px, 4px)", std::nullopt},
       {"math.mod(7, 3)", "1"},
       {"math.rem(7px, 2px)", "1px"},
       {"math.mod(-7, 3)", std::nullopt},
