@@ -290,6 +290,52 @@ const Construct CONSTRUCTS[] = {
      ".x { a: math.div(math.round(math.div(%0, 3) * 100), 100); }",
      {{"10"}, {"1px"}}},
     {"loud-comment", "$a: %0; /* a #{$a} */ .x { b: $a; }", {{"1px"}, {"\"q\""}}},
+    {"if-in-loop",
+     "@each $n in %0 { @if $n == a { .a-#{$n} { k: first; } } @else if $n == \"b\" { "
+     ".b-#{$n} { k: second; } } @else { .o-#{$n} { k: other; } } }",
+     {{"a b c"}, {"(\"a\", b)"}}},
+    {"loop-arithmetic",
+     "@for $i from 1 through %0 { .c-#{$i} { w: math.div(100%, $i); h: $i * 1.5px; "
+     "c: rgba(0, 0, 0, math.div($i, 10)); } }",
+     {{"3"}, {"1"}}},
+    {"mixin-global",
+     "$t: %0; @mixin set($v) { $t: $v !global; } .x { @include set(%1); a: $t; } .y { a: $t; }",
+     {{"1px", "2px"}, {"a", "b"}}},
+    {"function-list-return",
+     "@function spread($a, $b) { @return $a $b, $b $a; } .x { a: spread(%0, %1); "
+     "b: nth(spread(%0, %1), 2); c: length(spread(%0, %1)); }",
+     {{"1px", "2px"}, {"a", "b"}}},
+    {"function-division",
+     "@function ratio($a, $b) { @return math.div($a, $b); } .x { a: ratio(%0, %1); "
+     "b: percentage(ratio(%0, %1)); }",
+     {{"1", "4"}, {"1", "3"}, {"10px", "2"}}},
+    {"map-loop-function",
+     "$m: %0; @function total($map) { $t: 0; @each $k, $v in $map { $t: $t + $v; } @return $t; } "
+     ".x { a: total($m); b: map.keys($m); }",
+     {{"(a: 1, b: 2)"}, {"(a: 1px, b: 2px, c: 3px)"}}},
+    {"selector-functions-in-interpolation",
+     "$n: %0; .#{string.to-lower-case($n)} { a: b; } .p-#{str-length($n)} { c: d; }",
+     {{"ABC"}, {"\"Q\""}}},
+    {"include-arguments-expressions",
+     "@mixin m($a, $b) { a: $a; b: $b; } .x { @include m(%0 * 2, %0 + %0); } "
+     ".y { @include m($b: -%0, $a: (%0)); }",
+     {{"1px"}, {"3"}, {"-2"}}},
+    {"nested-content",
+     "@mixin outer { .o { @content; } } @mixin inner($c) { @include outer { color: $c; @content; } "
+     "} "
+     ".x { @include inner(%0) { margin: 0; } }",
+     {{"red"}, {"#abc"}}},
+    {"each-map-functions",
+     "$m: %0; @each $k in map.keys($m) { .k-#{$k} { v: map.get($m, $k); } }",
+     {{"(a: 1px, b: 2px)"}, {"(x: red)"}}},
+    {"while-function",
+     "@function steps($n) { $l: (); @while $n > 0 { $l: append($l, $n); $n: $n - 1; } @return $l; "
+     "} "
+     ".x { a: steps(%0); b: length(steps(%0)); }",
+     {{"3"}, {"1"}}},
+    {"strings-in-lists",
+     "$l: %0; .x { a: $l; b: nth($l, 1); c: \"#{nth($l, 1)}\"; d: index($l, \"b\"); }",
+     {{"\"a\" \"b\""}, {"'a', b"}}},
 };
 
 // `template_text` with "%N" replaced by `row[N]`.

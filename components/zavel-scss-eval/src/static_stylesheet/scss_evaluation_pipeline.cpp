@@ -369,6 +369,12 @@ derive_static_scss_stylesheet_module_evaluation(
   append_spans(mixin_spans, *mixins);
   std::vector<StaticStylesheetByteRange> declaration_spans = function_spans;
   append_ranges(declaration_spans, mixin_spans);
+  // A callable that assigns a global variable changes it wherever it is
+  // called, which the resolution of the sheet's variables does not follow.
+  for (const auto& span : declaration_spans) {
+    const std::string_view body = source.substr(span.start, span.end - span.start);
+    if (zavel_syntax::keyword::CssKeywordText(body).contains("!global")) return std::nullopt;
+  }
   const StaticStylesheetByteRangeSet in_callable_declaration(declaration_spans);
   const auto loop_spans = scss_loop_control_flow::collect_static_scss_loop_candidate_ranges(
       source, dialect, tokens, declaration_spans);
