@@ -213,7 +213,7 @@ TEST(ModuleEvaluation, LessAnswers) {
 }
 
 // A chain whose output doubles per level folds while its output fits the
-// budget (16 times the source, at least a megabyte) and is declined whole
+// budget (16 times the source, at least 64 KiB) and is declined whole
 // past it, rather than taking time and memory for every byte it asks for.
 TEST(ModuleEvaluation, LessDoublingChainsFoldWithinTheOutputBudget) {
   using testing::LessDoublingChain;

@@ -94,7 +94,7 @@ TEST(ScssEvaluationBounds, DoublingChainsFoldBelowTheBudgetAndAreDeclinedPastIt)
 
 TEST(ScssEvaluationBounds, FoldsThatTogetherPassTheBudgetKeepTheTextAsWritten) {
   // Each piece folds far below a value's cap; many of them pass the output
-  // budget of the sheet, a megabyte for these.
+  // budget of the sheet, 64 KiB for these.
   const struct {
     std::string_view name;
     std::string_view before;
@@ -103,10 +103,10 @@ TEST(ScssEvaluationBounds, FoldsThatTogetherPassTheBudgetKeepTheTextAsWritten) {
     int within;
     int past;
   } cases[] = {
-      {"references to a 32 KB variable", "", ".x{n} { width: $a13; }\n", "", 2, 200},
-      {"interpolations of a 32 KB variable", "", ".x{n} { width: #{$a13}; }\n", "", 2, 200},
+      {"references to a 32 KB variable", "", ".x{n} { width: $a13; }\n", "", 1, 200},
+      {"interpolations of a 32 KB variable", "", ".x{n} { width: #{$a13}; }\n", "", 1, 200},
       {"interpolations of a 32 KB variable in strings", "", ".x{n} { content: \"#{$a13}\"; }\n",
-       "", 2, 200},
+       "", 1, 200},
       {"a loop of 64 iterations", "@for $i from 1 through 64 {\n", "  .c{n} { d: $i; }\n", "}\n",
        10, 1000},
   };
