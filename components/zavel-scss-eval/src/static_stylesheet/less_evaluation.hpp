@@ -43,6 +43,20 @@ static_less_indirect_variable_reference_at(std::string_view source, std::size_t 
 bool static_less_variable_reference_is_indirect_inner(std::string_view source,
                                                       std::size_t position);
 
+/// The text to write over the reference at [`start`, `end`) of `source`,
+/// whose value is `value`, so that Less reads the output as it reads the
+/// reference; none where the reference must stay as written, and with it
+/// its declaration. `in_parentheses` says whether the reference stands
+/// inside parentheses (a call's or mixin call's arguments, a media feature,
+/// an expression). A declaration's whole value takes the text as it is;
+/// inside parentheses it is written as
+/// `less_variables::static_less_parenthesised_splice_text` says; elsewhere
+/// an escaped text, a string to Less, stays as written (`@media ~"(a: b)"`
+/// and `~"1px" + 1px` are refused, and so are the references to those).
+std::optional<std::string>
+static_less_reference_splice_text(std::string_view source, std::size_t start, std::size_t end,
+                                  bool in_parentheses, less_values::StaticLessValueText value);
+
 /// What the indirect-reference step gives: a replacement and an edit per
 /// reference, and the ranges those references cover.
 struct StaticLessIndirectReferenceEdits {

@@ -6,6 +6,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
 
 #include <variant>
 #include <vector>
@@ -108,20 +109,48 @@ std::optional<StaticLessValueText> resolve_held(StaticLessActiveSet& active, std
   return result;
 }
 
+// `text`, the text of an escape, written as an escaped string Less reads
+// back to it: as it is when it is one already; none where a quote of each
+// kind, a backslash (which Less writes out as it is), a line break, an
+// escape inside it or an interpolation ("@{") would change it.
+std::optional<std::string> escaped_string_form(std::string text) {
+  if (const auto argument = less_strings::static_less_string_argument(text);
+      argument && argument->escaped) {
+    return text;
+  }
+  if (text.find_first_of("\\\n\r\f~") != std::string::npos ||
+      text.find("@{") != std::string::npos) {
+    return std::nullopt;
+  }
+  const char quote = text.find('"') == std::string::npos    ? '"'
+                     : text.find('\'') == std::string::npos ? '\''
+                                                            : 0;
+  if (quote == 0) return std::nullopt;
+  return "~" + std::string(1, quote) + text + quote;
+}
+
 // `text` with each reference replaced by what `resolve` gives it; none as
-// soon as one gives none. The escape flags are OR-ed into `escaped`.
+// soon as one gives none, or one inside parentheses must stay as written.
+// The escape flags are OR-ed into `escaped`.
 template <class Resolve>
 std::optional<std::string> splice(std::string_view text, const References& references,
                                   bool& escaped, Resolve&& resolve) {
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
+  variable_references::ParenthesisDepthScanner depths(text);
   for (const StaticStylesheetVariableReference& reference : references) {
     out.append(text.substr(copied, reference.start - copied));
     std::optional<StaticLessValueText> value = resolve(reference);
     if (!value) return std::nullopt;
     escaped = escaped || value->escaped;
-    out += value->text;
+    if (depths.depth_at(reference.start) > 0) {
+      auto spliced = static_less_parenthesised_splice_text(std::move(*value));
+      if (!spliced) return std::nullopt;
+      out += *spliced;
+    } else {
+      out += value->text;
+    }
     copied = reference.end;
   }
   out.append(text.substr(copied));
@@ -146,7 +175,8 @@ splice_abstract(std::string_view text, const References& references, Resolve&& r
                }
                return StaticLessValueText{.text = std::move(*answer.rendered_value)};
              });
-  if (!spliced) return *stopped;
+  // No answer stopped it: a reference inside parentheses stays as written.
+  if (!spliced) return stopped ? *stopped : raw(text);
   return std::move(*spliced);
 }
 
@@ -229,6 +259,13 @@ StaticStylesheetAbstractResolution property_abstract_value(std::string_view valu
 }
 
 }  // namespace
+
+std::optional<std::string> static_less_parenthesised_splice_text(StaticLessValueText value) {
+  if (value.escaped) return escaped_string_form(std::move(value.text));
+  const auto items = zavel_value_lattice::functions::split_top_level_value_arguments(value.text);
+  if (!items || items->size() != 1) return std::nullopt;
+  return std::move(value.text);
+}
 
 const declarations::StaticStylesheetVariableDeclaration*
 find_static_less_variable_declaration(const StaticLessLookupContext& context, std::size_t scope,

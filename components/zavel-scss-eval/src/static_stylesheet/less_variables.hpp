@@ -101,6 +101,18 @@ resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t s
                                             const StaticLessLookupContext& context,
                                             StaticLessActiveSet& active);
 
+/// What a reference standing inside parentheses (a call's or mixin call's
+/// arguments, a media feature, an expression) writes for `value` there, so
+/// that Less reads it as it reads the reference; none where the reference
+/// must stay as written. An escaped text, to Less a string and no colour or
+/// number (`lighten(@v, 10%)` with `@v: e('red')` is refused,
+/// `lighten(red, 10%)` is not), is written back as an escaped string, and
+/// none where no escaped string reads back to it. A comma list is none:
+/// spliced into a call it would be as many arguments (`length(@list)`
+/// counts the list, `length(a, b, c)` reads only `a`).
+std::optional<std::string>
+static_less_parenthesised_splice_text(less_values::StaticLessValueText value);
+
 /// The text the property reference `key` ("$color") stands for in `scope`.
 /// `position` is where the reference stands; it does not change the answer.
 std::optional<less_values::StaticLessValueText>

@@ -85,6 +85,14 @@ derive_static_less_stylesheet_module_evaluation(
 
   const StaticStylesheetByteRangeSet in_mixin_call(module.mixin_call_spans);
   variable_references::ParenthesisDepthScanner depths(source);
+  // A reference whose value would read otherwise where it stands stays as
+  // written, and so does its declaration.
+  const auto splice = [&](std::size_t start, std::size_t end,
+                          less_values::StaticLessValueText value,
+                          variable_references::ParenthesisDepthScanner& at) {
+    return less_evaluation::static_less_reference_splice_text(
+        source, start, end, at.depth_at(end) > 0, std::move(value));
+  };
   for (const auto& fact : facts.variables) {
     if (fact.kind != ParsedVariableFactKind::LessReference) continue;
     std::size_t position = fact.start;
@@ -118,10 +126,13 @@ derive_static_less_stylesheet_module_evaluation(
     }
     auto value = less.resolve_static_less_variable_value_in_scope(name, *scope, module);
     if (!value) return std::nullopt;
-    replacements.push_back(reports::resolved_replacement_value(name, position, end, *value));
-    all_edits.push_back({.replacement = std::move(*value), .start = position, .end = end});
+    auto text = splice(position, end, std::move(*value), depths);
+    if (!text) continue;
+    replacements.push_back(reports::resolved_replacement_value(name, position, end, *text));
+    all_edits.push_back({.replacement = std::move(*text), .start = position, .end = end});
   }
 
+  variable_references::ParenthesisDepthScanner property_depths(source);
   for (const auto& token : module.tokens) {
     if (token.kind != zavel_syntax::SyntaxKind::LessPropertyVariableToken) continue;
     const std::size_t start = token.range.start;
@@ -132,9 +143,10 @@ derive_static_less_stylesheet_module_evaluation(
     auto value =
         less.resolve_static_less_property_value_in_scope_with_position(key, *scope, module, 0);
     if (!value) return std::nullopt;
-    replacements.push_back(
-        reports::resolved_replacement_value(key, start, token.range.end, *value));
-    all_edits.push_back({.replacement = std::move(*value), .start = start, .end = token.range.end});
+    auto text = splice(start, token.range.end, std::move(*value), property_depths);
+    if (!text) continue;
+    replacements.push_back(reports::resolved_replacement_value(key, start, token.range.end, *text));
+    all_edits.push_back({.replacement = std::move(*text), .start = start, .end = token.range.end});
   }
 
   auto literals =
