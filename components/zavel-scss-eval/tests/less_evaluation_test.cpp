@@ -195,6 +195,15 @@ TEST(LessEvaluation, ReferencesAreSplicedAsLessReadsThemWhereTheyStand) {
        "@list: a, b, c;  .a { p: extract(@list, 2); }"},
       {"@list: a, b, c; @n: length(@list); .a { c: @n; }", std::nullopt},
       {"@list: 1px, 2px; .a { p: max(@list); }", std::nullopt},
+      // A value stays one value beside its neighbours.
+      {"@a: 1px + 1em; .a { b: @a * 2; }", std::nullopt},
+      {"@a: 1px + 1em; @b: @a * 2; .a { c: @b; }", std::nullopt},
+      {"@a: 1px 2px; .a { b: -@a; }", std::nullopt},
+      {"@a: -2px; @b: -@a; .a { c: @b; }", std::nullopt},
+      {"@a: 1px; .a { b: @a@a; }", std::nullopt},
+      {"@a: 1px; .a { b: 1px@a; }", std::nullopt},
+      {"@a: 2px; @b: 1 + 1; .a { b: -@a; c: 3 - @b; d: @a * 2; e: @a @a; }",
+       "  .a { b: -2px; c: 3 - 2; d: 2px * 2; e: 2px 2px; }"},
   };
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const Case& c : cases) {

@@ -168,17 +168,32 @@ bool static_less_variable_declaration_evaluates(
   return true;
 }
 
-bool is_blank(char byte) {
+static bool is_blank(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
 }
 
 // Whether [`start`, `end`) of `source` is a declaration's whole value: a
 // ":" before it and the value's end after it, with blanks between.
-bool stands_as_whole_value(std::string_view source, std::size_t start, std::size_t end) {
+static bool stands_as_whole_value(std::string_view source, std::size_t start, std::size_t end) {
   while (start > 0 && is_blank(source[start - 1])) --start;
   while (end < source.size() && is_blank(source[end])) ++end;
   return start > 0 && source[start - 1] == ':' &&
          (end == source.size() || source[end] == ';' || source[end] == '}' || source[end] == '!');
+}
+
+// What a reference off a whole declaration value writes for `value`, or
+// none; see static_less_reference_splice_text.
+static std::optional<std::string>
+splice_text_where_it_stands(bool in_parentheses, less_values::StaticLessValueText value) {
+  // The reducer keeps an escape as written where unwrapping it would read
+  // otherwise: such a text is a string to Less as well.
+  const bool holds_escape =
+      value.text.find("~\"") != std::string::npos || value.text.find("~'") != std::string::npos;
+  if (!in_parentheses) {
+    if (value.escaped || holds_escape) return std::nullopt;
+    return std::move(value.text);
+  }
+  return less_variables::static_less_parenthesised_splice_text(std::move(value));
 }
 
 std::optional<std::string>
@@ -207,15 +222,11 @@ std::optional<std::string>
 static_less_reference_splice_text(std::string_view source, std::size_t start, std::size_t end,
                                   bool in_parentheses, less_values::StaticLessValueText value) {
   if (!in_parentheses && stands_as_whole_value(source, start, end)) return std::move(value.text);
-  // The reducer keeps an escape as written where unwrapping it would read
-  // otherwise: such a text is a string to Less as well.
-  const bool holds_escape =
-      value.text.find("~\"") != std::string::npos || value.text.find("~'") != std::string::npos;
-  if (!in_parentheses) {
-    if (value.escaped || holds_escape) return std::nullopt;
-    return std::move(value.text);
+  auto text = splice_text_where_it_stands(in_parentheses, std::move(value));
+  if (!text || !less_variables::static_less_splice_stands_apart(source, start, end, *text)) {
+    return std::nullopt;
   }
-  return less_variables::static_less_parenthesised_splice_text(std::move(value));
+  return text;
 }
 
 std::optional<StaticLessIndirectReferenceEdits>

@@ -58,7 +58,8 @@ static_less_reference_splice_text(std::string_view source, std::size_t start, st
                                   bool in_parentheses, less_values::StaticLessValueText value);
 
 /// What the indirect-reference step gives: a replacement and an edit per
-/// reference, and the ranges those references cover.
+/// reference replaced, and the ranges of every reference, also of those
+/// left as written.
 struct StaticLessIndirectReferenceEdits {
   std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements;
   std::vector<edits::StaticStylesheetEvaluationEdit> edits;
@@ -66,8 +67,10 @@ struct StaticLessIndirectReferenceEdits {
 };
 
 /// Every indirect reference of `source` outside strings, comments and
-/// `excluded` replaced by its value from its innermost scope. None when one
-/// lies in no scope or does not resolve, or a block comment is left open.
+/// `excluded` replaced by its value from its innermost scope, as
+/// `static_less_reference_splice_text` writes it, or left as written where
+/// that gives none. None when one lies in no scope or does not resolve, or a
+/// block comment is left open.
 std::optional<StaticLessIndirectReferenceEdits>
 collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,

@@ -144,13 +144,15 @@ std::optional<std::string> splice(std::string_view text, const References& refer
     std::optional<StaticLessValueText> value = resolve(reference);
     if (!value) return std::nullopt;
     escaped = escaped || value->escaped;
-    if (depths.depth_at(reference.start) > 0) {
-      auto spliced = static_less_parenthesised_splice_text(std::move(*value));
-      if (!spliced) return std::nullopt;
-      out += *spliced;
-    } else {
-      out += value->text;
+    std::optional<std::string> spliced =
+        depths.depth_at(reference.start) > 0
+            ? static_less_parenthesised_splice_text(std::move(*value))
+            : std::move(value->text);
+    if (!spliced ||
+        !static_less_splice_stands_apart(text, reference.start, reference.end, *spliced)) {
+      return std::nullopt;
     }
+    out += *spliced;
     copied = reference.end;
   }
   out.append(text.substr(copied));
@@ -258,7 +260,48 @@ StaticStylesheetAbstractResolution property_abstract_value(std::string_view valu
   return resolved(std::move(std::get<std::string>(text)));
 }
 
+bool is_blank(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+}
+
+bool is_operator(char byte) { return byte == '+' || byte == '-' || byte == '*' || byte == '/'; }
+
+// Whether Less's operators take `text` whole: one part, no list, and no
+// operator past a leading sign (one inside a call counts too, which only
+// leaves more as written).
+bool is_one_operand(std::string_view text) {
+  const auto items = zavel_value_lattice::functions::split_top_level_value_arguments(text);
+  const auto parts =
+      zavel_value_lattice::functions::split_top_level_whitespace_value_components(text);
+  return items && items->size() == 1 && parts && parts->size() == 1 &&
+         text.find_first_of("+*/", 1) == std::string_view::npos;
+}
+
 }  // namespace
+
+bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
+                                     std::string_view value) {
+  // What may touch a value without joining it: blanks, separators, brackets,
+  // operators and comparisons.
+  constexpr std::string_view APART_BEFORE = ",(:;{}+-*/<>=";
+  constexpr std::string_view APART_AFTER = ",);{}!+-*/<>=";
+  if (start > 0) {
+    const char before = text[start - 1];
+    if (!is_blank(before) && APART_BEFORE.find(before) == std::string_view::npos) return false;
+    if ((before == '-' || before == '+') && (value.starts_with('-') || value.starts_with('+'))) {
+      return false;
+    }
+  }
+  if (end < text.size() && !is_blank(text[end]) &&
+      APART_AFTER.find(text[end]) == std::string_view::npos) {
+    return false;
+  }
+  while (start > 0 && is_blank(text[start - 1])) --start;
+  while (end < text.size() && is_blank(text[end])) ++end;
+  const bool beside_operator =
+      (start > 0 && is_operator(text[start - 1])) || (end < text.size() && is_operator(text[end]));
+  return !beside_operator || is_one_operand(value);
+}
 
 std::optional<std::string> static_less_parenthesised_splice_text(StaticLessValueText value) {
   if (value.escaped) return escaped_string_form(std::move(value.text));

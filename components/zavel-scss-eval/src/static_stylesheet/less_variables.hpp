@@ -113,6 +113,15 @@ resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t s
 std::optional<std::string>
 static_less_parenthesised_splice_text(less_values::StaticLessValueText value);
 
+/// Whether `value` written over the reference at [`start`, `end`) of
+/// `text` stays the one value it is to Less. Not when the text right against
+/// it would join it into one word (`@a@a` is two values, `1px1px` one;
+/// `-@a` of `-2px` is `2px`, `--2px` a word), nor when an operator beside it
+/// would take only its nearest part (`@a * 2` of `1px + 1em` is `4px`,
+/// `1px + 1em * 2` is `3px`).
+bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
+                                     std::string_view value);
+
 /// The text the property reference `key` ("$color") stands for in `scope`.
 /// `position` is where the reference stands; it does not change the answer.
 std::optional<less_values::StaticLessValueText>
