@@ -202,6 +202,14 @@ TEST(LessEvaluation, ReferencesAreSplicedAsLessReadsThemWhereTheyStand) {
       {"@a: -2px; @b: -@a; .a { c: @b; }", std::nullopt},
       {"@a: 1px; .a { b: @a@a; }", std::nullopt},
       {"@a: 1px; .a { b: 1px@a; }", std::nullopt},
+      {"@v: #336699; .a { c: -@v; }", std::nullopt},
+      {"@v: ~\"red\"; @x: @v * 2; .a { c: @x; }", std::nullopt},
+      {"@v: \"x.png\"; .a { c: (@v); }", std::nullopt},
+      {"@v: 1px 2px; .a { c: (@v); }", std::nullopt},
+      {"@v: 1px + 1em; .a { c: length(@v); d: isnumber(@v); }", std::nullopt},
+      {"@v: 2px; @x: url(@v); .a { c: @x; }", std::nullopt},
+      // An at-rule's prelude reads a value as media query text.
+      {"@v: #336699; @media @v { .a { b: c; } }", std::nullopt},
       {"@a: 2px; @b: 1 + 1; .a { b: -@a; c: 3 - @b; d: @a * 2; e: @a @a; }",
        "  .a { b: -2px; c: 3 - 2; d: 2px * 2; e: 2px 2px; }"},
   };

@@ -181,6 +181,33 @@ static bool stands_as_whole_value(std::string_view source, std::size_t start, st
          (end == source.size() || source[end] == ';' || source[end] == '}' || source[end] == '!');
 }
 
+// How far back a reference looks for the ":" of its declaration; past it
+// the reference is taken as standing elsewhere, and stays as written.
+constexpr std::size_t DECLARATION_LOOKBACK_LIMIT = 4096;
+
+// Whether `start` of `source`, outside parentheses, lies in a declaration's
+// value: a ":" before it in its statement. An at-rule's prelude reads a
+// value as media query text, which Less reads back otherwise.
+static bool stands_in_declaration_value(std::string_view source, std::size_t start) {
+  std::size_t depth = 0;
+  const std::size_t stop =
+      start > DECLARATION_LOOKBACK_LIMIT ? start - DECLARATION_LOOKBACK_LIMIT : 0;
+  for (std::size_t at = start; at > stop; --at) {
+    const char byte = source[at - 1];
+    if (byte == ')') {
+      ++depth;
+    } else if (byte == '(') {
+      if (depth == 0) return false;
+      --depth;
+    } else if (depth == 0 && byte == ':') {
+      return true;
+    } else if (byte == ';' || byte == '{' || byte == '}') {
+      return false;
+    }
+  }
+  return false;
+}
+
 // What a reference off a whole declaration value writes for `value`, or
 // none; see static_less_reference_splice_text.
 static std::optional<std::string>
@@ -222,8 +249,11 @@ std::optional<std::string>
 static_less_reference_splice_text(std::string_view source, std::size_t start, std::size_t end,
                                   bool in_parentheses, less_values::StaticLessValueText value) {
   if (!in_parentheses && stands_as_whole_value(source, start, end)) return std::move(value.text);
+  if (!in_parentheses && !stands_in_declaration_value(source, start)) return std::nullopt;
+  const bool escaped = value.escaped;
   auto text = splice_text_where_it_stands(in_parentheses, std::move(value));
-  if (!text || !less_variables::static_less_splice_stands_apart(source, start, end, *text)) {
+  if (!text ||
+      !less_variables::static_less_splice_stands_apart(source, start, end, *text, escaped)) {
     return std::nullopt;
   }
   return text;

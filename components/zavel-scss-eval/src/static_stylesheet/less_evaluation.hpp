@@ -51,8 +51,11 @@ bool static_less_variable_reference_is_indirect_inner(std::string_view source,
 /// an expression). A declaration's whole value takes the text as it is;
 /// inside parentheses it is written as
 /// `less_variables::static_less_parenthesised_splice_text` says; elsewhere
-/// an escaped text, a string to Less, stays as written (`@media ~"(a: b)"`
-/// and `~"1px" + 1px` are refused, and so are the references to those).
+/// in a declaration value an escaped text, a string to Less, stays as
+/// written (`~"1px" + 1px` is refused, and so is a reference to it), and
+/// outside a declaration value (an at-rule's prelude: `@media ~"(a: b)"` and
+/// `@media #fff` are refused) every reference stays. Where it is spliced,
+/// `less_variables::static_less_splice_stands_apart` must hold.
 std::optional<std::string>
 static_less_reference_splice_text(std::string_view source, std::size_t start, std::size_t end,
                                   bool in_parentheses, less_values::StaticLessValueText value);

@@ -144,12 +144,14 @@ std::optional<std::string> splice(std::string_view text, const References& refer
     std::optional<StaticLessValueText> value = resolve(reference);
     if (!value) return std::nullopt;
     escaped = escaped || value->escaped;
+    const bool is_escape = value->escaped;
     std::optional<std::string> spliced =
         depths.depth_at(reference.start) > 0
             ? static_less_parenthesised_splice_text(std::move(*value))
             : std::move(value->text);
-    if (!spliced ||
-        !static_less_splice_stands_apart(text, reference.start, reference.end, *spliced)) {
+    const bool whole = reference.start == 0 && reference.end == text.size();
+    if (!spliced || (!whole && !static_less_splice_stands_apart(
+                                   text, reference.start, reference.end, *spliced, is_escape))) {
       return std::nullopt;
     }
     out += *spliced;
@@ -266,21 +268,46 @@ bool is_blank(char byte) {
 
 bool is_operator(char byte) { return byte == '+' || byte == '-' || byte == '*' || byte == '/'; }
 
-// Whether Less's operators take `text` whole: one part, no list, and no
-// operator past a leading sign (one inside a call counts too, which only
-// leaves more as written).
-bool is_one_operand(std::string_view text) {
+bool is_name_byte(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+}
+
+// Whether `text` computes: a part of it, outside quoted strings and
+// parentheses, is an operator or holds one past its sign. Less computes such
+// a value before it is read where the reference stands, and nowhere else
+// reads it alike; a parenthesised group it computes wherever it stands.
+bool holds_operation(std::string_view text) {
+  const auto parts =
+      zavel_value_lattice::functions::split_top_level_whitespace_value_components(text);
+  if (!parts) return true;
+  for (const std::string& part : *parts) {
+    if (part.starts_with('"') || part.starts_with('\'') || part.starts_with('~') ||
+        part.starts_with('(')) {
+      continue;
+    }
+    if (part.size() == 1 && is_operator(part[0])) return true;
+    if (part.find_first_of("+*/", 1) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether `text` is one plain operand: one part, no list and no quote. Less
+// groups nothing else alike beside an operator or alone in parentheses
+// (`("x.png")` and `(1px 2px)` are refused).
+bool is_plain_operand(std::string_view text) {
   const auto items = zavel_value_lattice::functions::split_top_level_value_arguments(text);
   const auto parts =
       zavel_value_lattice::functions::split_top_level_whitespace_value_components(text);
   return items && items->size() == 1 && parts && parts->size() == 1 &&
-         text.find_first_of("+*/", 1) == std::string_view::npos;
+         (text.starts_with('~') || text.find_first_of("\"'") == std::string_view::npos);
 }
 
 }  // namespace
 
 bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
-                                     std::string_view value) {
+                                     std::string_view value, bool escaped) {
+  if (holds_operation(value)) return false;
   // What may touch a value without joining it: blanks, separators, brackets,
   // operators and comparisons.
   constexpr std::string_view APART_BEFORE = ",(:;{}+-*/<>=";
@@ -288,7 +315,9 @@ bool static_less_splice_stands_apart(std::string_view text, std::size_t start, s
   if (start > 0) {
     const char before = text[start - 1];
     if (!is_blank(before) && APART_BEFORE.find(before) == std::string_view::npos) return false;
-    if ((before == '-' || before == '+') && (value.starts_with('-') || value.starts_with('+'))) {
+    // A sign against it negates it: only a number takes one as its own.
+    if ((before == '-' || before == '+') && !value.empty() &&
+        !(value[0] == '.' || (value[0] >= '0' && value[0] <= '9'))) {
       return false;
     }
   }
@@ -300,7 +329,21 @@ bool static_less_splice_stands_apart(std::string_view text, std::size_t start, s
   while (end < text.size() && is_blank(text[end])) ++end;
   const bool beside_operator =
       (start > 0 && is_operator(text[start - 1])) || (end < text.size() && is_operator(text[end]));
-  return !beside_operator || is_one_operand(value);
+  // Alone in parentheses that call nothing: a group Less computes. Inside
+  // url() Less reads a variable only as a string or a word.
+  const bool opens_group = start > 0 && text[start - 1] == '(';
+  std::size_t name = start > 0 ? start - 1 : 0;
+  while (name > 0 && is_name_byte(text[name - 1])) --name;
+  const std::string_view called = opens_group ? text.substr(name, start - 1 - name) : "";
+  if (opens_group && called.size() == 3 && (called[0] | 0x20) == 'u' && (called[1] | 0x20) == 'r' &&
+      (called[2] | 0x20) == 'l') {
+    return false;
+  }
+  const bool alone_in_group =
+      opens_group && called.empty() && end < text.size() && text[end] == ')';
+  // An escape is a string to Less's operators.
+  if (beside_operator && escaped) return false;
+  return !(beside_operator || alone_in_group) || is_plain_operand(value);
 }
 
 std::optional<std::string> static_less_parenthesised_splice_text(StaticLessValueText value) {

@@ -114,13 +114,16 @@ std::optional<std::string>
 static_less_parenthesised_splice_text(less_values::StaticLessValueText value);
 
 /// Whether `value` written over the reference at [`start`, `end`) of
-/// `text` stays the one value it is to Less. Not when the text right against
-/// it would join it into one word (`@a@a` is two values, `1px1px` one;
-/// `-@a` of `-2px` is `2px`, `--2px` a word), nor when an operator beside it
-/// would take only its nearest part (`@a * 2` of `1px + 1em` is `4px`,
-/// `1px + 1em * 2` is `3px`).
+/// `text`, which is not all of `text`, stays the one value it is to Less.
+/// Not when it computes (Less computes `1px + 1em` before `length()` reads
+/// it), when the text right against it would join it into one word (`@a@a`
+/// is two values, `1px1px` one; `-@a` negates a colour, `-#fff` is a word),
+/// when an operator beside it or parentheses around it alone would take only
+/// part of it or a string (`@a * 2` of `1px 2px` is refused, `1px 4px` is
+/// not), or when it stands inside url(), where Less reads a variable only as
+/// a string or a word. An `escaped` value is a string to an operator.
 bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
-                                     std::string_view value);
+                                     std::string_view value, bool escaped);
 
 /// The text the property reference `key` ("$color") stands for in `scope`.
 /// `position` is where the reference stands; it does not change the answer.
