@@ -3,7 +3,11 @@
 // constructs the declaration collectors refuse ("!important" and a ";" in
 // an unquoted url()) blanked out, each 1x, 2x and 4x (growth within
 // n log n), and bootstrap 3's entry with its imports written in place
-// (goal: at most 50 ms each on one core).
+// (goal: at most 50 ms each on one core); and the three chains whose output
+// doubles per level (variables, mixins calling the previous one twice,
+// mixins declared twice) at 10, 20 and 40 levels: 10 folds, 20 and 40 are
+// declined once their writing meets the output budget (goal: at most 2x per
+// doubling of the input; declined, the time is the budget's and stays flat).
 #include "fixture.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 #include "zavel-scss-eval/tests/less_sources.hpp"
@@ -81,5 +85,15 @@ void BM_LessModuleEvaluationBootstrap(benchmark::State& state) {
       state.range(0) == 0 ? source : zavel_scss_eval::testing::without_refused_less_flags(source));
 }
 BENCHMARK(BM_LessModuleEvaluationBootstrap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LessModuleEvaluationDoublingChain(benchmark::State& state) {
+  run(state, zavel_scss_eval::testing::less_doubling_chain(
+                 static_cast<zavel_scss_eval::testing::LessDoublingChain>(state.range(0)),
+                 static_cast<int>(state.range(1))));
+}
+BENCHMARK(BM_LessModuleEvaluationDoublingChain)
+    ->ArgsProduct({{0, 1, 2}, {10, 20, 40}})
+    ->ArgNames({"shape", "levels"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,15 @@
 // pinned sass compiling that entry in a warm node process. Goal: the
 // evaluation of all files no slower than one sass compile of the entry; the
 // ratio is the "evaluationOverSass" counter of the sass benchmark.
+//
+// Also doubling chains, where each link's value names the previous link
+// twice (variables, functions returning the previous call twice, mixins
+// including the previous one twice), of 10, 20 and 40 links evaluated
+// whole. Ten links fold whole (a few kilobytes of output); from twenty on
+// the text would pass a value's cap or the output budget and the fold is
+// declined, so the work stops growing with the links. Goal: at most twice
+// the time from 20 to 40 links, the fitted complexity O(N) in the input
+// bytes, and the step from 10 to 20 no more than the work of the budget.
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 
 #include "base/tests/node_script.hpp"
@@ -11,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -89,6 +99,71 @@ const std::vector<Sheet>& bootstrap_sheets() {
   }();
   return sheets;
 }
+
+// One row per chain: its first link, every further link ("{n}" the link's
+// number, "{p}" the previous one's) and the rule that uses the last.
+struct ChainShape {
+  const char* name;
+  std::string_view first;
+  std::string_view link;
+  std::string_view use;
+};
+
+constexpr ChainShape CHAINS[] = {
+    {"variables", "$a0: 1px;", "$a{n}: $a{p} $a{p};", ".x { width: $a{n}; }"},
+    {"functions", "@function f0() { @return 1px; }", "@function f{n}() { @return f{p}() f{p}(); }",
+     ".x { width: f{n}(); }"},
+    {"mixins", "@mixin m0 { a: 1px; }", "@mixin m{n} { @include m{p}; @include m{p}; }",
+     ".x { @include m{n}; }"},
+};
+
+std::string chain_line(std::string_view pattern, int64_t link) {
+  std::string line;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    if (pattern.substr(at, 3) == "{n}" || pattern.substr(at, 3) == "{p}") {
+      line += std::to_string(pattern[at + 1] == 'n' ? link : link - 1);
+      at += 2;
+    } else {
+      line += pattern[at];
+    }
+  }
+  return line + "\n";
+}
+
+std::string doubling_chain(const ChainShape& shape, int64_t links) {
+  std::string text = chain_line(shape.first, 0);
+  for (int64_t link = 1; link <= links; ++link) text += chain_line(shape.link, link);
+  return text + chain_line(shape.use, links);
+}
+
+void BM_ModuleEvaluationDoublingChain(benchmark::State& state, const ChainShape& shape) {
+  const std::string text = doubling_chain(shape, state.range(0));
+  std::size_t output = 0;
+  for (auto _ : state) {
+    auto record = zavel_scss_eval::static_stylesheet::module_evaluation::
+        derive_static_stylesheet_module_evaluation(text, StyleDialect::Scss);
+    output = record ? record->evaluated_css.size() : 0;
+    benchmark::DoNotOptimize(record);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(static_cast<int64_t>(text.size()));
+  state.counters["inputBytes"] = static_cast<double>(text.size());
+  state.counters["outputBytes"] = static_cast<double>(output);
+}
+
+const bool doubling_chains_registered = [] {
+  for (const ChainShape& shape : CHAINS) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_ModuleEvaluationDoublingChain/") + shape.name).c_str(),
+        BM_ModuleEvaluationDoublingChain, shape)
+        ->Arg(10)
+        ->Arg(20)
+        ->Arg(40)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+  }
+  return true;
+}();
 
 // Seconds one evaluation of every sheet takes, kept for the sass benchmark
 // that runs after it.

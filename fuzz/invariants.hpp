@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/parse.hpp"
 
 #include <cstddef>
 #include <cstdio>
@@ -41,6 +42,22 @@ check_diagnostic_ranges(const char* target, std::string_view source,
                  diagnostic.range.start, diagnostic.range.end, source.size());
     std::abort();
   }
+}
+
+/// Fails when `before` parses in `dialect` without a diagnostic and `after`,
+/// what an evaluation made of it, does not: an evaluation never turns a
+/// clean sheet into a broken one.
+inline void check_no_new_diagnostics(const char* target, std::string_view before,
+                                     std::string_view after, zavel_syntax::StyleDialect dialect) {
+  if (before == after || !zavel_parser::parse::parse_only(before, dialect).diagnostics.empty()) {
+    return;
+  }
+  const auto diagnostics = zavel_parser::parse::parse_only(after, dialect).diagnostics;
+  if (diagnostics.empty()) return;
+  std::fprintf(stderr, "%s: a clean sheet evaluates to one with the diagnostic \"%.*s\" at %u\n",
+               target, static_cast<int>(diagnostics.front().message.size()),
+               diagnostics.front().message.data(), diagnostics.front().range.start);
+  std::abort();
 }
 
 }  // namespace zavel_fuzz

@@ -9,12 +9,17 @@
 // it; a ruleset call or accessor whose range does not start at its name, or
 // a call whose "(" does not follow the name at once; an edit outside the
 // source or ending before it starts; a kept-declaration step that adds,
-// reorders or changes an edit, or drops one that replaces text.
+// reorders or changes an edit, or drops one that replaces text; work past
+// the input's output budget, counted as the bytes a record and the steps
+// write (a doubling chain must be declined, not written out); and a record
+// whose text parses with a diagnostic where the source parsed clean.
 //
 // Build and run:
 //   make fuzz-configure && ninja -C build-fuzz less-module-fuzz
 //   build-fuzz/fuzz/less-module-fuzz build-fuzz/fuzz/less-module-corpus fuzz/seeds/less_module \
 //     -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+#include "invariants.hpp"
+
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
@@ -26,6 +31,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 
 #include <cstddef>
@@ -48,6 +54,13 @@ using zavel_syntax::StyleDialect;
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "less-module-fuzz: %s\n", what);
   std::abort();
+}
+
+// The bytes `edits` write, which the evaluation's budget bounds.
+std::size_t written(const std::vector<StaticStylesheetEvaluationEdit>& edits) {
+  std::size_t bytes = 0;
+  for (const auto& edit : edits) bytes += edit.replacement.size();
+  return bytes;
 }
 
 void check_edits(std::string_view source,
@@ -78,10 +91,16 @@ void check_record(std::string_view source) {
                      .end = static_cast<std::size_t>(edit.end)});
   }
   check_edits(source, edits);
+  // Every byte an edit writes was charged against the budget when it was
+  // produced (the blanks joining a call's candidates aside, hence twice).
+  if (written(edits) > 2 * ss::output_budget::evaluation_output_budget(source.size())) {
+    fail("a record writes more than its output budget");
+  }
   if (ss::edits::apply_static_stylesheet_evaluation_edits(source, edits) !=
       record->native_edit_output) {
     fail("a record's native edits do not give its output");
   }
+  zavel_fuzz::check_no_new_diagnostics("less-module-fuzz", source, record->evaluated_css, StyleDialect::Less);
 }
 
 }  // namespace
@@ -129,11 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       ss::declarations::collect_static_less_property_declarations_with_body_start(source, tokens,
                                                                                   *scopes, false);
   if (!variables || !properties) return 0;
+  // One memo for the steps, as the evaluation gives its module one, so that
+  // a doubling chain costs its budget here too.
+  ss::less_variables::StaticLessEvaluationMemo memo(source.size());
   const ss::less_variables::StaticLessLookupContext module{.scopes = *scopes,
                                                            .variables = *variables,
                                                            .properties = *properties,
                                                            .detached_rulesets = *rulesets,
-                                                           .source = source};
+                                                           .source = source,
+                                                           .memo = &memo};
   const StaticStylesheetByteRangeSet mixin_set(mixin_ranges);
   const StaticStylesheetByteRangeSet ruleset_set(ruleset_ranges);
 

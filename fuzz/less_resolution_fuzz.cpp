@@ -3,9 +3,10 @@
 // property reference is resolved (as text and abstractly), the mixin
 // declarations, calls, accessors and call suffixes are collected, every call
 // and accessor is rendered, and the whole input is also read as an argument
-// list and as a guard. Besides crashes, hangs and sanitizer reports, a
-// finding is an active set left non-empty after a top-level resolution or
-// render.
+// list and as a guard, all on one evaluation memo. Besides crashes, hangs
+// and sanitizer reports, a finding is an active set left non-empty after a
+// top-level resolution or render, and a resolved or rendered text longer
+// than the input's output budget (the memo must cut a doubling chain off).
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -22,6 +23,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_render.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 
 #include <cstddef>
@@ -68,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       ss::declarations::collect_static_less_property_declarations_with_body_start(source, tokens,
                                                                                   *scopes, false);
   if (!variables || !properties) return 0;
+  ss::less_variables::StaticLessEvaluationMemo memo(size);
   const ss::less_variables::StaticLessLookupContext module{
-      .scopes = *scopes, .variables = *variables, .properties = *properties};
+      .scopes = *scopes, .variables = *variables, .properties = *properties, .memo = &memo};
+  const std::size_t budget = ss::output_budget::evaluation_output_budget(size);
   const ss::declarations::StaticStylesheetByteRangeSet excluded =
       ss::declarations::StaticStylesheetByteRangeSet(skipped).joined(
           ss::declarations::StaticStylesheetByteRangeSet::of_less_declarations(*variables));
@@ -82,11 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t scope =
         ss::scopes::static_stylesheet_innermost_scope(*scopes, fact.start).value_or(0);
     ss::less_variables::StaticLessActiveSet active;
-    (void)ss::less_variables::resolve_static_less_variable_value_in_scope(fact.name, scope, module,
-                                                                          active);
-    (void)ss::less_variables::resolve_static_less_variable_abstract_value_in_scope(
+    const auto text = ss::less_variables::resolve_static_less_variable_value_in_scope(
+        fact.name, scope, module, active);
+    const auto abstract = ss::less_variables::resolve_static_less_variable_abstract_value_in_scope(
         fact.name, scope, module, active, 128);
     if (!active.keys.empty() || active.depth != 0) fail("active set left non-empty");
+    if ((text && text->text.size() > budget) ||
+        (abstract.rendered_value && abstract.rendered_value->size() > budget)) {
+      fail("a resolved text is longer than the output budget");
+    }
   }
 
   const auto context =
@@ -99,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t scope =
         ss::scopes::static_stylesheet_innermost_scope(*scopes, call.start).value_or(0);
     ss::less_mixin_render::StaticLessMixinActiveSet active;
-    (void)ss::less_mixin_render::render_static_less_mixin_call(call, scope, context, active);
+    const auto rendered =
+        ss::less_mixin_render::render_static_less_mixin_call(call, scope, context, active);
     if (active.depth != 0) fail("render depth left non-zero");
+    if (rendered.result.text.size() > budget) fail("a render is longer than the output budget");
   }
   for (const auto& accessor : accessors.value_or(decltype(accessors)::value_type{})) {
     const std::size_t scope =

@@ -7,6 +7,10 @@
 //   - its native edits are sorted, disjoint and inside the text, and
 //     applied to the text they give that output;
 //   - a record without native edits reports the text unchanged;
+//   - the work is bounded per input byte: the evaluated text is no longer
+//     than the source and the evaluation's output budget together;
+//   - a source that parses without diagnostics evaluates to a text that
+//     parses without diagnostics in the same dialect;
 //   - evaluating the same text again gives the same answer.
 //
 // Build and run:
@@ -18,6 +22,7 @@
 
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +36,13 @@ using zavel_syntax::StyleDialect;
 
 constexpr const char* TARGET = "module-evaluation-fuzz";
 
-void check_record(std::string_view text,
+void check_record(std::string_view text, StyleDialect dialect,
                   const stylesheet::model::ZavelScssEvalStaticStylesheetEvaluationV0& record) {
+  if (record.evaluated_css.size() >
+      text.size() + stylesheet::output_budget::evaluation_output_budget(text.size())) {
+    zavel_fuzz::fail(TARGET, "the evaluated text is longer than the output budget allows");
+  }
+  zavel_fuzz::check_no_new_diagnostics(TARGET, text, record.evaluated_css, dialect);
   if (record.native_edit_output != record.evaluated_css) {
     zavel_fuzz::fail(TARGET, "the native edit output is not the evaluated CSS");
   }
@@ -64,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto record =
       stylesheet::module_evaluation::derive_static_stylesheet_module_evaluation(text, dialect);
-  if (record) check_record(text, *record);
+  if (record) check_record(text, dialect, *record);
   if (stylesheet::module_evaluation::derive_static_stylesheet_module_evaluation(text, dialect) !=
       record) {
     zavel_fuzz::fail(TARGET, "a second evaluation of the text answered differently");

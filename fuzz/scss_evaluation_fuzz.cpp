@@ -8,6 +8,11 @@
 //   - an abstract answer is top exactly when it has no rendered text;
 //   - exported and configurable names are public ("-" or "_" never first);
 //   - every fold edit lies inside the text, one replacement per edit;
+//   - the work is bounded per input byte: no resolved variable text is
+//     longer than the cap on one value, and the function folds write no
+//     more than the evaluation's output budget;
+//   - the function folds, applied to a text that parses without
+//     diagnostics, give a text that does too;
 //   - loop frames stay within 64 and bind every variable of their header.
 //
 // Build and run:
@@ -21,6 +26,8 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/static_loop_frames.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_exports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
@@ -28,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,8 +113,11 @@ void check_stylesheet(std::string_view text, StyleDialect dialect) {
   const stylesheet::scss_visibility::StaticScssVariableIndex index(text, *scopes, *declarations);
   for (const auto& declaration : *declarations) {
     stylesheet::scss_variables::StaticScssResolutionSet active;
-    (void)stylesheet::scss_variables::resolve_static_scss_variable_value_at_position(
+    const auto value = stylesheet::scss_variables::resolve_static_scss_variable_value_at_position(
         index, declaration.name, declaration.declaration.end, active);
+    if (value && value->size() > stylesheet::scss_variables::MAX_STATIC_SCSS_RESOLVED_TEXT_BYTES) {
+      zavel_fuzz::fail(TARGET, "a resolved variable text is longer than the cap");
+    }
     check_answer(
         stylesheet::scss_variables::resolve_static_scss_variable_abstract_value_at_position(
             index, declaration.name, declaration.declaration.end, active, 128));
@@ -130,13 +141,24 @@ void check_stylesheet(std::string_view text, StyleDialect dialect) {
       .mixins = *mixins,
       .variables = index,
       .truthiness = zavel_scss_eval::value_eval::truthiness::static_scss_literal_truthiness,
-      .dialect = dialect};
-  if (const auto folded =
-          stylesheet::scss_function_edits::collect_static_scss_function_evaluation_edits(
-              text, tokens, context, {})) {
+      .dialect = dialect,
+      .memo = std::make_shared<stylesheet::scss_evaluation::StaticScssEvaluationMemo>(
+          stylesheet::scss_evaluation::StaticScssEvaluationMemo{
+              .output_budget = stylesheet::output_budget::evaluation_output_budget(text.size())})};
+  if (auto folded = stylesheet::scss_function_edits::collect_static_scss_function_evaluation_edits(
+          text, tokens, context, {})) {
     check_edits(text, folded->edits);
     if (folded->preserved_count != 0 && !folded->edits.empty()) {
       zavel_fuzz::fail(TARGET, "a preserved call came with edits");
+    }
+    std::size_t written = 0;
+    for (const auto& edit : folded->edits) written += edit.replacement.size();
+    if (written > context.memo->output_budget) {
+      zavel_fuzz::fail(TARGET, "the function folds write more than the output budget");
+    }
+    if (const auto applied = stylesheet::edits::apply_static_stylesheet_evaluation_edits(
+            text, std::move(folded->edits))) {
+      zavel_fuzz::check_no_new_diagnostics(TARGET, text, *applied, dialect);
     }
   }
 }

@@ -52,8 +52,10 @@ const std::vector<Case>& cases() {
        "@name: primary; /* .x-@{name} { } */ .a { b: 1; }"},
       {"@name: primary; .a { b: 1; } /* .x-@{name} {", std::nullopt},
       {"@name: primary; .a { b: \"@{missing}\"; }", std::nullopt},
-      {".m(@n) { .x-@{n} { a: b; } } .a { b: 1; }", std::nullopt},
-      {".a { b: \"x\\\\y\"; c: ~\"\\\\\"; }", std::nullopt},
+      {".m(@n) { .x-@{n} { a: b; } } .a { b: 1; }", ".m(@n) { .x-@{n} { a: b; } } .a { b: 1; }"},
+      {"@n: 1; .m() { .x-@{n} { a: b; } } .a { b: @{n}; }", std::nullopt},
+      {".a { b: \"x\\\\y\"; c: ~\"\\\\\"; }", ".a { b: \"x\\\\y\"; c: ~\"\\\\\"; }"},
+      {"@n: a; .a { c: ~\"\\\\9@{n}\"; }", std::nullopt},
   };
   return table;
 }

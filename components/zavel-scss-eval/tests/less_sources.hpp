@@ -1,10 +1,12 @@
 // Test and benchmark support: Less sources as the whole-module tests and
 // benchmarks read them: an entry with its imports written in place, so that
 // Less needs no file system, and a text without the two constructs the
-// declaration collectors refuse.
+// declaration collectors refuse; and the doubling chains, small sources
+// whose evaluation writes twice as much per level.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -64,6 +66,49 @@ inline std::string without_refused_less_flags(std::string text) {
     text.replace(at, 10, 10, ' ');
   }
   return text;
+}
+
+/// The shapes whose evaluation doubles per level.
+enum class LessDoublingChain : uint8_t {
+  Variables,        // @a1: @a0 @a0;
+  MixinCalls,       // .m1() { .m0(); .m0(); }
+  MixinDuplicates,  // .m1() { .m0(); } written twice, both of which a call runs
+  MixinArguments,   // .m1(@a) { .m0(@a @a); }
+};
+
+/// A chain of `levels` levels over a one-declaration base, used at the end;
+/// its evaluation writes about 2^levels declarations or words.
+inline std::string less_doubling_chain(LessDoublingChain shape, int levels) {
+  std::string source;
+  const auto level = [](int at) { return std::to_string(at); };
+  switch (shape) {
+  case LessDoublingChain::Variables:
+    source = "@a0: x;\n";
+    for (int at = 1; at <= levels; ++at) {
+      source += "@a" + level(at) + ": @a" + level(at - 1) + " @a" + level(at - 1) + ";\n";
+    }
+    return source + ".a { b: @a" + level(levels) + "; }\n";
+  case LessDoublingChain::MixinCalls:
+    source = ".m0() { a: x; }\n";
+    for (int at = 1; at <= levels; ++at) {
+      source += ".m" + level(at) + "() { .m" + level(at - 1) + "(); .m" + level(at - 1) + "(); }\n";
+    }
+    return source + ".a { .m" + level(levels) + "(); }\n";
+  case LessDoublingChain::MixinDuplicates:
+    source = ".m0() { a: x; }\n";
+    for (int at = 1; at <= levels; ++at) {
+      const std::string mixin = ".m" + level(at) + "() { .m" + level(at - 1) + "(); }\n";
+      source += mixin + mixin;
+    }
+    return source + ".a { .m" + level(levels) + "(); }\n";
+  case LessDoublingChain::MixinArguments:
+    source = ".m0(@a) { a: @a; }\n";
+    for (int at = 1; at <= levels; ++at) {
+      source += ".m" + level(at) + "(@a) { .m" + level(at - 1) + "(@a @a); }\n";
+    }
+    return source + ".a { .m" + level(levels) + "(x); }\n";
+  }
+  return source;
 }
 
 }  // namespace zavel_scss_eval::testing

@@ -104,6 +104,9 @@ TEST(StaticStylesheetVariableReferences, NamedArgumentLabels) {
       {"a; @b: 2", "@b", false},
       {"m(')'; @b: 2)", "@b", true},
       {"m(a) ; @b: 2", "@b", false},
+      {"// it's\n.m(@a: 1; @b: 2)", "@b", true},
+      {"/* ( */ a; @b: 2", "@b", false},
+      {"a { b: url(//x.png); } .m(1; @b: 2)", "@b", true},
       {"($a", "$a", false},
       {"$a: 1", "$a", false},
   };
@@ -309,9 +312,10 @@ TEST(StaticStylesheetDeclarations, LessPropertyDeclarations) {
       {".a { .b { } color: red; }", false, Map{}},
       {"color: red;", false, Map{}},
       {"color: red;", true, Map{{{0, "$color"}, "red"}}},
-      {".a { color: red !important; }", false, std::nullopt},
+      {".a { color: red !important; }", false, Map{{{1, "$color"}, "red !important"}}},
       {".a { width: f(1)); }", false, std::nullopt},
-      {".a { a:hover { color: red; } }", false, std::nullopt},
+      {".a { a:hover { color: red; } }", false, Map{{{2, "$color"}, "red"}}},
+      {".a { width: 1px; a:hover{} }", false, Map{{{1, "$width"}, "1px"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

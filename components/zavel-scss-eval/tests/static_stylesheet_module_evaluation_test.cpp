@@ -1,6 +1,8 @@
 #include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/tests/fake_less_services.hpp"
+#include "zavel-scss-eval/tests/less_sources.hpp"
 #include "zavel-scss-eval/tests/record_json.hpp"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,68 @@ TEST(ModuleEvaluation, LessAnswers) {
     if (c.answer == Answer::Evaluated) {
       EXPECT_EQ(record->evaluated_css, c.evaluated);
     }
+  }
+}
+
+// A chain whose output doubles per level folds while its output fits the
+// budget (16 times the source, at least a megabyte) and is declined whole
+// past it, rather than taking time and memory for every byte it asks for.
+TEST(ModuleEvaluation, LessDoublingChainsFoldWithinTheOutputBudget) {
+  using testing::LessDoublingChain;
+  struct Case {
+    LessDoublingChain shape;
+    int levels = 0;
+    bool folds = false;
+  };
+  const Case cases[] = {
+      {.shape = LessDoublingChain::Variables, .levels = 10, .folds = true},
+      {.shape = LessDoublingChain::Variables, .levels = 20, .folds = false},
+      {.shape = LessDoublingChain::Variables, .levels = 40, .folds = false},
+      {.shape = LessDoublingChain::MixinCalls, .levels = 10, .folds = true},
+      {.shape = LessDoublingChain::MixinCalls, .levels = 20, .folds = false},
+      {.shape = LessDoublingChain::MixinCalls, .levels = 40, .folds = false},
+      {.shape = LessDoublingChain::MixinDuplicates, .levels = 10, .folds = true},
+      {.shape = LessDoublingChain::MixinDuplicates, .levels = 22, .folds = false},
+      {.shape = LessDoublingChain::MixinDuplicates, .levels = 40, .folds = false},
+      {.shape = LessDoublingChain::MixinArguments, .levels = 10, .folds = true},
+      {.shape = LessDoublingChain::MixinArguments, .levels = 40, .folds = false},
+  };
+  for (const Case& c : cases) {
+    const std::string source = testing::less_doubling_chain(c.shape, c.levels);
+    SCOPED_TRACE(source.substr(0, 60));
+    const auto record = derive_static_stylesheet_module_evaluation(source, StyleDialect::Less);
+    if (!c.folds) {
+      EXPECT_FALSE(record.has_value());
+      continue;
+    }
+    ASSERT_EQ(answer_of(record, source), Answer::Evaluated);
+    // Every path down the chain ends in the base's one "x".
+    std::size_t words = 0;
+    for (std::size_t at = record->evaluated_css.find('x'); at != std::string::npos;
+         at = record->evaluated_css.find('x', at + 1)) {
+      ++words;
+    }
+    EXPECT_EQ(words, std::size_t{1} << c.levels);
+  }
+}
+
+// A sheet that reads clean reads clean after evaluation, or is declined: a
+// variable statement the parser reads as part of another statement ("b\n@a"
+// is one property name) is not taken out of it.
+TEST(ModuleEvaluation, LessEvaluationAddsNoDiagnostic) {
+  const std::string_view sources[] = {
+      ".b {\n  c: a; b\n@a: 0px; }",        ".b { b\n@a: 0px; c: @a; }",
+      "@x: 1px;\n.b { b @a: 0px; c: @x; }", ".b { b /* c */ @a: 0px; d: 1px; }",
+      "@a: 1px; .b { c: @a; d\n@a: 2px; }",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    ASSERT_TRUE(zavel_parser::parse::parse_only(source, StyleDialect::Less).diagnostics.empty());
+    const auto record = derive_static_stylesheet_module_evaluation(source, StyleDialect::Less);
+    if (!record) continue;
+    EXPECT_TRUE(zavel_parser::parse::parse_only(record->evaluated_css, StyleDialect::Less)
+                    .diagnostics.empty())
+        << record->evaluated_css;
   }
 }
 

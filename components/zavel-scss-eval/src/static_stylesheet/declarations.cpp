@@ -318,7 +318,9 @@ collect_static_less_property_declarations_with_body_start(
     const std::size_t value_start = tokens[colon].range.end;
     const std::string_view value = zavel_value_lattice::trim_white_space(
         source.substr(value_start, tokens[*end].range.start - value_start));
-    if (safety::static_stylesheet_holds_outside_strings(value, "!;{}")) return std::nullopt;
+    // The selector of a nested rule reads as far as its first declaration.
+    if (safety::static_stylesheet_holds_outside_strings(value, "{")) continue;
+    if (safety::static_stylesheet_holds_outside_strings(value, ";}")) return std::nullopt;
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, name.range.start);
     if (!scope) return std::nullopt;
     properties[{*scope, "$" + std::string(name.text())}] = std::string(value);

@@ -135,9 +135,12 @@ bool static_stylesheet_position_is_inside_scoped_declaration(
 
 /// The Less property declarations among `tokens` (of `source`): a name
 /// right after ";", "{" or an indent (or first, when `body_start`) and
-/// followed by ":"; the later of two in one scope wins. None when a value
-/// holds "!", ";" or a brace outside strings, a ")" or "]" closes nothing,
-/// a value never ends, or a name lies in no scope.
+/// followed by ":"; the later of two in one scope wins. A name whose
+/// "value" holds "{" outside strings starts a nested rule (`a:hover {`),
+/// not a declaration; a value with "!" (`red !important`) is kept as
+/// written, which no property reference can splice. None when a value holds
+/// ";" or "}" outside strings, a ")" or "]" closes nothing, a value never
+/// ends, or a name lies in no scope.
 std::optional<StaticLessPropertyDeclarationMap>
 collect_static_less_property_declarations_with_body_start(
     std::string_view source, std::span<const zavel_parser::lex::Token> tokens,

@@ -145,6 +145,10 @@ render_static_less_detached_ruleset_body(const StaticLessDetachedRulesetDeclarat
   if (holds_call(expanded->text, rendered_tokens)) return answer(RenderKind::Unresolved);
   auto text = less_mixin_values::resolve_static_less_mixin_body_declaration_values(expanded->text);
   if (!text) return answer(RenderKind::Unsupported);
+  // Each call of a ruleset writes its body again: charged, as a mixin's is.
+  if (context.module.memo && !context.module.memo->charge(text->size())) {
+    return answer(RenderKind::Unsupported);
+  }
   return {.kind = RenderKind::Rendered,
           .result = {.text = std::move(*text), .mixin_names = std::move(expanded->mixin_names)}};
 }

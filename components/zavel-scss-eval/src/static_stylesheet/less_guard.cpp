@@ -306,10 +306,21 @@ private:
     const auto left_value = operand(left);
     const auto right_value = operand(right);
     if (!left_value || !right_value) return Outcome::Undecided;
+    if (op->normal == "==" && unit_against_unitless(*left_value, *right_value)) {
+      // Less compares a number with a unitless one by value; the reading
+      // below calls them unequal.
+      return Outcome::Undecided;
+    }
     const auto truth = value_eval::truthiness::static_scss_literal_truthiness(
         *left_value + " " + std::string(*op->normal) + " " + *right_value);
     if (!truth) return Outcome::Undecided;
     return from_bool(*truth);
+  }
+
+  static bool unit_against_unitless(std::string_view left, std::string_view right) {
+    const auto a = zavel_value_lattice::number::parse_numeric_value_with_unit(left);
+    const auto b = zavel_value_lattice::number::parse_numeric_value_with_unit(right);
+    return a && b && a->unit.empty() != b->unit.empty();
   }
 
   const StaticLessGuardContext& context_;

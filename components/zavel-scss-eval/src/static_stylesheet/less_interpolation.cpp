@@ -222,7 +222,9 @@ std::optional<std::vector<StaticStylesheetEvaluationEdit>> token_edits(const Mod
     const bool placed =
         property || (simple && module.walks->fragment_before(at) &&
                      module.walks->selector_before(at) && module.walks->selector_after(at));
-    if (!placed || module.mixins.contains(start) || module.rulesets.contains(start)) {
+    // A body is read where it is called, with the names its call binds.
+    if (module.mixins.contains(start) || module.rulesets.contains(start)) continue;
+    if (!placed) {
       if (!is_quoted(start)) return std::nullopt;
       continue;
     }
@@ -263,13 +265,15 @@ string_edits(const Module& module, std::size_t open, std::size_t& close) {
   std::string rebuilt;
   std::size_t copied = open + 1;
   std::size_t substitutions = 0;
+  bool backslash = false;  // in an escaped string, which is written out as it stands
   std::size_t at = open + 1;
   for (;;) {
     if (at >= source.size() || is_line_break(source[at])) return std::nullopt;
     const char byte = source[at];
     if (byte == quote) break;
     if (byte == '\\') {
-      if (escaped || at + 1 >= source.size() || is_line_break(source[at + 1])) return std::nullopt;
+      if (at + 1 >= source.size() || is_line_break(source[at + 1])) return std::nullopt;
+      backslash = backslash || escaped;
       at += 2;
       continue;
     }
@@ -302,8 +306,12 @@ string_edits(const Module& module, std::size_t open, std::size_t& close) {
   }
   close = at;
   if (escaped && substitutions > 0) {
+    if (backslash) return std::nullopt;
     rebuilt.append(source.substr(copied, close - copied));
-    if (rebuilt.find_first_of("\n\f\r;{}") != std::string::npos) return std::nullopt;
+    if (rebuilt.find_first_of("\n\f\r;{}") != std::string::npos ||
+        !less_variables::static_less_unquoted_blanks_survive(rebuilt)) {
+      return std::nullopt;
+    }
     found.push_back({.replacement = std::move(rebuilt), .start = open - 1, .end = close + 1});
   }
   return found;

@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
 
 #include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 
 #include <string>
@@ -36,10 +37,13 @@ std::vector<edits::StaticStylesheetEvaluationEdit> collect_static_less_literal_v
       continue;
     }
     const std::string_view text = token.text();
-    if (!safety::static_stylesheet_literal_value_is_safe(text)) continue;
+    if (!safety::static_stylesheet_literal_value_is_safe(text) ||
+        less_variables::static_less_escape_holds_backslash(text)) {
+      continue;
+    }
     std::string reduced =
         less_values::reduce_static_less_value_with_escape_flag(std::string(text)).text;
-    if (reduced == text) continue;
+    if (reduced == text || !less_variables::static_less_unquoted_blanks_survive(reduced)) continue;
     result.push_back(
         {.replacement = std::move(reduced), .start = token.range.start, .end = token.range.end});
   }

@@ -3,8 +3,9 @@
 // `width: ~"calc(100% - 2px)"` becomes `width: calc(100% - 2px)`.
 //
 // Invariants: only a string in a declaration value (a ":" before it in its
-// statement) changes; one in a selector, one that interpolates, and one in a
-// range another step owns stay as written. Pure function, any thread.
+// statement) changes; one in a selector, one that interpolates, one with a
+// backslash or with blanks at an end or two in a row (which Less writes out
+// byte for byte), and one in a range another step owns stay as written. Pure function, any thread.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"

@@ -13,6 +13,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_mixin_render {
@@ -98,6 +99,55 @@ StaticLessGuardOutcome guard_of(const StaticLessMixinDeclaration& declaration,
   return less_guard::static_less_mixin_guard_matches(*declaration.guard, guard);
 }
 
+// Whether every module variable the body and guard of `declaration` read
+// (not a parameter, not a body local) means the same from the call's
+// `scope` as from where the mixin is declared. Less looks a name up where
+// the mixin is declared before where it is called, and the renderer reads
+// the call's scope: a name the two read differently is not decided here.
+bool module_names_read_alike(const StaticLessMixinDeclaration& declaration, std::string_view body,
+                             const StaticLessBindings& bindings, std::size_t scope,
+                             const StaticLessMixinRenderContext& context) {
+  // A namespace's members index its body, a part of the module's text.
+  const std::string_view module = context.module.source;
+  const bool within =
+      !module.empty() && context.source.data() >= module.data() &&
+      context.source.data() + context.source.size() <= module.data() + module.size();
+  if (!within) return true;
+  const auto offset = static_cast<std::size_t>(context.source.data() - module.data());
+  const auto declared = scopes::static_stylesheet_innermost_scope(
+      context.module.scopes, offset + static_cast<std::size_t>(declaration.start));
+  if (!declared) return false;
+  if (*declared == scope) return true;
+  const auto locals = less_mixin_values::collect_static_less_mixin_body_local_declarations(body);
+  if (!locals) return false;
+  const auto read_alike = [&](std::string_view text) {
+    const auto references =
+        variable_references::collect_static_stylesheet_variable_references_with_options(
+            text, {.less = true, .admit_less_property = true});
+    if (!references) return false;
+    for (const auto& reference : *references) {
+      const std::string& name = reference.name;
+      if (bindings.contains(name) || context.outer_bindings.contains(name) ||
+          std::any_of(locals->begin(), locals->end(),
+                      [&](const auto& local) { return local.name == name; }) ||
+          !less_variables::find_static_less_variable_declaration(context.module, *declared, name)) {
+        continue;
+      }
+      less_variables::StaticLessActiveSet there;
+      less_variables::StaticLessActiveSet here;
+      const auto from_declaration = less_variables::resolve_static_less_variable_value_in_scope(
+          name, *declared, context.module, there);
+      const auto from_call = less_variables::resolve_static_less_variable_value_in_scope(
+          name, scope, context.module, here);
+      if (!from_declaration || !from_call || from_declaration->text != from_call->text) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return read_alike(body) && read_alike(declaration.guard.value_or(""));
+}
+
 std::string joined(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& text : texts) {
@@ -119,11 +169,14 @@ struct Tally {
   std::set<std::string> false_names;
   bool undecided = false;
 
+  // Less expands every candidate that matches: with one undecided, neither
+  // the rendered ones nor none of them is the whole expansion.
   StaticLessMixinCallRenderOutcome finish() {
+    if (undecided) return outcome(CallKind::Unresolved);
     if (!texts.empty()) {
       return outcome(CallKind::Rendered, {.text = joined(texts), .mixin_names = std::move(names)});
     }
-    if (!false_names.empty() && !undecided) {
+    if (!false_names.empty()) {
       return outcome(CallKind::GuardsFalse, {.text = {}, .mixin_names = std::move(false_names)});
     }
     return outcome(CallKind::Unresolved);
@@ -194,12 +247,77 @@ StaticLessMixinCallRenderOutcome render_namespaced_call(const StaticLessMixinCal
   return tally.finish();
 }
 
+// Everything a render of `call` reads besides the module's maps: the text
+// and outer bindings of the context, the call, its scope, and the path of
+// expansions it is made on (a mixin on the path is not expanded again, and
+// the path's depth is budgeted). Each part is length-prefixed, so that no
+// two different reads give one key.
+std::string render_key(const StaticLessMixinCall& call, std::size_t scope,
+                       const StaticLessMixinRenderContext& context,
+                       const StaticLessMixinActiveSet& active) {
+  std::string key;
+  const auto add = [&](std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  };
+  const auto add_arguments = [&](std::span<const scss_arguments::StaticScssFunctionArgument> list) {
+    add(std::to_string(list.size()));
+    for (const auto& argument : list) {
+      add(argument.name.value_or(std::string()));
+      add(argument.name ? "=" : "");
+      add(argument.value);
+    }
+  };
+  add(std::to_string(reinterpret_cast<std::uintptr_t>(context.source.data())));
+  add(std::to_string(context.source.size()));
+  add(std::to_string(context.outer_bindings.size()));
+  for (const auto& [name, value] : context.outer_bindings) {
+    add(name);
+    add(value);
+  }
+  add(call.namespace_name ? "#" + *call.namespace_name : "");
+  add_arguments(call.namespace_arguments);
+  add(call.name);
+  add_arguments(call.arguments);
+  add(call.important ? "!" : "");
+  add(std::to_string(scope));
+  add(std::to_string(active.depth));
+  for (const std::string& name : active.names) add(name);
+  return key;
+}
+
+StaticLessMixinCallRenderOutcome render_call(const StaticLessMixinCall& call, std::size_t scope,
+                                             const StaticLessMixinRenderContext& context,
+                                             StaticLessMixinActiveSet& active);
+
 }  // namespace
 
 StaticLessMixinCallRenderOutcome
 render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope,
                               const StaticLessMixinRenderContext& context,
                               StaticLessMixinActiveSet& active) {
+  // A call renders to the same text wherever the same call is made on the
+  // same path (a body calling one mixin twice, or two declarations of one
+  // name calling the same): rendered once, copied after.
+  less_variables::StaticLessEvaluationMemo* memo = context.module.memo;
+  if (!memo) return render_call(call, scope, context, active);
+  std::string key = render_key(call, scope, context, active);
+  if (const auto known = memo->renders.find(key); known != memo->renders.end()) {
+    if (!memo->charge(known->second.result.text.size())) return outcome(CallKind::Unsupported);
+    return known->second;
+  }
+  const std::set<std::string, std::less<>> path = active.names;
+  StaticLessMixinCallRenderOutcome rendered = render_call(call, scope, context, active);
+  if (active.names == path) memo->renders.emplace(std::move(key), rendered);
+  return rendered;
+}
+
+namespace {
+
+StaticLessMixinCallRenderOutcome render_call(const StaticLessMixinCall& call, std::size_t scope,
+                                             const StaticLessMixinRenderContext& context,
+                                             StaticLessMixinActiveSet& active) {
   const less_variables::StaticLessDepthStep step(active.depth,
                                                  STATIC_LESS_MIXIN_RENDER_DEPTH_LIMIT);
   if (!step.entered()) return outcome(CallKind::Unresolved);
@@ -240,10 +358,15 @@ render_static_less_mixin_call(const StaticLessMixinCall& call, std::size_t scope
       static_less_mixin_default_retry_is_ambiguous(candidates, call, scope, context)) {
     return outcome(CallKind::Unresolved);
   }
-  run_pass(true,
-           tally.texts.empty() ? StaticLessGuardOutcome::True : StaticLessGuardOutcome::False);
+  // default() holds only where no other candidate matches: one that may
+  // match leaves it undecided.
+  run_pass(true, !tally.texts.empty() ? StaticLessGuardOutcome::False
+                 : tally.undecided    ? StaticLessGuardOutcome::Undecided
+                                      : StaticLessGuardOutcome::True);
   return tally.finish();
 }
+
+}  // namespace
 
 StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
     const StaticLessMixinDeclaration& declaration, const StaticLessMixinCall& call,
@@ -258,6 +381,10 @@ StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
   if (!bindings) return answer(BodyKind::Unsupported);
+  if (!module_names_read_alike(declaration, body, *bindings, scope, context)) {
+    active.names.erase(name);
+    return answer(BodyKind::Unresolved);
+  }
   const StaticLessGuardOutcome guard =
       guard_of(declaration, *bindings, scope, context, default_mode);
   if (guard != StaticLessGuardOutcome::True) {
@@ -281,6 +408,10 @@ StaticLessMixinBodyRenderOutcome render_static_less_mixin_body(
   if (call.important) {
     text = less_mixin_values::apply_static_less_mixin_call_importance(*text);
     if (!text) return answer(BodyKind::Unsupported);
+  }
+  // Past the evaluation's output budget the call is not rendered at all.
+  if (context.module.memo && !context.module.memo->charge(text->size())) {
+    return answer(BodyKind::Unsupported);
   }
   active.names.erase(name);
   expanded->mixin_names.insert(name);
@@ -311,6 +442,7 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       variable_references::collect_static_stylesheet_variable_references_with_options(
           body, {.less = true, .admit_less_property = true});
   if (!references) return std::nullopt;
+  variable_references::ParenthesisDepthScanner depths(body);
   for (const auto& reference : *references) {
     if (inside_local(reference.start)) continue;
     std::optional<std::string> value;
@@ -330,9 +462,17 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
           reference.name, scope, context.module, fresh);
       if (resolved) value = std::move(resolved->text);
     }
-    if (!value) return std::nullopt;
-    changes.push_back(
-        {.replacement = std::move(*value), .start = reference.start, .end = reference.end});
+    if (!value || (context.module.memo && !context.module.memo->charge(value->size()))) {
+      return std::nullopt;
+    }
+    // A list written into parentheses would be read as that many arguments.
+    if (depths.depth_at(reference.start) > 0 && less_variables::static_less_value_is_list(*value)) {
+      return std::nullopt;
+    }
+    auto change = less_variables::static_less_reference_edit(body, reference.start, reference.end,
+                                                             std::move(*value));
+    if (!change) return std::nullopt;
+    changes.push_back(std::move(*change));
   }
   const auto tokens = zavel_parser::parse::tokenize(body, StyleDialect::Less).tokens;
   for (const auto& token : tokens) {
@@ -448,6 +588,7 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
                                  .important = false};
   std::vector<model::StaticLessMixinAccessorRenderResult> found;
   bool missed = false;
+  bool undecided = false;
   bool unsupported = false;
   const auto run_pass = [&](bool defaults, StaticLessGuardOutcome default_mode) {
     for (const StaticLessMixinDeclaration* candidate : candidates) {
@@ -465,8 +606,11 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
       case DeclarationKind::Found:
         found.push_back(std::move(answer.result));
         break;
-      case DeclarationKind::GuardFalse:
       case DeclarationKind::GuardUndecided:
+        undecided = true;
+        missed = true;
+        break;
+      case DeclarationKind::GuardFalse:
       case DeclarationKind::NotFound:
         missed = true;
         break;
@@ -479,7 +623,9 @@ render_static_less_mixin_accessor(const model::StaticLessMixinAccessor& accessor
       static_less_mixin_default_retry_is_ambiguous(candidates, call, scope, context)) {
     return {.kind = Kind::Unresolved, .result = std::nullopt};
   }
-  run_pass(true, found.empty() ? StaticLessGuardOutcome::True : StaticLessGuardOutcome::False);
+  run_pass(true, !found.empty() ? StaticLessGuardOutcome::False
+                 : undecided    ? StaticLessGuardOutcome::Undecided
+                                : StaticLessGuardOutcome::True);
   if (unsupported || found.size() > 1) return {.kind = Kind::Unsupported, .result = std::nullopt};
   if (found.size() == 1) return {.kind = Kind::Found, .result = std::move(found.front())};
   return {.kind = missed ? Kind::Unresolved : Kind::NoDeclaration, .result = std::nullopt};
@@ -504,6 +650,9 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
   }
   const auto bindings = call_bindings(declaration, call.arguments, scope, context);
   if (!bindings) return answer(Kind::Unsupported);
+  if (!module_names_read_alike(declaration, body, *bindings, scope, context)) {
+    return answer(Kind::GuardUndecided);
+  }
   const StaticLessGuardOutcome guard =
       guard_of(declaration, *bindings, scope, context, default_mode);
   if (guard == StaticLessGuardOutcome::False) return answer(Kind::GuardFalse);

@@ -9,8 +9,11 @@
 // that is not decidable stays as written (`Unresolved`, `NoDeclaration`), one
 // outside the supported subset refuses the evaluation (`Unsupported`). A
 // mixin is never expanded inside its own expansion, and expansions nest at
-// most to a depth budget. Pure functions apart from the active set the
-// caller owns; any thread.
+// most to a depth budget. With the evaluation's memo in the context, a call
+// made again on the same path is rendered once, and every rendered byte is
+// charged against the output budget (past it a render is unsupported). Pure
+// functions apart from the active set and the memo the caller owns; any
+// thread.
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/less_guard.hpp"

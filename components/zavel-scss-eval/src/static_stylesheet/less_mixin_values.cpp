@@ -64,10 +64,9 @@ std::optional<std::string> splice(std::string_view text,
 
 // A variable as a body sees it: the call's values, then the namespace's,
 // then the module from the call's scope.
-std::optional<std::string>
-bound_or_module_value(std::string_view name, const StaticLessBindings& bindings,
-                      const StaticLessBindings& outer_bindings, std::size_t scope,
-                      const less_variables::StaticLessLookupContext& module) {
+std::optional<std::string> bound_value(std::string_view name, const StaticLessBindings& bindings,
+                                       const StaticLessBindings& outer_bindings, std::size_t scope,
+                                       const less_variables::StaticLessLookupContext& module) {
   if (const auto found = bindings.find(name); found != bindings.end()) return found->second;
   if (const auto found = outer_bindings.find(name); found != outer_bindings.end()) {
     return found->second;
@@ -82,6 +81,18 @@ bound_or_module_value(std::string_view name, const StaticLessBindings& bindings,
       less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
   if (!value) return std::nullopt;
   return std::move(value->text);
+}
+
+// `bound_value`, charged against the evaluation's output budget as it is
+// spliced: arguments that double per nested call (`.m1(@a) { .m0(@a @a); }`)
+// grow before any body is rendered.
+std::optional<std::string>
+bound_or_module_value(std::string_view name, const StaticLessBindings& bindings,
+                      const StaticLessBindings& outer_bindings, std::size_t scope,
+                      const less_variables::StaticLessLookupContext& module) {
+  auto value = bound_value(name, bindings, outer_bindings, scope, module);
+  if (value && module.memo && !module.memo->charge(value->size())) return std::nullopt;
+  return value;
 }
 
 // The properties declared in a body, with the scopes of its nested blocks.

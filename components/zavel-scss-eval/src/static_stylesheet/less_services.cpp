@@ -7,7 +7,9 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zavel_scss_eval::static_stylesheet::less_services {
@@ -103,6 +105,14 @@ StaticLessEvaluatorServices::resolve_static_less_variable_value_in_scope(
   less_variables::StaticLessActiveSet active;
   return less_variables::resolve_static_less_variable_value_in_scope(name, scope, module.lookup(),
                                                                      active);
+}
+
+std::optional<less_values::StaticLessValueText>
+StaticLessEvaluatorServices::resolve_static_less_variable_splice_text_in_scope(
+    std::string_view name, std::size_t scope, const StaticLessModule& module) const {
+  less_variables::StaticLessActiveSet active;
+  return less_variables::resolve_static_less_variable_splice_text(name, scope, module.lookup(),
+                                                                  active);
 }
 
 std::optional<less_values::StaticLessValueText>
@@ -205,6 +215,29 @@ StaticLessEvaluatorServices::keep_static_less_declarations_still_named(
                                                                     module.lookup(), module.mixins);
 }
 
+namespace {
+
+// Whether the statement at `start` is a statement of its own: nothing but
+// trivia stands between it and the block's "{", the "}" or ";" before it,
+// or the start of the sheet. "b\n@a: 0px;" is one declaration of the
+// property "b @a" to the parser, whose "@a: 0px;" no step may take apart.
+bool starts_statement(Tokens tokens, std::size_t start) {
+  auto at = std::lower_bound(tokens.begin(), tokens.end(), start,
+                             [](const zavel_parser::lex::Token& token, std::size_t offset) {
+                               return token.range.start < offset;
+                             });
+  while (at != tokens.begin()) {
+    --at;
+    if (tokens::is_static_stylesheet_trivia(at->kind)) continue;
+    return at->kind == zavel_syntax::SyntaxKind::LeftBrace ||
+           at->kind == zavel_syntax::SyntaxKind::RightBrace ||
+           at->kind == zavel_syntax::SyntaxKind::Semicolon;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<StaticLessModule>
 collect_static_less_module(std::string_view source,
                            std::span<const zavel_parser::facts::ParsedVariableFact> facts,
@@ -248,11 +281,17 @@ collect_static_less_module(std::string_view source,
   auto variables = declarations::collect_static_less_variable_declarations(source, facts, scopes,
                                                                            module.excluded, less);
   if (!variables) return std::nullopt;
+  for (const auto& [key, declaration] : *variables) {
+    for (const StaticStylesheetByteRange& range : declaration.ranges) {
+      if (!starts_statement(tokens, range.start)) return std::nullopt;
+    }
+  }
   auto properties = declarations::collect_static_less_property_declarations_with_body_start(
       source, tokens, scopes, false);
   if (!properties) return std::nullopt;
   module.variables = std::move(*variables);
   module.properties = std::move(*properties);
+  module.memo = std::make_unique<less_variables::StaticLessEvaluationMemo>(source.size());
   return module;
 }
 

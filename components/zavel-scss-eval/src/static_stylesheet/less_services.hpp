@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -62,13 +63,17 @@ struct StaticLessModule {
   std::vector<StaticStylesheetByteRange> excluded{};
   declarations::StaticLessVariableDeclarationMap variables{};
   declarations::StaticLessPropertyDeclarationMap properties{};
+  /// The evaluation's memo over these maps, and its output budget; every
+  /// lookup context of the module shares it. None in a module built by hand.
+  std::unique_ptr<less_variables::StaticLessEvaluationMemo> memo{};
 
   less_variables::StaticLessLookupContext lookup() const {
     return {.scopes = scopes,
             .variables = variables,
             .properties = properties,
             .detached_rulesets = rulesets,
-            .source = source};
+            .source = source,
+            .memo = memo.get()};
   }
 };
 
@@ -128,6 +133,12 @@ public:
   virtual std::optional<less_values::StaticLessValueText>
   resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                               const StaticLessModule& module) const;
+  /// The same as text for an operand of a value Less evaluates again: an
+  /// exact call or parenthesised expression where its result would be
+  /// rounded (less_variables::resolve_static_less_variable_splice_text).
+  virtual std::optional<less_values::StaticLessValueText>
+  resolve_static_less_variable_splice_text_in_scope(std::string_view name, std::size_t scope,
+                                                    const StaticLessModule& module) const;
   /// The text the property reference `key` ("$color") stands for in `scope`.
   virtual std::optional<less_values::StaticLessValueText>
   resolve_static_less_property_value_in_scope_with_position(std::string_view key, std::size_t scope,

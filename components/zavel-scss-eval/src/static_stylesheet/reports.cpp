@@ -6,7 +6,11 @@
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_summary.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::reports {
 
@@ -75,12 +79,24 @@ build_static_stylesheet_evaluation_report_with_value_resolution(
   if (!replacements.empty()) {
     const std::vector<LegacyDeclarationValue> declarations =
         collect_legacy_declaration_values(evaluated_css, dialect);
+    // Every search reads all the output's declarations, and an unrolled
+    // loop or a value used in many places repeats one replacement many
+    // times: each distinct one is searched for once.
+    using Value = zavel_abstract_value::AbstractCssValueV0;
+    std::unordered_map<std::string_view, std::vector<std::pair<const Value*, bool>>> searched;
     for (const auto& replacement : replacements) {
-      if (replacement.rendered_value &&
-          abstract_css_value_reflected_in_legacy_declarations(
-              declarations, *replacement.rendered_value, replacement.abstract_value)) {
-        ++reflected;
+      if (!replacement.rendered_value) continue;
+      auto& answers = searched[*replacement.rendered_value];
+      auto known = std::ranges::find_if(
+          answers, [&](const auto& answer) { return *answer.first == replacement.abstract_value; });
+      if (known == answers.end()) {
+        answers.emplace_back(
+            &replacement.abstract_value,
+            abstract_css_value_reflected_in_legacy_declarations(
+                declarations, *replacement.rendered_value, replacement.abstract_value));
+        known = std::prev(answers.end());
       }
+      reflected += known->second;
     }
   }
   std::vector<ZavelScssEvalStaticStylesheetNativeEditV0> native_edits;

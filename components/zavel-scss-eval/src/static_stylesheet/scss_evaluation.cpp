@@ -103,6 +103,28 @@ evaluate_return_clauses(const StaticScssFunctionDeclaration& function,
   return top_static_abstract_value(StaticValueResolutionReason::UnsupportedDynamic);
 }
 
+// What the answer of `function`'s body depends on besides the stylesheet:
+// its bindings, where the outermost call stands, the functions under
+// evaluation and the fuel left.
+std::string return_memo_key(const StaticScssFunctionDeclaration& function,
+                            const StaticScssBindings& bindings, uint64_t fuel,
+                            const StaticScssEvaluationContext& context) {
+  std::string key = std::to_string(function.start) + ' ' + std::to_string(context.site) + ' ' +
+                    std::to_string(fuel);
+  for (const std::string& active : context.active_functions) {
+    key += '\0';
+    key += active;
+  }
+  key += '\1';
+  for (const auto& [name, value] : bindings) {
+    key += name;
+    key += '\0';
+    key += value;
+    key += '\0';
+  }
+  return key;
+}
+
 template <class InRange>
 tl::expected<StaticScssBindings, StaticStylesheetAbstractResolution>
 bind_locals(const StaticScssFunctionDeclaration& function, const StaticScssBindings& bindings,
@@ -135,6 +157,13 @@ bind_locals(const StaticScssFunctionDeclaration& function, const StaticScssBindi
 }
 
 }  // namespace
+
+bool charge_static_scss_evaluation_output(const StaticScssEvaluationContext& context,
+                                          std::size_t bytes) {
+  StaticScssEvaluationMemo& memo = *context.memo;
+  memo.output_bytes = std::min(memo.output_bytes + bytes, memo.output_budget + 1);
+  return memo.output_bytes <= memo.output_budget;
+}
 
 StaticScssCallee find_static_scss_function_in_force(const StaticScssEvaluationContext& context,
                                                     std::string_view name, std::size_t position) {
@@ -210,7 +239,23 @@ StaticStylesheetAbstractResolution resolve_static_scss_function_call_abstract_va
     if (!has_text(answer)) return top_static_abstract_value(answer.reason);
     bindings = with_parameter(std::move(bindings), parameter, std::move(*answer.rendered_value));
   }
-  return evaluate_return_clauses(function, bindings, fuel - 1, nested);
+  std::string key = return_memo_key(function, bindings, fuel - 1, nested);
+  if (const auto known = context.memo->returns.find(key); known != context.memo->returns.end()) {
+    return known->second;
+  }
+  // Once the evaluation has spent its function evaluations, or the text
+  // they return has passed its output budget, every new one runs out of
+  // fuel, and stays so.
+  StaticStylesheetAbstractResolution answer =
+      ++context.memo->function_evaluations > MAX_STATIC_SCSS_FUNCTION_EVALUATIONS
+          ? top_static_abstract_value(StaticValueResolutionReason::FuelExhausted)
+          : evaluate_return_clauses(function, bindings, fuel - 1, nested);
+  if (answer.rendered_value &&
+      !charge_static_scss_evaluation_output(context, answer.rendered_value->size())) {
+    answer = top_static_abstract_value(StaticValueResolutionReason::FuelExhausted);
+  }
+  context.memo->returns.emplace(std::move(key), answer);
+  return answer;
 }
 
 StaticStylesheetAbstractResolution resolve_static_scss_function_value_with_bindings(
@@ -297,6 +342,11 @@ StaticStylesheetAbstractResolution resolve_static_scss_known_function_calls_in_v
     folded += *answer.rendered_value;
     copied = tokens[*close].range.end;
     at = *close;
+    // Calls that each return several calls' worth of text grow a value
+    // without end; past the cap it stays as written.
+    if (folded.size() > scss_variables::MAX_STATIC_SCSS_RESOLVED_TEXT_BYTES) {
+      return raw_static_abstract_value(text, StaticValueResolutionReason::UnsupportedDynamic);
+    }
   }
   if (copied == 0) {
     return evaluate_static_scss_function_output_value_with_context(text, bindings, offset, context);

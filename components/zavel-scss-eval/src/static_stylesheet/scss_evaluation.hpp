@@ -13,7 +13,9 @@
 // plain CSS call; inside a callable body, where the body runs at its
 // caller's place, a name declared twice is not decided. A function body sees
 // the stylesheet's variables as the root scope holds them at the outermost
-// call. Pure functions, any thread.
+// call. Function bodies are evaluated once per evaluation and kept in the
+// context's memo, which its copies share and which counts what the
+// evaluation may still spend; one thread per context.
 //
 // Also the whole-module pipeline of an SCSS or indented-syntax stylesheet,
 // which runs every folding step in a fixed order, each leaving alone the
@@ -22,6 +24,7 @@
 
 #include "zavel-parser/src/facts/records.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_variables.hpp"
@@ -33,11 +36,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace zavel_scss_eval::static_stylesheet::scss_evaluation {
 
@@ -51,8 +56,29 @@ inline constexpr std::size_t NO_STATIC_SCSS_POSITION = std::numeric_limits<std::
 /// The fuel an outer evaluation starts with.
 inline constexpr uint64_t STATIC_SCSS_EVALUATION_FUEL = 128;
 
+/// What the evaluations of one stylesheet have already worked out, shared
+/// by every copy of its context. A function body is evaluated once per
+/// callee, bound arguments, call site, functions under evaluation and fuel:
+/// a chain of functions each calling the previous one twice would cost
+/// twice as much per link otherwise.
+/// How many function bodies one evaluation evaluates before it answers
+/// "fuelExhausted": calls whose arguments differ each time (`f($x * 2)`
+/// beside `f($x * 2 + 1)`) escape the memo, and fuel bounds only their
+/// depth. Far beyond what a real sheet asks for.
+inline constexpr std::size_t MAX_STATIC_SCSS_FUNCTION_EVALUATIONS = 1 << 14;
+
+/// The memo also counts the function bodies evaluated, and the text they
+/// return and the folds produce against the evaluation's output budget.
+struct StaticScssEvaluationMemo {
+  std::unordered_map<std::string, StaticStylesheetAbstractResolution> returns{};
+  std::size_t function_evaluations = 0;
+  std::size_t output_budget = output_budget::evaluation_output_budget(0);
+  std::size_t output_bytes = 0;
+};
+
 /// What evaluation reads of one stylesheet, built once by its caller.
-/// Borrows the declarations and the variable index.
+/// Borrows the declarations and the variable index. Copies share one memo,
+/// so a context serves one thread at a time.
 struct StaticScssEvaluationContext {
   std::span<const scss_declarations::StaticScssFunctionDeclaration> functions;
   std::span<const scss_declarations::StaticScssMixinDeclaration> mixins;
@@ -65,7 +91,14 @@ struct StaticScssEvaluationContext {
   /// Where the outermost call stands: function bodies see the stylesheet's
   /// variables and callables as they are there.
   std::size_t site = NO_STATIC_SCSS_POSITION;
+  std::shared_ptr<StaticScssEvaluationMemo> memo = std::make_shared<StaticScssEvaluationMemo>();
 };
+
+/// Counts `bytes` more of evaluated text against the budget of `context`'s
+/// evaluation; false once the text produced passes it, and the fold that
+/// asked is then declined.
+bool charge_static_scss_evaluation_output(const StaticScssEvaluationContext& context,
+                                          std::size_t bytes);
 
 /// Which declaration a call of a name means at a place.
 struct StaticScssCallee {

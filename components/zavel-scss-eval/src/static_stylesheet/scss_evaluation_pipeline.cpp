@@ -22,7 +22,9 @@
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,15 @@ void append_ranges(std::vector<StaticStylesheetByteRange>& out,
 template <class Item> void append_all(std::vector<Item>& out, std::vector<Item>&& items) {
   out.insert(out.end(), std::make_move_iterator(items.begin()),
              std::make_move_iterator(items.end()));
+}
+
+// Charges the replacements of `edits` against the evaluation's output
+// budget; false past it.
+bool charge_replacements(const StaticScssEvaluationContext& context,
+                         std::span<const StaticStylesheetEvaluationEdit> edits) {
+  std::size_t bytes = 0;
+  for (const auto& edit : edits) bytes += edit.replacement.size();
+  return charge_static_scss_evaluation_output(context, bytes);
 }
 
 // Whether the at-keyword `token` is exactly `keyword` (ASCII case folded).
@@ -366,7 +377,9 @@ derive_static_scss_stylesheet_module_evaluation(
       .mixins = *mixins,
       .variables = index,
       .truthiness = value_eval::truthiness::static_scss_literal_truthiness,
-      .dialect = dialect};
+      .dialect = dialect,
+      .memo = std::make_shared<StaticScssEvaluationMemo>(StaticScssEvaluationMemo{
+          .output_budget = output_budget::evaluation_output_budget(source.size())})};
 
   // Top-level `@if` chains: each is replaced by the branch it takes, once
   // that branch folds into plain CSS.
@@ -403,7 +416,8 @@ derive_static_scss_stylesheet_module_evaluation(
                                 taken ? selection.body_start : 0, context, known);
       if (!branch) return std::nullopt;
       counters += branch->counters;
-      if (!is_static_branch(branch->text)) {
+      if (!is_static_branch(branch->text) ||
+          !charge_static_scss_evaluation_output(context, branch->text.size())) {
         ++preserved_branches;
         continue;
       }
@@ -445,6 +459,9 @@ derive_static_scss_stylesheet_module_evaluation(
   if (loops.preserved_loop_count != 0) {
     return preserved({.dynamic_loops = loops.preserved_loop_count});
   }
+  if (!charge_replacements(context, loops.edits)) {
+    return preserved({.dynamic_loops = loops.edits.size()});
+  }
   append_spans(control_flow_spans, loops.edits);
 
   // Top-level variable references: a module member, and a reference another
@@ -466,7 +483,9 @@ derive_static_scss_stylesheet_module_evaluation(
     scss_variables::StaticScssResolutionSet active;
     auto value = scss_variables::resolve_static_scss_variable_value_at_position(index, fact.name,
                                                                                 position, active);
-    if (!value) return preserved({});
+    if (!value || !charge_static_scss_evaluation_output(context, value->size())) {
+      return preserved({});
+    }
     replacements.push_back(
         reports::resolved_replacement_value(fact.name, fact.start, fact.end, *value));
     all_edits.push_back({.replacement = std::move(*value), .start = fact.start, .end = fact.end});
@@ -495,6 +514,9 @@ derive_static_scss_stylesheet_module_evaluation(
   auto interpolations = scss_interpolation::collect_static_scss_interpolation_evaluation_edits(
       tokens, index, interpolation_exclusions);
   if (!interpolations) return std::nullopt;
+  if (!charge_replacements(context, interpolations->edits)) {
+    return preserved({.dynamic_interpolations = interpolations->edits.size()});
+  }
   if (interpolations->preserved_count != 0) {
     return preserved({.dynamic_interpolations = interpolations->preserved_count});
   }

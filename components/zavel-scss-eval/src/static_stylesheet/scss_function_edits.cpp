@@ -76,7 +76,10 @@ std::optional<StaticScssFunctionEvaluationEdits> collect_static_scss_function_ev
       if (answer.reason == StaticValueResolutionReason::UnresolvedReference) return std::nullopt;
       return StaticScssFunctionEvaluationEdits{.preserved_count = 1};
     }
-    if (!answer.rendered_value) return std::nullopt;
+    if (!answer.rendered_value || !scss_evaluation::charge_static_scss_evaluation_output(
+                                      context, answer.rendered_value->size())) {
+      return std::nullopt;
+    }
     used.insert(canonical_callable(call.name));
     add_argument_callees(call, known, used);
     result.replacements.push_back(reports::resolved_replacement_value(

@@ -8,7 +8,8 @@
 // `preserved_count` 1 and no edits, so the stylesheet keeps its calls.
 // A call no declaration is in force for (before the function is declared)
 // is a plain CSS call and stays. A declaration is removed only when no call
-// left in the stylesheet reaches it. Pure functions, any thread.
+// left in the stylesheet reaches it. Pure functions apart from the
+// context's memo; one thread per context.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"

@@ -1,5 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
 
+#include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
@@ -93,6 +94,9 @@ std::optional<StaticScssInterpolationEdits> collect_static_scss_interpolation_ev
   const declarations::StaticStylesheetByteRangeSet skipped(
       std::vector(excluded.begin(), excluded.end()));
   StaticScssInterpolationEdits result;
+  const std::size_t budget =
+      output_budget::evaluation_output_budget(tokens.empty() ? 0 : tokens.back().range.end);
+  std::size_t written = 0;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind != SyntaxKind::ScssInterpolationStart) continue;
     const auto end = matching_end(tokens, at);
@@ -117,7 +121,9 @@ std::optional<StaticScssInterpolationEdits> collect_static_scss_interpolation_ev
     auto value = scss_variables::resolve_static_scss_variable_value_in_scope(
         variables, variable->text(), *scope, start, active);
     std::optional<std::string> text = value ? interpolated_text(std::move(*value)) : std::nullopt;
-    if (!text) {
+    // Past the output budget an interpolation stays as written, so that
+    // many of a long variable cost no more than the budget.
+    if (!text || (written += text->size()) > budget) {
       ++result.preserved_count;
       continue;
     }

@@ -272,14 +272,48 @@ bool collect_static_scss_mixin_body_statement_value_range(
   return true;
 }
 
-std::optional<StaticScssMixinRender> render_static_scss_mixin_include_body_with_active(
-    std::string_view source, std::span<const Token> tokens, const StaticScssMixinDeclaration& mixin,
-    const StaticScssMixinIncludeCall& include, std::size_t offset,
-    const StaticScssEvaluationContext& context, StaticScssActiveMixins& active) {
+namespace {
+
+// What a rendering depends on besides the stylesheet: the mixin, the
+// include's arguments and content, the top-level include and the mixins
+// being rendered around it.
+std::string render_memo_key(const StaticScssMixinDeclaration& mixin,
+                            const StaticScssMixinIncludeCall& include, std::size_t offset,
+                            const StaticScssActiveMixins& active) {
+  std::string key = std::to_string(mixin.start) + ' ' + std::to_string(offset);
+  for (const std::string& name : active.names) {
+    key += '\0';
+    key += name;
+  }
+  key += '\1';
+  for (const auto& argument : include.arguments) {
+    key += argument.name.value_or("");
+    key += '\0';
+    key += argument.value;
+    key += '\0';
+  }
+  key += '\1';
+  for (const std::string& parameter : include.content_parameters) {
+    key += parameter;
+    key += '\0';
+  }
+  if (include.content) {
+    key += '\1';
+    key += *include.content;
+  }
+  return key;
+}
+
+std::optional<StaticScssMixinRender>
+render_include(std::string_view source, std::span<const Token> tokens,
+               const StaticScssMixinDeclaration& mixin, const StaticScssMixinIncludeCall& include,
+               std::size_t offset, const StaticScssEvaluationContext& context,
+               StaticScssActiveMixins& active) {
   const std::string name = canonical_callable(mixin.name);
   // A failed rendering leaves its name behind: every failure travels up to
   // the top-level include, whose set is then dropped.
-  if (!active.insert(name).second || active.size() > MAX_STATIC_SCSS_MIXIN_INCLUDE_DEPTH) {
+  if (!active.names.insert(name).second ||
+      active.names.size() > MAX_STATIC_SCSS_MIXIN_INCLUDE_DEPTH) {
     return std::nullopt;
   }
   if (mixin.body_end < mixin.body_start || mixin.body_end > source.size()) return std::nullopt;
@@ -351,9 +385,25 @@ std::optional<StaticScssMixinRender> render_static_scss_mixin_include_body_with_
   nested->used_mixins.insert(name);
   nested->used_functions.insert(folded->begin(), folded->end());
   nested->control_flow_counters += branches->control_flow_counters;
+  if (text.size() > context.memo->output_budget) return std::nullopt;
   nested->text = std::move(text);
-  active.erase(name);
+  active.names.erase(name);
   return nested;
+}
+
+}  // namespace
+
+std::optional<StaticScssMixinRender> render_static_scss_mixin_include_body_with_active(
+    std::string_view source, std::span<const Token> tokens, const StaticScssMixinDeclaration& mixin,
+    const StaticScssMixinIncludeCall& include, std::size_t offset,
+    const StaticScssEvaluationContext& context, StaticScssActiveMixins& active) {
+  std::string key = render_memo_key(mixin, include, offset, active);
+  if (const auto known = active.renders.find(key); known != active.renders.end()) {
+    return known->second;
+  }
+  auto render = render_include(source, tokens, mixin, include, offset, context, active);
+  active.renders.emplace(std::move(key), render);
+  return render;
 }
 
 std::optional<std::string> render_static_scss_mixin_content_body(
@@ -546,6 +596,7 @@ std::optional<StaticScssMixinRender> render_static_scss_mixin_body_nested_includ
     return result;
   }
   Edits changes;
+  std::size_t rendered = 0;
   for (const StaticScssMixinIncludeCall& include : *includes) {
     const StaticScssMixinDeclaration* mixin = nested_mixin(context, include.name, offset);
     if (mixin == nullptr) return std::nullopt;
@@ -560,6 +611,8 @@ std::optional<StaticScssMixinRender> render_static_scss_mixin_body_nested_includ
             ? static_sass_mixin_include_replacement(
                   render->text, body.substr(include.start, include.end - include.start))
             : std::move(render->text);
+    rendered += replacement.size();
+    if (rendered > context.memo->output_budget) return std::nullopt;
     changes.push_back(
         {.replacement = std::move(replacement), .start = include.start, .end = include.end});
   }
@@ -576,17 +629,23 @@ resolve_static_scss_mixin_body_declaration_values(std::string_view body, StyleDi
   const auto ranges = collect_static_scss_mixin_body_declaration_value_ranges(body, dialect);
   if (!ranges) return std::nullopt;
   Edits changes;
+  // A body of rendered includes repeats the same values many times over,
+  // each resolving alike here; a value is resolved once.
+  std::unordered_map<std::string_view, std::string> resolved;
   for (const StaticStylesheetByteRange& range : *ranges) {
     if (range.end < range.start || range.end > body.size()) return std::nullopt;
     const std::string_view value = body.substr(range.start, range.end - range.start);
-    auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
-        value, {}, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
-    if (answer.outcome == StaticValueResolutionOutcome::Top || !answer.rendered_value) {
-      return std::nullopt;
+    auto known = resolved.find(value);
+    if (known == resolved.end()) {
+      auto answer = scss_evaluation::resolve_static_scss_function_value_with_bindings(
+          value, {}, offset, scss_evaluation::STATIC_SCSS_EVALUATION_FUEL, context);
+      if (answer.outcome == StaticValueResolutionOutcome::Top || !answer.rendered_value) {
+        return std::nullopt;
+      }
+      known = resolved.emplace(value, std::move(*answer.rendered_value)).first;
     }
-    if (*answer.rendered_value == value) continue;
-    changes.push_back(
-        {.replacement = std::move(*answer.rendered_value), .start = range.start, .end = range.end});
+    if (known->second == value) continue;
+    changes.push_back({.replacement = known->second, .start = range.start, .end = range.end});
   }
   return edits::apply_static_stylesheet_evaluation_edits(body, std::move(changes));
 }

@@ -18,8 +18,10 @@
 // nested block, no existence test). A mixin never renders inside itself, and
 // nesting stops at `MAX_STATIC_SCSS_MIXIN_INCLUDE_DEPTH`. In the indented
 // syntax the rendered statements are laid out one per line at the include's
-// indentation. The scanners answer none instead of a partial result. Pure
-// functions apart from the set of active mixins the caller owns; any thread.
+// indentation. No rendering grows past the evaluation's output budget. The
+// scanners answer none instead of a partial result. Pure functions apart
+// from the active mixins and the context's memo the caller owns; one
+// thread per context.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
@@ -37,6 +39,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::scss_mixin_body {
@@ -49,9 +52,6 @@ using scss_mixin_control_flow::StaticScssControlFlowCounters;
 /// thousands of mixins each including the next, only the mixin count would
 /// bound the recursion otherwise. Far beyond what hand-written sheets nest.
 inline constexpr std::size_t MAX_STATIC_SCSS_MIXIN_INCLUDE_DEPTH = 64;
-
-/// Canonical names of the mixins being rendered on the current path.
-using StaticScssActiveMixins = std::set<std::string, std::less<>>;
 
 /// One variable a mixin body declares; offsets into the body.
 struct StaticScssMixinBodyLocalDeclaration {
@@ -69,6 +69,16 @@ struct StaticScssMixinRender {
   std::set<std::string, std::less<>> used_functions{};
   StaticScssControlFlowCounters control_flow_counters{};
   bool operator==(const StaticScssMixinRender&) const = default;
+};
+
+/// What one top-level rendering carries down its nested includes: the
+/// canonical names of the mixins being rendered on the current path, and
+/// each rendering already done, by mixin, arguments, content and that path.
+/// A mixin whose body includes the previous one twice renders each link
+/// once this way, not twice as often as the link above it.
+struct StaticScssActiveMixins {
+  std::set<std::string, std::less<>> names{};
+  std::unordered_map<std::string, std::optional<StaticScssMixinRender>> renders{};
 };
 
 /// The variables `body` (read in `dialect`) declares, by start. Labels of
@@ -98,7 +108,8 @@ bool collect_static_scss_mixin_body_statement_value_range(
 /// rendered) of `mixin`, declared in `source` (whose tokens are `tokens`),
 /// with `offset` the start of the top-level include: every value is
 /// resolved with the declarations visible there. `active` gains the mixin's
-/// name while it renders and loses it when the rendering succeeds.
+/// name while it renders and loses it when the rendering succeeds. None
+/// too for a text longer than the evaluation's output budget.
 std::optional<StaticScssMixinRender> render_static_scss_mixin_include_body_with_active(
     std::string_view source, std::span<const zavel_parser::lex::Token> tokens,
     const scss_declarations::StaticScssMixinDeclaration& mixin,

@@ -127,7 +127,8 @@ std::optional<StaticScssMixinEvaluationEdits> collect_static_scss_mixin_evaluati
     scss_mixin_body::StaticScssActiveMixins active;
     auto render = scss_mixin_body::render_static_scss_mixin_include_body_with_active(
         source, tokens, *mixin, include, include.start, context, active);
-    if (!render) {
+    if (!render ||
+        !scss_evaluation::charge_static_scss_evaluation_output(context, render->text.size())) {
       preserved_mixins.insert(name);
       ++result.preserved_include_count;
       continue;

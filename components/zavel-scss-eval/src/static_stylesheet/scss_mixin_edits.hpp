@@ -10,7 +10,8 @@
 // inside callable bodies (they render with their mixin) and in the excluded
 // ranges. A declaration is removed only when nothing left in the stylesheet
 // names it: no include, call or lookup by name outside the replaced includes
-// and the removed declarations. Pure function, any thread.
+// and the removed declarations. Pure function apart from the context's memo;
+// one thread per context.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"

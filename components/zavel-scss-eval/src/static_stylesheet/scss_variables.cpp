@@ -9,6 +9,7 @@
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -150,25 +151,16 @@ std::string_view trimmed_value(const StaticStylesheetScopedVariableDeclaration& 
   return zavel_value_lattice::trim_white_space(declaration.declaration.value);
 }
 
-}  // namespace
-
+// The text value of `declaration`, its references resolved where it
+// starts.
 std::optional<std::string>
-resolve_static_scss_variable_value_in_scope(const StaticScssVariableIndex& index,
-                                            std::string_view name, std::size_t scope,
-                                            std::size_t position, StaticScssResolutionSet& active) {
-  if (active.size() >= MAX_STATIC_SCSS_TEXT_RESOLUTION_DEPTH) return std::nullopt;
-  const ActiveKey key(active, {names::canonical_static_scss_variable_name(name), scope, position});
-  if (!key.taken()) return std::nullopt;
-  const StaticStylesheetScopedVariableDeclaration* declaration =
-      scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
-  if (declaration == nullptr || scss_visibility::static_scss_variable_changes_in_nested_block(
-                                    index, *declaration, scope, position)) {
-    return std::nullopt;
-  }
-  const std::string_view value = trimmed_value(*declaration);
+declaration_text_value(const StaticScssVariableIndex& index,
+                       const StaticStylesheetScopedVariableDeclaration& declaration,
+                       StaticScssResolutionSet& active) {
+  const std::string_view value = trimmed_value(declaration);
   const auto references = scss_references(value);
   if (!references) return std::nullopt;
-  const std::size_t start = declaration->declaration.start;
+  const std::size_t start = declaration.declaration.start;
   if (references->empty()) {
     std::string reduced = value_eval::reduce_static_scss_value(
         rewrite_existence_tests(std::string(value), start, index));
@@ -190,6 +182,134 @@ resolve_static_scss_variable_value_in_scope(const StaticScssVariableIndex& index
       rewrite_existence_tests(std::move(*spliced), start, index));
 }
 
+// An abstract answer with the least fuel that gives it; an answer that ran
+// out of fuel may change with more, so it needs "all of it".
+struct FueledAnswer {
+  StaticStylesheetAbstractResolution answer;
+  uint64_t needed_fuel = 1;
+};
+
+constexpr uint64_t MORE_FUEL = std::numeric_limits<uint64_t>::max();
+
+FueledAnswer abstract_at_position(const StaticScssVariableIndex& index, std::string_view name,
+                                  std::size_t position, StaticScssResolutionSet& active,
+                                  uint64_t fuel);
+
+// The abstract value of `declaration` with `fuel` levels left, fuel > 0.
+FueledAnswer
+declaration_abstract_value(const StaticScssVariableIndex& index,
+                           const StaticStylesheetScopedVariableDeclaration& declaration,
+                           StaticScssResolutionSet& active, uint64_t fuel) {
+  const std::size_t start = declaration.declaration.start;
+  const std::string_view value = trimmed_value(declaration);
+  const auto references = scss_references(value);
+  if (!references) {
+    return {raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic)};
+  }
+  if (references->empty()) {
+    std::string rewritten = rewrite_existence_tests(std::string(value), start, index);
+    std::string reduced = value_eval::reduce_static_scss_value(rewritten);
+    if (safety::static_stylesheet_literal_value_is_safe(reduced)) {
+      return {resolved_static_abstract_value_preserving_callable_raw(value, reduced)};
+    }
+    return {raw_static_abstract_value(rewritten, StaticValueResolutionReason::UnsupportedDynamic)};
+  }
+  if (!safety::static_stylesheet_composite_value_is_safe(value) ||
+      static_scss_value_divides_variables(value)) {
+    return {raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic)};
+  }
+  uint64_t deepest = 0;
+  std::optional<StaticStylesheetAbstractResolution> stopped;
+  auto spliced = splice_references(value, *references, [&](const auto& reference) {
+    FueledAnswer nested = abstract_at_position(index, reference.name, start, active, fuel - 1);
+    deepest = std::max(deepest, nested.needed_fuel);
+    if (!nested.answer.rendered_value) stopped = std::move(nested.answer);
+    return stopped ? std::nullopt : std::move(nested.answer.rendered_value);
+  });
+  const uint64_t needed = deepest == MORE_FUEL ? MORE_FUEL : deepest + 1;
+  if (stopped) return {top_static_abstract_value(stopped->reason), needed};
+  if (!spliced) {
+    return {raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic),
+            needed};
+  }
+  std::string rewritten = rewrite_existence_tests(std::move(*spliced), start, index);
+  std::string reduced = value_eval::reduce_static_scss_value(rewritten);
+  return {resolved_static_abstract_value_preserving_callable_raw(rewritten, reduced), needed};
+}
+
+FueledAnswer abstract_in_scope(const StaticScssVariableIndex& index, std::string_view name,
+                               std::size_t scope, std::size_t position,
+                               StaticScssResolutionSet& active, uint64_t fuel) {
+  if (fuel == 0) {
+    return {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
+  }
+  const StaticStylesheetScopedVariableDeclaration* declaration =
+      scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
+  if (declaration == nullptr) {
+    return {top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference)};
+  }
+  if (scss_visibility::static_scss_variable_changes_in_nested_block(index, *declaration, scope,
+                                                                    position)) {
+    return {top_static_abstract_value(StaticValueResolutionReason::UnsupportedDynamic)};
+  }
+  const ActiveKey key(active, {names::canonical_static_scss_variable_name(name), declaration->scope,
+                               declaration->declaration.start});
+  if (!key.taken()) return {top_static_abstract_value(StaticValueResolutionReason::Cycle)};
+  // A stored answer holds for any fuel from the least it needs; with less,
+  // the deepest reference it followed runs out, and the answer is that.
+  auto& memo = index.value_memo(*declaration);
+  if (memo.abstract) {
+    if (memo.abstract_needed_fuel <= fuel) return {*memo.abstract, memo.abstract_needed_fuel};
+    if (memo.abstract_needed_fuel != MORE_FUEL || fuel <= memo.abstract_fuel) {
+      return {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
+    }
+  }
+  if (index.resolved_text_budget_spent()) {
+    return {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
+  }
+  FueledAnswer computed = declaration_abstract_value(index, *declaration, active, fuel);
+  if (computed.answer.rendered_value &&
+      !index.charge_resolved_text(computed.answer.rendered_value->size())) {
+    computed = {top_static_abstract_value(StaticValueResolutionReason::FuelExhausted), MORE_FUEL};
+  }
+  memo.abstract = computed.answer;
+  memo.abstract_fuel = fuel;
+  memo.abstract_needed_fuel = computed.needed_fuel;
+  return computed;
+}
+
+FueledAnswer abstract_at_position(const StaticScssVariableIndex& index, std::string_view name,
+                                  std::size_t position, StaticScssResolutionSet& active,
+                                  uint64_t fuel) {
+  const auto scope = scopes::static_stylesheet_innermost_scope(index.scopes(), position);
+  if (!scope) return {top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference)};
+  return abstract_in_scope(index, name, *scope, position, active, fuel);
+}
+
+}  // namespace
+
+std::optional<std::string>
+resolve_static_scss_variable_value_in_scope(const StaticScssVariableIndex& index,
+                                            std::string_view name, std::size_t scope,
+                                            std::size_t position, StaticScssResolutionSet& active) {
+  if (active.size() >= MAX_STATIC_SCSS_TEXT_RESOLUTION_DEPTH) return std::nullopt;
+  const ActiveKey key(active, {names::canonical_static_scss_variable_name(name), scope, position});
+  if (!key.taken()) return std::nullopt;
+  const StaticStylesheetScopedVariableDeclaration* declaration =
+      scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
+  if (declaration == nullptr || scss_visibility::static_scss_variable_changes_in_nested_block(
+                                    index, *declaration, scope, position)) {
+    return std::nullopt;
+  }
+  auto& memo = index.value_memo(*declaration);
+  if (!memo.text) {
+    if (index.resolved_text_budget_spent()) return std::nullopt;
+    memo.text = declaration_text_value(index, *declaration, active);
+    if (*memo.text && !index.charge_resolved_text((*memo.text)->size())) memo.text.emplace();
+  }
+  return *memo.text;
+}
+
 std::optional<std::string>
 resolve_static_scss_variable_value_at_position(const StaticScssVariableIndex& index,
                                                std::string_view name, std::size_t position,
@@ -202,59 +322,13 @@ resolve_static_scss_variable_value_at_position(const StaticScssVariableIndex& in
 StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_at_position(
     const StaticScssVariableIndex& index, std::string_view name, std::size_t position,
     StaticScssResolutionSet& active, uint64_t fuel) {
-  const auto scope = scopes::static_stylesheet_innermost_scope(index.scopes(), position);
-  if (!scope) return top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference);
-  return resolve_static_scss_variable_abstract_value_in_scope(index, name, *scope, position, active,
-                                                              fuel);
+  return abstract_at_position(index, name, position, active, fuel).answer;
 }
 
 StaticStylesheetAbstractResolution resolve_static_scss_variable_abstract_value_in_scope(
     const StaticScssVariableIndex& index, std::string_view name, std::size_t scope,
     std::size_t position, StaticScssResolutionSet& active, uint64_t fuel) {
-  if (fuel == 0) return top_static_abstract_value(StaticValueResolutionReason::FuelExhausted);
-  const StaticStylesheetScopedVariableDeclaration* declaration =
-      scss_visibility::find_static_scss_variable_declaration(index, name, scope, position);
-  if (declaration == nullptr) {
-    return top_static_abstract_value(StaticValueResolutionReason::UnresolvedReference);
-  }
-  if (scss_visibility::static_scss_variable_changes_in_nested_block(index, *declaration, scope,
-                                                                    position)) {
-    return top_static_abstract_value(StaticValueResolutionReason::UnsupportedDynamic);
-  }
-  const std::size_t start = declaration->declaration.start;
-  const ActiveKey key(
-      active, {names::canonical_static_scss_variable_name(name), declaration->scope, start});
-  if (!key.taken()) return top_static_abstract_value(StaticValueResolutionReason::Cycle);
-  const std::string_view value = trimmed_value(*declaration);
-  const auto references = scss_references(value);
-  if (!references)
-    return raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic);
-  if (references->empty()) {
-    std::string rewritten = rewrite_existence_tests(std::string(value), start, index);
-    std::string reduced = value_eval::reduce_static_scss_value(rewritten);
-    if (safety::static_stylesheet_literal_value_is_safe(reduced)) {
-      return resolved_static_abstract_value_preserving_callable_raw(value, reduced);
-    }
-    return raw_static_abstract_value(rewritten, StaticValueResolutionReason::UnsupportedDynamic);
-  }
-  if (!safety::static_stylesheet_composite_value_is_safe(value) ||
-      static_scss_value_divides_variables(value)) {
-    return raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic);
-  }
-  std::optional<StaticStylesheetAbstractResolution> stopped;
-  auto spliced = splice_references(value, *references, [&](const auto& reference) {
-    StaticStylesheetAbstractResolution nested =
-        resolve_static_scss_variable_abstract_value_at_position(index, reference.name, start,
-                                                                active, fuel - 1);
-    if (!nested.rendered_value) stopped = std::move(nested);
-    return stopped ? std::nullopt : nested.rendered_value;
-  });
-  if (stopped) return top_static_abstract_value(stopped->reason);
-  if (!spliced)
-    return raw_static_abstract_value(value, StaticValueResolutionReason::UnsupportedDynamic);
-  std::string rewritten = rewrite_existence_tests(std::move(*spliced), start, index);
-  std::string reduced = value_eval::reduce_static_scss_value(rewritten);
-  return resolved_static_abstract_value_preserving_callable_raw(rewritten, reduced);
+  return abstract_in_scope(index, name, scope, position, active, fuel).answer;
 }
 
 bool static_scss_value_divides_variables(std::string_view value) {

@@ -11,8 +11,10 @@
 // its name. Cycles are caught with the caller's resolution set, which every
 // operation leaves as it found it. Text resolution nests at most
 // `MAX_STATIC_SCSS_TEXT_RESOLUTION_DEPTH` deep and no resolved text grows
-// past `MAX_STATIC_SCSS_RESOLVED_TEXT_BYTES`, so hostile chains end. Pure
-// functions, any thread.
+// past `MAX_STATIC_SCSS_RESOLVED_TEXT_BYTES`, so hostile chains end. Each
+// declaration's value is resolved once per index and kept there, so a chain
+// whose links each name the previous one twice costs linear work. Pure
+// functions apart from that memo; one thread per index.
 #pragma once
 
 #include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"

@@ -89,7 +89,9 @@ StaticScssVariableIndex::StaticScssVariableIndex(
     std::string_view source, std::span<const StaticStylesheetScope> scopes,
     std::span<const StaticStylesheetScopedVariableDeclaration> declarations)
     : scopes_(scopes), declarations_(declarations),
-      sees_every_declaration_(static_scss_source_sees_every_declaration(source)) {
+      sees_every_declaration_(static_scss_source_sees_every_declaration(source)),
+      value_memos_(declarations.size()),
+      resolved_budget_(output_budget::evaluation_output_budget(source.size())) {
   for (std::size_t at = 0; at < declarations.size(); ++at) {
     by_name_[names::canonical_static_scss_variable_name(declarations[at].name)].push_back(at);
   }

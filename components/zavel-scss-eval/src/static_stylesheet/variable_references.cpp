@@ -75,7 +75,15 @@ std::size_t ParenthesisDepthScanner::depth_at(std::size_t position) {
   if (position < position_) *this = ParenthesisDepthScanner(text_);
   for (; position_ < position && position_ < text_.size(); ++position_) {
     const char c = text_[position_];
-    if (quote_ != 0) {
+    const char next = position_ + 1 < text_.size() ? text_[position_ + 1] : 0;
+    if (comment_ == '*') {
+      if (c == '*' && next == '/') {
+        comment_ = 0;
+        ++position_;
+      }
+    } else if (comment_ == '/') {
+      if (c == '\n') comment_ = 0;
+    } else if (quote_ != 0) {
       if (escaped_) {
         escaped_ = false;
       } else if (c == '\\') {
@@ -83,6 +91,13 @@ std::size_t ParenthesisDepthScanner::depth_at(std::size_t position) {
       } else if (c == quote_) {
         quote_ = 0;
       }
+    } else if (c == '/' && next == '*') {
+      comment_ = '*';
+      ++position_;
+    } else if (c == '/' && next == '/' && depth_ == 0 &&
+               (position_ == 0 || text_[position_ - 1] != ':')) {
+      comment_ = '/';
+      ++position_;
     } else if (c == '"' || c == '\'') {
       quote_ = c;
     } else if (c == '(') {

@@ -46,9 +46,12 @@ std::optional<std::vector<StaticStylesheetVariableReference>>
 collect_static_stylesheet_variable_references_with_options(std::string_view text,
                                                            VariableReferenceOptions options);
 
-/// Counts "(" and ")" outside quoted strings from the start of a text, never
-/// below zero, at positions asked in increasing order: asking at every
-/// reference of a text costs one pass over it. Borrows the text.
+/// Counts "(" and ")" outside quoted strings and comments ("/* */", and "//"
+/// to the end of its line outside parentheses where no ":" comes right
+/// before it, so that "url(//host/a)" and "http://" stay text) from the
+/// start of a text, never below zero, at positions asked
+/// in increasing order: asking at every reference of a text costs one pass
+/// over it. Borrows the text.
 class ParenthesisDepthScanner {
 public:
   explicit ParenthesisDepthScanner(std::string_view text) : text_(text) {}
@@ -61,6 +64,7 @@ private:
   std::size_t position_ = 0;
   std::size_t depth_ = 0;
   char quote_ = 0;
+  char comment_ = 0;  // '*' in a block comment, '/' in a line comment
   bool escaped_ = false;
 };
 
