@@ -154,7 +154,6 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"color.saturation", color::parse_static_scss_color_saturation_value},
     {"lightness", color::parse_static_scss_global_lightness_value},
     {"color.lightness", color::parse_static_scss_color_lightness_value},
-    {"ie-hex-str", color::parse_static_scss_ie_hex_str_value},
     {"percentage", unit::parse_static_scss_percentage_value},
     {"math.percentage", unit::parse_static_scss_math_percentage_value},
     {"unit", unit::parse_static_scss_unit_value},
@@ -164,12 +163,13 @@ constexpr StaticFunctionRow STATIC_SCSS_BUILTIN_FUNCTIONS[] = {
     {"comparable", unit::parse_static_scss_comparable_value},
     {"math.compatible", unit::parse_static_scss_math_compatible_value},
 };
-static_assert(std::size(STATIC_SCSS_BUILTIN_FUNCTIONS) == 134);
+static_assert(std::size(STATIC_SCSS_BUILTIN_FUNCTIONS) == 133);
 
 // The colour forms the reducer offers the whole value once the built-in
 // pass is done, in groups: within a group the first form that reads the
-// value replaces it. The rgb() and hsl() constructors are no rows of the
-// built-in table, since inside another call they are colours already.
+// value replaces it. The rgb() constructors are no rows of the built-in
+// table, since inside another call they are colours already. A whole hsl()
+// stays as written: sass keeps the colour in its space and writes it so.
 using zavel_value_lattice::functions::StaticFunctionHandler;
 
 constexpr StaticFunctionHandler WHOLE_VALUE_CONSTRUCTORS[] = {
@@ -178,12 +178,6 @@ constexpr StaticFunctionHandler WHOLE_VALUE_CONSTRUCTORS[] = {
     },
     [](std::string_view value) {
       return color::parse_static_scss_sass_color_constructor_value_with_name(value, "rgba");
-    },
-    [](std::string_view value) {
-      return color::parse_static_scss_sass_hsl_color_constructor_value_with_name(value, "hsl");
-    },
-    [](std::string_view value) {
-      return color::parse_static_scss_sass_hsl_color_constructor_value_with_name(value, "hsla");
     },
 };
 constexpr StaticFunctionHandler WHOLE_VALUE_ALPHA_DELTAS[] = {
@@ -362,14 +356,14 @@ std::optional<ListItem> list_item(std::string_view list_text, std::string_view i
   return ListItem{.list = std::move(*list), .position = *position};
 }
 
-// A number computed here, written as sass writes it: what is below 1e-10 in
+// A number computed here, written as sass writes it, with ten decimals: what is below 1e-10 in
 // magnitude is rounding noise around zero (sin of pi) and is written "0".
 std::optional<std::string> computed_number_text(double value, std::string_view unit) {
   if (!std::isfinite(value)) return std::nullopt;
   if (std::fabs(value) < 1e-10) value = 0;
-  std::string text = zavel_value_lattice::number::format_css_number(value);
-  // A small negative value rounds to "-0" at six decimals; sass never
-  // writes a negative zero.
+  std::string text = zavel_value_lattice::number::format_css_number_with_fraction_digits(value, 10);
+  // A small negative value rounds to "-0"; sass never writes a negative
+  // zero.
   if (text == "-0") text = "0";
   return text + std::string(unit);
 }
@@ -419,7 +413,12 @@ std::optional<std::string> fold_as_css_call(std::string_view call, std::string_v
                                             std::string_view css_name, CssReducer reducer) {
   const auto inside = parse_whole_function_value_inner(call, scss_name);
   if (!inside) return std::nullopt;
-  return reducer(std::string(css_name) + "(" + std::string(*inside) + ")");
+  const std::string css_call = std::string(css_name) + "(" + std::string(*inside) + ")";
+  auto folded = reducer(css_call);
+  if (folded && !numeric::static_math_call_fold_has_sass_digits(css_call, *folded)) {
+    return std::nullopt;
+  }
+  return folded;
 }
 
 // The name of the calculation the text is one whole call of.
@@ -924,8 +923,12 @@ std::optional<std::string> parse_static_scss_math_log_value(std::string_view cal
 std::optional<std::string> parse_static_scss_math_div_value(std::string_view call) {
   const auto arguments = exact_arguments(call, "math.div", 2);
   if (!arguments) return std::nullopt;
-  return number::reduce_static_numeric_expression("(" + (*arguments)[0] + ") / (" +
-                                                  (*arguments)[1] + ")");
+  const std::string quotient = "(" + (*arguments)[0] + ") / (" + (*arguments)[1] + ")";
+  auto folded = number::reduce_static_numeric_expression(quotient);
+  if (folded && !numeric::static_numeric_fold_has_sass_digits(quotient, *folded)) {
+    return std::nullopt;
+  }
+  return folded;
 }
 
 std::optional<std::string> parse_static_scss_math_trig_value(std::string_view call,

@@ -2,8 +2,7 @@
 // compiler: calls of every colour row, generated from small pools of
 // colours in every syntax and of amounts, each compiled as a declaration
 // after @use of the built-in modules. Wherever the reducer folds a call,
-// sass must print the same colour or number (up to spelling that
-// canonicalises alike and to the reducer's six decimals).
+// sass must print the fold as it prints the call, byte for byte.
 #include "base/tests/node_script.hpp"
 #include "zavel-scss-eval/tests/builtin_call.hpp"
 #include "zavel-scss-eval/tests/reducer_sass_comparison.hpp"
@@ -56,14 +55,7 @@ void append(std::vector<std::string>& values, const std::vector<std::string>& mo
 void expect_folds_as_sass_prints(const std::vector<std::string>& values,
                                  std::size_t minimum_folded_percent) {
   const testing::Differences differences = testing::compare_with_sass(values, true);
-  for (const std::string& mismatch : differences.mismatches) {
-    // sass keeps a colour written in hsl() in that space and may print a
-    // grey with a powerless hue as "hsl(none 0% 50%)", a spelling the
-    // canonical comparison cannot read; the reducer prints the same colour
-    // in rgb().
-    if (mismatch.find("(sass: hsl(none ") != std::string::npos) continue;
-    ADD_FAILURE() << mismatch;
-  }
+  for (const std::string& mismatch : differences.mismatches) ADD_FAILURE() << mismatch;
   EXPECT_GE(differences.folded * 100, values.size() * minimum_folded_percent)
       << differences.folded << " of " << values.size() << " folded";
 }
@@ -129,7 +121,8 @@ TEST(ColorBuiltinsAgainstSass, AdjustersPrintWhatSassPrints) {
                                       "change-color", "color.scale", "scale-color"}) {
     append(values, calls_of(name, cross(COLORS, edits)));
   }
-  expect_folds_as_sass_prints(values, 30);
+  // Translucent colours made through hsl() or mix() are left to sass.
+  expect_folds_as_sass_prints(values, 25);
 }
 
 TEST(ColorBuiltinsAgainstSass, WholeValueConstructorsPrintWhatSassPrints) {

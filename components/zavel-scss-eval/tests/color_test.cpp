@@ -24,7 +24,7 @@ TEST(ColorAccessors, PrintTheChannelOfTheReducedColour) {
       {"color.red(rgb(50%, 0, 0))", "128"},
       {"green(rgb(0, 25.5, 0))", "26"},
       {"hue(#f80)", "32deg"},
-      {"hue(rgb(255, 128, 0))", "30.117647deg"},
+      {"hue(rgb(255, 128, 0))", "30.1176470588deg"},
       {"color.hue(hsl(120, 100%, 50%))", "120deg"},
       {"lightness(rgb(50%, 0, 0))", "25%"},
       {"saturation(#369)", "50%"},
@@ -74,13 +74,10 @@ TEST(ColorChannel, ReadsAQuotedChannelOfItsSpace) {
   expect_builtin_call_results(cases);
 }
 
-TEST(IeHexStr, PrintsAlphaThenChannelsInUpperCase) {
-  const BuiltinCallCase cases[] = {
-      {"ie-hex-str(#abc)", "#FFAABBCC"},        {"ie-hex-str(rgba(#abc, 0.5))", "#80AABBCC"},
-      {"ie-hex-str(transparent)", "#00000000"}, {"ie-hex-str(rgb(127.5, 0, 0))", std::nullopt},
-      {"ie-hex-str(foo)", std::nullopt},        {"ie-hex-str(#abc, #def)", std::nullopt},
-  };
-  expect_builtin_call_results(cases);
+// Its answer is an unquoted string that sass, reading it again, takes for
+// an eight-digit colour: written out, "#FFAABBCC" would print otherwise.
+TEST(IeHexStr, StaysAsWritten) {
+  EXPECT_EQ(reduce_static_scss_value("ie-hex-str(#abc)"), "ie-hex-str(#abc)");
 }
 
 struct ReduceCase {
@@ -92,12 +89,11 @@ TEST(WholeValueColorForms, FoldOnlyAsTheWholeValue) {
   const ReduceCase cases[] = {
       {"rgba(#ff0000, 0.5)", "rgba(255, 0, 0, 0.5)"},
       {"rgb(#f00, 100%)", "red"},
-      {"rgba(rgba(0, 0, 255, 0.2), 1)", "#00f"},
-      {"hsl(210, 50%, 40%)", "#369"},
-      {"hsla(0, 100%, 50%, 0.5)", "rgba(255, 0, 0, 0.5)"},
-      {"  HSL(120, 100%, 50%)  ", "#0f0"},
-      // Its exact channels are no bytes (127.5 green): rounding would change
-      // the colour.
+      {"rgba(rgba(0, 0, 255, 0.2), 1)", "blue"},
+      // sass keeps a colour in hsl() and writes it so, bytes or not.
+      {"hsl(210, 50%, 40%)", "hsl(210, 50%, 40%)"},
+      {"hsla(0, 100%, 50%, 0.5)", "hsla(0, 100%, 50%, 0.5)"},
+      {"  HSL(120, 100%, 50%)  ", "HSL(120, 100%, 50%)"},
       {"hsl(120, 100%, 25%)", "hsl(120, 100%, 25%)"},
       // CSS colours stay as written.
       {"rgb(255, 0, 0)", "rgb(255, 0, 0)"},
@@ -110,7 +106,7 @@ TEST(WholeValueColorForms, FoldOnlyAsTheWholeValue) {
       {"hsl(210, 50%, 40%) 1px", "hsl(210, 50%, 40%) 1px"},
       // The table folds the adjusters and accessors inside a value too.
       {"1px solid darken(#369, 20%)", "1px solid rgb(25.5, 51, 76.5)"},
-      {"lighten(rgba(#369, 0.5), 20%)", "rgba(102, 153, 204, 0.5)"},
+      {"lighten(rgba(#369, 0.5), 20%)", "lighten(rgba(#369, 0.5), 20%)"},
       {"red(mix(#f00, #00f))", "128"},
   };
   for (const ReduceCase& c : cases) {
@@ -119,6 +115,8 @@ TEST(WholeValueColorForms, FoldOnlyAsTheWholeValue) {
   }
 }
 
+// sass writes an opaque colour it computed by its first keyword, or else
+// with six hexadecimal digits; channels with its ten decimals.
 TEST(ColorPrinting, RoundsOnlyOpaqueByteChannels) {
   struct Case {
     StaticScssSrgbColorValue color;
@@ -128,11 +126,11 @@ TEST(ColorPrinting, RoundsOnlyOpaqueByteChannels) {
   const Case cases[] = {
       {{.red = 25.5, .green = 51, .blue = 76.5}, 1, "rgb(25.5, 51, 76.5)"},
       {{.red = 254.9999999999, .green = 0, .blue = 0}, 1, "red"},
-      {{.red = 255, .green = 255, .blue = 255}, 1, "#fff"},
+      {{.red = 255, .green = 255, .blue = 255}, 1, "white"},
       {{.red = 0, .green = 0, .blue = 128}, 1, "navy"},
-      {{.red = 17, .green = 34, .blue = 51}, 1 - 1e-17, "#123"},
+      {{.red = 17, .green = 34, .blue = 51}, 1 - 1e-17, "#112233"},
       {{.red = 255, .green = 0, .blue = 0}, 0.5, "rgba(255, 0, 0, 0.5)"},
-      {{.red = 1.0 / 3, .green = -1e-12, .blue = 0}, 1, "rgb(0.333333, 0, 0)"},
+      {{.red = 1.0 / 3, .green = -1e-12, .blue = 0}, 1, "rgb(0.3333333333, 0, 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

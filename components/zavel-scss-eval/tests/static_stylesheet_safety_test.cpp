@@ -122,6 +122,12 @@ TEST(StaticStylesheetSafety, ReferenceReplacementsThatReadAsTheReference) {
       {"w: #{$a};", "1px 2px", true},
       {"w: $a;", "  ", false},
       {"w: fn($a);", "rgba(0, 0, 0, 0.5)", true},
+      {"w: $a;", "1/3", false},           // the variable holds the quotient
+      {".x { --p: $a; }", "1px", false},  // written as is
+      {".x { --p: #{$a}; }", "1px", true},
+      {".x { --p: #{1} $a; }", "1px", false},
+      {".x { a: b; } .y { c: $a; }", "1px", true},
+      {"w: $a;", "\"a/b\"", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " <- " + std::string(c.value));

@@ -105,6 +105,8 @@ TEST(ScssEvaluationBounds, FoldsThatTogetherPassTheBudgetKeepTheTextAsWritten) {
   } cases[] = {
       {"references to a 32 KB variable", "", ".x{n} { width: $a13; }\n", "", 2, 200},
       {"interpolations of a 32 KB variable", "", ".x{n} { width: #{$a13}; }\n", "", 2, 200},
+      {"interpolations of a 32 KB variable in strings", "", ".x{n} { content: \"#{$a13}\"; }\n",
+       "", 2, 200},
       {"a loop of 64 iterations", "@for $i from 1 through 64 {\n", "  .c{n} { d: $i; }\n", "}\n",
        10, 1000},
   };

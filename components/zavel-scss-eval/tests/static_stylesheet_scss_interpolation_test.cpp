@@ -47,6 +47,7 @@ TEST(ScssInterpolation, FoldsSingleVariablesInValues) {
       {"$w: 10px; .a { #{$w}: c; }", "$w: 10px; .a { #{$w}: c; } / preserved 1"},
       {"$s: \"a\"; .x { content: #{$s}; }", "$s: \"a\"; .x { content: a; } / preserved 0"},
       {"$s: 'a b'; .x { content: #{$s}; }", "$s: 'a b'; .x { content: a b; } / preserved 0"},
+      {"$s: \"a'b\"; .x { content: #{$s}; }", "$s: \"a'b\"; .x { content: #{$s}; } / preserved 1"},
       {"$s: \"a\\\"b\"; .x { content: #{$s}; }",
        "$s: \"a\\\"b\"; .x { content: #{$s}; } / preserved 1"},
       {"$s: a \"b\"; .x { content: #{$s}; }", "$s: a \"b\"; .x { content: #{$s}; } / preserved 1"},
@@ -55,6 +56,19 @@ TEST(ScssInterpolation, FoldsSingleVariablesInValues) {
       {".a { b: #{$late}; } $late: 1;", ".a { b: #{$late}; } $late: 1; / preserved 1"},
       {".a { b: #{$nowhere}; }", ".a { b: #{$nowhere}; } / preserved 1"},
       {"$w: 1; .a { b: #{x#{$w}}; }", "$w: 1; .a { b: #{x#{$w}}; } / preserved 1"},
+      // Inside a quoted string or a url(), where sass writes the value as
+      // its text reads; a value it would write otherwise stays, uncounted.
+      {"$s: left; .x { a: url(#{$s}.png); b: \"it's #{ $s }\"; c: '#{$s}'; }",
+       "$s: left; .x { a: url(left.png); b: \"it's left\"; c: 'left'; } / preserved 0"},
+      {"$s: \"a b\"; $n: -0.25px; .x { a: \"#{$s}!\"; b: \"#{$n}\"; c: url(#{$s}); }",
+       "$s: \"a b\"; $n: -0.25px; .x { a: \"a b!\"; b: \"-0.25px\"; c: url(#{$s}); } / preserved "
+       "0"},
+      {"$n: 1.0px; $m: .5; $l: a  b; $z: null; $q: 'a\"b'; .x { a: \"#{$n}#{$m}#{$l}#{$z}#{$q}\"; "
+       "}",
+       "$n: 1.0px; $m: .5; $l: a  b; $z: null; $q: 'a\"b'; .x { a: \"1px0.5#{$l}#{$z}#{$q}\"; } "
+       "/ preserved 0"},
+      {"$s: a; .x { a: \"\\#{$s}\"; b: \"#{$s + 1}\"; } [x=\"#{$s}\"] { c: d; }",
+       "$s: a; .x { a: \"\\#{$s}\"; b: \"#{$s + 1}\"; } [x=\"#{$s}\"] { c: d; } / preserved 0"},
       // An unclosed interpolation leaves a brace open: nothing is scoped.
       {"$w: 1; .a { b: #{$w; }", "no scopes"},
   };

@@ -74,6 +74,11 @@ TEST(ScssVariables, VisibleDeclarationAtAPlace) {
       {"$a: 1; $a: 2 !default; ^", "1"},
       {"$a: 2 !default; $a: 3; ^", "3"},
       {"$a: 1 !default; ^", "1"},
+      {"$a: null; $a: 2 !default; ^", "2"},  // null counts as unassigned
+      {"$a: null; .x { $a: 2 !default; w: ^; }", "2"},
+      // A computed value may be null: whether the default applies is unknown.
+      {"$m: (a: 1); $a: map-get($m, z); $a: 2 !default; ^", std::nullopt},
+      {"$a: f(1); .x { $a: 2 !default; w: ^; }", std::nullopt},
       {"$a: 1; .x { $a: 2 !default; w: ^; }", "1"},
       {".x { $a: 2 !default; w: ^; }", "2"},
       {".x { $g: 1 !global; } ^", "1"},

@@ -2,7 +2,7 @@
 // generated values (constants, if(), arithmetic, calc()) and the "$"-free
 // declaration values of a slice of the real-world SCSS corpus, each compiled
 // as a declaration. Where the reducer folds a value, sass must print the
-// same value, up to white space and spelling that canonicalises alike.
+// fold as it prints the value, byte for byte.
 #include "base/tests/node_script.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/tests/real_world_scss.hpp"
@@ -61,6 +61,12 @@ TEST(ReducerAgainstSass, GeneratedValuesFoldAsSassPrintsThem) {
       // A sign after white space: a space-separated list, not a difference.
       signed_items.push_back(left + " -" + right);
     }
+  }
+  for (const std::string_view call :
+       {"math.div(1, 3)", "math.div(10px, 4)", "math.sqrt(2)", "abs(-1.23456789px)",
+        "math.max(1.5px, 2px)", "round(2.5)", "percentage(math.div(1, 3))", "calc(1px / 3)",
+        "1.23456789012px * 1", "1in + 10px", "1px * 1.0000001"}) {
+    values.emplace_back(call);
   }
   for (const std::string_view inner : {"1px", "1px + 2px", "100% - 10px", "2 * (1px + 1px)"}) {
     values.push_back("calc(" + std::string(inner) + ")");

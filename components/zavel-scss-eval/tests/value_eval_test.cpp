@@ -73,7 +73,7 @@ TEST(ReduceStaticScssValue, EvaluatesBuiltinCallsThenFoldsNumbers) {
 TEST(StaticScssBuiltinFunctionTable, EveryRowServesItsOwnName) {
   // A name listed twice would leave its later row unreachable.
   const auto& table = static_scss_builtin_function_table();
-  EXPECT_EQ(table.rows().size(), 134u);
+  EXPECT_EQ(table.rows().size(), 133u);
   EXPECT_EQ(table.rows().front().name, "if");
   EXPECT_EQ(table.rows().back().name, "math.compatible");
   for (const auto& row : table.rows()) {
@@ -246,6 +246,10 @@ TEST(StaticNumericReduction, FoldsScssAndLessTexts) {
       {"1px-2px", "-1px"},
       {"2 * -3", "-6"},
       {"1px - -2px", "3px"},
+      // What sass writes with ten decimals and six would round stays.
+      {"1.23456789012px", "1.23456789012px"},
+      {"1in + 10px", "1in + 10px"},
+      {"1px * 1.0000001", "1px * 1.0000001"},
   };
   for (const Case& c : scss) {
     SCOPED_TRACE(c.input);
@@ -357,8 +361,12 @@ TEST(ListBuiltins, OptionReadersTakeAutoQuotesAndCase) {
 }
 
 TEST(MathBuiltins, FoldAsTheirCssFunctions) {
+  // A result that six decimals would write otherwise than sass's ten, or
+  // that the lattice cannot check, is left to sass.
   const BuiltinCallCase cases[] = {
-      {"math.div(1, 3)", "0.333333"},
+      {"math.div(1, 3)", std::nullopt},
+      {"math.abs(-1.23456789px)", std::nullopt},
+      {"math.max(1px, 3px)", "3px"},
       {"math.div(10px, 4)", "2.5px"},
       {"math.div(1px + 2px, 2)", "1.5px"},
       {"math.div(10px, 2px)", std::nullopt},
@@ -372,19 +380,19 @@ TEST(MathBuiltins, FoldAsTheirCssFunctions) {
       {"floor(-1.2)", "-2"},
       {"math.abs(-3px)", "3px"},
       {"math.sign(-3px)", "-1"},
-      {"math.sqrt(2)", "1.414214"},
+      {"math.sqrt(2)", std::nullopt},
       {"math.sqrt(-1)", std::nullopt},
       {"math.sqrt(4px)", std::nullopt},
-      {"math.pow(2, 10)", "1024"},
-      {"math.exp(0)", "1"},
-      {"math.log(8, 2)", "3"},
+      {"math.pow(2, 10)", std::nullopt},
+      {"math.exp(0)", std::nullopt},
+      {"math.log(8, 2)", std::nullopt},
       {"math.log(0)", std::nullopt},
       {"math.min(1px, 2px)", "1px"},
       {"math.max(1px, 3px, 2px)", "3px"},
       {"math.min(1px, 2em)", std::nullopt},
       {"math.min(1px + 1px, 3px)", std::nullopt},
       {"math.clamp(1px, 5px, 3px)", "3px"},
-      {"math.hypot(3px, 4px)", "5px"},
+      {"math.hypot(3px, 4px)", std::nullopt},
       {"math.mod(7, 3)", "1"},
       {"math.rem(7px, 2px)", "1px"},
       {"math.mod(-7, 3)", std::nullopt},
@@ -397,11 +405,11 @@ TEST(MathBuiltins, ComputeAnglesInDegreesAndSnapNoiseToZero) {
       {"math.sin(90deg)", "1"},
       {"math.sin(3.141592653589793)", "0"},
       {"math.sin(-3.141592653589793)", "0"},
-      {"math.sin(3.141593)", "0"},
+      {"math.sin(3.141593)", "-0.0000003464"},
       {"math.tan(45deg)", "1"},
       {"math.cos(1turn)", "1"},
       {"math.cos(200GRAD)", "-1"},
-      {"math.sin(1rad)", "0.841471"},
+      {"math.sin(1rad)", "0.8414709848"},
       {"math.sin(45deg + 45deg)", "1"},
       {"math.sin(1px)", std::nullopt},
       {"math.sin(a)", std::nullopt},

@@ -38,6 +38,16 @@ std::optional<ValueEnd> semicolon_value_end(std::string_view source, std::size_t
   return std::nullopt;
 }
 
+// Where the line holding `start` begins, when only blanks stand before
+// `start` on it; `start` otherwise. A statement of the indented syntax that
+// is removed takes its indentation with it: left behind, the blanks would
+// indent the next line, which then nests into the block before it.
+std::size_t indented_line_start(std::string_view source, std::size_t start) {
+  std::size_t at = start;
+  while (at > 0 && (source[at - 1] == ' ' || source[at - 1] == '\t')) --at;
+  return at == 0 || source[at - 1] == '\n' ? at : start;
+}
+
 ValueEnd line_value_end(std::string_view source, std::size_t from) {
   const std::size_t line_feed = source.find('\n', from);
   if (line_feed == std::string_view::npos) return {source.size(), source.size()};
@@ -134,8 +144,10 @@ extract_static_stylesheet_variable_declaration(std::string_view source, std::siz
   if (!end) return std::nullopt;
   std::string_view value =
       zavel_value_lattice::trim_white_space(source.substr(colon + 1, end->value_end - colon - 1));
+  const std::size_t statement_start =
+      dialect == StyleDialect::Sass ? indented_line_start(source, start) : start;
   StaticStylesheetVariableDeclaration declaration{.value = {},
-                                                  .ranges = {{start, end->statement_end}},
+                                                  .ranges = {{statement_start, end->statement_end}},
                                                   .start = start,
                                                   .end = end->statement_end};
   while (!plain_value) {

@@ -98,6 +98,8 @@ bool static_stylesheet_position_is_inside_any(std::span<const StaticStylesheetBy
 /// ";" follows, or a string or bracket is left open or closes unopened
 /// before it. Unless `plain_value`, trailing "!default" and "!global" set
 /// their flags when white space precedes them and something else is left.
+/// The statement range of an indented declaration is its whole line,
+/// indentation and line feed included, when only blanks precede it there.
 std::optional<StaticStylesheetVariableDeclaration> extract_static_stylesheet_variable_declaration(
     std::string_view source, std::size_t start, std::size_t search_from,
     zavel_syntax::StyleDialect dialect, bool plain_value);

@@ -98,9 +98,37 @@ bool static_scss_reference_replacement_keeps_meaning(std::string_view text, std:
   const auto one_of = [](char c, std::string_view set) {
     return c != 0 && set.find(c) != std::string_view::npos;
   };
+  // sass writes the value of a custom property as it stands, "$name"
+  // included; only an interpolation in it is evaluated. The walk back to
+  // the statement's start steps over a whole interpolation; the "{" of one
+  // that holds the reference ends it.
+  std::size_t statement = start;
+  while (statement > 0 && !one_of(text[statement - 1], ";{") &&
+         !(newline_ends_statement && text[statement - 1] == '\n')) {
+    if (text[statement - 1] == '}') {
+      std::size_t open = statement - 1;
+      // An interpolation holds no ";": a block that closed here does.
+      for (std::size_t depth = 1; open > 0 && depth > 0 && text[open - 1] != ';';) {
+        --open;
+        if (text[open] == '}') ++depth;
+        if (text[open] == '{') --depth;
+      }
+      if (open == 0 || text[open] != '{' || text[open - 1] != '#') break;
+      statement = open - 1;
+      continue;
+    }
+    --statement;
+  }
+  const std::string_view declaration = trim_white_space(text.substr(statement, start - statement));
+  if (declaration.starts_with("--") && declaration.find(':') != std::string_view::npos) {
+    return false;
+  }
   const char previous = before(start);
   const char next = after(end);
   if (previous == '/' || next == '/') return false;
+  // A variable holding "1/3" holds the quotient; written out, it is a slash
+  // between two numbers.
+  if (static_stylesheet_holds_outside_strings(replacement, "/")) return false;
   const bool signed_value = replacement.front() == '-' || replacement.front() == '+';
   const char glued = start == 0 ? 0 : text[start - 1];
   if (glued == '-' || glued == '+') {

@@ -52,9 +52,11 @@ bool static_stylesheet_composite_value_is_safe(std::string_view value);
 /// by `value` (its resolved text) leaves what sass makes of `text`: sass
 /// reads a reference as one operand, while the replacement is read again as
 /// written. Refused: a blank value; a "/" beside the reference (sass divides
-/// where an operand is a variable and keeps a slash between literals); a sign
-/// written against the reference after an operand ("1 -$a" subtracts, "1 -2"
-/// is a list) or before a signed value ("--1"); a value with a top-level
+/// where an operand is a variable and keeps a slash between literals), and a
+/// value holding a "/" outside strings, which a variable holds divided; a
+/// reference in the value of a custom property, which sass writes as is; a
+/// sign written against the reference after an operand ("1 -$a" subtracts,
+/// "1 -2" is a list) or before a signed value ("--1"); a value with a top-level
 /// comma that is not a whole statement value (in a call it would add
 /// arguments); a value with top-level white space beside an operator. In the
 /// indented syntax `newline_ends_statement` lets a line break end the value.

@@ -9,6 +9,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
@@ -98,44 +99,88 @@ bool shares_variables_with_loaded_modules(std::span<const zavel_parser::lex::Tok
   return false;
 }
 
-// The canonical names of the variables `text` still reads (module members
-// such as `math.$pi` are another module's).
-std::set<std::string, std::less<>> variables_read(std::string_view text, StyleDialect dialect) {
-  std::set<std::string, std::less<>> read;
-  for (const auto& token : zavel_parser::parse::tokenize(text, dialect).tokens) {
-    if (token.kind == SyntaxKind::BlockComment) {
-      // A loud comment interpolates: any variable named in one may be read.
-      const std::string_view comment = token.text();
-      for (std::size_t at = comment.find('$'); at != std::string_view::npos;
-           at = comment.find('$', at + 1)) {
-        const std::size_t end =
-            variable_references::static_stylesheet_variable_name_end(comment, at + 1);
-        if (end > at + 1) {
-          read.insert(names::canonical_static_scss_variable_name(comment.substr(at, end - at)));
-        }
-      }
-      continue;
+// What an output text still reads: the canonical names of the variables
+// it names (module members such as `math.$pi` are another module's) and of
+// the functions it calls (a name followed by "(").
+struct OutputReads {
+  std::set<std::string, std::less<>> variables;
+  std::set<std::string, std::less<>> functions;
+};
+
+// Every "$name" and "name(" in `text`, the text of a token that the lexer
+// keeps whole although it may interpolate: a loud comment, a quoted string
+// or a `url(...)`. Over-reading only keeps a declaration that could go.
+void add_embedded_reads(std::string_view text, OutputReads& reads) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::size_t end = variable_references::static_stylesheet_variable_name_end(text, at);
+    if (end == at) continue;
+    if (at > 0 && text[at - 1] == '$') {
+      reads.variables.insert(
+          names::canonical_static_scss_variable_name(text.substr(at - 1, end - at + 1)));
+    } else if (end < text.size() && text[end] == '(') {
+      reads.functions.insert(
+          control_flow::variables::canonical_scss_callable_name(text.substr(at, end - at)));
     }
-    if (token.kind != SyntaxKind::ScssVariable) continue;
-    if (token.range.start > 0 && text[token.range.start - 1] == '.') continue;
-    read.insert(names::canonical_static_scss_variable_name(token.text()));
+    at = end;
   }
-  return read;
 }
 
-// The canonical names of the functions `text` still calls: a name followed
-// by "(".
-std::set<std::string, std::less<>> functions_called(std::string_view text, StyleDialect dialect) {
-  std::set<std::string, std::less<>> called;
+// The built-ins that read a variable or a function by a name given as text.
+constexpr std::string_view NAME_LOOKUPS[] = {"variable-exists", "global-variable-exists",
+                                             "function-exists", "get-function"};
+
+// Every word and quoted string in the arguments of the call whose "(" is
+// `open`, read as the name of a variable and of a function.
+void add_looked_up_names(std::span<const zavel_parser::lex::Token> tokens, std::size_t open,
+                         OutputReads& reads) {
+  const auto close = tokens::static_stylesheet_matching_token_index(
+      tokens, open, SyntaxKind::LeftParen, SyntaxKind::RightParen);
+  const std::size_t end = close.value_or(tokens.size());
+  for (std::size_t at = open + 1; at < end; ++at) {
+    std::string_view word = tokens[at].text();
+    if (tokens[at].kind == SyntaxKind::String && word.size() >= 2) {
+      word = word.substr(1, word.size() - 2);
+    } else if (tokens[at].kind != SyntaxKind::Ident) {
+      continue;
+    }
+    reads.variables.insert(names::canonical_static_scss_variable_name("$" + std::string(word)));
+    reads.functions.insert(control_flow::variables::canonical_scss_callable_name(word));
+  }
+}
+
+OutputReads output_reads(std::string_view text, StyleDialect dialect) {
+  OutputReads reads;
   const auto tokens = zavel_parser::parse::tokenize(text, dialect).tokens;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
-    if (tokens[at].kind != SyntaxKind::Ident) continue;
-    const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
-    if (next < tokens.size() && tokens[next].kind == SyntaxKind::LeftParen) {
-      called.insert(control_flow::variables::canonical_scss_callable_name(tokens[at].text()));
+    const auto& token = tokens[at];
+    switch (token.kind) {
+    case SyntaxKind::BlockComment:
+    case SyntaxKind::String:
+    case SyntaxKind::BadString:
+    case SyntaxKind::Url:
+    case SyntaxKind::BadUrl:
+      add_embedded_reads(token.text(), reads);
+      break;
+    case SyntaxKind::ScssVariable:
+      if (token.range.start == 0 || text[token.range.start - 1] != '.') {
+        reads.variables.insert(names::canonical_static_scss_variable_name(token.text()));
+      }
+      break;
+    case SyntaxKind::Ident: {
+      const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
+      if (next >= tokens.size() || tokens[next].kind != SyntaxKind::LeftParen) break;
+      std::string name = control_flow::variables::canonical_scss_callable_name(token.text());
+      if (std::ranges::find(NAME_LOOKUPS, name) != std::end(NAME_LOOKUPS)) {
+        add_looked_up_names(tokens, next, reads);
+      }
+      reads.functions.insert(std::move(name));
+      break;
+    }
+    default:
+      break;
     }
   }
-  return called;
+  return reads;
 }
 
 struct Assembled {
@@ -171,11 +216,10 @@ assemble_removals(std::string_view source, StyleDialect dialect, std::span<const
     assembled.edits.insert(assembled.edits.end(), folds.begin(), folds.end());
     auto evaluated = edits::apply_static_stylesheet_evaluation_edits(source, assembled.edits);
     if (!evaluated) return std::nullopt;
-    const auto read = variables_read(*evaluated, dialect);
-    const auto called = functions_called(*evaluated, dialect);
+    const OutputReads reads = output_reads(*evaluated, dialect);
     bool grew = false;
     for (std::size_t at = 0; at < removals.size(); ++at) {
-      const auto& still = removals[at].function ? called : read;
+      const auto& still = removals[at].function ? reads.functions : reads.variables;
       if (!retained[at] && still.contains(removals[at].name)) retained[at] = grew = true;
     }
     if (!grew) {
@@ -336,6 +380,12 @@ derive_static_scss_stylesheet_module_evaluation(
   append_spans(mixin_spans, *mixins);
   std::vector<StaticStylesheetByteRange> declaration_spans = function_spans;
   append_ranges(declaration_spans, mixin_spans);
+  // A callable that assigns a global variable changes it wherever it is
+  // called, which the resolution of the sheet's variables does not follow.
+  for (const auto& span : declaration_spans) {
+    const std::string_view body = source.substr(span.start, span.end - span.start);
+    if (zavel_syntax::keyword::CssKeywordText(body).contains("!global")) return std::nullopt;
+  }
   const StaticStylesheetByteRangeSet in_callable_declaration(declaration_spans);
   const auto loop_spans = scss_loop_control_flow::collect_static_scss_loop_candidate_ranges(
       source, dialect, tokens, declaration_spans);
@@ -486,6 +536,13 @@ derive_static_scss_stylesheet_module_evaluation(
     if (!value || !charge_static_scss_evaluation_output(context, value->size())) {
       return preserved({});
     }
+    // A value that would read otherwise where the reference stands ("-$a"
+    // of a negative value, "$a/2") leaves the reference, and with it its
+    // declaration, as written.
+    if (!safety::static_scss_reference_replacement_keeps_meaning(
+            source, fact.start, fact.end, *value, dialect == StyleDialect::Sass)) {
+      continue;
+    }
     replacements.push_back(
         reports::resolved_replacement_value(fact.name, fact.start, fact.end, *value));
     all_edits.push_back({.replacement = std::move(*value), .start = fact.start, .end = fact.end});
@@ -511,6 +568,10 @@ derive_static_scss_stylesheet_module_evaluation(
   append_ranges(interpolation_exclusions, mixin_spans);
   append_ranges(interpolation_exclusions, control_flow_spans);
   append_ranges(interpolation_exclusions, statement_spans);
+  // A call or include is folded whole, its arguments with it, or kept as
+  // written with what it reads.
+  append_ranges(interpolation_exclusions, call_spans);
+  append_ranges(interpolation_exclusions, include_spans);
   auto interpolations = scss_interpolation::collect_static_scss_interpolation_evaluation_edits(
       tokens, index, interpolation_exclusions);
   if (!interpolations) return std::nullopt;

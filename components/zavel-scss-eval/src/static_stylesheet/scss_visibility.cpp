@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 namespace zavel_scss_eval::static_stylesheet::scss_visibility {
 namespace {
-
-const StaticStylesheetScopedVariableDeclaration*
-find_declaration(const StaticScssVariableIndex&, std::string_view canonical, std::size_t scope,
-                 std::size_t position, bool enclosing);
 
 // Whether the block whose content starts at `start` is opened by a control
 // rule: its header, from the previous statement end up to the "{" (or the
@@ -47,10 +44,30 @@ std::optional<std::size_t> parent_of(const StaticScssVariableIndex& index, std::
   return index.scopes()[scope].parent;
 }
 
+enum class DefaultYield : uint8_t { Yes, No, Unknown };
+
+// Whether a "!default" assignment sets a variable that holds
+// `declaration`'s value: sass assigns one to a null variable too, and a
+// value that is computed may be null.
+DefaultYield yields_to_default(const StaticStylesheetScopedVariableDeclaration* declaration) {
+  if (declaration == nullptr || declaration->declaration.value == "null") return DefaultYield::Yes;
+  if (declaration->declaration.value.find_first_of("$(") != std::string::npos) {
+    return DefaultYield::Unknown;
+  }
+  return DefaultYield::No;
+}
+
+// The declaration in force in `scope` and, when `enclosing`, the scopes
+// around it; none when a "!default" one may or may not apply.
+std::optional<const StaticStylesheetScopedVariableDeclaration*>
+find_decided_declaration(const StaticScssVariableIndex& index, std::string_view canonical,
+                         std::size_t scope, std::size_t position, bool enclosing);
+
 // The choice among the declarations of `scope` alone: the last plain one,
-// or a "!default" one met while nothing is chosen and the name is undefined
-// around the scope where it stands.
-const StaticStylesheetScopedVariableDeclaration*
+// or a "!default" one met while nothing but null is chosen and the name is
+// undefined or null around the scope where it stands; none when that
+// cannot be told.
+std::optional<const StaticStylesheetScopedVariableDeclaration*>
 choose_in_scope(const StaticScssVariableIndex& index, std::string_view canonical, std::size_t scope,
                 std::size_t position) {
   const StaticStylesheetScopedVariableDeclaration* choice = nullptr;
@@ -61,26 +78,38 @@ choose_in_scope(const StaticScssVariableIndex& index, std::string_view canonical
       choice = &candidate;
       continue;
     }
-    if (choice != nullptr) continue;
+    DefaultYield yield = yields_to_default(choice);
     const std::optional<std::size_t> parent = parent_of(index, scope);
-    if (!parent ||
-        find_declaration(index, canonical, *parent, candidate.declaration.start, true) == nullptr) {
-      choice = &candidate;
+    if (yield == DefaultYield::Yes && choice == nullptr && parent) {
+      const auto outer =
+          find_decided_declaration(index, canonical, *parent, candidate.declaration.start, true);
+      yield = outer ? yields_to_default(*outer) : DefaultYield::Unknown;
     }
+    if (yield == DefaultYield::Unknown) return std::nullopt;
+    if (yield == DefaultYield::Yes) choice = &candidate;
   }
   return choice;
 }
 
-const StaticStylesheetScopedVariableDeclaration*
-find_declaration(const StaticScssVariableIndex& index, std::string_view canonical,
-                 std::size_t scope, std::size_t position, bool enclosing) {
+std::optional<const StaticStylesheetScopedVariableDeclaration*>
+find_decided_declaration(const StaticScssVariableIndex& index, std::string_view canonical,
+                         std::size_t scope, std::size_t position, bool enclosing) {
   std::optional<std::size_t> at = scope;
   while (at) {
-    if (const auto* choice = choose_in_scope(index, canonical, *at, position)) return choice;
+    const auto choice = choose_in_scope(index, canonical, *at, position);
+    if (!choice || *choice != nullptr) return choice;
     if (!enclosing) return nullptr;
     at = parent_of(index, *at);
   }
   return nullptr;
+}
+
+// As `find_decided_declaration`, none read as no declaration: the variable
+// stays unresolved.
+const StaticStylesheetScopedVariableDeclaration*
+find_declaration(const StaticScssVariableIndex& index, std::string_view canonical,
+                 std::size_t scope, std::size_t position, bool enclosing) {
+  return find_decided_declaration(index, canonical, scope, position, enclosing).value_or(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "zavel-scss-eval/src/value_eval/string.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/color.hpp"
+#include "zavel-value-lattice/src/color_names.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -22,7 +23,6 @@ using zavel_syntax::keyword::CssKeywordText;
 using zavel_value_lattice::trim_white_space;
 using zavel_value_lattice::functions::parse_whole_function_value_arguments;
 using zavel_value_lattice::functions::parse_whole_function_value_inner;
-using zavel_value_lattice::number::format_css_number;
 using zavel_value_lattice::number::parse_decimal;
 
 // A channel this close to an integer prints as that byte: the float noise
@@ -71,10 +71,31 @@ std::optional<lattice::SrgbColor> byte_channels(StaticScssSrgbColorValue color) 
   return lattice::SrgbColor{.red = *red, .green = *green, .blue = *blue};
 }
 
-// A channel computed a hair below zero prints as 0, not "-0".
+// A channel with sass's ten decimals; one computed a hair below zero
+// prints as 0, not "-0".
 std::string format_channel(double value) {
-  std::string text = format_css_number(value);
+  std::string text = zavel_value_lattice::number::format_css_number_with_fraction_digits(value, 10);
   if (text == "-0") text = "0";
+  return text;
+}
+
+// An opaque colour sass computed, as it writes one: the first of its
+// keywords in alphabetical order ("aqua", not "cyan"), or six lower-case
+// hexadecimal digits.
+std::string sass_opaque_color_text(lattice::SrgbColor color) {
+  std::optional<std::string_view> name;
+  for (const auto& named : zavel_value_lattice::color_names::NAMED_COLORS) {
+    const bool same = named.color.red == color.red && named.color.green == color.green &&
+                      named.color.blue == color.blue;
+    if (same && (!name || named.name < *name)) name = named.name;
+  }
+  if (name) return std::string(*name);
+  constexpr std::string_view DIGITS = "0123456789abcdef";
+  std::string text = "#";
+  for (const uint8_t byte : {color.red, color.green, color.blue}) {
+    text += DIGITS[byte >> 4];
+    text += DIGITS[byte & 0xF];
+  }
   return text;
 }
 
@@ -262,9 +283,7 @@ std::string render_static_scss_sass_color_constructor(StaticScssSrgbColorValue c
   if (std::abs(alpha - 1) > COLOR_EPSILON) {
     return "rgba(" + channels + ", " + format_channel(alpha) + ")";
   }
-  if (const auto bytes = byte_channels(color)) {
-    return lattice::shortest_static_srgb_color_with_alpha_text({.color = *bytes, .alpha = {}});
-  }
+  if (const auto bytes = byte_channels(color)) return sass_opaque_color_text(*bytes);
   return "rgb(" + channels + ")";
 }
 
@@ -302,19 +321,18 @@ parse_static_scss_sass_color_constructor_value_with_name(std::string_view value,
   return render_static_scss_sass_color_constructor(*color, *alpha);
 }
 
-std::optional<std::string>
-parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view value,
-                                                             std::string_view name) {
-  const auto inside = parse_whole_function_value_inner(value, name);
+// A whole hsl() or hsla() whose exact channels are bytes, in sRGB. Only such
+// a colour is read: the lattice rounds the channels to bytes, and any other
+// would read as a slightly different colour. Its channels answer as sass's
+// do; a colour made from it would not, since sass keeps it in hsl.
+static std::optional<StaticScssSrgbColorValue> parse_byte_exact_hsl_color(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  const auto color = lattice::parse_static_hsl_function_color_with_alpha(trimmed);
+  auto inside = parse_whole_function_value_inner(trimmed, "hsl");
+  if (!inside) inside = parse_whole_function_value_inner(trimmed, "hsla");
   if (!inside) return std::nullopt;
-  const std::string rebuilt = std::string(name) + "(" + std::string(*inside) + ")";
-  const auto color = lattice::parse_static_hsl_function_color_with_alpha(rebuilt);
-  if (!color) return std::nullopt;
-  // The lattice rounds the channels to bytes. Only an hsl() whose exact
-  // channels are bytes is replaced: any other would turn into a slightly
-  // different colour, and sass keeps it in hsl() unrounded.
   const auto channels = lattice::split_static_color_channels_with_optional_alpha(*inside);
-  if (!channels) return std::nullopt;
+  if (!color || !channels) return std::nullopt;
   const auto hue = lattice::parse_hue_degrees(trim_white_space(channels->channels[0]));
   const auto saturation = lattice::parse_bounded_percentage(channels->channels[1]);
   const auto lightness = lattice::parse_bounded_percentage(channels->channels[2]);
@@ -322,7 +340,7 @@ parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view va
   const StaticScssHslColorValue exact{
       .hue = *hue, .saturation = *saturation, .lightness = *lightness};
   if (!byte_channels(exact.to_srgb())) return std::nullopt;
-  return render_static_scss_sass_color_constructor(widen(*color), color->alpha.value_or(1.0));
+  return widen(*color);
 }
 
 std::optional<std::string>
@@ -330,7 +348,9 @@ parse_static_scss_legacy_color_channel_value(std::string_view call, std::string_
                                              StaticScssColorChannel channel) {
   const auto arguments = parse_whole_function_value_arguments(call, name);
   if (!arguments || arguments->size() != 1) return std::nullopt;
-  auto color = parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
+  const std::string argument = reduce_static_scss_value((*arguments)[0]);
+  auto color = parse_static_scss_srgb_color_argument(argument);
+  if (!color) color = parse_byte_exact_hsl_color(argument);
   if (!color) return std::nullopt;
   // The one-argument accessors answer whole channels ("red(rgb(50%, 0, 0))"
   // is 128); color.channel answers the channel as it is.
@@ -359,29 +379,6 @@ std::optional<std::string> parse_static_scss_color_channel_value(std::string_vie
   const auto channel = named_channel(channel_name->text, hsl);
   if (!channel) return std::nullopt;
   return render_static_scss_color_channel(*color, *channel);
-}
-
-std::optional<std::string> parse_static_scss_ie_hex_str_value(std::string_view call) {
-  const auto arguments = parse_whole_function_value_arguments(call, "ie-hex-str");
-  if (!arguments || arguments->size() != 1) return std::nullopt;
-  const auto color =
-      parse_static_scss_srgb_color_argument(reduce_static_scss_value((*arguments)[0]));
-  if (!color) return std::nullopt;
-  const auto bytes = byte_channels(*color);
-  const auto alpha = static_scss_ie_hex_alpha_channel(color->alpha);
-  if (!bytes || !alpha) return std::nullopt;
-  constexpr std::string_view DIGITS = "0123456789ABCDEF";
-  std::string text = "#";
-  for (const uint8_t byte : {*alpha, bytes->red, bytes->green, bytes->blue}) {
-    text += DIGITS[byte >> 4];
-    text += DIGITS[byte & 0xF];
-  }
-  return text;
-}
-
-std::optional<uint8_t> static_scss_ie_hex_alpha_channel(double alpha) {
-  if (!std::isfinite(alpha)) return std::nullopt;
-  return static_cast<uint8_t>(std::round(std::clamp(alpha, 0.0, 1.0) * 255));
 }
 
 std::optional<std::string> parse_static_scss_global_red_value(std::string_view call) {

@@ -128,11 +128,6 @@ std::optional<std::string>
 parse_static_scss_sass_color_constructor_value_with_name(std::string_view value,
                                                          std::string_view name);
 
-/// A whole hsl() or hsla() value of `name` in its sRGB printed form.
-std::optional<std::string>
-parse_static_scss_sass_hsl_color_constructor_value_with_name(std::string_view value,
-                                                             std::string_view name);
-
 /// A one-argument accessor call of `name`: the argument, reduced, read as a
 /// colour and its `channel` printed, red, green and blue rounded to whole
 /// numbers (halves up), as sass answers them.
@@ -144,14 +139,6 @@ parse_static_scss_legacy_color_channel_value(std::string_view call, std::string_
 /// "red", "green", "blue" or "alpha" without a space or in "rgb", "hue",
 /// "saturation" or "lightness" in "hsl".
 std::optional<std::string> parse_static_scss_color_channel_value(std::string_view call);
-
-/// ie-hex-str($color): "#AARRGGBB" in upper case; nothing when a channel is
-/// not a byte.
-std::optional<std::string> parse_static_scss_ie_hex_str_value(std::string_view call);
-
-/// `alpha` clamped to [0, 1] as a byte, halves away from zero; nothing when
-/// it is not finite.
-std::optional<uint8_t> static_scss_ie_hex_alpha_channel(double alpha);
 
 // The handlers of the built-in function table, one per name.
 

@@ -45,7 +45,17 @@ std::string render(StaticScssSrgbColorValue color) {
   return color::render_static_scss_sass_color_constructor(color, color.alpha);
 }
 
-std::string render_hsl(const StaticScssHslColorValue& hsl) { return render(hsl.to_srgb()); }
+// A colour computed through hsl() or weighed by mix() has channels that are
+// no exact bytes. Translucent, sass writes them as percentages of its own
+// arithmetic, which no fold matches digit for digit: it is left to sass.
+std::optional<std::string> render_opaque(StaticScssSrgbColorValue color) {
+  if (std::abs(color.alpha - 1) > color::COLOR_EPSILON) return std::nullopt;
+  return render(color);
+}
+
+std::optional<std::string> render_hsl(const StaticScssHslColorValue& hsl) {
+  return render_opaque(hsl.to_srgb());
+}
 
 // A percent amount that may only move one way: 0% to 100%.
 std::optional<double> parse_unsigned_percent_adjustment(std::string_view text) {
@@ -298,10 +308,10 @@ std::optional<std::string> parse_static_scss_color_mix_value_with_name(std::stri
   if (!std::isfinite(p) || !std::isfinite(1 - p) || !std::isfinite(w1) || !std::isfinite(w2)) {
     return std::nullopt;
   }
-  return render({.red = first->red * w1 + second->red * w2,
-                 .green = first->green * w1 + second->green * w2,
-                 .blue = first->blue * w1 + second->blue * w2,
-                 .alpha = first->alpha * p + second->alpha * (1 - p)});
+  return render_opaque({.red = first->red * w1 + second->red * w2,
+                        .green = first->green * w1 + second->green * w2,
+                        .blue = first->blue * w1 + second->blue * w2,
+                        .alpha = first->alpha * p + second->alpha * (1 - p)});
 }
 
 std::optional<std::string> parse_static_scss_color_adjust_value(std::string_view call,

@@ -1,12 +1,16 @@
 #include "zavel-scss-eval/src/value_eval/numeric.hpp"
 
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace zavel_scss_eval::value_eval::numeric {
 namespace {
@@ -71,16 +75,90 @@ bool has_signed_list_item(std::string_view text) {
   return false;
 }
 
+// Whether every number written in `text` has at most six decimals and no
+// exponent, so that a result picked from them, or rounded from them, has
+// no digit that six decimals drop.
+bool numbers_have_six_decimals(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(text[at]))) continue;
+    std::size_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end < text.size() && text[end] == '.') {
+      const std::size_t point = end++;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      if (end - point - 1 > 6) return false;
+    }
+    const bool exponent = end + 1 < text.size() && (text[end] == 'e' || text[end] == 'E') &&
+                          (std::isdigit(static_cast<unsigned char>(text[end + 1])) ||
+                           text[end + 1] == '-' || text[end + 1] == '+');
+    if (exponent) return false;
+    at = end;
+  }
+  return true;
+}
+
+// The math functions whose result is one of their arguments, or an integer
+// or a remainder made from them: exact at six decimals when they are.
+constexpr std::string_view PICKING_MATH_FUNCTIONS[] = {"min",   "max",  "clamp", "abs", "sign",
+                                                       "round", "ceil", "floor", "mod", "rem"};
+
+// A CSS math call folded by the lattice's row of its name, where sass writes
+// the result as the fold does.
+std::optional<std::string> fold_math_call_with_sass_digits(std::string_view call) {
+  const auto row =
+      number::static_math_function_table().find(trim_white_space(call.substr(0, call.find('('))));
+  if (!row) return std::nullopt;
+  auto folded = row->handler(call);
+  if (folded && !static_math_call_fold_has_sass_digits(call, *folded)) return std::nullopt;
+  return folded;
+}
+
+// The lattice's math functions, each checked against sass's digits.
+const functions::StaticFunctionTable& scss_math_functions() {
+  static const std::vector<functions::StaticFunctionRow> ROWS = [] {
+    std::vector<functions::StaticFunctionRow> rows;
+    for (const auto& row : number::static_math_function_table().rows()) {
+      rows.push_back({.name = row.name, .handler = fold_math_call_with_sass_digits});
+    }
+    return rows;
+  }();
+  static const functions::StaticFunctionTable TABLE(ROWS);
+  return TABLE;
+}
+
 }  // namespace
+
+bool static_numeric_fold_has_sass_digits(std::string_view expression, const std::string& folded) {
+  if (!number::parse_numeric_value_with_unit(folded)) return true;  // not one number
+  const auto residue = number::reduce_static_numeric_expression(
+      "((" + std::string(expression) + ") - " + folded + ") * 10000000000");
+  const auto scaled = residue ? number::parse_numeric_value_with_unit(*residue) : std::nullopt;
+  return scaled && std::fabs(scaled->value) < 0.5;
+}
+
+bool static_math_call_fold_has_sass_digits(std::string_view call, const std::string& folded) {
+  const std::size_t open = call.find('(');
+  if (open == std::string_view::npos || !call.ends_with(')')) return false;
+  const zavel_syntax::keyword::CssKeywordText name(trim_white_space(call.substr(0, open)));
+  if (name.equals("calc")) {
+    return static_numeric_fold_has_sass_digits(call.substr(open + 1, call.size() - open - 2),
+                                               folded);
+  }
+  return numbers_have_six_decimals(call) &&
+         std::ranges::any_of(PICKING_MATH_FUNCTIONS,
+                             [&](std::string_view known) { return name.equals(known); });
+}
 
 std::string reduce_static_numeric_value(std::string text) {
   const std::string_view trimmed = trim_white_space(text);
   if (auto substituted = functions::substitute_static_css_function_references_in_value_until_stable(
-          trimmed, number::static_math_function_table())) {
+          trimmed, scss_math_functions())) {
     return std::move(*substituted);
   }
   if (has_signed_list_item(trimmed)) return text;
-  if (auto folded = fold_numeric_expression(trimmed)) return std::move(*folded);
+  if (auto folded = fold_numeric_expression(trimmed)) {
+    if (static_numeric_fold_has_sass_digits(trimmed, *folded)) return std::move(*folded);
+  }
   return text;
 }
 
