@@ -3,6 +3,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_detached_ruleset_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::less_evaluation {
@@ -79,6 +82,9 @@ const std::vector<Case>& cases() {
       {"@n: x; @w: 2px; .m(@a) { b: \"@{n}\"; c { d: @a; } } .x { .m(@w); }",
        "  .m(@a) { b: \"@{n}\"; c { d: @a; } } .x { .m(@w); }",
        "@n: x; @w: 2px; .m(@a) { b: \"@{n}\"; c { d: @a; } } .x { .m(@w); }"},
+      // Less reads a variable written alone in url().
+      {"@v: \"x.png\"; .a { q: url(@v); }", " .a { q: url(@v); }",
+       "@v: \"x.png\"; .a { q: url(@v); }"},
       // Nothing that stays names these.
       {"@a: 1; @b: @a; .x { c: 1; }", "  .x { c: 1; }", "  .x { c: 1; }"},
       {"@c: red; .m() { color: @c; } .x { .m(); }", "  .x {  color: red;  }",
@@ -151,6 +157,71 @@ TEST(LessEvaluation, DeclarationsLessCannotEvaluateStay) {
     const auto text = edits::apply_static_stylesheet_evaluation_edits(c.source, kept);
     EXPECT_EQ(text, c.with);
     if (text) pairs.emplace_back(c.source, *text);
+  }
+  if (base::testing::node_on_path()) testing::expect_less_prints_alike(pairs);
+}
+
+// A reference is replaced only by a text Less reads as it reads the
+// reference where it stands; elsewhere it stays, and so does its
+// declaration. None: the module stays as written.
+TEST(LessEvaluation, ReferencesAreSplicedAsLessReadsThemWhereTheyStand) {
+  struct Case {
+    std::string source;
+    std::optional<std::string> evaluated;
+  };
+  const Case cases[] = {
+      // An escape is a string to a colour function, a number or an operator.
+      {"@v: e('red'); .a { c: lighten(@v, 10%); b: @v; }",
+       " .a { c: lighten(~\"red\", 10%); b: red; }"},
+      {"@n: v; @v: ~\"red\"; .a { c: lighten(@@n, 10%); }", "  .a { c: lighten(~\"red\", 10%); }"},
+      {".a { c: ~\"red\"; d: lighten($c, 10%); }", ".a { c: red; d: lighten(~\"red\", 10%); }"},
+      {"@v: e('red'); @n: darken(@v, 10%); .a { c: @n; }",
+       "@v: e('red'); @n: darken(@v, 10%); .a { c: darken(~\"red\", 10%); }"},
+      {"@v: ~'a\"b'; @w: ~\"a, b\"; .a { b: foo(@v); c: length(@w); }",
+       "  .a { b: foo(~'a\"b'); c: length(~\"a, b\"); }"},
+      {"@v: ~\"1px\"; .a { b: @v + 1px; }", std::nullopt},
+      {"@p: ~\"(max-width: 100px)\"; @w: ~\"100px\"; @media @p { .a { b: c; } } "
+       "@media (max-width: @w) { .a { b: c; } }",
+       "@p: ~\"(max-width: 100px)\";  @media @p { .a { b: c; } } "
+       "@media (max-width: ~\"100px\") { .a { b: c; } }"},
+      // A variable alone in url() is read by Less.
+      {"@v: ~\"x\"; .a { q: url(@v); }", std::nullopt},
+      {"@v: \"x.png\"; @w: 2px; .a { q: url(@v); w: @w; }",
+       "@v: \"x.png\";  .a { q: url(@v); w: 2px; }"},
+      // A list is one argument where a call reads it from a variable.
+      {"@list: a, b, c; .a { p: length(@list); q: @list; }",
+       "@list: a, b, c; .a { p: length(@list); q: a, b, c; }"},
+      {"@list: a, b, c; @i: 2; .a { p: extract(@list, @i); }",
+       "@list: a, b, c;  .a { p: extract(@list, 2); }"},
+      {"@list: a, b, c; @n: length(@list); .a { c: @n; }", std::nullopt},
+      {"@list: 1px, 2px; .a { p: max(@list); }", std::nullopt},
+      // A value stays one value beside its neighbours.
+      {"@a: 1px + 1em; .a { b: @a * 2; }", std::nullopt},
+      {"@a: 1px + 1em; @b: @a * 2; .a { c: @b; }", std::nullopt},
+      {"@a: 1px 2px; .a { b: -@a; }", std::nullopt},
+      {"@a: -2px; @b: -@a; .a { c: @b; }", std::nullopt},
+      {"@a: 1px; .a { b: @a@a; }", std::nullopt},
+      {"@a: 1px; .a { b: 1px@a; }", std::nullopt},
+      {"@v: #336699; .a { c: -@v; }", std::nullopt},
+      {"@v: ~\"red\"; @x: @v * 2; .a { c: @x; }", std::nullopt},
+      {"@v: \"x.png\"; .a { c: (@v); }", std::nullopt},
+      {"@v: 1px 2px; .a { c: (@v); }", std::nullopt},
+      {"@v: 1px + 1em; .a { c: length(@v); d: isnumber(@v); }", std::nullopt},
+      {"@v: 2px; @x: url(@v); .a { c: @x; }", std::nullopt},
+      // An at-rule's prelude reads a value as media query text.
+      {"@v: #336699; @media @v { .a { b: c; } }", std::nullopt},
+      {"@a: 2px; @b: 1 + 1; .a { b: -@a; c: 3 - @b; d: @a * 2; e: @a @a; }",
+       "  .a { b: -2px; c: 3 - 2; d: 2px * 2; e: 2px 2px; }"},
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto record = module_evaluation::derive_static_stylesheet_module_evaluation(
+        c.source, zavel_syntax::StyleDialect::Less);
+    ASSERT_EQ(record.has_value(), c.evaluated.has_value());
+    if (!record) continue;
+    EXPECT_EQ(record->evaluated_css, *c.evaluated);
+    pairs.emplace_back(c.source, record->evaluated_css);
   }
   if (base::testing::node_on_path()) testing::expect_less_prints_alike(pairs);
 }

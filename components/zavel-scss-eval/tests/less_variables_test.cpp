@@ -71,6 +71,11 @@ TEST(LessVariableResolution, ReadsTheVisibleDeclarationLazilyFromTheReferencesSc
       {"@v: ~'@{x}';", "@v", "@v", "~'@{x}'~"},
       {".a { width: 3px; @v: $width; }", "@v", "@v", "3px"},
       {"@v: @missing;", "@v", "@v", "<none>"},
+      // Spliced as Less reads the reference where it stands.
+      {"@l: a, b, c; @v: length(@l);", "@v", "@v", "<none>"},
+      {"@e: e('red'); @v: lighten(@e, 10%);", "@v", "@v", "lighten(~\"red\", 10%)~"},
+      {"@a: 1px + 1em; @v: @a * 2;", "@v", "@v", "<none>"},
+      {"@a: 1px; @v: @a@a;", "@v", "@v", "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -108,6 +113,7 @@ TEST(LessVariableResolution, AbstractAnswersSayWhyTheyStopped) {
       {"@w: 2px; @a: @w * 2;", "@a", "@a", O::Resolved, R::Resolved, "4px"},
       {"@a: ~'@{x}';", "@a", "@a", O::Raw, R::UnsupportedDynamic, "~'@{x}'"},
       {".a { width: 3px; @a: $width 1px; }", "@a", "@a", O::Resolved, R::Resolved, "3px 1px"},
+      {"@l: a, b, c; @a: length(@l);", "@a", "@a", O::Raw, R::UnsupportedDynamic, "length(@l)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -160,6 +166,8 @@ TEST(LessIndirectReferenceEdits, ReplacesReferencesOutsideStringsAndComments) {
       {"@n: c; @c: red; a { b: 1;// @@n\n c: @@n; }",
        "@n: c; @c: red; a { b: 1;// @@n\n c: red; }"},
       {"@n: d; a { b: @@n; }", std::nullopt},
+      // A list stays one argument: the reference stays.
+      {"@n: l; @l: a, b; a { b: length(@@n); }", "@n: l; @l: a, b; a { b: length(@@n); }"},
       {"a { b: 1; } /* @@n", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -171,7 +179,7 @@ TEST(LessIndirectReferenceEdits, ReplacesReferencesOutsideStringsAndComments) {
         module.source, module.context(), declarations::StaticStylesheetByteRangeSet());
     ASSERT_EQ(edits.has_value(), c.evaluated.has_value());
     if (!edits) continue;
-    EXPECT_EQ(edits->edits.size(), edits->covered.size());
+    EXPECT_LE(edits->edits.size(), edits->covered.size());
     EXPECT_EQ(edits->replacements.size(), edits->edits.size());
     EXPECT_EQ(edits::apply_static_stylesheet_evaluation_edits(module.source, edits->edits),
               c.evaluated);

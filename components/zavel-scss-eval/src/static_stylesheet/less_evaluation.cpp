@@ -26,16 +26,18 @@ struct UsedNames {
   std::set<std::string, std::less<>> names;
   bool every_variable = false;
 
-  // "@{name}" and "@@" written inside a string's text.
-  void add_string(std::string_view text) {
+  // "@{name}" and "@@" written inside a string's text, and with `bare` a
+  // plain "@name" too: Less reads `url(@name)` as the variable.
+  void add_string(std::string_view text, bool bare) {
     for (std::size_t at = text.find('@'); at != std::string_view::npos;
          at = text.find('@', at + 1)) {
       if (at + 1 >= text.size()) break;
       if (text[at + 1] == '@') every_variable = true;
-      if (text[at + 1] != '{') continue;
-      const std::size_t end =
-          variable_references::static_stylesheet_variable_name_end(text, at + 2);
-      if (end > at + 2) names.insert("@" + std::string(text.substr(at + 2, end - at - 2)));
+      const bool braced = text[at + 1] == '{';
+      if (!braced && !bare) continue;
+      const std::size_t from = at + (braced ? 2 : 1);
+      const std::size_t end = variable_references::static_stylesheet_variable_name_end(text, from);
+      if (end > from) names.insert("@" + std::string(text.substr(from, end - from)));
     }
   }
 
@@ -72,9 +74,11 @@ struct UsedNames {
     case SyntaxKind::String:
     case SyntaxKind::BadString:
     case SyntaxKind::LessEscapedString:
+      add_string(text, false);
+      break;
     case SyntaxKind::Url:
     case SyntaxKind::BadUrl:
-      add_string(text);
+      add_string(text, true);
       break;
     default:
       break;
@@ -155,13 +159,68 @@ bool static_less_variable_declaration_evaluates(
       if (!resolves(reference.name)) return false;
     }
     UsedNames interpolated;
-    interpolated.add_string(value);
+    interpolated.add_string(value, false);
     if (interpolated.every_variable) return false;
     for (const std::string& reference : interpolated.names) {
       if (!resolves(reference)) return false;
     }
   }
   return true;
+}
+
+static bool is_blank(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+}
+
+// Whether [`start`, `end`) of `source` is a declaration's whole value: a
+// ":" before it and the value's end after it, with blanks between.
+static bool stands_as_whole_value(std::string_view source, std::size_t start, std::size_t end) {
+  while (start > 0 && is_blank(source[start - 1])) --start;
+  while (end < source.size() && is_blank(source[end])) ++end;
+  return start > 0 && source[start - 1] == ':' &&
+         (end == source.size() || source[end] == ';' || source[end] == '}' || source[end] == '!');
+}
+
+// How far back a reference looks for the ":" of its declaration; past it
+// the reference is taken as standing elsewhere, and stays as written.
+constexpr std::size_t DECLARATION_LOOKBACK_LIMIT = 4096;
+
+// Whether `start` of `source`, outside parentheses, lies in a declaration's
+// value: a ":" before it in its statement. An at-rule's prelude reads a
+// value as media query text, which Less reads back otherwise.
+static bool stands_in_declaration_value(std::string_view source, std::size_t start) {
+  std::size_t depth = 0;
+  const std::size_t stop =
+      start > DECLARATION_LOOKBACK_LIMIT ? start - DECLARATION_LOOKBACK_LIMIT : 0;
+  for (std::size_t at = start; at > stop; --at) {
+    const char byte = source[at - 1];
+    if (byte == ')') {
+      ++depth;
+    } else if (byte == '(') {
+      if (depth == 0) return false;
+      --depth;
+    } else if (depth == 0 && byte == ':') {
+      return true;
+    } else if (byte == ';' || byte == '{' || byte == '}') {
+      return false;
+    }
+  }
+  return false;
+}
+
+// What a reference off a whole declaration value writes for `value`, or
+// none; see static_less_reference_splice_text.
+static std::optional<std::string>
+splice_text_where_it_stands(bool in_parentheses, less_values::StaticLessValueText value) {
+  // The reducer keeps an escape as written where unwrapping it would read
+  // otherwise: such a text is a string to Less as well.
+  const bool holds_escape =
+      value.text.find("~\"") != std::string::npos || value.text.find("~'") != std::string::npos;
+  if (!in_parentheses) {
+    if (value.escaped || holds_escape) return std::nullopt;
+    return std::move(value.text);
+  }
+  return less_variables::static_less_parenthesised_splice_text(std::move(value));
 }
 
 std::optional<std::string>
@@ -186,11 +245,26 @@ bool static_less_variable_reference_is_indirect_inner(std::string_view source,
   return position > 0 && position <= source.size() && source[position - 1] == '@';
 }
 
+std::optional<std::string>
+static_less_reference_splice_text(std::string_view source, std::size_t start, std::size_t end,
+                                  bool in_parentheses, less_values::StaticLessValueText value) {
+  if (!in_parentheses && stands_as_whole_value(source, start, end)) return std::move(value.text);
+  if (!in_parentheses && !stands_in_declaration_value(source, start)) return std::nullopt;
+  const bool escaped = value.escaped;
+  auto text = splice_text_where_it_stands(in_parentheses, std::move(value));
+  if (!text ||
+      !less_variables::static_less_splice_stands_apart(source, start, end, *text, escaped)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 std::optional<StaticLessIndirectReferenceEdits>
 collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,
     const declarations::StaticStylesheetByteRangeSet& excluded) {
   StaticLessIndirectReferenceEdits result;
+  variable_references::ParenthesisDepthScanner depths(source);
   std::size_t at = 0;
   while (at < source.size()) {
     const char byte = source[at];
@@ -224,9 +298,12 @@ collect_static_less_indirect_variable_reference_edits(
       auto value = less_variables::resolve_static_less_variable_value_in_scope(name, *scope,
                                                                                context, active);
       if (!value) return std::nullopt;
-      result.replacements.push_back(
-          reports::resolved_replacement_value(name, at, end, value->text));
-      result.edits.push_back({.replacement = std::move(value->text), .start = at, .end = end});
+      auto text = static_less_reference_splice_text(source, at, end, depths.depth_at(end) > 0,
+                                                    std::move(*value));
+      if (text) {
+        result.replacements.push_back(reports::resolved_replacement_value(name, at, end, *text));
+        result.edits.push_back({.replacement = std::move(*text), .start = at, .end = end});
+      }
       result.covered.push_back({.start = at, .end = end});
     }
     at = end;

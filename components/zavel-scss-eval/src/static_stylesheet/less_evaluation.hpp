@@ -43,8 +43,26 @@ static_less_indirect_variable_reference_at(std::string_view source, std::size_t 
 bool static_less_variable_reference_is_indirect_inner(std::string_view source,
                                                       std::size_t position);
 
+/// The text to write over the reference at [`start`, `end`) of `source`,
+/// whose value is `value`, so that Less reads the output as it reads the
+/// reference; none where the reference must stay as written, and with it
+/// its declaration. `in_parentheses` says whether the reference stands
+/// inside parentheses (a call's or mixin call's arguments, a media feature,
+/// an expression). A declaration's whole value takes the text as it is;
+/// inside parentheses it is written as
+/// `less_variables::static_less_parenthesised_splice_text` says; elsewhere
+/// in a declaration value an escaped text, a string to Less, stays as
+/// written (`~"1px" + 1px` is refused, and so is a reference to it), and
+/// outside a declaration value (an at-rule's prelude: `@media ~"(a: b)"` and
+/// `@media #fff` are refused) every reference stays. Where it is spliced,
+/// `less_variables::static_less_splice_stands_apart` must hold.
+std::optional<std::string>
+static_less_reference_splice_text(std::string_view source, std::size_t start, std::size_t end,
+                                  bool in_parentheses, less_values::StaticLessValueText value);
+
 /// What the indirect-reference step gives: a replacement and an edit per
-/// reference, and the ranges those references cover.
+/// reference replaced, and the ranges of every reference, also of those
+/// left as written.
 struct StaticLessIndirectReferenceEdits {
   std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements;
   std::vector<edits::StaticStylesheetEvaluationEdit> edits;
@@ -52,8 +70,10 @@ struct StaticLessIndirectReferenceEdits {
 };
 
 /// Every indirect reference of `source` outside strings, comments and
-/// `excluded` replaced by its value from its innermost scope. None when one
-/// lies in no scope or does not resolve, or a block comment is left open.
+/// `excluded` replaced by its value from its innermost scope, as
+/// `static_less_reference_splice_text` writes it, or left as written where
+/// that gives none. None when one lies in no scope or does not resolve, or a
+/// block comment is left open.
 std::optional<StaticLessIndirectReferenceEdits>
 collect_static_less_indirect_variable_reference_edits(
     std::string_view source, const less_variables::StaticLessLookupContext& context,

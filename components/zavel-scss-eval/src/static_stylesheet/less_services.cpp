@@ -99,34 +99,29 @@ bool StaticLessEvaluatorServices::static_less_value_is_detached_ruleset_referenc
                                                                             rulesets);
 }
 
-std::optional<std::string> StaticLessEvaluatorServices::resolve_static_less_variable_value_in_scope(
+std::optional<less_values::StaticLessValueText>
+StaticLessEvaluatorServices::resolve_static_less_variable_value_in_scope(
     std::string_view name, std::size_t scope, const StaticLessModule& module) const {
   less_variables::StaticLessActiveSet active;
-  auto value = less_variables::resolve_static_less_variable_value_in_scope(name, scope,
-                                                                           module.lookup(), active);
-  if (!value) return std::nullopt;
-  return std::move(value->text);
+  return less_variables::resolve_static_less_variable_value_in_scope(name, scope, module.lookup(),
+                                                                     active);
 }
 
-std::optional<std::string>
+std::optional<less_values::StaticLessValueText>
 StaticLessEvaluatorServices::resolve_static_less_variable_splice_text_in_scope(
     std::string_view name, std::size_t scope, const StaticLessModule& module) const {
   less_variables::StaticLessActiveSet active;
-  auto value = less_variables::resolve_static_less_variable_splice_text(name, scope,
-                                                                        module.lookup(), active);
-  if (!value) return std::nullopt;
-  return std::move(value->text);
+  return less_variables::resolve_static_less_variable_splice_text(name, scope, module.lookup(),
+                                                                  active);
 }
 
-std::optional<std::string>
+std::optional<less_values::StaticLessValueText>
 StaticLessEvaluatorServices::resolve_static_less_property_value_in_scope_with_position(
     std::string_view key, std::size_t scope, const StaticLessModule& module,
     std::size_t position) const {
   less_variables::StaticLessActiveSet active;
-  auto value = less_variables::resolve_static_less_property_value_in_scope_with_position(
+  return less_variables::resolve_static_less_property_value_in_scope_with_position(
       key, scope, module.lookup(), active, position);
-  if (!value) return std::nullopt;
-  return std::move(value->text);
 }
 
 StaticStylesheetAbstractResolution

@@ -128,18 +128,19 @@ public:
       std::string_view value, std::size_t scope,
       std::span<const scopes::StaticStylesheetScope> scopes,
       std::span<const model::StaticLessDetachedRulesetDeclaration> rulesets) const;
-  /// The text `name` ("@a" or "@@a") stands for in `scope`.
-  virtual std::optional<std::string>
+  /// The text `name` ("@a" or "@@a") stands for in `scope`, with its
+  /// escape flag.
+  virtual std::optional<less_values::StaticLessValueText>
   resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t scope,
                                               const StaticLessModule& module) const;
   /// The same as text for an operand of a value Less evaluates again: an
   /// exact call or parenthesised expression where its result would be
   /// rounded (less_variables::resolve_static_less_variable_splice_text).
-  virtual std::optional<std::string>
+  virtual std::optional<less_values::StaticLessValueText>
   resolve_static_less_variable_splice_text_in_scope(std::string_view name, std::size_t scope,
                                                     const StaticLessModule& module) const;
   /// The text the property reference `key` ("$color") stands for in `scope`.
-  virtual std::optional<std::string>
+  virtual std::optional<less_values::StaticLessValueText>
   resolve_static_less_property_value_in_scope_with_position(std::string_view key, std::size_t scope,
                                                             const StaticLessModule& module,
                                                             std::size_t position) const;

@@ -112,9 +112,30 @@ std::optional<StaticLessValueText> resolve_held(StaticLessActiveSet& active, std
   return result;
 }
 
+// `text`, the text of an escape, written as an escaped string Less reads
+// back to it: as it is when it is one already; none where a quote of each
+// kind, a backslash (which Less writes out as it is), a line break, an
+// escape inside it or an interpolation ("@{") would change it.
+std::optional<std::string> escaped_string_form(std::string text) {
+  if (const auto argument = less_strings::static_less_string_argument(text);
+      argument && argument->escaped) {
+    return text;
+  }
+  if (text.find_first_of("\\\n\r\f~") != std::string::npos ||
+      text.find("@{") != std::string::npos) {
+    return std::nullopt;
+  }
+  const char quote = text.find('"') == std::string::npos    ? '"'
+                     : text.find('\'') == std::string::npos ? '\''
+                                                            : 0;
+  if (quote == 0) return std::nullopt;
+  return "~" + std::string(1, quote) + text + quote;
+}
+
 // `text` with each reference replaced by what `resolve` gives it; none as
-// soon as one gives none, or as the values spliced in overrun the budget of
-// `memo` (when there is one). The escape flags are OR-ed into `escaped`.
+// soon as one gives none, one inside parentheses must stay as written, or
+// the values spliced in overrun the budget of `memo` (when there is one).
+// The escape flags are OR-ed into `escaped`.
 template <class Resolve>
 std::optional<std::string> splice(std::string_view text, const References& references,
                                   bool& escaped, StaticLessEvaluationMemo* memo,
@@ -122,12 +143,23 @@ std::optional<std::string> splice(std::string_view text, const References& refer
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
+  variable_references::ParenthesisDepthScanner depths(text);
   for (const StaticStylesheetVariableReference& reference : references) {
     out.append(text.substr(copied, reference.start - copied));
     std::optional<StaticLessValueText> value = resolve(reference);
     if (!value || (memo && !memo->charge(value->text.size()))) return std::nullopt;
     escaped = escaped || value->escaped;
-    out += value->text;
+    const bool is_escape = value->escaped;
+    std::optional<std::string> spliced =
+        depths.depth_at(reference.start) > 0
+            ? static_less_parenthesised_splice_text(std::move(*value))
+            : std::move(value->text);
+    const bool whole = reference.start == 0 && reference.end == text.size();
+    if (!spliced || (!whole && !static_less_splice_stands_apart(
+                                   text, reference.start, reference.end, *spliced, is_escape))) {
+      return std::nullopt;
+    }
+    out += *spliced;
     copied = reference.end;
   }
   out.append(text.substr(copied));
@@ -154,7 +186,12 @@ splice_abstract(std::string_view text, const References& references, StaticLessE
                }
                return StaticLessValueText{.text = std::move(*answer.rendered_value)};
              });
-  if (!spliced) return stopped ? *stopped : top(StaticValueResolutionReason::FuelExhausted);
+  // Stopped by no answer: past the budget, or a reference left as written.
+  if (!spliced) {
+    if (stopped) return *stopped;
+    if (memo && memo->exhausted()) return top(StaticValueResolutionReason::FuelExhausted);
+    return raw(text);
+  }
   return std::move(*spliced);
 }
 
@@ -198,7 +235,6 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   if (references->empty() && properties->empty()) return plain_value(value);
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
   bool escaped = false;
-  variable_references::ParenthesisDepthScanner depths(value);
   std::optional<std::string> text =
       splice(value, *references, escaped, context.memo,
              [&](const StaticStylesheetVariableReference& reference)
@@ -210,11 +246,6 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
                                       : resolve_static_less_variable_splice_text(
                                             reference.name, scope, context, active);
                if (spliced && negated && !static_less_value_is_negatable(spliced->text)) {
-                 return std::nullopt;
-               }
-               // A list spliced into parentheses would be read as that many arguments.
-               if (spliced && depths.depth_at(reference.start) > 0 &&
-                   static_less_value_is_list(spliced->text)) {
                  return std::nullopt;
                }
                return spliced;
@@ -301,6 +332,49 @@ StaticStylesheetAbstractResolution property_abstract_value(std::string_view valu
   return resolved(std::move(std::get<std::string>(text)));
 }
 
+bool is_blank(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+}
+
+bool is_operator(char byte) { return byte == '+' || byte == '-' || byte == '*' || byte == '/'; }
+
+bool is_name_byte(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+}
+
+// Whether `text` computes: a part of it, outside quoted strings and
+// parentheses, is an operator or holds one past its sign. Less computes such
+// a value before it is read where the reference stands, and nowhere else
+// reads it alike; a parenthesised group or a call it computes wherever it
+// stands.
+bool holds_operation(std::string_view text) {
+  const auto parts =
+      zavel_value_lattice::functions::split_top_level_whitespace_value_components(text);
+  if (!parts) return true;
+  for (const std::string& part : *parts) {
+    if (part.starts_with('"') || part.starts_with('\'') || part.starts_with('~')) continue;
+    if (part.size() == 1 && is_operator(part[0])) return true;
+    variable_references::ParenthesisDepthScanner depths(part);
+    for (std::size_t at = part.find_first_of("+*/", 1); at != std::string::npos;
+         at = part.find_first_of("+*/", at + 1)) {
+      if (depths.depth_at(at) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Whether `text` is one plain operand: one part, no list and no quote. Less
+// groups nothing else alike beside an operator or alone in parentheses
+// (`("x.png")` and `(1px 2px)` are refused).
+bool is_plain_operand(std::string_view text) {
+  const auto items = zavel_value_lattice::functions::split_top_level_value_arguments(text);
+  const auto parts =
+      zavel_value_lattice::functions::split_top_level_whitespace_value_components(text);
+  return items && items->size() == 1 && parts && parts->size() == 1 &&
+         (text.starts_with('~') || text.find_first_of("\"'") == std::string_view::npos);
+}
+
 // Enters one resolution step: false past the depth budget, which the memo
 // counts, so that no answer that met it is remembered.
 bool enter(const StaticLessDepthStep& step, StaticLessActiveSet& active,
@@ -377,6 +451,49 @@ remembered_abstract(const StaticLessLookupContext& context, const StaticLessActi
 }
 
 }  // namespace
+
+bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
+                                     std::string_view value, bool escaped) {
+  if (holds_operation(value)) return false;
+  // What may touch a value without joining it: blanks, separators, brackets,
+  // operators and comparisons.
+  constexpr std::string_view APART_BEFORE = ",(:;{}+-*/<>=";
+  constexpr std::string_view APART_AFTER = ",);{}!+-*/<>=";
+  if (start > 0) {
+    const char before = text[start - 1];
+    if (!is_blank(before) && APART_BEFORE.find(before) == std::string_view::npos) return false;
+  }
+  if (end < text.size() && !is_blank(text[end]) &&
+      APART_AFTER.find(text[end]) == std::string_view::npos) {
+    return false;
+  }
+  while (start > 0 && is_blank(text[start - 1])) --start;
+  while (end < text.size() && is_blank(text[end])) ++end;
+  const bool beside_operator =
+      (start > 0 && is_operator(text[start - 1])) || (end < text.size() && is_operator(text[end]));
+  // Alone in parentheses that call nothing: a group Less computes. Inside
+  // url() Less reads a variable only as a string or a word.
+  const bool opens_group = start > 0 && text[start - 1] == '(';
+  std::size_t name = start > 0 ? start - 1 : 0;
+  while (name > 0 && is_name_byte(text[name - 1])) --name;
+  const std::string_view called = opens_group ? text.substr(name, start - 1 - name) : "";
+  if (opens_group && called.size() == 3 && (called[0] | 0x20) == 'u' && (called[1] | 0x20) == 'r' &&
+      (called[2] | 0x20) == 'l') {
+    return false;
+  }
+  const bool alone_in_group =
+      opens_group && called.empty() && end < text.size() && text[end] == ')';
+  // An escape is a string to Less's operators.
+  if (beside_operator && escaped) return false;
+  return !(beside_operator || alone_in_group) || is_plain_operand(value);
+}
+
+std::optional<std::string> static_less_parenthesised_splice_text(StaticLessValueText value) {
+  if (value.escaped) return escaped_string_form(std::move(value.text));
+  const auto items = zavel_value_lattice::functions::split_top_level_value_arguments(value.text);
+  if (!items || items->size() != 1) return std::nullopt;
+  return std::move(value.text);
+}
 
 StaticLessEvaluationMemo::StaticLessEvaluationMemo(std::size_t source_bytes)
     : budget_left_(output_budget::evaluation_output_budget(source_bytes)) {}

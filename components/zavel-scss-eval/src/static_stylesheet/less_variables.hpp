@@ -162,6 +162,29 @@ resolve_static_less_variable_value_in_scope(std::string_view name, std::size_t s
                                             const StaticLessLookupContext& context,
                                             StaticLessActiveSet& active);
 
+/// What a reference standing inside parentheses (a call's or mixin call's
+/// arguments, a media feature, an expression) writes for `value` there, so
+/// that Less reads it as it reads the reference; none where the reference
+/// must stay as written. An escaped text, to Less a string and no colour or
+/// number (`lighten(@v, 10%)` with `@v: e('red')` is refused,
+/// `lighten(red, 10%)` is not), is written back as an escaped string, and
+/// none where no escaped string reads back to it. A comma list is none:
+/// spliced into a call it would be as many arguments (`length(@list)`
+/// counts the list, `length(a, b, c)` reads only `a`).
+std::optional<std::string>
+static_less_parenthesised_splice_text(less_values::StaticLessValueText value);
+
+/// Whether `value` written over the reference at [`start`, `end`) of
+/// `text`, which is not all of `text`, stays the one value it is to Less.
+/// Not when it computes (Less computes `1px + 1em` before `length()` reads
+/// it), when the text right against it would join it into one word (`@a@a`
+/// is two values, `1px1px` one), when an operator beside it or parentheses around it alone would
+/// take only part of it or a string (`@a * 2` of `1px 2px` is refused, `1px 4px` is not), or when
+/// it stands inside url(), where Less reads a variable only as a string or a word. An `escaped`
+/// value is a string to an operator.
+bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
+                                     std::string_view value, bool escaped);
+
 /// What `name` stands for in `scope` as text to splice into a value that is
 /// reduced again. Less rounds a computed colour's channels (and a number's
 /// decimals) only when it prints them, so where the value is, through whole

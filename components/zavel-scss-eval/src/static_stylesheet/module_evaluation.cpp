@@ -153,6 +153,13 @@ derive_static_less_stylesheet_module_evaluation(
   const StaticStylesheetByteRangeSet in_mixin_call(module.mixin_call_spans);
   variable_references::ParenthesisDepthScanner depths(source);
   const auto in_parentheses = parenthesised_spans(module.tokens);
+  // A reference whose value would read otherwise where it stands stays as
+  // written, and so does its declaration.
+  const auto splice = [&](std::size_t start, std::size_t end,
+                          less_values::StaticLessValueText value) {
+    return less_evaluation::static_less_reference_splice_text(
+        source, start, end, in_parentheses.contains(start), std::move(value));
+  };
   for (const auto& fact : facts.variables) {
     if (fact.kind != ParsedVariableFactKind::LessReference) continue;
     std::size_t position = fact.start;
@@ -193,15 +200,11 @@ derive_static_less_stylesheet_module_evaluation(
             ? less.resolve_static_less_variable_splice_text_in_scope(name, *scope, module)
             : less.resolve_static_less_variable_value_in_scope(name, *scope, module);
     if (!value) return std::nullopt;
-    // A list written into parentheses would be read as that many arguments;
-    // the reference stays, and with it its declaration.
-    if (in_parentheses.contains(position) && less_variables::static_less_value_is_list(*value)) {
-      continue;
-    }
-    if (!fits(*value)) return std::nullopt;
-    replacements.push_back(reports::resolved_replacement_value(name, position, end, *value));
-    auto edit =
-        less_variables::static_less_reference_edit(source, position, end, std::move(*value));
+    auto text = splice(position, end, std::move(*value));
+    if (!text) continue;
+    if (!fits(*text)) return std::nullopt;
+    replacements.push_back(reports::resolved_replacement_value(name, position, end, *text));
+    auto edit = less_variables::static_less_reference_edit(source, position, end, std::move(*text));
     if (!edit) return std::nullopt;
     all_edits.push_back(std::move(*edit));
   }
@@ -215,10 +218,12 @@ derive_static_less_stylesheet_module_evaluation(
     const std::string key(token.text());
     auto value =
         less.resolve_static_less_property_value_in_scope_with_position(key, *scope, module, 0);
-    if (!value || !fits(*value)) return std::nullopt;
-    replacements.push_back(
-        reports::resolved_replacement_value(key, start, token.range.end, *value));
-    all_edits.push_back({.replacement = std::move(*value), .start = start, .end = token.range.end});
+    if (!value) return std::nullopt;
+    auto text = splice(start, token.range.end, std::move(*value));
+    if (!text) continue;
+    if (!fits(*text)) return std::nullopt;
+    replacements.push_back(reports::resolved_replacement_value(key, start, token.range.end, *text));
+    all_edits.push_back({.replacement = std::move(*text), .start = start, .end = token.range.end});
   }
 
   auto literals =
