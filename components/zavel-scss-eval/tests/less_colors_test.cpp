@@ -155,6 +155,12 @@ TEST(LessColors, NestedCallsReadUnroundedChannels) {
       {"1px solid darken(#808080, 10%)", "1px solid #676767"},
       {"lighten(rgb(102.5, 102.5, 102.5), 5%)", "#737373"},
       {"1px rgb(102.5, 0, 0)", "1px rgb(102.5, 0, 0)"},
+      // An operand of arithmetic keeps its exact channels for the compiler:
+      // rounded first, darken(#808080, 10%) * 2 would be #cecece, not #cdcdcd.
+      {"darken(#808080, 10%) * 2", "rgb(102.5, 102.5, 102.5) * 2"},
+      {"2 *darken(#808080, 10%)", "2 *rgb(102.5, 102.5, 102.5)"},
+      {"darken(#808080, 10%) - 1", "rgb(102.5, 102.5, 102.5) - 1"},
+      {"1px darken(#808080, 10%)", "1px #676767"},
   };
   check_less_reductions(cases);
 }

@@ -425,6 +425,9 @@ TEST(LessModuleEvaluationAgainstLess, ShapesOfRealModulesEvaluateAsLessPrintsThe
       // #337ab7 darkened again would give #22527b.
       {"@b: darken(#428bca, 6.5%); @a: darken(@b, 15%); .x { a: @a; c: darken(@b, 15%); }",
        "  .x { a: #23527c; c: darken(darken(#428bca, 6.5%), 15%); }"},
+      // ... also in arithmetic: #676767 * 2 would give #cecece, not #cdcdcd.
+      {"@v: darken(#808080, 10%); .x { a: @v * 2; b: @v; c: 2 * @v; }",
+       " .x { a: darken(#808080, 10%) * 2; b: #676767; c: 2 * darken(#808080, 10%); }"},
       {"@b: (1 / 3); .x { a: percentage(@b); }", " .x { a: percentage((1 / 3)); }"},
       {"@a: (1/3); .x { a: @a; b: @a * 3; c: (@a * 3); }",
        " .x { a: 0.333333; b: (1/3) * 3; c: ((1/3) * 3); }"},

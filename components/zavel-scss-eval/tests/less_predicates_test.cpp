@@ -34,6 +34,20 @@ TEST(LessPredicates, TableHandlersAnswerWhatTheValueIs) {
       {"isruleset(10px)", "false"},    {"isruleset(@r)", std::nullopt},
       {"isdefined(@x)", std::nullopt}, {"isdefined($x)", std::nullopt},
       {"isdefined(10px)", "true"},
+      // A parenthesised operation is tested as the number it computes, its
+      // unit the first one met; one that does not compute here stays.
+      {"isnumber((1px + 1))", "true"},
+      {"isnumber((1px + 1em))", "true"},
+      {"isem((1px + 1em))", "false"},
+      {"ispixel((1 + 1px))", "true"},
+      {"ispixel((2 * 3px))", "true"},
+      {"isunit((10% * 2), '%')", "true"},
+      {"ispercentage(((1%) - 2))", "true"},
+      {"isnumber((1px))", "true"},
+      {"isnumber((a + 1))", std::nullopt},
+      {"isnumber((1px) + (1))", std::nullopt},
+      {"isnumber(-(1px))", std::nullopt},
+      {"iscolor((#fff))", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);

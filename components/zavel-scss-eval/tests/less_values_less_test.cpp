@@ -135,7 +135,14 @@ std::vector<std::string> generated_calls() {
         "unit(1.234567891px)", "(1.23456789px)", "abs(-1.23456789px)", "(2px / 3)",
         "percentage(0.123456789)",
         // Only the first argument is the list.
-        "length(1px, 2px)", "length(a b, c d)", "extract(a b c, 2, 3)"}) {
+        "length(1px, 2px)", "length(a b, c d)", "extract(a b c, 2, 3)",
+        // Type tests of parenthesised operations, and colours computed with.
+        "isnumber((1px + 1))", "isnumber((1px + 1em))", "isem((1px + 1em))", "ispixel((1 + 1px))",
+        "ispixel((2 * 3px))", "isunit((10% * 2), '%')", "ispercentage(((1%) - 2))",
+        "isnumber((1px))", "isem((2em / 2))", "darken(#808080, 10%) * 2",
+        "2 * darken(#808080, 10%)", "darken(#808080, 10%) - 1", "darken(#808080, 10%) + 1",
+        "(darken(#808080, 10%) / 2)", "darken(#808080, 10%) / 2", "darken(#808080, 10%) -1",
+        "1px darken(#808080, 10%) * 2", "darken(#808080, 10%) + darken(#808080, 10%)"}) {
     calls.push_back(nested);
   }
   return calls;

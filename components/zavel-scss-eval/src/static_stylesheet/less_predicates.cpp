@@ -4,6 +4,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/less_guard.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/value_eval/numeric.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
@@ -55,6 +56,53 @@ bool has_unit(std::string_view value, std::string_view unit) {
   return number && zavel_syntax::keyword::CssKeywordText(number->unit).equals(unit);
 }
 
+// A lone number, or what the numeric fold makes of `text`.
+std::optional<zavel_value_lattice::number::NumericValueWithUnit> number_of(std::string_view text) {
+  if (auto number = zavel_value_lattice::number::parse_numeric_value_with_unit(text)) {
+    return number;
+  }
+  const std::string folded =
+      value_eval::numeric::reduce_static_less_numeric_value(std::string(text));
+  return zavel_value_lattice::number::parse_numeric_value_with_unit(trim(folded));
+}
+
+// The unit of a sum or difference of numbers, its operators between blanks:
+// the compiler converts each operand to the first unit it meets, so
+// "1px + 1" and "1px + 1em" are pixels, "1 + 1px" too. None when `text` is
+// not such a sum.
+std::optional<std::string> sum_unit(std::string_view text) {
+  std::optional<std::string> unit;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < text.size() &&
+           !((text[end] == '+' || text[end] == '-') && end > start && end + 1 < text.size() &&
+             text[end - 1] == ' ' && text[end + 1] == ' ')) {
+      ++end;
+    }
+    const auto number = number_of(trim(text.substr(start, end - start)));
+    if (!number) return std::nullopt;
+    if (!unit || unit->empty()) unit = std::string(number->unit);
+    if (end == text.size()) return unit;
+    start = end + 1;
+  }
+}
+
+// The value a type test looks at: a parenthesised operation ("(1px + 1)")
+// is tested as the number it computes, as the compiler does (the tests read
+// only its kind and unit); one that does not compute here cannot be judged,
+// so it gives none rather than "false".
+std::optional<std::string> tested_value(std::string_view value) {
+  if (!value.starts_with('(') && !value.starts_with("-(")) return std::string(value);
+  if (const auto number = number_of(value)) return "1" + std::string(number->unit);
+  const auto inner =
+      zavel_value_lattice::functions::parse_whole_function_value_inner(value, "");
+  if (!inner) return std::nullopt;
+  const auto unit = sum_unit(trim(*inner));
+  if (!unit) return std::nullopt;
+  return "1" + *unit;
+}
+
 // The table's rule for isruleset(): a name needs the module, and a value
 // that is no safe literal cannot be judged.
 std::optional<std::string> isruleset_without_context(std::string_view argument) {
@@ -75,25 +123,29 @@ std::optional<bool> static_less_value_type_test_matches(std::string_view functio
   if (function == "isunit") {
     if (arguments.size() != 2) return std::nullopt;
     const auto unit = less_guard::static_less_guard_unit_text(arguments[1]);
-    if (!unit) return std::nullopt;
-    return has_unit(trim(arguments[0]), *unit);
+    const auto tested = tested_value(trim(arguments[0]));
+    if (!unit || !tested) return std::nullopt;
+    return has_unit(trim(*tested), *unit);
   }
-  const auto value = one();
-  if (!value) return std::nullopt;
+  const auto argument = one();
+  if (!argument) return std::nullopt;
+  const auto tested = tested_value(*argument);
+  if (!tested) return std::nullopt;
+  const std::string_view value = trim(*tested);
   if (function == "isnumber") {
-    return zavel_value_lattice::number::parse_numeric_value_with_unit(*value).has_value();
+    return zavel_value_lattice::number::parse_numeric_value_with_unit(value).has_value();
   }
-  if (function == "ispixel") return has_unit(*value, "px");
-  if (function == "isem") return has_unit(*value, "em");
-  if (function == "ispercentage") return has_unit(*value, "%");
-  if (function == "iscolor") return less_guard::static_less_guard_value_is_color(*value);
-  if (function == "iskeyword") return less_guard::static_less_guard_value_is_keyword(*value);
+  if (function == "ispixel") return has_unit(value, "px");
+  if (function == "isem") return has_unit(value, "em");
+  if (function == "ispercentage") return has_unit(value, "%");
+  if (function == "iscolor") return less_guard::static_less_guard_value_is_color(value);
+  if (function == "iskeyword") return less_guard::static_less_guard_value_is_keyword(value);
   if (function == "isstring") {
-    return less_guard::static_less_guard_quoted_string_end(*value) == value->size();
+    return less_guard::static_less_guard_quoted_string_end(value) == value.size();
   }
   if (function == "isurl") {
     const auto url =
-        zavel_value_lattice::functions::parse_whole_function_value_arguments(*value, "url");
+        zavel_value_lattice::functions::parse_whole_function_value_arguments(value, "url");
     return url && url->size() == 1;
   }
   return std::nullopt;

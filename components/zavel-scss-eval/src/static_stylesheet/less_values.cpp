@@ -235,18 +235,33 @@ template <class Visit> void walk_with_enclosing_calls(std::string_view text, Vis
   }
 }
 
+// Whether the stretch [start, end) of `text` stands beside an arithmetic
+// operator, blanks apart. The compiler computes with a colour's unrounded
+// channels ("darken(#808080, 10%) * 2" is #cdcdcd, "#676767 * 2" #cecece),
+// so such an operand stays unrounded for it.
+bool is_arithmetic_operand(std::string_view text, std::size_t start, std::size_t end) {
+  constexpr std::string_view BLANKS = " \t\n\r\f";
+  const auto is_operator_at = [&](std::size_t at) {
+    return at != std::string_view::npos &&
+           (text[at] == '*' || text[at] == '/' || text[at] == '+' || text[at] == '-');
+  };
+  return (start > 0 && is_operator_at(text.find_last_not_of(BLANKS, start - 1))) ||
+         is_operator_at(text.find_first_not_of(BLANKS, end));
+}
+
 // `text` with each colour a call left unrounded printed as a Less colour,
-// where it is output: not inside a call that reads it, which the compiler
-// would give the unrounded channels (mix(screen(a, b), c) kept as written
-// must mix the exact screen(a, b), not its rounding). A colour inside a
-// call that only prints it (linear-gradient()) is output too.
+// where it is output: not inside a call that reads it, nor beside an
+// operator, where the compiler would use the unrounded channels
+// (mix(screen(a, b), c) kept as written must mix the exact screen(a, b),
+// not its rounding). A colour inside a call that only prints it
+// (linear-gradient()) is output too.
 std::string round_unrounded_colors_where_output(const std::string& text) {
   std::string out;
   std::size_t copied = 0;
   walk_with_enclosing_calls(text, [&](std::size_t at, CallKind, bool reads) {
     if (reads || !functions::static_css_function_at(text, at, unrounded_colors())) return at;
     const auto end = functions::matching_function_call_end(text, text.find('(', at));
-    if (!end) return at;
+    if (!end || is_arithmetic_operand(text, at, *end + 1)) return at;
     const auto rounded =
         round_static_less_unrounded_color(std::string_view(text).substr(at, *end + 1 - at));
     if (!rounded) return at;
