@@ -226,6 +226,8 @@ TEST(LessEvaluation, ReferencesAreSplicedAsLessReadsThemWhereTheyStand) {
       {"@l: a, b, c; .m(@x) { w: length(@x); } .x { .m(@l); }",
        "@l: a, b, c; .m(@x) { w: length(@x); } .x { .m(@l); }"},
       {"@w: 2px; .m(@x) { w: @x * 2; h: -@x; } .x { .m(@w); }", "  .x {  w: 4px; h: -2px;  }"},
+      {"@v: e(\"red\"); .m(@a) when (iscolor(@a)) { w: y; } .x { .m(@v); }",
+       " .m(@a) when (iscolor(@a)) { w: y; } .x { .m(~\"red\"); }"},
   };
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const Case& c : cases) {
