@@ -211,7 +211,23 @@ TEST(LessEvaluation, ReferencesAreSplicedAsLessReadsThemWhereTheyStand) {
       // An at-rule's prelude reads a value as media query text.
       {"@v: #336699; @media @v { .a { b: c; } }", std::nullopt},
       {"@a: 2px; @b: 1 + 1; .a { b: -@a; c: 3 - @b; d: @a * 2; e: @a @a; }",
-       "  .a { b: -2px; c: 3 - 2; d: 2px * 2; e: 2px 2px; }"},
+       "  .a { b: -2px; c: 3 - 2; d: 2px * 2; e: 2px 2px; }"},  // A mixin's parameter is written
+                                                                // into its body by the same rule;
+                                                                // where
+      // the reference would stay, so does the call.
+      {"@v: e(\"red\"); .m(@a) { w: lighten(@a, 10%); } .x { .m(@v); }",
+       "  .x {  w: lighten(~\"red\", 10%);  }"},
+      {"@v: e(\"red\"); .m(@a) { w: @a; } .x { .m(@v); }", "  .x {  w: red;  }"},
+      {".m(@a) { w: lighten(@a, 10%); } .x { .m(~\"red\"); }",
+       " .x {  w: lighten(~\"red\", 10%);  }"},
+      {"@a: 1px + 1em; .m(@x) { w: length(@x); } .x { .m(@a); }",
+       "@a: 1px + 1em; .m(@x) { w: length(@x); } .x { .m(@a); }"},
+      {"@a: 1px + 1em; .m(@x) { w: @x; } .x { .m(@a); }", "  .x {  w: 1px + 1em;  }"},
+      {"@l: a, b, c; .m(@x) { w: length(@x); } .x { .m(@l); }",
+       "@l: a, b, c; .m(@x) { w: length(@x); } .x { .m(@l); }"},
+      {"@w: 2px; .m(@x) { w: @x * 2; h: -@x; } .x { .m(@w); }", "  .x {  w: 4px; h: -2px;  }"},
+      {"@v: e(\"red\"); .m(@a) when (iscolor(@a)) { w: y; } .x { .m(@v); }",
+       " .m(@a) when (iscolor(@a)) { w: y; } .x { .m(~\"red\"); }"},
   };
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const Case& c : cases) {

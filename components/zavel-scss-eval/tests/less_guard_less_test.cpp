@@ -71,7 +71,7 @@ TEST(LessGuardOperatorsAgainstLess, EachOperatorBelowAtAndAboveItsBound) {
     const std::string guard = "when (@a " + std::string(c.op) + " 2)";
     sources.push_back(".m(@a) " + guard + " { y: yes; }\n.m(@a) when (default()) { y: no; }\n" +
                       ".c { .m(" + std::string(c.value) + "); }");
-    const less_mixin_values::StaticLessBindings bindings{{"@a", std::string(c.value)}};
+    const less_mixin_values::StaticLessBindings bindings{{"@a", {std::string(c.value)}}};
     const StaticLessGuardContext context{.bindings = bindings,
                                          .outer_bindings = none,
                                          .module = module.context(),

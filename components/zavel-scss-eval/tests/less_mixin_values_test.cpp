@@ -16,8 +16,8 @@ using Kind = StaticLessBodyPropertyValue::Kind;
 TEST(LessMixinValues, ValuesResolveAgainstBindingsThenTheModule) {
   const testing::LessModule module{"@m: 2px; .a { width: 4px; }"};
   ASSERT_TRUE(module.ok);
-  const StaticLessBindings bindings{{"@a", "1px"}};
-  const StaticLessBindings outer{{"@o", "red"}, {"@a", "9px"}};
+  const StaticLessBindings bindings{{"@a", {"1px"}}};
+  const StaticLessBindings outer{{"@o", {"red"}}, {"@a", {"9px"}}};
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"@a", "1px"},
       // The reducer keeps a sum of a length and a bare number as written.
@@ -45,9 +45,9 @@ TEST(LessMixinValues, BodyLocalsReplaceParametersAndSeeEarlierLocals) {
   const auto context = make_static_less_mixin_render_context("", {}, module.context(), {});
   const std::string body = " @w: 10px; @h: @w; ";
   EXPECT_EQ(static_less_mixin_body_scoped_values(body, 0, {}, context),
-            (StaticLessBindings{{"@h", "10px"}, {"@w", "10px"}}));
-  EXPECT_EQ(static_less_mixin_body_scoped_values(body, 0, {{"@w", "5px"}}, context),
-            (StaticLessBindings{{"@h", "10px"}, {"@w", "10px"}}));
+            (StaticLessBindings{{"@h", {"10px"}}, {"@w", {"10px"}}}));
+  EXPECT_EQ(static_less_mixin_body_scoped_values(body, 0, {{"@w", {"5px"}}}, context),
+            (StaticLessBindings{{"@h", {"10px"}}, {"@w", {"10px"}}}));
   const auto locals = collect_static_less_mixin_body_local_declarations(body);
   ASSERT_TRUE(locals.has_value());
   ASSERT_EQ(locals->size(), 2u);
@@ -76,7 +76,7 @@ TEST(LessMixinValues, BodyPropertiesFollowTheirReferences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.body) + " / " + std::string(c.name));
-    EXPECT_EQ(static_less_body_property_value(c.body, c.name, {{"@w", "3px"}},
+    EXPECT_EQ(static_less_body_property_value(c.body, c.name, {{"@w", {"3px"}}},
                                               module.scope_at("depth"), context),
               c.expected);
   }

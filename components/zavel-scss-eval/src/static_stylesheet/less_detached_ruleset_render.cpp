@@ -59,7 +59,7 @@ declaration_scope_values(std::string_view body, const std::set<std::string, std:
     auto value = less_variables::resolve_static_less_variable_value_in_scope(
         reference.name, declaration.scope, context.module, active);
     if (!value) return std::nullopt;
-    values.emplace(reference.name, std::move(value->text));
+    values.emplace(reference.name, std::move(*value));
   }
   return values;
 }
@@ -169,7 +169,7 @@ StaticLessDetachedRulesetReadOutcome render_static_less_detached_ruleset_accesso
     // Only what the body itself declares can be read out of it.
     const auto found = values->find(lookup);
     if (!body->own.contains(lookup) || found == values->end()) return answer(ReadKind::NotFound);
-    return answer(ReadKind::Found, found->second);
+    return answer(ReadKind::Found, found->second.text);
   }
   auto value = resolve_static_less_detached_ruleset_accessor_property_value(
       body->text, body->tokens, lookup, *values, scope, context);

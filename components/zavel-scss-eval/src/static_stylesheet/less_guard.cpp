@@ -180,8 +180,12 @@ private:
   }
 
   std::optional<std::string> operand(std::string_view text) const {
-    return less_mixin_values::resolve_static_less_mixin_value_with_bindings(
+    auto value = less_mixin_values::resolve_static_less_mixin_value_text_with_bindings(
         trim(text), context_.bindings, context_.outer_bindings, context_.scope, context_.module);
+    // An escape is a string to Less's type tests (`iscolor(e("red"))` is
+    // false), which the tests below would read as the word it spells.
+    if (!value || value->escaped) return std::nullopt;
+    return std::move(value->text);
   }
 
   static bool is_default_call(std::string_view text) {

@@ -73,15 +73,19 @@ call_bindings(const StaticLessMixinDeclaration& declaration,
   if (!bound) return std::nullopt;
   StaticLessBindings bindings;
   scss_argument_binding::StaticScssBoundArguments resolved;
+  bool escaped = false;
   for (const auto& [name, text] : *bound) {
-    auto value = less_mixin_values::resolve_static_less_mixin_value_with_bindings(
+    auto value = less_mixin_values::resolve_static_less_mixin_value_text_with_bindings(
         text, bindings, context.outer_bindings, scope, context.module);
     if (!value) return std::nullopt;
-    resolved.emplace_back(name, *value);
+    escaped = escaped || value->escaped;
+    resolved.emplace_back(name, value->text);
     bindings[name] = std::move(*value);
   }
-  if (auto all = less_mixin_values::static_less_mixin_arguments_value(resolved)) {
-    bindings["@arguments"] = std::move(*all);
+  // A list that holds an escape is neither one escape nor plain text to
+  // Less: "@arguments" is then left to the module, which has none.
+  if (auto all = less_mixin_values::static_less_mixin_arguments_value(resolved); all && !escaped) {
+    bindings["@arguments"] = {.text = std::move(*all)};
   }
   return bindings;
 }
@@ -274,7 +278,8 @@ std::string render_key(const StaticLessMixinCall& call, std::size_t scope,
   add(std::to_string(context.outer_bindings.size()));
   for (const auto& [name, value] : context.outer_bindings) {
     add(name);
-    add(value);
+    add(value.text);
+    add(value.escaped ? "~" : "");
   }
   add(call.namespace_name ? "#" + *call.namespace_name : "");
   add_arguments(call.namespace_arguments);
@@ -445,7 +450,7 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
   variable_references::ParenthesisDepthScanner depths(body);
   for (const auto& reference : *references) {
     if (inside_local(reference.start)) continue;
-    std::optional<std::string> value;
+    std::optional<less_values::StaticLessValueText> value;
     if (const auto found = values->find(reference.name); found != values->end()) {
       value = found->second;
     } else if (const auto outer = context.outer_bindings.find(reference.name);
@@ -458,19 +463,25 @@ render_static_less_mixin_body_variables(std::string_view body, std::size_t scope
       continue;
     } else {
       less_variables::StaticLessActiveSet fresh;
-      auto resolved = less_variables::resolve_static_less_variable_value_in_scope(
-          reference.name, scope, context.module, fresh);
-      if (resolved) value = std::move(resolved->text);
+      value = less_variables::resolve_static_less_variable_value_in_scope(reference.name, scope,
+                                                                          context.module, fresh);
     }
-    if (!value || (context.module.memo && !context.module.memo->charge(value->size()))) {
+    if (!value || (context.module.memo && !context.module.memo->charge(value->text.size()))) {
       return std::nullopt;
     }
-    // A list written into parentheses would be read as that many arguments.
-    if (depths.depth_at(reference.start) > 0 && less_variables::static_less_value_is_list(*value)) {
-      return std::nullopt;
-    }
+    // A parameter is written as the module writes a reference where it
+    // stands; where that reference would stay, so does the call, since the
+    // parameter means nothing outside the body.
+    // A ruleset passed in is a name, written where its call stands.
+    const bool ruleset = less_mixin_values::static_less_value_is_detached_ruleset_reference(
+        value->text, scope, context.module.scopes, context.module.detached_rulesets);
+    auto text = ruleset ? std::optional<std::string>(std::move(value->text))
+                        : less_evaluation::static_less_reference_splice_text(
+                              body, reference.start, reference.end,
+                              depths.depth_at(reference.start) > 0, std::move(*value));
+    if (!text) return std::nullopt;
     auto change = less_variables::static_less_reference_edit(body, reference.start, reference.end,
-                                                             std::move(*value));
+                                                             std::move(*text));
     if (!change) return std::nullopt;
     changes.push_back(std::move(*change));
   }
@@ -670,7 +681,7 @@ StaticLessMixinAccessorDeclarationOutcome render_static_less_mixin_accessor_decl
                               [&](const auto& local) { return local.name == lookup; });
     const auto found = values->find(lookup);
     if (!declared || found == values->end()) return answer(Kind::NotFound);
-    value = found->second;
+    value = found->second.text;
   } else {
     auto property =
         less_mixin_values::static_less_body_property_value(body, lookup, *values, scope, context);

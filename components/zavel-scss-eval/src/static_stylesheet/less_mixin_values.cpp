@@ -24,6 +24,7 @@ using variable_references::StaticStylesheetVariableReference;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 using Lookup = StaticLessBodyPropertyValue;
+using less_values::StaticLessValueText;
 
 std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
 
@@ -43,30 +44,12 @@ bool splice_is_safe(std::string_view value) {
          value_eval::static_scss_bang_usage_is_comparison_only(trimmed);
 }
 
-// `text` with each reference replaced by `value_of(reference)`; none as soon
-// as one has no value.
-template <class ValueOf>
-std::optional<std::string> splice(std::string_view text,
-                                  const std::vector<StaticStylesheetVariableReference>& references,
-                                  ValueOf&& value_of) {
-  std::string out;
-  std::size_t copied = 0;
-  for (const StaticStylesheetVariableReference& reference : references) {
-    out.append(text.substr(copied, reference.start - copied));
-    std::optional<std::string> value = value_of(reference);
-    if (!value) return std::nullopt;
-    out += *value;
-    copied = reference.end;
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
 // A variable as a body sees it: the call's values, then the namespace's,
 // then the module from the call's scope.
-std::optional<std::string> bound_value(std::string_view name, const StaticLessBindings& bindings,
-                                       const StaticLessBindings& outer_bindings, std::size_t scope,
-                                       const less_variables::StaticLessLookupContext& module) {
+std::optional<StaticLessValueText>
+bound_value(std::string_view name, const StaticLessBindings& bindings,
+            const StaticLessBindings& outer_bindings, std::size_t scope,
+            const less_variables::StaticLessLookupContext& module) {
   if (const auto found = bindings.find(name); found != bindings.end()) return found->second;
   if (const auto found = outer_bindings.find(name); found != outer_bindings.end()) {
     return found->second;
@@ -74,25 +57,10 @@ std::optional<std::string> bound_value(std::string_view name, const StaticLessBi
   // A ruleset passed as a value stays a name; the call that runs it reads it.
   if (static_less_value_is_detached_ruleset_reference(name, scope, module.scopes,
                                                       module.detached_rulesets)) {
-    return std::string(name);
+    return StaticLessValueText{.text = std::string(name)};
   }
   less_variables::StaticLessActiveSet active;
-  auto value =
-      less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
-  if (!value) return std::nullopt;
-  return std::move(value->text);
-}
-
-// `bound_value`, charged against the evaluation's output budget as it is
-// spliced: arguments that double per nested call (`.m1(@a) { .m0(@a @a); }`)
-// grow before any body is rendered.
-std::optional<std::string>
-bound_or_module_value(std::string_view name, const StaticLessBindings& bindings,
-                      const StaticLessBindings& outer_bindings, std::size_t scope,
-                      const less_variables::StaticLessLookupContext& module) {
-  auto value = bound_value(name, bindings, outer_bindings, scope, module);
-  if (value && module.memo && !module.memo->charge(value->size())) return std::nullopt;
-  return value;
+  return less_variables::resolve_static_less_variable_value_in_scope(name, scope, module, active);
 }
 
 // The properties declared in a body, with the scopes of its nested blocks.
@@ -138,28 +106,34 @@ Lookup property_by_name(std::string_view key, std::size_t body_scope, const Body
       return {.kind = Lookup::Kind::Found, .value = reduce(std::string(value))};
     }
     if (!splice_is_safe(value)) return unsupported();
-    auto text = splice(value, *references, [&](const StaticStylesheetVariableReference& reference) {
-      return bound_or_module_value(reference.name, lookup.scoped_values,
-                                   lookup.context.outer_bindings, lookup.call_scope,
-                                   lookup.context.module);
-    });
+    const auto& module = lookup.context.module;
+    bool escaped = false;
+    auto text = less_variables::splice_static_less_references(
+        value, *references, escaped, module.memo,
+        [&](const StaticStylesheetVariableReference& reference) {
+          return bound_value(reference.name, lookup.scoped_values, lookup.context.outer_bindings,
+                             lookup.call_scope, module);
+        });
     if (!text) return unsupported();
     const auto nested =
         variable_references::collect_static_less_property_variable_references(*text);
     if (!nested) return unsupported();
-    text = splice(
-        *text, *nested,
-        [&](const StaticStylesheetVariableReference& reference) -> std::optional<std::string> {
+    text = less_variables::splice_static_less_references(
+        *text, *nested, escaped, nullptr,
+        [&](const StaticStylesheetVariableReference& reference)
+            -> std::optional<StaticLessValueText> {
           Lookup inner = property_by_name(reference.name, found_scope, lookup, active);
-          if (inner.kind == Lookup::Kind::Found) return std::move(inner.value);
+          if (inner.kind == Lookup::Kind::Found) {
+            return StaticLessValueText{.text = std::move(inner.value)};
+          }
           if (inner.kind == Lookup::Kind::Unsupported) return std::nullopt;
           less_variables::StaticLessActiveSet fresh;
-          auto value = less_variables::resolve_static_less_property_value_in_scope_with_position(
-              reference.name, lookup.call_scope, lookup.context.module, fresh, reference.start);
-          if (!value) return std::nullopt;
-          return std::move(value->text);
+          return less_variables::resolve_static_less_property_value_in_scope_with_position(
+              reference.name, lookup.call_scope, module, fresh, reference.start);
         });
-    if (!text) return unsupported();
+    // A property's value is text to print; an escape in it would need the
+    // flag the lookup does not carry.
+    if (!text || escaped) return unsupported();
     if (static_less_value_is_detached_ruleset_reference(*text, lookup.call_scope,
                                                         lookup.context.module.scopes,
                                                         lookup.context.module.detached_rulesets)) {
@@ -189,7 +163,7 @@ StaticLessMixinRenderContext make_static_less_mixin_render_context(
   return context;
 }
 
-std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
+std::optional<StaticLessValueText> resolve_static_less_mixin_value_text_with_bindings(
     std::string_view value, const StaticLessBindings& bindings,
     const StaticLessBindings& outer_bindings, std::size_t scope,
     const less_variables::StaticLessLookupContext& module) {
@@ -199,12 +173,15 @@ std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
   if (!references || !properties) return std::nullopt;
   if (references->empty() && properties->empty()) {
     if (!safety::static_stylesheet_literal_value_is_safe(value)) return std::nullopt;
-    return reduce(std::string(value));
+    return less_values::reduce_static_less_value_with_escape_flag(std::string(value));
   }
   if (!splice_is_safe(value)) return std::nullopt;
-  auto text = splice(value, *references, [&](const StaticStylesheetVariableReference& reference) {
-    return bound_or_module_value(reference.name, bindings, outer_bindings, scope, module);
-  });
+  bool escaped = false;
+  auto text = less_variables::splice_static_less_references(
+      value, *references, escaped, module.memo,
+      [&](const StaticStylesheetVariableReference& reference) {
+        return bound_value(reference.name, bindings, outer_bindings, scope, module);
+      });
   if (!text) return std::nullopt;
   const auto spliced_properties =
       variable_references::collect_static_less_property_variable_references(*text);
@@ -214,14 +191,27 @@ std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
     auto resolved = less_variables::resolve_static_less_property_value_text_with_position(
         *text, scope, module, active, 0);
     if (!resolved) return std::nullopt;
+    escaped = escaped || resolved->escaped;
     text = std::move(resolved->text);
   }
   if (static_less_value_is_detached_ruleset_reference(*text, scope, module.scopes,
                                                       module.detached_rulesets)) {
-    return std::string(trim(*text));
+    return StaticLessValueText{.text = std::string(trim(*text))};
   }
   if (!safety::static_stylesheet_literal_value_is_safe(*text)) return std::nullopt;
-  return reduce(std::move(*text));
+  // An escape spliced in is final: reducing again would read it as a word.
+  if (escaped) return StaticLessValueText{.text = std::move(*text), .escaped = true};
+  return less_values::reduce_static_less_value_with_escape_flag(std::move(*text));
+}
+
+std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
+    std::string_view value, const StaticLessBindings& bindings,
+    const StaticLessBindings& outer_bindings, std::size_t scope,
+    const less_variables::StaticLessLookupContext& module) {
+  auto resolved = resolve_static_less_mixin_value_text_with_bindings(value, bindings,
+                                                                     outer_bindings, scope, module);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->text);
 }
 
 bool static_less_value_is_detached_ruleset_reference(
@@ -272,7 +262,7 @@ static_less_mixin_body_scoped_values(std::string_view body, std::size_t scope,
   if (!locals) return std::nullopt;
   StaticLessBindings values = bindings;
   for (const auto& local : *locals) {
-    auto value = resolve_static_less_mixin_value_with_bindings(
+    auto value = resolve_static_less_mixin_value_text_with_bindings(
         local.value, values, context.outer_bindings, scope, context.module);
     if (!value) return std::nullopt;
     values[local.name] = std::move(*value);

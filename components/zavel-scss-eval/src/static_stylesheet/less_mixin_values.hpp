@@ -25,8 +25,9 @@
 
 namespace zavel_scss_eval::static_stylesheet::less_mixin_values {
 
-/// Variable name ("@a") to value text.
-using StaticLessBindings = std::map<std::string, std::string, std::less<>>;
+/// Variable name ("@a") to value text, with whether it is an escape (a
+/// string to Less, whatever it reads like).
+using StaticLessBindings = std::map<std::string, less_values::StaticLessValueText, std::less<>>;
 
 /// Mixin declarations by trimmed name: their indices, in declaration order.
 using StaticLessMixinDeclarationIndex =
@@ -53,7 +54,15 @@ StaticLessMixinRenderContext make_static_less_mixin_render_context(
 /// `value` with its references replaced, from `bindings`, then
 /// `outer_bindings`, then the module as seen from `scope`, and reduced.
 /// None when a reference has no value, or the value or its result is not a
-/// safe literal (";", braces, a flag).
+/// safe literal (";", braces, a flag). A reference is spliced as
+/// `less_variables::splice_static_less_references` writes it; a value that
+/// holds an escape is not reduced and comes back flagged.
+std::optional<less_values::StaticLessValueText> resolve_static_less_mixin_value_text_with_bindings(
+    std::string_view value, const StaticLessBindings& bindings,
+    const StaticLessBindings& outer_bindings, std::size_t scope,
+    const less_variables::StaticLessLookupContext& module);
+
+/// The text of `resolve_static_less_mixin_value_text_with_bindings`.
 std::optional<std::string> resolve_static_less_mixin_value_with_bindings(
     std::string_view value, const StaticLessBindings& bindings,
     const StaticLessBindings& outer_bindings, std::size_t scope,

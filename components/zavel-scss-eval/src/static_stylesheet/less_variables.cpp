@@ -132,40 +132,6 @@ std::optional<std::string> escaped_string_form(std::string text) {
   return "~" + std::string(1, quote) + text + quote;
 }
 
-// `text` with each reference replaced by what `resolve` gives it; none as
-// soon as one gives none, one inside parentheses must stay as written, or
-// the values spliced in overrun the budget of `memo` (when there is one).
-// The escape flags are OR-ed into `escaped`.
-template <class Resolve>
-std::optional<std::string> splice(std::string_view text, const References& references,
-                                  bool& escaped, StaticLessEvaluationMemo* memo,
-                                  Resolve&& resolve) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  variable_references::ParenthesisDepthScanner depths(text);
-  for (const StaticStylesheetVariableReference& reference : references) {
-    out.append(text.substr(copied, reference.start - copied));
-    std::optional<StaticLessValueText> value = resolve(reference);
-    if (!value || (memo && !memo->charge(value->text.size()))) return std::nullopt;
-    escaped = escaped || value->escaped;
-    const bool is_escape = value->escaped;
-    std::optional<std::string> spliced =
-        depths.depth_at(reference.start) > 0
-            ? static_less_parenthesised_splice_text(std::move(*value))
-            : std::move(value->text);
-    const bool whole = reference.start == 0 && reference.end == text.size();
-    if (!spliced || (!whole && !static_less_splice_stands_apart(
-                                   text, reference.start, reference.end, *spliced, is_escape))) {
-      return std::nullopt;
-    }
-    out += *spliced;
-    copied = reference.end;
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
 // `text` with each reference replaced by the rendered text of its abstract
 // answer; the first answer without one, made top with its reason, stops it.
 // Past the budget of `memo` it stops as out of fuel.
@@ -175,17 +141,17 @@ splice_abstract(std::string_view text, const References& references, StaticLessE
                 Resolve&& resolve) {
   std::optional<StaticStylesheetAbstractResolution> stopped;
   bool escaped = false;
-  std::optional<std::string> spliced =
-      splice(text, references, escaped, memo,
-             [&](const StaticStylesheetVariableReference& reference)
-                 -> std::optional<StaticLessValueText> {
-               StaticStylesheetAbstractResolution answer = resolve(reference.name);
-               if (!answer.rendered_value) {
-                 stopped = top(answer.reason);
-                 return std::nullopt;
-               }
-               return StaticLessValueText{.text = std::move(*answer.rendered_value)};
-             });
+  std::optional<std::string> spliced = splice_static_less_references(
+      text, references, escaped, memo,
+      [&](const StaticStylesheetVariableReference& reference)
+          -> std::optional<StaticLessValueText> {
+        StaticStylesheetAbstractResolution answer = resolve(reference.name);
+        if (!answer.rendered_value) {
+          stopped = top(answer.reason);
+          return std::nullopt;
+        }
+        return StaticLessValueText{.text = std::move(*answer.rendered_value)};
+      });
   // Stopped by no answer: past the budget, or a reference left as written.
   if (!spliced) {
     if (stopped) return *stopped;
@@ -235,21 +201,21 @@ std::optional<StaticLessValueText> variable_value(std::string_view name, std::si
   if (references->empty() && properties->empty()) return plain_value(value);
   if (!safety::static_stylesheet_composite_value_is_safe(value)) return std::nullopt;
   bool escaped = false;
-  std::optional<std::string> text =
-      splice(value, *references, escaped, context.memo,
-             [&](const StaticStylesheetVariableReference& reference)
-                 -> std::optional<StaticLessValueText> {
-               // A negated operand is a number to negate (`-floor(1px)` is a word).
-               const bool negated = reference.start > 0 && value[reference.start - 1] == '-';
-               auto spliced = negated ? resolve_static_less_variable_value_in_scope(
-                                            reference.name, scope, context, active)
-                                      : resolve_static_less_variable_splice_text(
-                                            reference.name, scope, context, active);
-               if (spliced && negated && !static_less_value_is_negatable(spliced->text)) {
-                 return std::nullopt;
-               }
-               return spliced;
-             });
+  std::optional<std::string> text = splice_static_less_references(
+      value, *references, escaped, context.memo,
+      [&](const StaticStylesheetVariableReference& reference)
+          -> std::optional<StaticLessValueText> {
+        // A negated operand is a number to negate (`-floor(1px)` is a word).
+        const bool negated = reference.start > 0 && value[reference.start - 1] == '-';
+        auto spliced = negated ? resolve_static_less_variable_value_in_scope(reference.name, scope,
+                                                                             context, active)
+                               : resolve_static_less_variable_splice_text(reference.name, scope,
+                                                                          context, active);
+        if (spliced && negated && !static_less_value_is_negatable(spliced->text)) {
+          return std::nullopt;
+        }
+        return spliced;
+      });
   if (!text) return std::nullopt;
   if (!properties->empty()) {
     // Property references read their own chains: a fresh active set, on the
@@ -488,6 +454,35 @@ bool static_less_splice_stands_apart(std::string_view text, std::size_t start, s
   return !(beside_operator || alone_in_group) || is_plain_operand(value);
 }
 
+std::optional<std::string> splice_static_less_references(
+    std::string_view text, std::span<const StaticStylesheetVariableReference> references,
+    bool& escaped, StaticLessEvaluationMemo* memo, const StaticLessReferenceValue& resolve) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  variable_references::ParenthesisDepthScanner depths(text);
+  for (const StaticStylesheetVariableReference& reference : references) {
+    out.append(text.substr(copied, reference.start - copied));
+    std::optional<StaticLessValueText> value = resolve(reference);
+    if (!value || (memo && !memo->charge(value->text.size()))) return std::nullopt;
+    escaped = escaped || value->escaped;
+    const bool is_escape = value->escaped;
+    std::optional<std::string> spliced =
+        depths.depth_at(reference.start) > 0
+            ? static_less_parenthesised_splice_text(std::move(*value))
+            : std::move(value->text);
+    const bool whole = reference.start == 0 && reference.end == text.size();
+    if (!spliced || (!whole && !static_less_splice_stands_apart(
+                                   text, reference.start, reference.end, *spliced, is_escape))) {
+      return std::nullopt;
+    }
+    out += *spliced;
+    copied = reference.end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 std::optional<std::string> static_less_parenthesised_splice_text(StaticLessValueText value) {
   if (value.escaped) return escaped_string_form(std::move(value.text));
   const auto items = zavel_value_lattice::functions::split_top_level_value_arguments(value.text);
@@ -597,11 +592,6 @@ bool static_less_unquoted_blanks_survive(std::string_view text) {
          }) == text.end();
 }
 
-bool static_less_value_is_list(std::string_view text) {
-  const auto arguments = zavel_value_lattice::functions::split_top_level_value_arguments(text);
-  return !arguments || arguments->size() > 1;
-}
-
 bool static_less_value_is_one_operand(std::string_view text) {
   text = trim(text);
   std::size_t at = 0;
@@ -651,12 +641,12 @@ std::optional<StaticLessValueText> resolve_static_less_property_value_text_with_
   if (references->empty()) return plain_value(text);
   if (!splice_is_safe(text)) return std::nullopt;
   bool escaped = false;
-  std::optional<std::string> spliced =
-      splice(text, *references, escaped, context.memo,
-             [&](const StaticStylesheetVariableReference& reference) {
-               return resolve_static_less_property_value_in_scope_with_position(
-                   reference.name, scope, context, active, position);
-             });
+  std::optional<std::string> spliced = splice_static_less_references(
+      text, *references, escaped, context.memo,
+      [&](const StaticStylesheetVariableReference& reference) {
+        return resolve_static_less_property_value_in_scope_with_position(reference.name, scope,
+                                                                         context, active, position);
+      });
   if (!spliced) return std::nullopt;
   if (escaped) return StaticLessValueText{.text = std::move(*spliced), .escaped = true};
   return reduce(std::move(*spliced));

@@ -23,9 +23,11 @@
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -185,6 +187,22 @@ static_less_parenthesised_splice_text(less_values::StaticLessValueText value);
 bool static_less_splice_stands_apart(std::string_view text, std::size_t start, std::size_t end,
                                      std::string_view value, bool escaped);
 
+/// The value a reference stands for, or none.
+using StaticLessReferenceValue = std::function<std::optional<less_values::StaticLessValueText>(
+    const variable_references::StaticStylesheetVariableReference&)>;
+
+/// `text` with each of `references` (in order) replaced by what `resolve`
+/// gives it, written inside parentheses as
+/// `static_less_parenthesised_splice_text` says and, where it is not all of
+/// `text`, only where `static_less_splice_stands_apart` holds. The escape
+/// flags are OR-ed into `escaped`. None as soon as one gives none or must
+/// stay as written, or the values overrun the budget of `memo` (when there
+/// is one).
+std::optional<std::string> splice_static_less_references(
+    std::string_view text,
+    std::span<const variable_references::StaticStylesheetVariableReference> references,
+    bool& escaped, StaticLessEvaluationMemo* memo, const StaticLessReferenceValue& resolve);
+
 /// What `name` stands for in `scope` as text to splice into a value that is
 /// reduced again. Less rounds a computed colour's channels (and a number's
 /// decimals) only when it prints them, so where the value is, through whole
@@ -208,10 +226,6 @@ bool static_less_escape_holds_backslash(std::string_view text);
 /// those it reads between tokens (in `calc()`), so neither end is blank and
 /// no two blanks stand in a row. False for an empty text.
 bool static_less_unquoted_blanks_survive(std::string_view text);
-
-/// Whether `text` holds a comma outside parentheses and strings: a list,
-/// which Less passes as one argument where it reads it from a variable.
-bool static_less_value_is_list(std::string_view text);
 
 /// Whether `text` (trimmed) is one call `name(...)` or one parenthesised
 /// expression `(...)`, which splices into another value as one operand.
