@@ -105,7 +105,10 @@ void drop_static_less_edits_inside_calls(
 std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
 derive_static_less_stylesheet_module_evaluation(
     std::string_view source, const less_services::StaticLessEvaluatorServices& less) {
-  const auto facts = zavel_parser::parse::collect_style_facts(source, StyleDialect::Less);
+  // One parse gives the facts and tells whether the source reads clean.
+  const auto parsed = zavel_parser::facts::parse_style_fact_source(source, StyleDialect::Less);
+  const bool source_reads_clean = parsed.diagnostics.empty();
+  const auto facts = zavel_parser::facts::facts_from_cst(source, parsed);
   const auto scopes = scopes::collect_static_stylesheet_scopes(source, StyleDialect::Less);
   if (!scopes) return std::nullopt;
   const auto collected =
@@ -272,8 +275,8 @@ derive_static_less_stylesheet_module_evaluation(
   if (*evaluated == source && calls.kept_count == 0) return std::nullopt;
   // An evaluation never makes a sheet that reads clean into one that does
   // not: whatever step cut a statement apart, the module stays as written.
-  if (!zavel_parser::parse::parse_only(*evaluated, StyleDialect::Less).diagnostics.empty() &&
-      zavel_parser::parse::parse_only(source, StyleDialect::Less).diagnostics.empty()) {
+  if (source_reads_clean &&
+      !zavel_parser::parse::parse_only(*evaluated, StyleDialect::Less).diagnostics.empty()) {
     return std::nullopt;
   }
   return reports::build_static_stylesheet_evaluation_report(
