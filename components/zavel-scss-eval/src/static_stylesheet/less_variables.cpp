@@ -583,11 +583,8 @@ bool static_less_escape_holds_backslash(std::string_view text) {
 }
 
 bool static_less_unquoted_blanks_survive(std::string_view text) {
-  const auto is_blank = [](char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
-  };
   return !text.empty() && !is_blank(text.front()) && !is_blank(text.back()) &&
-         std::adjacent_find(text.begin(), text.end(), [&](char left, char right) {
+         std::adjacent_find(text.begin(), text.end(), [](char left, char right) {
            return is_blank(left) && is_blank(right);
          }) == text.end();
 }
@@ -728,8 +725,10 @@ resolve_static_less_property_references_in_value(std::string_view value, std::si
                                  model::STATIC_VALUE_RESOLUTION_FUEL_LIMIT);
 }
 
+namespace {
+
 // Whether `text` is one unsigned number with an optional unit.
-static bool is_unsigned_number(std::string_view text) {
+bool is_unsigned_number(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() &&
          (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.')) {
@@ -742,6 +741,8 @@ static bool is_unsigned_number(std::string_view text) {
   }
   return at == text.size();
 }
+
+}  // namespace
 
 bool static_less_value_is_negatable(std::string_view text) {
   text = trim(text);
