@@ -56,19 +56,19 @@ inline constexpr std::size_t NO_STATIC_SCSS_POSITION = std::numeric_limits<std::
 /// The fuel an outer evaluation starts with.
 inline constexpr uint64_t STATIC_SCSS_EVALUATION_FUEL = 128;
 
-/// What the evaluations of one stylesheet have already worked out, shared
-/// by every copy of its context. A function body is evaluated once per
-/// callee, bound arguments, call site, functions under evaluation and fuel:
-/// a chain of functions each calling the previous one twice would cost
-/// twice as much per link otherwise.
 /// How many function bodies one evaluation evaluates before it answers
 /// "fuelExhausted": calls whose arguments differ each time (`f($x * 2)`
 /// beside `f($x * 2 + 1)`) escape the memo, and fuel bounds only their
 /// depth. Far beyond what a real sheet asks for.
 inline constexpr std::size_t MAX_STATIC_SCSS_FUNCTION_EVALUATIONS = 1 << 14;
 
-/// The memo also counts the function bodies evaluated, and the text they
-/// return and the folds produce against the evaluation's output budget.
+/// What the evaluations of one stylesheet have already worked out, shared
+/// by every copy of its context. A function body is evaluated once per
+/// callee, bound arguments, call site, functions under evaluation and fuel:
+/// a chain of functions each calling the previous one twice would cost
+/// twice as much per link otherwise. The memo also counts the function
+/// bodies evaluated, and the text they return and the folds produce against
+/// the evaluation's output budget.
 struct StaticScssEvaluationMemo {
   std::unordered_map<std::string, StaticStylesheetAbstractResolution> returns{};
   std::size_t function_evaluations = 0;
