@@ -7,9 +7,11 @@
 // document and revision takes its place without its readers changing.
 //
 // Invariant: a memo stands for one text. Whoever changes a document's text
-// gives the document a fresh memo (the reusable-index refresh does, and runs
-// after every change), so a memo is only ever read with the text it was
-// first read with.
+// gives the document a fresh memo (a change notification does, before it
+// refreshes the reusable indexes; a new document starts with one), so a
+// memo is only ever read with the text it was first read with, and a
+// refresh of an unchanged text, after a configuration change, parses
+// nothing again.
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"

@@ -50,7 +50,7 @@ struct LspOptimizingTierFeedback {
 struct LspTextDocumentState {
   std::string uri{};  // as opened
   std::string language_id{};
-  std::string text{};
+  std::string text{};  // whoever changes it gives the document a fresh `memo`
   std::optional<std::string> workspace_folder_uri{};  // none: no folder owns it
   int64_t version = 0;
   uint64_t diagnostics_schedule_count = 0;

@@ -13,8 +13,6 @@ void refresh_document_reusable_indexes(
     document_state::LspTextDocumentState& document,
     const query_database::ZavelQueryStyleResolutionInputsV0& /*resolution_inputs*/) {
   document.optimizing_tier_feedback.reset();
-  // The text may be new: what was derived from an earlier one must go.
-  document.memo = {};
   base::Fnv1a64 hash;
   hash.add(document.text);
   document.text_hash = hash.state;
