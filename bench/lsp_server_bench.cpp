@@ -387,14 +387,18 @@ double burst_once(const Sandbox& sandbox) {
   // Typed at the line's end, after its last character (ASCII, so a byte is
   // one UTF-16 unit).
   std::size_t line_start = 0;
-  for (int64_t line = 0; line < LINE; ++line) line_start = sandbox.sheet->find('\n', line_start) + 1;
+  for (int64_t line = 0; line < LINE; ++line) {
+    line_start = sandbox.sheet->find('\n', line_start) + 1;
+  }
   const auto column = static_cast<int64_t>(sandbox.sheet->find('\n', line_start) - line_start);
   for (std::size_t edit = 0; edit < EDITS; ++edit) {
     const json at = {{"line", LINE}, {"character", column + static_cast<int64_t>(edit)}};
-    server.notify("textDocument/didChange",
-                  {{"textDocument", {{"uri", sandbox.uri}, {"version", edit + 2}}},
-                   {"contentChanges", json::array({{{"range", {{"start", at}, {"end", at}}},
-                                                    {"text", std::string(1, static_cast<char>('a' + edit % 26))}}})}});
+    server.notify(
+        "textDocument/didChange",
+        {{"textDocument", {{"uri", sandbox.uri}, {"version", edit + 2}}},
+         {"contentChanges",
+          json::array({{{"range", {{"start", at}, {"end", at}}},
+                        {"text", std::string(1, static_cast<char>('a' + edit % 26))}}})}});
   }
   const Clock::time_point last_edit = Clock::now();
   const int64_t id =

@@ -20,8 +20,9 @@ const LspStyleTextDerivationsV0& LspDocumentMemo::style_derivations(std::string_
             path, dialect, facts);
     style_ = LspStyleTextDerivationsV0{
         .diagnostics = parsed.diagnostics,
-        .summary = zavel_query::style::document_summary::summarize_zavel_query_style_document_from_facts(
-            dialect, std::move(facts)),
+        .summary =
+            zavel_query::style::document_summary::summarize_zavel_query_style_document_from_facts(
+                dialect, std::move(facts)),
         .analyzed_graph = std::move(graph)};
   });
   return *style_;

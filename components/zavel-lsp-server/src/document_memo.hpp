@@ -34,7 +34,7 @@ struct LspStyleTextDerivationsV0 {
   bool operator==(const LspStyleTextDerivationsV0&) const = default;
 };
 
-/// The derived values of one text, each computed on its first read.
+/// The derived values of one text, computed on the first read.
 /// Thread-safe: a document is shared with query snapshots, so a query worker
 /// may read while the main loop does; the first reader derives and the
 /// others wait for it.
@@ -64,7 +64,6 @@ class LspDocumentMemoHandle {
 public:
   LspDocumentMemoHandle() : memo_(std::make_shared<const LspDocumentMemo>()) {}
 
-  const LspDocumentMemo& operator*() const { return *memo_; }
   const LspDocumentMemo* operator->() const { return memo_.get(); }
 
   bool operator==(const LspDocumentMemoHandle&) const { return true; }

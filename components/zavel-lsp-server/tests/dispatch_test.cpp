@@ -423,8 +423,9 @@ TEST(DocumentMemo, ABurstOfEditsEndsWithTheDiagnosticsOfOpeningItsText) {
   handle(edited, open(START));
   std::vector<scheduled_output::ScheduledLspOutput> last;
   for (std::size_t i = 0; i < TYPED.size(); ++i) {
-    last = handle(edited, change(static_cast<int64_t>(i) + 2,
-                                 typed(static_cast<int64_t>(START.size() + i), TYPED.substr(i, 1))));
+    last =
+        handle(edited, change(static_cast<int64_t>(i) + 2,
+                              typed(static_cast<int64_t>(START.size() + i), TYPED.substr(i, 1))));
   }
   LspShellState opened;
   const std::vector<scheduled_output::ScheduledLspOutput> first =
