@@ -6,6 +6,10 @@
 //     (open_p50_ms) of at most 50 ms and a maximum (open_max_ms) of at most
 //     250 ms; start_p50_ms is the same publication counted from the process
 //     start, which an editor waits for when it opens a sheet at launch.
+//   - BM_LspEditBurst: 1,000 one-character edits sent back to back, as an
+//     editor sends them when it replays typing it could not send at once,
+//     then "textDocument/completion": from the last edit sent to the
+//     completion's answer (burst_answer_p50_ms) at most 500 ms.
 //   - BM_LspTypingSession: 1,000 incremental edits of a few characters at
 //     spread places, every tenth breaking a declaration and the next mending
 //     it, each followed by "zavel/runtimeLoopProbe", which the main loop
@@ -365,6 +369,69 @@ BENCHMARK(BM_LspOpenToFirstPublication)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One process: the sheet opened, the burst typed into its first comment (so
+// that every version reads clean), then the completion; the milliseconds
+// from the last edit sent to the completion's answer.
+double burst_once(const Sandbox& sandbox) {
+  constexpr std::size_t EDITS = 1000;
+  // Line 2 of the sheet is " * Bootstrap  v…", a line of its opening comment.
+  constexpr int64_t LINE = 2;
+  // The burst may take the server long before it answers; long enough to
+  // measure that, not to hang.
+  constexpr std::chrono::seconds BURST_DEADLINE{120};
+  ServerProcess server(sandbox.cache);
+  initialize(server, sandbox.workspace);
+  open_sheet(server, sandbox.uri, *sandbox.sheet);
+  if (!probe(server)) throw std::runtime_error("no answer to the loop probe after the open");
+  // Typed at the line's end, after its last character (ASCII, so a byte is
+  // one UTF-16 unit).
+  std::size_t line_start = 0;
+  for (int64_t line = 0; line < LINE; ++line) {
+    line_start = sandbox.sheet->find('\n', line_start) + 1;
+  }
+  const auto column = static_cast<int64_t>(sandbox.sheet->find('\n', line_start) - line_start);
+  for (std::size_t edit = 0; edit < EDITS; ++edit) {
+    const json at = {{"line", LINE}, {"character", column + static_cast<int64_t>(edit)}};
+    server.notify(
+        "textDocument/didChange",
+        {{"textDocument", {{"uri", sandbox.uri}, {"version", edit + 2}}},
+         {"contentChanges",
+          json::array({{{"range", {{"start", at}, {"end", at}}},
+                        {"text", std::string(1, static_cast<char>('a' + edit % 26))}}})}});
+  }
+  const Clock::time_point last_edit = Clock::now();
+  const int64_t id =
+      server.request("textDocument/completion", {{"textDocument", {{"uri", sandbox.uri}}},
+                                                 {"position", {{"line", LINE}, {"character", 3}}}});
+  if (!server.answer(id, last_edit + BURST_DEADLINE)) {
+    throw std::runtime_error("no answer to the completion after the burst");
+  }
+  const double answered_ms = milliseconds_between(last_edit, Clock::now());
+  shut_down(server);
+  return answered_ms;
+}
+
+void BM_LspEditBurst(benchmark::State& state) {
+  const Sandbox sandbox;
+  if (!sandbox.sheet) {
+    state.SkipWithError(NO_SHEET);
+    return;
+  }
+  std::vector<double> answered;
+  for (auto _ : state) {
+    try {
+      answered.push_back(burst_once(sandbox));
+      state.SetIterationTime(answered.back() / 1000);
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      break;
+    }
+  }
+  state.counters["burst_answer_p50_ms"] = quantile(answered, 0.5);
+  state.counters["burst_answer_max_ms"] = quantile(answered, 1);
+}
+BENCHMARK(BM_LspEditBurst)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // UTF-16 code units of UTF-8 `text`: one per sequence, two for a four-byte one.
 int64_t utf16_length(std::string_view text) {

@@ -113,9 +113,8 @@ DiagnosticsPipelineTierPlan tier_plan_for_uri(const LspShellState& state, const 
     return style_plan(document->optimizing_tier_feedback->analyzed_graph,
                       std::string(HOT_STYLE_PREWARM_FEEDBACK));
   }
-  return style_plan(
-      zavel_query::style::analyzed_graph::summarize_zavel_query_analyzed_graph(uri, document->text),
-      std::nullopt);
+  return style_plan(document->memo->style_derivations(uri, document->text).analyzed_graph,
+                    std::nullopt);
 }
 
 // A style document scheduled more than once gets its analyzed graph computed
@@ -128,10 +127,12 @@ void prewarm_optimizing_tier_feedback_for_hot_style_document(LspShellState& stat
       has_current_feedback(*document)) {
     return;
   }
+  AnalyzedGraphV0 graph = document->memo->style_derivations(uri, document->text).analyzed_graph;
+  // Named as this schedule names the document, which the memo may have
+  // been first asked for under another spelling of its URI.
+  graph.style_path = graph.fast_facts.style_path = uri;
   document->optimizing_tier_feedback = document_state::LspOptimizingTierFeedback{
-      .document_version = document->version,
-      .analyzed_graph = zavel_query::style::analyzed_graph::summarize_zavel_query_analyzed_graph(
-          uri, document->text)};
+      .document_version = document->version, .analyzed_graph = std::move(graph)};
 }
 
 void count_schedule_and_prewarm(LspShellState& state, const std::string& uri) {

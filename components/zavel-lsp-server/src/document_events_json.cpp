@@ -177,6 +177,8 @@ void did_change_text_document(LspShellState& state, const ordered_json* params) 
     }
   }
   if (!is_applied) return;
+  // A new version: nothing derived from the old text holds for it.
+  document->memo = {};
   caches::refresh_document_reusable_indexes(*document, inputs);
   if (is_style) {
     refresh_after_style_text_change(state, *uri, before);

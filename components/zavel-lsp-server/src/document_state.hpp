@@ -5,6 +5,7 @@
 // snapshots and never changed while shared; a change goes to a copy.
 #pragma once
 
+#include "zavel-lsp-server/src/document_memo.hpp"
 #include "zavel-parser/src/spans.hpp"
 #include "zavel-query/src/style/analyzed_graph.hpp"
 #include "zavel-query/src/style/document_summary.hpp"
@@ -49,7 +50,7 @@ struct LspOptimizingTierFeedback {
 struct LspTextDocumentState {
   std::string uri{};  // as opened
   std::string language_id{};
-  std::string text{};
+  std::string text{};  // whoever changes it gives the document a fresh `memo`
   std::optional<std::string> workspace_folder_uri{};  // none: no folder owns it
   int64_t version = 0;
   uint64_t diagnostics_schedule_count = 0;
@@ -61,6 +62,8 @@ struct LspTextDocumentState {
   std::vector<LspStyleHoverCandidate> hover_candidates{};
   std::optional<uint64_t> text_hash{};
   bool has_unresolved_style_import = false;
+  // What is derived from `text` on demand, for this version of it only.
+  document_memo::LspDocumentMemoHandle memo{};
   bool operator==(const LspTextDocumentState&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 
+#include "zavel-parser/src/instrumentation.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -76,6 +78,23 @@ TEST(ReusableIndexes, StyleDocumentsGetTheirSummaryAndOtherDocumentsNone) {
       EXPECT_EQ(document.style_summary->diagnostic_count, 1U);
     }
   }
+}
+
+TEST(ReusableIndexes, ARefreshReadsATextOnlyOnce) {
+  using zavel_parser::instrumentation::PARSE_INSTRUMENTATION;
+  document_state::LspTextDocumentState document{.uri = "file:///w/a.css", .text = ".a { color: }"};
+  PARSE_INSTRUMENTATION.emplace();
+  refresh_document_reusable_indexes(document, {});
+  // A refresh for new resolution inputs: the text is the same.
+  refresh_document_reusable_indexes(document, {});
+  EXPECT_EQ(PARSE_INSTRUMENTATION->calls, 1u);
+  // A text changed with a fresh memo, as a change notification does.
+  document.text = ".b {}";
+  document.memo = {};
+  refresh_document_reusable_indexes(document, {});
+  EXPECT_EQ(PARSE_INSTRUMENTATION->calls, 2u);
+  PARSE_INSTRUMENTATION.reset();
+  EXPECT_EQ(document.style_summary->selector_names, std::vector<std::string>{"b"});
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 #include "zavel-lsp-server/src/query_view.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/spans.hpp"
-#include "zavel-syntax/src/lib.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -118,9 +116,8 @@ ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
   // of warning.
   const uint8_t configured = view.query_diagnostics().severity;
   const uint8_t severity = configured == 2 ? 1 : configured;
-  const zavel_parser::parse::ParseResult parsed =
-      zavel_parser::parse::parse(document->text, zavel_syntax::dialect_for_path(uri));
-  for (const zavel_parser::lex::SyntaxDiagnostic& found : parsed.diagnostics) {
+  for (const zavel_parser::lex::SyntaxDiagnostic& found :
+       document->memo->style_derivations(uri, document->text).diagnostics) {
     ordered_json data = ordered_json::object();
     data["querySeverity"] = "error";
     data["provenance"] = ordered_json::array();

@@ -1,7 +1,6 @@
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 
 #include "base/src/fnv1a.hpp"
-#include "zavel-query/src/style/document_summary.hpp"
 #include "zavel-query/src/style/language.hpp"
 
 namespace zavel_lsp_server::services::persistent_caches {
@@ -21,9 +20,7 @@ void refresh_document_reusable_indexes(
   // document has its summary and no candidate.
   document.hover_candidates.clear();
   if (zavel_query::style::language::from_module_path(document.uri)) {
-    document.style_summary =
-        zavel_query::style::document_summary::summarize_zavel_query_style_document(document.uri,
-                                                                                   document.text);
+    document.style_summary = document.memo->style_derivations(document.uri, document.text).summary;
   } else {
     document.style_summary.reset();
   }

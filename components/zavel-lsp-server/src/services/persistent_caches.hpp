@@ -139,7 +139,9 @@ void sweep_relocated_workspace_cache_roots(shell_state::LspShellState& state);
 /// Rebuilds what `document` keeps computed from its text, for the
 /// resolution inputs of its workspace folder: clears its optimizing-tier
 /// feedback, recomputes its content hash and, for a style document (one whose
-/// URI names a style module), its style summary; other documents have none.
+/// URI names a style module), takes its style summary from the document's
+/// memo, which parses the text only when no one has read this version yet;
+/// other documents have none.
 void refresh_document_reusable_indexes(
     document_state::LspTextDocumentState& document,
     const query_database::ZavelQueryStyleResolutionInputsV0& resolution_inputs);

@@ -12,8 +12,13 @@ using zavel_parser::facts::ParsedVariableFactKind;
 AnalyzedGraphV0 summarize_zavel_query_analyzed_graph(std::string_view style_path,
                                                      std::string_view text) {
   const zavel_syntax::StyleDialect dialect = zavel_syntax::dialect_for_path(style_path);
-  const zavel_parser::facts::ParsedStyleFacts facts =
-      zavel_parser::parse::collect_style_facts(text, dialect);
+  return summarize_zavel_query_analyzed_graph_from_facts(
+      style_path, dialect, zavel_parser::parse::collect_style_facts(text, dialect));
+}
+
+AnalyzedGraphV0 summarize_zavel_query_analyzed_graph_from_facts(
+    std::string_view style_path, zavel_syntax::StyleDialect dialect,
+    const zavel_parser::facts::ParsedStyleFacts& facts) {
   const auto is_custom_property = [](const zavel_parser::facts::ParsedVariableFact& variable) {
     return variable.kind == ParsedVariableFactKind::CustomDeclaration ||
            variable.kind == ParsedVariableFactKind::CustomReference;

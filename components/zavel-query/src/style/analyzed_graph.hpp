@@ -11,6 +11,14 @@ namespace json_writer {
 class JsonSink;
 }
 
+namespace zavel_parser::facts {
+struct ParsedStyleFacts;
+}
+
+namespace zavel_syntax {
+enum class StyleDialect : uint8_t;
+}
+
 namespace zavel_query::style::analyzed_graph {
 
 /// How many facts of each family one parse found.
@@ -43,6 +51,13 @@ struct AnalyzedGraphV0 {
 /// counts. Never fails.
 AnalyzedGraphV0 summarize_zavel_query_analyzed_graph(std::string_view style_path,
                                                      std::string_view text);
+
+/// The same graph from the facts of a text already read in `dialect`, for a
+/// caller that parsed it once for more than the graph.
+AnalyzedGraphV0
+summarize_zavel_query_analyzed_graph_from_facts(std::string_view style_path,
+                                                zavel_syntax::StyleDialect dialect,
+                                                const zavel_parser::facts::ParsedStyleFacts& facts);
 
 void write_json(json_writer::JsonSink& sink, const FastFactsV0& fast_facts);
 void write_json(json_writer::JsonSink& sink, const AnalyzedGraphV0& graph);

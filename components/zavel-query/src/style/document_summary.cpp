@@ -14,8 +14,13 @@ using zavel_parser::facts::ParsedVariableFactKind;
 ZavelQueryStyleDocumentSummaryV0 summarize_zavel_query_style_document(std::string_view path,
                                                                       std::string_view text) {
   const zavel_syntax::StyleDialect dialect = zavel_syntax::dialect_for_path(path);
-  zavel_parser::facts::ParsedStyleFacts facts =
-      zavel_parser::parse::collect_style_facts(text, dialect);
+  return summarize_zavel_query_style_document_from_facts(
+      dialect, zavel_parser::parse::collect_style_facts(text, dialect));
+}
+
+ZavelQueryStyleDocumentSummaryV0
+summarize_zavel_query_style_document_from_facts(zavel_syntax::StyleDialect dialect,
+                                                zavel_parser::facts::ParsedStyleFacts facts) {
   ZavelQueryStyleDocumentSummaryV0 summary{.language = zavel_syntax::dialect_name(dialect),
                                            .diagnostic_count = facts.parse_error_count};
   for (auto& selector : facts.selectors) {

@@ -16,6 +16,14 @@ namespace json_writer {
 class JsonSink;
 }
 
+namespace zavel_parser::facts {
+struct ParsedStyleFacts;
+}
+
+namespace zavel_syntax {
+enum class StyleDialect : uint8_t;
+}
+
 namespace zavel_query::style::document_summary {
 
 /// The summary of one style document. Name lists keep the fact order and
@@ -54,6 +62,13 @@ struct ZavelQueryStyleHoverCandidatesV0 {
 /// counts its errors and lists what the recovered tree still shows.
 ZavelQueryStyleDocumentSummaryV0 summarize_zavel_query_style_document(std::string_view path,
                                                                       std::string_view text);
+
+/// The same summary from the facts of a text already read in `dialect`, for
+/// a caller that parsed it once for more than the summary; takes the names
+/// out of `facts`.
+ZavelQueryStyleDocumentSummaryV0
+summarize_zavel_query_style_document_from_facts(zavel_syntax::StyleDialect dialect,
+                                                zavel_parser::facts::ParsedStyleFacts facts);
 
 /// The records' JSON objects, each opening with "schemaVersion" and
 /// "product".
