@@ -1,14 +1,15 @@
 // Printing a transformed sheet, on the real-world sheet: pretty printing
-// through the transform IR, minified printing through the pass runtime (the
-// test fake, which strips comments and squeezes white space), the source map
-// of a printing step at one, two and four copies (MB/s that holds steady
-// shows it grows linearly), and the whole path a minified print takes:
-// lowering, planning and running the passes, printing and the map. Pretty
-// printing is also timed on a generated rule with a long selector list.
+// through the transform IR, minified printing through the real pass runtime
+// (comment-strip, whitespace-strip and print-css continuing the execution
+// whose output the sheet is), the source map of a printing step at one, two
+// and four copies (MB/s that holds steady shows it grows linearly), and the
+// whole path a minified print takes: lowering, planning and running the
+// passes, printing and the map. Pretty printing is also timed on a generated
+// rule with a long selector list.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/cst_artifact.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
-#include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
+#include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 #include "zavel-transform-print/src/doc_ir.hpp"
 #include "zavel-transform-print/src/lib.hpp"
 
@@ -85,7 +86,7 @@ BENCHMARK(BM_PrettyPrintSelectorList)
 void BM_MinifiedPrint(benchmark::State& state) {
   const std::optional<std::string> sheet = sheet_or_skip(state, 1);
   if (!sheet) return;
-  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   for (auto _ : state) {
     print::PrintedCssV0 printed = print::render_css_for_print_mode(
         runtime, *sheet, StyleDialect::Css, "bench.css", print::TransformPrintModeV0::Minified,
@@ -126,7 +127,7 @@ BENCHMARK(BM_SourceMapOfPrettyPrint)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kM
 void BM_MinifiedPrintPipeline(benchmark::State& state) {
   const std::optional<std::string> sheet = sheet_or_skip(state, 1);
   if (!sheet) return;
-  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   const std::vector<TransformPassKind> passes = {TransformPassKind::CommentStrip,
                                                  TransformPassKind::WhitespaceStrip,
                                                  TransformPassKind::PrintCss};
