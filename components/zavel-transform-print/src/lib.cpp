@@ -173,21 +173,25 @@ TransformSourceMapSegmentV0 source_map_segment(std::string_view source_path,
 GeneratedOffsetLookupV0
 generated_offset_lookup_for_deleted_subsequence(std::string_view original,
                                                 std::string_view generated) {
-  GeneratedOffsetLookupV0 lookup(original.size() + 1);
+  // Entries are appended, never zeroed first: a lookup holds eight bytes per
+  // byte of the text, which would otherwise be written twice.
+  GeneratedOffsetLookupV0 lookup;
+  lookup.reserve(original.size() + 1);
   uint64_t cursor = 0;
   for (std::size_t i = 0; i < original.size();) {
     // A printed text keeps most bytes, so the texts mostly agree for long
     // runs, over which the greedy match advances with every byte: such a run
     // is found a word at a time and its entries count up.
     const std::size_t run = common_prefix_length(original.substr(i), generated.substr(cursor));
-    for (std::size_t k = 0; k < run; ++k) lookup[i + k] = cursor + k;
+    for (uint64_t entry = cursor; entry < cursor + run; ++entry) lookup.push_back(entry);
     i += run;
     cursor += run;
     if (i == original.size()) break;
     // A byte that does not match the next generated one was deleted.
-    lookup[i++] = cursor;
+    lookup.push_back(cursor);
+    ++i;
   }
-  lookup[original.size()] = generated.size();
+  lookup.push_back(generated.size());
   return lookup;
 }
 

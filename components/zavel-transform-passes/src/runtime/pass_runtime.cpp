@@ -30,21 +30,22 @@ struct TextOnlyPass {
 // other refusals concern structural and flattening passes.
 std::optional<std::vector<TextOnlyPass>>
 text_only_passes(std::span<const std::string> ordered_pass_ids) {
-  const planner::TransformPassRegistryV0 registry = planner::default_transform_pass_registry();
   const std::span<const text_local::TextLocalOperationBindingV0> bindings =
       text_local::default_text_local_operation_bindings();
   std::vector<TextOnlyPass> passes;
   for (const std::string& pass_id : ordered_pass_ids) {
+    // Every pass kind is registered, in the lane its catalogue row names.
     const std::optional<TransformPassKind> kind = planner::transform_pass_kind_from_id(pass_id);
-    const auto entry = std::ranges::find_if(
-        registry.entries, [&](const auto& e) { return e.descriptor.pass_id == pass_id; });
-    if (!kind || entry == registry.entries.end()) return std::nullopt;
+    if (!kind) return std::nullopt;
     TextOnlyPass& pass = passes.emplace_back(TextOnlyPass{.pass_id = pass_id});
-    if (entry->lane == planner::TransformPassLane::Print && *kind == TransformPassKind::PrintCss) {
+    const zavel_transform_cst::TransformPassLane lane =
+        zavel_transform_cst::transform_pass_lane(*kind);
+    if (lane == zavel_transform_cst::TransformPassLane::Print &&
+        *kind == TransformPassKind::PrintCss) {
       continue;
     }
     pass.row = text_local::text_local_dispatch_row(*kind);
-    if (entry->lane != planner::TransformPassLane::TextLocal || !pass.row ||
+    if (lane != zavel_transform_cst::TransformPassLane::Token || !pass.row ||
         pass.row->window_class >= 2) {
       return std::nullopt;
     }
