@@ -212,6 +212,12 @@ TEST(PassRuntime, MinifiedPrintOfAnExecutionIsTheArtifactOfAWholeSecondExecution
     const print::TransformPrintArtifactV0 continued = artifact_through(runtime);
     const print::TransformPrintArtifactV0 executed = artifact_through(whole);
     EXPECT_EQ(artifact_json(continued), artifact_json(executed));
+    // The map goes through the lookup printing made, which carries offsets
+    // as the print-mode lookup between the two texts does.
+    EXPECT_EQ(continued.source_map_segments, print::compose_source_map_segments_from_execution(
+                                                 "a.css", c.source, continued.css, execution,
+                                                 print::generated_offset_lookup_for_print_mode(
+                                                     execution.output_css, continued.css)));
     if (c.name == "refused") {
       EXPECT_LT(continued.css.size(), execution.output_css.size()) << "the printer strips";
     }

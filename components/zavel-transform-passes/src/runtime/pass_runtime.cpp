@@ -5,8 +5,10 @@
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
-#include <algorithm>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace zavel_transform_passes::runtime::pass_runtime {
 using zavel_transform_cst::pass_runtime::TransformPassProvenanceV0;
@@ -24,10 +26,12 @@ struct TextOnlyPass {
 };
 
 // The planned passes of `ordered_pass_ids` (which their ids view) when each
-// of them reads only the text, as the executor would dispatch them; none when one needs more (the
-// IR's windows, an IR edit, an evaluator) or would be refused. The executor
-// refuses a text-local or print pass only when it has no lane, since its
-// other refusals concern structural and flattening passes.
+// of them reads only the text, with what the executor would dispatch them
+// to; none when one needs more (the IR's windows, an IR edit, an evaluator)
+// or would be refused. The executor refuses a text-local or print pass only
+// when it has no lane: its other refusals concern structural and
+// flattening passes, or need a policy or a bundle, which a continuation
+// has not.
 std::optional<std::vector<TextOnlyPass>>
 text_only_passes(std::span<const std::string> ordered_pass_ids) {
   const std::span<const text_local::TextLocalOperationBindingV0> bindings =
