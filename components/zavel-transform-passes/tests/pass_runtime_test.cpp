@@ -111,12 +111,15 @@ TEST(PassRuntime, PrintedMapsStayWithinTheirTexts) {
 // it runs the passes on the text (the strip passes, :is/:where compression,
 // the print boundary) or needs the executor (windows of the IR, IR edits).
 TEST(PassRuntime, ContinuesAnExecutionAsAWholeExecutionOfItsOutput) {
+  using zavel_syntax::StyleDialect;
   const TransformPassRuntimeV0 runtime;
-  const std::string_view outputs[] = {
-      "",
-      "a  {\n  color: red; /* x */\n}",
-      "/*! keep */ .a/**/.b { margin : 0.50px } :is(.c) { }\n\n@media (x) { .d { } }",
-      "\xef\xbb\xbf/* lead */.a{}",
+  const std::pair<StyleDialect, std::string_view> outputs[] = {
+      {StyleDialect::Css, ""},
+      {StyleDialect::Css, "a  {\n  color: red; /* x */\n}"},
+      {StyleDialect::Css,
+       "/*! keep */ .a/**/.b { margin : 0.50px } :is(.c) { }\n\n@media (x) { .d { } }"},
+      {StyleDialect::Css, "\xef\xbb\xbf/* lead */.a{}"},
+      {StyleDialect::Scss, "// line\n$a : 1px ;\n.a { /* b */ width : $a }\n"},
   };
   const std::vector<Kind> requests[] = {
       {},
@@ -127,13 +130,11 @@ TEST(PassRuntime, ContinuesAnExecutionAsAWholeExecutionOfItsOutput) {
       {Kind::CommentStrip, Kind::NumberCompression},
       {Kind::EmptyRuleRemoval, Kind::WhitespaceStrip},
   };
-  for (const std::string_view output : outputs) {
+  for (const auto& [dialect, output] : outputs) {
     for (const std::vector<Kind>& passes : requests) {
       SCOPED_TRACE(std::string(output) + " with " + std::to_string(passes.size()) + " passes");
-      EXPECT_EQ(runtime.continue_transform_execution_on_output(
-                    output, zavel_syntax::StyleDialect::Css, passes),
-                runtime.execute_transform_passes_on_source_with_dialect(
-                    output, zavel_syntax::StyleDialect::Css, passes));
+      EXPECT_EQ(runtime.continue_transform_execution_on_output(output, dialect, passes),
+                runtime.execute_transform_passes_on_source_with_dialect(output, dialect, passes));
     }
   }
 }
