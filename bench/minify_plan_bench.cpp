@@ -80,19 +80,26 @@ void BM_MinifyPlan(benchmark::State& state) {
 BENCHMARK(BM_MinifyPlan)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Printing the result of the minify plan minified, through the real pass
-// runtime; bytes are those of the execution's output.
+// runtime, which continues the execution with the strip passes on its
+// output; bytes are those of the execution's output. "full_parses" counts
+// the parses a print makes (goal: none, as the continuation only lexes).
 void BM_MinifiedPrintOfExecution(benchmark::State& state) {
   const std::optional<std::string> sheet = sheet_or_skip(state, 1);
   if (!sheet) return;
   const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   const auto execution = runtime.execute_transform_passes_on_source_with_dialect(
       *sheet, StyleDialect::Css, zavel_transform_passes::testing::minify_plan_pass_kinds());
+  instrumentation::PARSE_INSTRUMENTATION.emplace();
   for (auto _ : state) {
     print::PrintedCssV0 printed = print::render_css_for_print_mode(
         runtime, execution.output_css, StyleDialect::Css, "bench.css",
         print::TransformPrintModeV0::Minified, print::PRINT_LINE_WIDTH, print::PRINT_INDENT_WIDTH);
     benchmark::DoNotOptimize(printed.text.data());
   }
+  const uint64_t parses = instrumentation::PARSE_INSTRUMENTATION->calls;
+  instrumentation::PARSE_INSTRUMENTATION.reset();
+  state.counters["full_parses"] =
+      static_cast<double>(parses) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * execution.output_css.size()));
 }
 BENCHMARK(BM_MinifiedPrintOfExecution)->Unit(benchmark::kMillisecond);

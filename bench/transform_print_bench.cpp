@@ -1,14 +1,14 @@
 // Printing a transformed sheet, on the real-world sheet: pretty printing
-// through the transform IR, minified printing through the pass runtime (the
-// test fake, which strips comments and squeezes white space), the source map
-// of a printing step at one, two and four copies (MB/s that holds steady
-// shows it grows linearly), and the whole path a minified print takes:
-// lowering, planning and running the passes, printing and the map. Pretty
-// printing is also timed on a generated rule with a long selector list.
+// through the transform IR, minified printing through the real pass runtime
+// (comment-strip, whitespace-strip and print-css continuing the execution
+// whose output the sheet is), the source map of a printing step at one, two
+// and four copies (MB/s that holds steady shows it grows linearly), and the
+// whole path a minified print takes: running the passes, then the print
+// artifact with its plan, CST artifact, text and map. Pretty printing is
+// also timed on a generated rule with a long selector list.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/cst_artifact.hpp"
-#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
-#include "zavel-transform-cst/tests/fake_pass_runtime.hpp"
+#include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 #include "zavel-transform-print/src/doc_ir.hpp"
 #include "zavel-transform-print/src/lib.hpp"
 
@@ -85,7 +85,7 @@ BENCHMARK(BM_PrettyPrintSelectorList)
 void BM_MinifiedPrint(benchmark::State& state) {
   const std::optional<std::string> sheet = sheet_or_skip(state, 1);
   if (!sheet) return;
-  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   for (auto _ : state) {
     print::PrintedCssV0 printed = print::render_css_for_print_mode(
         runtime, *sheet, StyleDialect::Css, "bench.css", print::TransformPrintModeV0::Minified,
@@ -121,33 +121,25 @@ void BM_SourceMapOfPrettyPrint(benchmark::State& state) {
 }
 BENCHMARK(BM_SourceMapOfPrettyPrint)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Lower the sheet, plan and run the minifying passes, print the result
-// minified and map it back to the sheet.
+// The whole path a minified print takes: the executor runs the minifying
+// passes over the sheet (lowering it itself), and the print artifact plans
+// them, builds the CST artifact of the output, prints it minified and maps
+// it back to the sheet.
 void BM_MinifiedPrintPipeline(benchmark::State& state) {
   const std::optional<std::string> sheet = sheet_or_skip(state, 1);
   if (!sheet) return;
-  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   const std::vector<TransformPassKind> passes = {TransformPassKind::CommentStrip,
                                                  TransformPassKind::WhitespaceStrip,
                                                  TransformPassKind::PrintCss};
   for (auto _ : state) {
-    const zavel_transform_cst::transform_ir::TransformIrV0 ir =
-        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
-            *sheet, StyleDialect::Css, "bench.css");
-    benchmark::DoNotOptimize(ir.nodes.data());
-    const auto plan = runtime.plan_transform_passes(passes);
-    benchmark::DoNotOptimize(plan.ordered_pass_ids.data());
     const auto execution =
         runtime.execute_transform_passes_on_source_with_dialect(*sheet, StyleDialect::Css, passes);
-    const print::PrintedCssV0 printed = print::render_css_for_print_mode(
-        runtime, execution.output_css, StyleDialect::Css, "bench.css",
-        print::TransformPrintModeV0::Minified, print::PRINT_LINE_WIDTH, print::PRINT_INDENT_WIDTH);
-    const std::vector<print::TransformSourceMapSegmentV0> segments =
-        print::compose_source_map_segments_from_execution("bench.css", *sheet, printed.text,
-                                                          execution, printed.lookup);
-    print::TransformSourceMapV3V0 map = print::serialize_transform_source_map_v3(
-        "bench.css", printed.text, "bench.css", *sheet, segments);
-    benchmark::DoNotOptimize(map.mappings.data());
+    const print::TransformPrintArtifactV0 artifact =
+        print::print_transform_execution_artifact_with_dialect_and_source(
+            runtime, "bench.css", *sheet, StyleDialect::Css, "", passes,
+            {.emit_source_map = true, .mode = print::TransformPrintModeV0::Minified}, execution);
+    benchmark::DoNotOptimize(artifact.source_map_v3->mappings.data());
   }
   set_bytes(state, *sheet);
 }

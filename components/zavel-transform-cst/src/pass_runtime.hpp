@@ -133,6 +133,18 @@ public:
       std::string_view source, zavel_syntax::StyleDialect dialect,
       const std::vector<TransformPassKind>& passes) const = 0;
 
+  /// Runs `passes` over `output`, the output text of an execution in
+  /// `dialect`, as a continuation of that execution: the answer is the one
+  /// `execute_transform_passes_on_source_with_dialect` gives for the same
+  /// arguments, but passes that read nothing but the text (white space and
+  /// comment stripping, the print boundary) run on it directly, without the
+  /// IR or the stable names a full execution builds of it first. Where a pass
+  /// needs more, the runtime may run the whole execution.
+  virtual TransformExecutionOutputV0
+  continue_transform_execution_on_output(std::string_view output,
+                                         zavel_syntax::StyleDialect dialect,
+                                         const std::vector<TransformPassKind>& passes) const = 0;
+
   /// The ids of the passes the runtime implements, in its registry's order.
   virtual std::vector<std::string> implemented_mutation_pass_ids() const = 0;
 };

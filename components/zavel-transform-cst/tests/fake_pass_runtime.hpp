@@ -2,7 +2,8 @@
 // for those of the components that call the runtime. The planner keeps the
 // order it is handed (its build profile "test" lists them so); the executor implements two passes,
 // comment-strip (drops every comment) and whitespace-strip (collapses each run of white space to
-// one space), both outside quoted strings, and leaves the text as it is for every other pass.
+// one space), both outside quoted strings, and leaves the text as it is for every other pass; a
+// continuation is the same execution.
 #pragma once
 
 #include "zavel-transform-cst/src/pass_runtime.hpp"
@@ -60,6 +61,13 @@ struct FakeTransformPassRuntime final : pass_runtime::TransformPassRuntime {
       }
     }
     return {.output_css = std::move(output), .provenance_preserved = true};
+  }
+
+  // The fake reads nothing but the text anyway.
+  pass_runtime::TransformExecutionOutputV0 continue_transform_execution_on_output(
+      std::string_view output, zavel_syntax::StyleDialect dialect,
+      const std::vector<TransformPassKind>& passes) const override {
+    return execute_transform_passes_on_source_with_dialect(output, dialect, passes);
   }
 
   std::vector<std::string> implemented_mutation_pass_ids() const override {

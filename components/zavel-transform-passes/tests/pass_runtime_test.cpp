@@ -1,7 +1,9 @@
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 
 #include "zavel-transform-passes/src/runtime/planner.hpp"
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
 
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-print/src/lib.hpp"
 
@@ -101,6 +103,124 @@ TEST(PassRuntime, PrintedMapsStayWithinTheirTexts) {
           EXPECT_LE(segment.original_end, source.size());
         }
       }
+    }
+  }
+}
+
+// A continuation answers as the whole execution over the text would, whether
+// it runs the passes on the text (the strip passes, :is/:where compression,
+// the print boundary) or needs the executor (windows of the IR, IR edits).
+TEST(PassRuntime, ContinuesAnExecutionAsAWholeExecutionOfItsOutput) {
+  using zavel_syntax::StyleDialect;
+  const TransformPassRuntimeV0 runtime;
+  const std::pair<StyleDialect, std::string_view> outputs[] = {
+      {StyleDialect::Css, ""},
+      {StyleDialect::Css, "a  {\n  color: red; /* x */\n}"},
+      {StyleDialect::Css,
+       "/*! keep */ .a/**/.b { margin : 0.50px } :is(.c) { }\n\n@media (x) { .d { } }"},
+      {StyleDialect::Css, "\xef\xbb\xbf/* lead */.a{}"},
+      {StyleDialect::Scss, "// line\n$a : 1px ;\n.a { /* b */ width : $a }\n"},
+  };
+  const std::vector<Kind> requests[] = {
+      {},
+      {Kind::PrintCss},
+      {Kind::CommentStrip, Kind::WhitespaceStrip, Kind::PrintCss},
+      {Kind::WhitespaceStrip, Kind::CommentStrip},
+      {Kind::SelectorIsWhereCompression, Kind::CommentStrip},
+      {Kind::CommentStrip, Kind::NumberCompression},
+      {Kind::EmptyRuleRemoval, Kind::WhitespaceStrip},
+  };
+  for (const auto& [dialect, output] : outputs) {
+    for (const std::vector<Kind>& passes : requests) {
+      SCOPED_TRACE(std::string(output) + " with " + std::to_string(passes.size()) + " passes");
+      EXPECT_EQ(runtime.continue_transform_execution_on_output(output, dialect, passes),
+                runtime.execute_transform_passes_on_source_with_dialect(output, dialect, passes));
+    }
+  }
+}
+
+// The runtime as the printer reached it before executions could be
+// continued: every continuation a whole execution over the text.
+class WholeExecutionRuntime final : public zavel_transform_cst::pass_runtime::TransformPassRuntime {
+public:
+  TransformPassPlanV0 plan_transform_passes(const std::vector<Kind>& passes) const override {
+    return real_.plan_transform_passes(passes);
+  }
+  TransformExecutionOutputV0
+  execute_transform_passes_on_source_with_dialect(std::string_view source,
+                                                  zavel_syntax::StyleDialect dialect,
+                                                  const std::vector<Kind>& passes) const override {
+    return real_.execute_transform_passes_on_source_with_dialect(source, dialect, passes);
+  }
+  TransformExecutionOutputV0
+  continue_transform_execution_on_output(std::string_view output,
+                                         zavel_syntax::StyleDialect dialect,
+                                         const std::vector<Kind>& passes) const override {
+    return real_.execute_transform_passes_on_source_with_dialect(output, dialect, passes);
+  }
+  std::vector<std::string> implemented_mutation_pass_ids() const override {
+    return real_.implemented_mutation_pass_ids();
+  }
+
+private:
+  TransformPassRuntimeV0 real_;
+};
+
+std::string artifact_json(const zavel_transform_print::TransformPrintArtifactV0& artifact) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  zavel_transform_print::write_json(writer, artifact);
+  return writer.take_text();
+}
+
+// The minified print of the real executor's result continues that execution
+// and gives, byte for byte, the artifact a second whole execution gave: for
+// the minify plan over small sheets and the real-world corpus, and for a
+// request whose one pass the executor refuses (flattening without evidence),
+// which leaves every comment and space to the printer.
+TEST(PassRuntime, MinifiedPrintOfAnExecutionIsTheArtifactOfAWholeSecondExecution) {
+  namespace print = zavel_transform_print;
+  std::string corpus;
+  for (const std::string_view path : testing::MINIFY_CORPUS_FILES) {
+    const std::optional<std::string> text = testing::read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    corpus += *text;
+  }
+  struct Case {
+    std::string_view name;
+    std::string_view source;
+    std::vector<Kind> passes;
+  };
+  const Case cases[] = {
+      {"comments", "/*! a */\n.a { color : #ff0000 } /* b */\n.b/**/.c { margin: 0 0 0 0 }\n",
+       testing::minify_plan_pass_kinds()},
+      {"refused", "/* a */ @scope (.a) {\n  .b { color: red }\n}\n", {Kind::ScopeFlatten}},
+      {"empty", "", testing::minify_plan_pass_kinds()},
+      {"corpus", corpus, testing::minify_plan_pass_kinds()},
+  };
+  const TransformPassRuntimeV0 runtime;
+  const WholeExecutionRuntime whole;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransformExecutionOutputV0 execution =
+        runtime.execute_transform_passes_on_source_with_dialect(
+            c.source, zavel_syntax::StyleDialect::Css, c.passes);
+    const auto artifact_through =
+        [&](const zavel_transform_cst::pass_runtime::TransformPassRuntime& printing_runtime) {
+          return print::print_transform_execution_artifact_with_dialect_and_source(
+              printing_runtime, "a.css", c.source, zavel_syntax::StyleDialect::Css, "sig", c.passes,
+              {.emit_source_map = true, .mode = print::TransformPrintModeV0::Minified}, execution);
+        };
+    const print::TransformPrintArtifactV0 continued = artifact_through(runtime);
+    const print::TransformPrintArtifactV0 executed = artifact_through(whole);
+    EXPECT_EQ(artifact_json(continued), artifact_json(executed));
+    // The map goes through the lookup printing made, which carries offsets
+    // as the print-mode lookup between the two texts does.
+    EXPECT_EQ(continued.source_map_segments, print::compose_source_map_segments_from_execution(
+                                                 "a.css", c.source, continued.css, execution,
+                                                 print::generated_offset_lookup_for_print_mode(
+                                                     execution.output_css, continued.css)));
+    if (c.name == "refused") {
+      EXPECT_LT(continued.css.size(), execution.output_css.size()) << "the printer strips";
     }
   }
 }

@@ -5,6 +5,8 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 
@@ -119,6 +121,26 @@ private:
   std::vector<Piece> pieces_;  // by `from_start`
 };
 
+// The number of leading bytes `a` and `b` share.
+std::size_t common_prefix_length(std::string_view a, std::string_view b) {
+  const std::size_t length = std::min(a.size(), b.size());
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + sizeof(uint64_t) <= length; at += sizeof(uint64_t)) {
+      uint64_t left = 0;
+      uint64_t right = 0;
+      std::memcpy(&left, a.data() + at, sizeof left);
+      std::memcpy(&right, b.data() + at, sizeof right);
+      // The lowest differing bit lies in the first differing byte.
+      if (const uint64_t differs = left ^ right; differs != 0) {
+        return at + static_cast<std::size_t>(std::countr_zero(differs)) / 8;
+      }
+    }
+  }
+  while (at < length && a[at] == b[at]) ++at;
+  return at;
+}
+
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 void append_base64_vlq(std::string& out, int64_t value) {
@@ -151,13 +173,25 @@ TransformSourceMapSegmentV0 source_map_segment(std::string_view source_path,
 GeneratedOffsetLookupV0
 generated_offset_lookup_for_deleted_subsequence(std::string_view original,
                                                 std::string_view generated) {
-  GeneratedOffsetLookupV0 lookup(original.size() + 1);
+  // Entries are appended, never zeroed first: a lookup holds eight bytes per
+  // byte of the text, which would otherwise be written twice.
+  GeneratedOffsetLookupV0 lookup;
+  lookup.reserve(original.size() + 1);
   uint64_t cursor = 0;
-  for (std::size_t i = 0; i < original.size(); ++i) {
-    lookup[i] = cursor;
-    if (cursor < generated.size() && original[i] == generated[cursor]) ++cursor;
+  for (std::size_t i = 0; i < original.size();) {
+    // A printed text keeps most bytes, so the texts mostly agree for long
+    // runs, over which the greedy match advances with every byte: such a run
+    // is found a word at a time and its entries count up.
+    const std::size_t run = common_prefix_length(original.substr(i), generated.substr(cursor));
+    for (uint64_t entry = cursor; entry < cursor + run; ++entry) lookup.push_back(entry);
+    i += run;
+    cursor += run;
+    if (i == original.size()) break;
+    // A byte that does not match the next generated one was deleted.
+    lookup.push_back(cursor);
+    ++i;
   }
-  lookup[original.size()] = generated.size();
+  lookup.push_back(generated.size());
   return lookup;
 }
 
@@ -378,8 +412,10 @@ PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime&
   static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
                                                         TransformPassKind::WhitespaceStrip,
                                                         TransformPassKind::PrintCss};
+  // The text is an execution's output: the strip passes continue that
+  // execution instead of starting one of their own over the text.
   pass_runtime::TransformExecutionOutputV0 minified =
-      runtime.execute_transform_passes_on_source_with_dialect(
+      runtime.continue_transform_execution_on_output(
           text, dialect, {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)});
   GeneratedOffsetLookupV0 lookup =
       generated_offset_lookup_for_deleted_subsequence(text, minified.output_css);
@@ -407,14 +443,13 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
   artifact.css = std::move(printed.text);
   artifact.pretty_format_report = std::move(printed.pretty_format_report);
   if (options.emit_source_map) {
-    // Pretty output moves tokens apart, which byte matching cannot follow; the
-    // printer's own lookup carries every token it printed.
-    const std::optional<GeneratedOffsetLookupV0> lookup =
-        options.mode == TransformPrintModeV0::Pretty
-            ? std::move(printed.lookup)
-            : generated_offset_lookup_for_print_mode(execution.output_css, artifact.css);
+    // The printing step's own lookup: none as written, the printer's anchor
+    // lookup in pretty mode (pretty output moves tokens apart, which byte
+    // matching cannot follow), and in minified mode the deleted-subsequence
+    // lookup printing made, which carries offsets as the print-mode lookup
+    // does (equal texts give the identity, as no lookup does).
     artifact.source_map_segments = compose_source_map_segments_from_execution(
-        source_path, source_text, artifact.css, execution, lookup);
+        source_path, source_text, artifact.css, execution, printed.lookup);
     artifact.source_map_v3 = serialize_transform_source_map_v3(
         source_path, artifact.css, source_path, source_text, artifact.source_map_segments);
   }

@@ -189,8 +189,11 @@ struct PrintedCssV0 {
 };
 
 /// `text` read in `dialect` printed in `mode`. Minified runs comment-strip,
-/// whitespace-strip and print-css through `runtime`, whose refusals only
-/// leave the text less compact; its lookup is the deleted-subsequence one.
+/// whitespace-strip and print-css through `runtime` as a continuation of the
+/// execution whose output `text` is (any text is the output of an empty
+/// one), so that no second execution lowers or names it; the runtime's
+/// refusals only leave the text less compact, and the lookup is the
+/// deleted-subsequence one.
 PrintedCssV0
 render_css_for_print_mode(const zavel_transform_cst::pass_runtime::TransformPassRuntime& runtime,
                           std::string_view text, zavel_syntax::StyleDialect dialect,

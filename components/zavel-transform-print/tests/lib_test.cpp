@@ -144,6 +144,37 @@ TEST(GeneratedOffsetLookup, DeletedSubsequenceMapsADeletedCommentToWhereItStood)
   EXPECT_EQ(generated_offset_lookup_for_print_mode(original, original), std::nullopt);
 }
 
+// The lookup matches a word at a time where the texts agree; each entry must
+// still be the greedy byte match's, wherever a run starts or ends within a
+// word, and for texts that are no deletion of the original.
+TEST(GeneratedOffsetLookup, DeletedSubsequenceMatchesByteByByteAcrossWords) {
+  const auto greedy = [](std::string_view original, std::string_view generated) {
+    GeneratedOffsetLookupV0 lookup;
+    uint64_t cursor = 0;
+    for (const char c : original) {
+      lookup.push_back(cursor);
+      if (cursor < generated.size() && c == generated[cursor]) ++cursor;
+    }
+    lookup.push_back(generated.size());
+    return lookup;
+  };
+  const std::string_view original = ".alpha{color:red}/* a comment */.beta , .gamma{margin:0 0}";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {original, original},
+      {original, ".alpha{color:red}.beta,.gamma{margin:0 0}"},
+      {original, ".alpha{color:red}/**/.beta , .gamma{margin:0 0}"},
+      {original, ".alpha{color:#f00}.beta,.gamma{margin:0}"},
+      {original, ""},
+      {"", "abc"},
+      {"abcdefgh", "abcdefghijklmnop"},
+      {"abcdefghijklmnopq", "xbcdefghijklmnopq"},
+  };
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(std::string(to));
+    EXPECT_EQ(generated_offset_lookup_for_deleted_subsequence(from, to), greedy(from, to));
+  }
+}
+
 TEST(IdentitySegments, FallBackToWordsThenToOneEmptySegment) {
   const zavel_transform_cst::cst_artifact::TransformCstArtifactV0 no_anchors{};
   const auto spans = [](const std::vector<TransformSourceMapSegmentV0>& segments) {

@@ -1,11 +1,67 @@
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 
 #include "zavel-transform-passes/src/runtime/executor.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
+#include "zavel-transform-passes/src/runtime/text_local.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace zavel_transform_passes::runtime::pass_runtime {
 using zavel_transform_cst::pass_runtime::TransformPassProvenanceV0;
 using zavel_transform_cst::pass_runtime::TransformProvenanceSpanV0;
+
+namespace {
+
+// One planned pass of a continuation that reads only the text: a text-local
+// pass whose one window is the whole text, with its operation steps, or the
+// print boundary (no row), which leaves the text as it is.
+struct TextOnlyPass {
+  std::string_view pass_id{};
+  const text_local::TransformTextLocalDispatchRowV0* row = nullptr;
+  std::vector<text_local::TextLocalOperation> operations{};
+};
+
+// The planned passes of `ordered_pass_ids` (which their ids view) when each
+// of them reads only the text, with what the executor would dispatch them
+// to; none when one needs more (the IR's windows, an IR edit, an evaluator)
+// or would be refused. The executor refuses a text-local or print pass only
+// when it has no lane: its other refusals concern structural and
+// flattening passes, or need a policy or a bundle, which a continuation
+// has not.
+std::optional<std::vector<TextOnlyPass>>
+text_only_passes(std::span<const std::string> ordered_pass_ids) {
+  const std::span<const text_local::TextLocalOperationBindingV0> bindings =
+      text_local::default_text_local_operation_bindings();
+  std::vector<TextOnlyPass> passes;
+  for (const std::string& pass_id : ordered_pass_ids) {
+    // Every pass kind is registered, in the lane its catalogue row names.
+    const std::optional<TransformPassKind> kind = planner::transform_pass_kind_from_id(pass_id);
+    if (!kind) return std::nullopt;
+    TextOnlyPass& pass = passes.emplace_back(TextOnlyPass{.pass_id = pass_id});
+    const zavel_transform_cst::TransformPassLane lane =
+        zavel_transform_cst::transform_pass_lane(*kind);
+    if (lane == zavel_transform_cst::TransformPassLane::Print &&
+        *kind == TransformPassKind::PrintCss) {
+      continue;
+    }
+    pass.row = text_local::text_local_dispatch_row(*kind);
+    if (lane != zavel_transform_cst::TransformPassLane::Token || !pass.row ||
+        pass.row->window_class >= 2) {
+      return std::nullopt;
+    }
+    for (const text_local::TextLocalOperationBindingV0& binding : bindings) {
+      if (binding.kind == *kind && binding.operation) pass.operations.push_back(binding.operation);
+    }
+    if (pass.operations.empty()) return std::nullopt;
+  }
+  return passes;
+}
+
+}  // namespace
 
 TransformExecutionOutputV0 execution_output_of(const model::TransformExecutionSummaryV0& summary) {
   TransformExecutionOutputV0 output{.output_css = summary.output_css,
@@ -38,6 +94,44 @@ TransformExecutionOutputV0 TransformPassRuntimeV0::execute_transform_passes_on_s
     const std::vector<TransformPassKind>& passes) const {
   return execution_output_of(
       executor::execute_transform_passes_on_source_with_dialect(source, dialect, passes));
+}
+
+TransformExecutionOutputV0 TransformPassRuntimeV0::continue_transform_execution_on_output(
+    std::string_view output, zavel_syntax::StyleDialect dialect,
+    const std::vector<TransformPassKind>& passes) const {
+  const TransformPassPlanV0 plan = planner::plan_transform_passes(passes);
+  const std::optional<std::vector<TextOnlyPass>> text_only =
+      text_only_passes(plan.ordered_pass_ids);
+  if (!text_only) return execute_transform_passes_on_source_with_dialect(output, dialect, passes);
+  // Each pass runs on the text as the executor's whole-text window would
+  // run it, and records what the executor's summary would: its edits, or
+  // one span over both whole texts when it made none. Every outcome of
+  // these lanes preserves provenance.
+  const model::TransformExecutionContextV0 context{};
+  return lex_cache::with_transform_lex_cache([&] {
+    TransformExecutionOutputV0 continued{.output_css = std::string(output),
+                                         .provenance_preserved = true};
+    continued.pass_provenance.reserve(text_only->size());
+    for (const TextOnlyPass& pass : *text_only) {
+      TransformPassProvenanceV0& provenance = continued.pass_provenance.emplace_back();
+      provenance.pass_id = std::string(pass.pass_id);
+      const uint64_t input_byte_len = continued.output_css.size();
+      if (pass.row) {
+        const text_local::TransformTextLocalWindowV0 whole[] = {{0, input_byte_len}};
+        text_local::TransformTextLocalRunOutputV0 run = text_local::run_text_local_pass(
+            *pass.row, pass.operations, whole, continued.output_css, context, dialect);
+        for (const model::TransformProvenanceMutationSpanV0& span : run.mutation_spans) {
+          provenance.spans.push_back({span.source_span_start, span.source_span_end,
+                                      span.generated_span_start, span.generated_span_end});
+        }
+        continued.output_css = std::move(run.output);
+      }
+      if (provenance.spans.empty()) {
+        provenance.spans.push_back({0, input_byte_len, 0, continued.output_css.size()});
+      }
+    }
+    return continued;
+  });
 }
 
 std::vector<std::string> TransformPassRuntimeV0::implemented_mutation_pass_ids() const {

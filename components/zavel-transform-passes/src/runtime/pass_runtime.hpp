@@ -37,6 +37,15 @@ public:
       std::string_view source, zavel_syntax::StyleDialect dialect,
       const std::vector<TransformPassKind>& passes) const override;
 
+  /// Without the executor when every planned pass is a text-local pass over
+  /// the whole text (white space, comments, :is/:where selectors) or the
+  /// print boundary: the passes run on the text through a lex cache of the
+  /// continuation's own, and nothing is lowered or collected; otherwise the
+  /// executor's run.
+  TransformExecutionOutputV0 continue_transform_execution_on_output(
+      std::string_view output, zavel_syntax::StyleDialect dialect,
+      const std::vector<TransformPassKind>& passes) const override;
+
   std::vector<std::string> implemented_mutation_pass_ids() const override;
 };
 
