@@ -64,6 +64,10 @@ struct TransformPassOperationsV0 {
   structural::StructuralOperationsV0 structural{};
   const pass_collectors::TransformPassCollectorsV0* collectors =
       &pass_collectors::default_transform_pass_collectors();
+  /// For tests only: lower the IR of every new text at once and cut every
+  /// pass's windows from it, so that a test can check that an IR lowered
+  /// only when read gives the same summary. Off by default.
+  bool lowers_after_every_text_pass = false;
 };
 
 /// The operations bound so far.
