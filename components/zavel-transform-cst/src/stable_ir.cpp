@@ -277,7 +277,7 @@ StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
   const facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
   return {.stable = stable_ir_of_facts(style_facts, source, dialect, semantic_signature),
           .lowered = transform_ir::lowering::lower_transform_ir_from_parse(source, dialect, label,
-                                                                            parse, &style_facts)};
+                                                                           parse, &style_facts)};
 }
 
 bool stable_ir_has_consistent_provenance(const StableTransformIrV0& ir) {

@@ -174,8 +174,8 @@ TEST(StableIr, OneParseGivesTheStableIrAndTheLoweringOfTwoCalls) {
     const StableAndLoweredTransformIrV0 both =
         build_stable_and_lowered_transform_ir_from_source(c.source, c.dialect, "sig", "label");
     EXPECT_EQ(both.stable, build_stable_transform_ir_from_source(c.source, c.dialect, "sig"));
-    EXPECT_EQ(both.lowered, transform_ir::lowering::lower_transform_ir_from_source(
-                                c.source, c.dialect, "label"));
+    EXPECT_EQ(both.lowered,
+              transform_ir::lowering::lower_transform_ir_from_source(c.source, c.dialect, "label"));
   }
 }
 

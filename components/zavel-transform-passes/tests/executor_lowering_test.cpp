@@ -27,7 +27,8 @@ struct Plan {
   std::vector<Kind> kinds;
 };
 
-std::vector<Kind> kinds_of_profile(const zavel_transform_cst::pass_descriptor::TransformBuildProfileV0& profile) {
+std::vector<Kind>
+kinds_of_profile(const zavel_transform_cst::pass_descriptor::TransformBuildProfileV0& profile) {
   std::vector<Kind> kinds;
   for (const std::string& id : profile.pass_ids) {
     if (const std::optional<Kind> kind = planner::transform_pass_kind_from_id(id)) {

@@ -309,7 +309,8 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
 // order, merged. `known_facts` are the parse's facts when the caller has
 // them; otherwise they are collected only for a sheet with CSS Modules
 // nodes.
-std::vector<NodeSpan> read_candidates(TransformIrV0& ir, const zavel_parser::parse::ParseResult& parse,
+std::vector<NodeSpan> read_candidates(TransformIrV0& ir,
+                                      const zavel_parser::parse::ParseResult& parse,
                                       const ParsedStyleFacts* known_facts) {
   TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
   ir.block_spans = sorted_distinct(std::move(scan.block_spans));

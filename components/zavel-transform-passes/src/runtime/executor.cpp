@@ -461,9 +461,9 @@ private:
                                                            context_, dialect_);
     case TransformPassLane::Print: {
       TransformPassDispatchResultV0 result;
-      result.draft =
-          dispatch::unchanged_draft(pass_id, "observed final emission boundary", sheet_.text().size(),
-                                    {model::TransformNoChangeReasonV0::EmissionBoundary{}});
+      result.draft = dispatch::unchanged_draft(
+          pass_id, "observed final emission boundary", sheet_.text().size(),
+          {model::TransformNoChangeReasonV0::EmissionBoundary{}});
       return result;
     }
     }

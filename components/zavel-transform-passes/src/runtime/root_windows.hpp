@@ -25,6 +25,7 @@ namespace zavel_transform_passes::runtime::root_windows {
 /// lexed from in `dialect`, in source order; none when the walk cannot be
 /// sure that lowering agrees. Thread-safe.
 std::optional<std::vector<text_local::TransformTextLocalWindowV0>>
-root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, zavel_syntax::StyleDialect dialect);
+root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens,
+                            zavel_syntax::StyleDialect dialect);
 
 }  // namespace zavel_transform_passes::runtime::root_windows
