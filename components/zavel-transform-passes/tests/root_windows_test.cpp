@@ -101,8 +101,15 @@ TEST(RootWindows, AgreeWithTheLoweredRootsOrGiveNoAnswer) {
       {"%p { a: b }\n.c { @extend %p; }", StyleDialect::Scss},
       {".a-#{$b} { c: d }", StyleDialect::Scss},
       {"@function f($a) { @return $a * 2; }", StyleDialect::Scss},
-      {"@each $k, $v in $map { .#{$k} { c: $v } }", StyleDialect::Scss, false},
-      {"@if $a { b { c: d } } @else { e { f: g } }", StyleDialect::Scss, false},
+      {"@each $k, $v in $map { .#{$k} { c: $v } }", StyleDialect::Scss},
+      // Control rules leave their rules at the root.
+      {"@if $a { b { c: d } } @else { e { f: g } }", StyleDialect::Scss},
+      {"@if $a { b { c: d } } @else if $b { e { f: g } } @else { h { i: j } }",
+       StyleDialect::Scss},
+      {"@if $a { b { c: d } }\n// x\n@else { e { f: g } } k { l: m }", StyleDialect::Scss},
+      {"@each $k in $m { @if $k { .a { b: c } } }", StyleDialect::Scss},
+      {"@for $i from 1 through 3 { .a-#{$i} { b: c } }", StyleDialect::Scss},
+      {"@if $a { b: c; }", StyleDialect::Scss, false},
       {"// line comment\na { b: c }", StyleDialect::Scss},
       {"@include breakpoint(md) { .a { b: c } }", StyleDialect::Scss},
       // Less.
