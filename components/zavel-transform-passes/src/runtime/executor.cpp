@@ -265,7 +265,7 @@ private:
     return std::ranges::find(strict_pass_ids_, id) != strict_pass_ids_.end();
   }
 
-  void run_pass(const std::string& pass_id, bool look_ahead) {
+  void run_pass(const std::string& pass_id, bool splices) {
     const std::string input_signature = provenance::transform_content_signature(sheet_.text());
     const Lane lane = lane_of(pass_id);
     const bool observed = lane.kind && admission::is_observed_pass(*lane.kind);
@@ -288,7 +288,7 @@ private:
     summary_.decisions.push_back(decide(result.draft, lane.kind, input_signature, std::move(tier),
                                         std::move(discharge_evidence)));
     carry_over_transform_pass_result(summary_, result);
-    commit(result, look_ahead);
+    commit(result, splices);
     summary_.outcomes.push_back(result.draft.outcome());
   }
 
