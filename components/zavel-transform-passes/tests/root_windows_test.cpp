@@ -104,8 +104,7 @@ TEST(RootWindows, AgreeWithTheLoweredRootsOrGiveNoAnswer) {
       {"@each $k, $v in $map { .#{$k} { c: $v } }", StyleDialect::Scss},
       // Control rules leave their rules at the root.
       {"@if $a { b { c: d } } @else { e { f: g } }", StyleDialect::Scss},
-      {"@if $a { b { c: d } } @else if $b { e { f: g } } @else { h { i: j } }",
-       StyleDialect::Scss},
+      {"@if $a { b { c: d } } @else if $b { e { f: g } } @else { h { i: j } }", StyleDialect::Scss},
       {"@if $a { b { c: d } }\n// x\n@else { e { f: g } } k { l: m }", StyleDialect::Scss},
       {"@each $k in $m { @if $k { .a { b: c } } }", StyleDialect::Scss},
       {"@for $i from 1 through 3 { .a-#{$i} { b: c } }", StyleDialect::Scss},
@@ -122,7 +121,14 @@ TEST(RootWindows, AgreeWithTheLoweredRootsOrGiveNoAnswer) {
       {"@media @phone { a { b: c } }", StyleDialect::Less},
       {"// comment\n.a { b: ~\"c\" }", StyleDialect::Less},
       // Indented Sass is read by indentation.
-      {".a\n  b: c\n", StyleDialect::Sass, false},
+      {".a\n  b: c\n", StyleDialect::Sass},
+      {".a\n  b: c\n.d\n  e: f\n  .g\n    h: i\n\n// x\n.j\n  k: l", StyleDialect::Sass},
+      {"@media x\n  .a\n    b: c\n$v: 1\n=m\n  a: b\n.k\n  +m\n", StyleDialect::Sass},
+      {".a\n  b: c\n  \n.d\n  e: f", StyleDialect::Sass},
+      {"@import x\n.a\n  b: c\n", StyleDialect::Sass, false},
+      {"@if $a\n  .b\n    c: d\n@else\n  .e\n    f: g\n", StyleDialect::Sass, false},
+      {".a\n  b: (c\n.d\n  e: f\n", StyleDialect::Sass, false},
+      {".a { b: c }\n", StyleDialect::Sass, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << zavel_syntax::dialect_name(c.dialect) << ": " << c.source);
@@ -170,8 +176,9 @@ TEST(RootWindows, AgreeWithTheLoweredRootsOverTheCorpora) {
       if (!line.empty() && line[0] != '#') add_path(root / "node_modules" / line);
     }
   }
-  for (const char* dir : {"components/zavel-parser/tests/fixtures/corpus",
-                          "node_modules/bootstrap/scss", "node_modules/bootstrap-3/less"}) {
+  for (const char* dir :
+       {"components/zavel-parser/tests/fixtures/corpus", "node_modules/bootstrap/scss",
+        "node_modules/bootstrap-3/less", "node_modules/bulma-0.9/sass"}) {
     if (!std::filesystem::is_directory(root / dir)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / dir)) {
       if (entry.is_regular_file()) add_path(entry.path());

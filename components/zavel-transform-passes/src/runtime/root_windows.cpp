@@ -197,12 +197,79 @@ private:
   std::vector<SyntaxKind> open_;
 };
 
+// The root rules of an indented Sass sheet: a statement whose line is
+// followed by deeper ones owns them as its block, and its span runs to where
+// its block ends (the dedent, after the block's last line break). Only
+// rules, at-rules and mixin shorthands with a block, and variables, are
+// read; anything else gives no answer.
+std::optional<std::vector<TransformTextLocalWindowV0>>
+indented_root_rule_spans(const lex_cache::LexTokenList& tokens) {
+  std::vector<TransformTextLocalWindowV0> roots;
+  std::vector<SyntaxKind> open;
+  const std::size_t count = tokens.size();
+  for (std::size_t at = 0; at < count;) {
+    const lex_cache::LexToken first = tokens[at];
+    if (zavel_syntax::is_trivia(first.kind) || first.kind == SyntaxKind::SassIndentedNewline) {
+      ++at;
+      continue;
+    }
+    if (first.kind == SyntaxKind::AtKeyword &&
+        (is_unsure_at_rule(first.text) || is_scss_control_rule(first.text))) {
+      return std::nullopt;
+    }
+    // The statement's line, then its block when deeper lines follow.
+    open.clear();
+    std::size_t last = at;
+    std::size_t depth = 0;  // indents of the block not yet closed
+    bool has_block = false;
+    for (; last < count; ++last) {
+      const SyntaxKind kind = tokens[last].kind;
+      if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+          (is_unsure(kind) && kind != SyntaxKind::SassIndentedNewline &&
+           kind != SyntaxKind::SassIndent && kind != SyntaxKind::SassDedent &&
+           kind != SyntaxKind::SassOptionalSemicolon)) {
+        return std::nullopt;
+      }
+      if (kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassDedent) {
+        if (!open.empty()) return std::nullopt;
+        if (kind == SyntaxKind::SassIndent) {
+          has_block = true;
+          ++depth;
+          continue;
+        }
+        if (depth == 0) return std::nullopt;
+        if (--depth == 0) break;
+        continue;
+      }
+      if (!has_block && open.empty() &&
+          (kind == SyntaxKind::SassOptionalSemicolon || kind == SyntaxKind::Semicolon)) {
+        break;
+      }
+      if (const std::optional<SyntaxKind> closer = closer_of(kind)) {
+        open.push_back(*closer);
+        continue;
+      }
+      if (!is_closer(kind)) continue;
+      if (open.empty() || open.back() != kind) return std::nullopt;
+      open.pop_back();
+    }
+    if (last == count) return std::nullopt;
+    if (has_block) {
+      if (first.kind == SyntaxKind::ScssVariable) return std::nullopt;
+      roots.push_back({first.range.start, tokens[last].range.start});
+    } else if (first.kind != SyntaxKind::ScssVariable) {
+      return std::nullopt;
+    }
+    at = last + 1;
+  }
+  return roots;
+}
+
 }  // namespace
 
 std::optional<std::vector<TransformTextLocalWindowV0>>
 root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect dialect) {
-  // Indented Sass reads statements by indentation.
-  if (dialect == StyleDialect::Sass) return std::nullopt;
+  if (dialect == StyleDialect::Sass) return indented_root_rule_spans(tokens);
   StatementWalk walk(tokens, dialect);
   if (!walk.read(0, tokens.size())) return std::nullopt;
   return std::move(walk).take_roots();
