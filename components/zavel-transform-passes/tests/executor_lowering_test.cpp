@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::executor {
@@ -105,6 +108,25 @@ TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummaries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     check_both_ways(c.source, c.dialect, plan_list);
+  }
+}
+
+TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummariesOverTheParserCorpus) {
+  const std::vector<Plan> plan_list = plans();
+  const std::pair<std::string_view, StyleDialect> files[] = {
+      {"modern.css", StyleDialect::Css},
+      {"components.scss", StyleDialect::Scss},
+      {"layout.sass", StyleDialect::Sass},
+      {"theme.less", StyleDialect::Less},
+  };
+  for (const auto& [name, dialect] : files) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(ZAVEL_SOURCE_DIR) +
+                           "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
+                       std::ios::binary);
+    ASSERT_TRUE(file) << "the parser's corpus file is missing";
+    const std::string sheet{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    check_both_ways(sheet, dialect, plan_list);
   }
 }
 

@@ -5,11 +5,13 @@
 // no parse.
 //
 // Invariant: an answer is exactly what lowering gives. The walk reads only
-// the shapes it knows the parser reads alike in every dialect (a prelude and
-// a balanced block, an at-rule ended by `;` or by its block, variables and
-// stray `;` between them); anything else, such as an unclosed or stray
-// brace, an unbalanced group, a bad string or url, CSS Modules blocks or an
-// indented Sass sheet, gives no answer, and the caller lowers the text.
+// the shapes it knows the parser reads alike (a prelude and a balanced
+// block, or in indented Sass a line and the deeper lines it owns; an
+// at-rule ended by `;` or by its block; the rules inside SCSS control rules,
+// which stand at the root; variables and stray `;` between them); anything
+// else, such as an unclosed or stray brace, an unbalanced group, a bad
+// string or url, CSS Modules blocks, Less mixins and guards, gives no
+// answer, and the caller lowers the text.
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
