@@ -1,15 +1,18 @@
 // The transform executor over a real sheet with stand-ins that change
 // nothing, so that what is measured is the executor's own work: the twenty
-// text-local passes and print-css (each text-local pass lowers the text
-// again) and the twenty-one structural passes (each on a copy of the IR),
-// against one lowering of the same text and the one collection of the
-// input's names every execution makes. The goal for either chain is the
-// time of 25 lowerings; the 1x, 2x and 4x sizes show that both grow
-// linearly.
+// text-local passes and print-css, which chain on text and lower nothing
+// (beside the same chain lowering every text again, as the executor once
+// did), and the twenty-one structural passes (each on a copy of the IR),
+// against one lowering of the same text, the root windows read from its
+// tokens instead, and the one collection of the input's names every
+// execution makes. The goal for either chain is the time of 25 lowerings;
+// the 1x, 2x and 4x sizes show that both grow linearly.
 #include "fixture.hpp"
 #include "zavel-transform-cst/src/stable_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/runtime/executor.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/root_windows.hpp"
 #include "zavel-transform-passes/tests/fake_pass_operations.hpp"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +41,21 @@ void lower_once(benchmark::State& state) {
 }
 BENCHMARK(lower_once)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// The root windows of a text as a per-window pass gets them without an IR:
+// one lexing and one walk of its tokens.
+void root_windows_from_tokens(benchmark::State& state) {
+  const std::optional<std::string> sheet =
+      zavel_bench::read_bulma_copies(static_cast<std::size_t>(state.range(0)));
+  if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
+  namespace runtime = zavel_transform_passes::runtime;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(runtime::root_windows::root_rule_spans_from_tokens(
+        runtime::lex_cache::materialize_lex_tokens(*sheet, StyleDialect::Css), StyleDialect::Css));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet->size()));
+}
+BENCHMARK(root_windows_from_tokens)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
 // The names of the input that every execution collects once, to stamp
 // spans with.
 void input_names_once(benchmark::State& state) {
@@ -64,13 +82,20 @@ void run_chain(benchmark::State& state, const executor::TransformPassOperationsV
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet->size()));
 }
 
-void text_local_chain(benchmark::State& state) {
+void text_local_chain(benchmark::State& state, bool lowers_after_every_text_pass) {
   const auto bindings = fakes::text_local_bindings_of(fakes::identity_text);
   std::vector<TransformPassKind> passes{TransformPassKind::PrintCss};
   for (const auto& binding : bindings) passes.push_back(binding.kind);
-  run_chain(state, {.text_local = bindings}, passes);
+  run_chain(state,
+            {.text_local = bindings, .lowers_after_every_text_pass = lowers_after_every_text_pass},
+            passes);
 }
-BENCHMARK(text_local_chain)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(text_local_chain, lazy, false)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(text_local_chain, eager, true)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void structural_chain(benchmark::State& state) {
   const auto bindings = fakes::structural_bindings_of(fakes::no_op_entry);

@@ -2,6 +2,8 @@
 
 #include "base/src/fnv1a.hpp"
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -241,11 +243,11 @@ void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIr
   node.kind = kind;
 }
 
-StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
-                                                          zavel_syntax::StyleDialect dialect,
-                                                          std::string_view semantic_signature) {
-  const facts::ParsedStyleFacts style_facts =
-      zavel_parser::parse::collect_style_facts(source, dialect);
+namespace {
+
+StableTransformIrV0 stable_ir_of_facts(const facts::ParsedStyleFacts& style_facts,
+                                       std::string_view source, zavel_syntax::StyleDialect dialect,
+                                       std::string_view semantic_signature) {
   std::vector<StableTransformIrNodeV0> nodes = nodes_of_facts(style_facts);
   std::vector<TransformCstProvenanceAnchorV0> anchors = number_stable_ir_nodes(nodes);
   const uint64_t node_count = nodes.size();
@@ -256,6 +258,26 @@ StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view sourc
                              .node_count = node_count,
                              .parser_error_count = style_facts.parse_error_count,
                              .dialect = dialect};
+}
+
+}  // namespace
+
+StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
+                                                          zavel_syntax::StyleDialect dialect,
+                                                          std::string_view semantic_signature) {
+  return stable_ir_of_facts(zavel_parser::parse::collect_style_facts(source, dialect), source,
+                            dialect, semantic_signature);
+}
+
+StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    std::string_view semantic_signature, std::string_view label) {
+  const zavel_parser::parse::ParseResult parse =
+      zavel_parser::facts::parse_style_fact_source(source, dialect);
+  const facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
+  return {.stable = stable_ir_of_facts(style_facts, source, dialect, semantic_signature),
+          .lowered = transform_ir::lowering::lower_transform_ir_from_parse(source, dialect, label,
+                                                                           parse, &style_facts)};
 }
 
 bool stable_ir_has_consistent_provenance(const StableTransformIrV0& ir) {

@@ -18,6 +18,7 @@
 
 #include "base/src/once_cell.hpp"
 #include "zavel-syntax/src/lib.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
 
 #include <array>
 #include <cstddef>
@@ -170,6 +171,19 @@ struct StableTransformIrV0 {
 StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature);
+
+/// The stable IR of a source and its transform IR, both from one parse.
+struct StableAndLoweredTransformIrV0 {
+  StableTransformIrV0 stable{};
+  transform_ir::TransformIrV0 lowered{};
+};
+
+/// `build_stable_transform_ir_from_source` of `source` and
+/// `lower_transform_ir_from_source` of it labelled `label`, byte-identical
+/// to the two calls, from one parse. Never fails. Thread-safe.
+StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    std::string_view semantic_signature, std::string_view label);
 
 /// Whether `ir` holds the invariant of a built IR (see `StableTransformIrV0`);
 /// an IR without nodes and anchors holds it.

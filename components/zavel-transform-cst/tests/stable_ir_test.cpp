@@ -1,5 +1,7 @@
 #include "zavel-transform-cst/src/stable_ir.hpp"
 
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+
 #include "zavel-transform-cst/tests/compact_json.hpp"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,32 @@ TEST(StableIr, NodesSortBySpanThenKindThenLabelBytes) {
                                                         .anchor_index = 3,
                                                         .source_span_start = 4,
                                                         .source_span_end = 5}));
+}
+
+TEST(StableIr, OneParseGivesTheStableIrAndTheLoweringOfTwoCalls) {
+  struct Case {
+    std::string_view source;
+    StyleDialect dialect;
+  };
+  const Case cases[] = {
+      {"", StyleDialect::Css},
+      {".a { color: red } #b { animation: k 1s } @keyframes k { to { c: d } }", StyleDialect::Css},
+      // CSS Modules nodes: lowering reads the facts too.
+      {"@value primary: red;\n:export { x: y }\n.a { composes: b from './c.css'; }",
+       StyleDialect::Css},
+      {"a { color: red", StyleDialect::Css},
+      {"@use 'm' as x;\n$v: 1px;\n%p { a: b }\n.a { @extend %p; width: $v; }", StyleDialect::Scss},
+      {".a\n  b: c\n  &:hover\n    d: e\n", StyleDialect::Sass},
+      {"@w: 1px;\n.m(@a) { b: @a }\n.c { .m(@w); }", StyleDialect::Less},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const StableAndLoweredTransformIrV0 both =
+        build_stable_and_lowered_transform_ir_from_source(c.source, c.dialect, "sig", "label");
+    EXPECT_EQ(both.stable, build_stable_transform_ir_from_source(c.source, c.dialect, "sig"));
+    EXPECT_EQ(both.lowered,
+              transform_ir::lowering::lower_transform_ir_from_source(c.source, c.dialect, "label"));
+  }
 }
 
 TEST(StableIr, ParseErrorsFlagTheIrAndKeepTheFactsStillFound) {

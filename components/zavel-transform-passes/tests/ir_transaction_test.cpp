@@ -50,7 +50,7 @@ TransformIrSourceReplacementV0 edit(std::string_view source, std::string_view ne
   return {std::move(text), at, at + needle.size(), kind};
 }
 
-class IrTransactionHelpers : public testing::Test {
+class IrTransactionHelpers : public ::testing::Test {
 protected:
   void SetUp() override { reset_structural_ir_transaction_telemetry(); }
   uint64_t commits() const {

@@ -304,13 +304,14 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
   return parents;
 }
 
-// Parses the source of `ir` and reads from the parse what lowering needs:
+// Reads from `parse`, a parse of the source of `ir`, what lowering needs:
 // the IR's block spans and parse error spans, and the candidates in document
-// order, merged. The parse, the largest structure of a lowering, is gone once
-// this returns, before the nodes are made.
-std::vector<NodeSpan> read_candidates(TransformIrV0& ir, zavel_syntax::StyleDialect dialect) {
-  const zavel_parser::parse::ParseResult parse =
-      zavel_parser::parse::parse_only(ir.source, dialect);
+// order, merged. `known_facts` are the parse's facts when the caller has
+// them; otherwise they are collected only for a sheet with CSS Modules
+// nodes.
+std::vector<NodeSpan> read_candidates(TransformIrV0& ir,
+                                      const zavel_parser::parse::ParseResult& parse,
+                                      const ParsedStyleFacts* known_facts) {
   TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
   ir.block_spans = sorted_distinct(std::move(scan.block_spans));
   ir.parse_error_spans.reserve(parse.diagnostics.size());
@@ -322,7 +323,9 @@ std::vector<NodeSpan> read_candidates(TransformIrV0& ir, zavel_syntax::StyleDial
   // The CSS Modules facts place candidates only on CSS Modules nodes; a
   // sheet without any spares their collection.
   if (scan.css_module_nodes != CssModuleNodeSpansV0{}) {
-    const ParsedStyleFacts facts = zavel_parser::facts::facts_from_cst(ir.source, parse);
+    std::optional<ParsedStyleFacts> read_facts;
+    if (!known_facts) read_facts = zavel_parser::facts::facts_from_cst(ir.source, parse);
+    const ParsedStyleFacts& facts = known_facts ? *known_facts : *read_facts;
     for (const std::vector<IrLoweringCandidateV0>& more :
          {css_module_value_statement_candidates(facts, scan.css_module_nodes),
           css_module_composes_declaration_candidates(facts, scan.css_module_nodes),
@@ -338,16 +341,20 @@ std::vector<NodeSpan> read_candidates(TransformIrV0& ir, zavel_syntax::StyleDial
 
 }  // namespace
 
-TransformIrV0 lower_transform_ir_from_source(std::string_view source,
-                                             zavel_syntax::StyleDialect dialect,
-                                             std::string_view label) {
+namespace {
+
+// The IR of `source` with its candidates read by `read`, which fills the
+// IR's blocks and parse errors.
+template <class Read>
+TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dialect,
+                         std::string_view label, Read read) {
   TransformIrV0 ir;
   ir.source_label = std::string(label);
   ir.source = std::string(source);
   ir.language = std::string(zavel_syntax::dialect_name(dialect));
   ir.source_len = ir.source.size();
 
-  const std::vector<NodeSpan> candidates = read_candidates(ir, dialect);
+  const std::vector<NodeSpan> candidates = read(ir);
   ir.nodes.reserve(candidates.size());
   ir.origins.reserve(candidates.size());
   {
@@ -376,6 +383,29 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
   ir.source_parses_cleanly = ir.parse_error_spans.empty();
   ir.original_node_count = ir.nodes.size();
   return ir;
+}
+
+}  // namespace
+
+TransformIrV0 lower_transform_ir_from_source(std::string_view source,
+                                             zavel_syntax::StyleDialect dialect,
+                                             std::string_view label) {
+  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+    // The parse, the largest structure of a lowering, is gone before the
+    // nodes are made.
+    const zavel_parser::parse::ParseResult parse =
+        zavel_parser::parse::parse_only(ir.source, dialect);
+    return read_candidates(ir, parse, nullptr);
+  });
+}
+
+TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
+                                            zavel_syntax::StyleDialect dialect,
+                                            std::string_view label,
+                                            const zavel_parser::parse::ParseResult& parse,
+                                            const ParsedStyleFacts* facts) {
+  return lower_with(source, dialect, label,
+                    [&](TransformIrV0& ir) { return read_candidates(ir, parse, facts); });
 }
 
 std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root) {

@@ -29,6 +29,10 @@ namespace zavel_parser::facts {
 struct ParsedStyleFacts;
 }  // namespace zavel_parser::facts
 
+namespace zavel_parser::parse {
+struct ParseResult;
+}  // namespace zavel_parser::parse
+
 namespace zavel_transform_cst::transform_ir::lowering {
 
 /// A node-to-be: a span of the source, its kind, and its blocks once
@@ -47,6 +51,15 @@ struct IrLoweringCandidateV0 {
 TransformIrV0 lower_transform_ir_from_source(std::string_view source,
                                              zavel_syntax::StyleDialect dialect,
                                              std::string_view label);
+
+/// `lower_transform_ir_from_source` read from `parse`, a parse of `source`
+/// in `dialect`, instead of parsing again; `facts`, when given, are the
+/// facts of that parse. Byte-identical to lowering the source. Thread-safe.
+TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
+                                            zavel_syntax::StyleDialect dialect,
+                                            std::string_view label,
+                                            const zavel_parser::parse::ParseResult& parse,
+                                            const zavel_parser::facts::ParsedStyleFacts* facts);
 
 /// Every brace-delimited block below and including `root`: for each node
 /// whose first `{` (in tree order) ends at or before its last `}` starts, the

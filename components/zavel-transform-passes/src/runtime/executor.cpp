@@ -13,10 +13,13 @@
 #include "zavel-transform-passes/src/runtime/module_evaluation.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
+#include "zavel-transform-passes/src/runtime/root_windows.hpp"
 #include "zavel-transform-passes/src/runtime/semantic_preservation.hpp"
 #include "zavel-transform-passes/src/runtime/winner_equality.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <iterator>
 #include <utility>
 
@@ -34,6 +37,17 @@ using zavel_transform_cst::stable_ir::StableTransformIrNodeV0;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 using Kind = TransformPassKind;
 using Span = TransformProvenanceMutationSpanV0;
+
+// The text-local row of the first pass after `at` of `ordered` that has
+// one; null when none does.
+const text_local::TransformTextLocalDispatchRowV0*
+next_text_local_row(std::span<const std::string> ordered, std::size_t at) {
+  for (std::size_t next = at + 1; next < ordered.size(); ++next) {
+    const std::optional<Kind> kind = planner::transform_pass_kind_from_id(ordered[next]);
+    if (const auto* row = kind ? text_local::text_local_dispatch_row(*kind) : nullptr) return row;
+  }
+  return nullptr;
+}
 
 constexpr std::string_view CURRENT_IR_LABEL = "zavel-transform-passes.execution.current";
 constexpr std::string_view PRESERVATION_OUTPUT_LABEL =
@@ -63,6 +77,80 @@ struct ObservedInput {
   semantic_preservation::SemanticObservationProjectionV0 projection{};
 };
 
+// The registry's lane of each pass kind, built once: a pass kind without a
+// registry entry has none.
+const std::array<std::optional<TransformPassLane>, zavel_transform_cst::TRANSFORM_PASS_KIND_COUNT>&
+registry_lanes() {
+  static const auto lanes = [] {
+    std::array<std::optional<TransformPassLane>, zavel_transform_cst::TRANSFORM_PASS_KIND_COUNT>
+        by_kind{};
+    for (const auto& entry : planner::default_transform_pass_registry().entries) {
+      by_kind[static_cast<std::size_t>(entry.descriptor.kind)] = entry.lane;
+    }
+    return by_kind;
+  }();
+  return lanes;
+}
+
+// The text the last pass left and, once something has read it, the IR of
+// that text: lowered from it, or the IR a structural pass committed, whose
+// source is the text. A text-local pass hands on only its text, so a run of
+// them lowers nothing until a reader comes. Eager mode lowers every new text
+// at once instead, as a check that the lazy IR reads the same.
+class CurrentSheet {
+public:
+  CurrentSheet(std::string text, StyleDialect dialect, bool eager)
+      : dialect_(dialect), eager_(eager), text_(std::move(text)) {
+    if (eager_) lower_now();
+  }
+
+  std::string_view text() const { return ir_ ? std::string_view(ir_->source) : text_; }
+  bool is_lowered() const { return ir_.has_value(); }
+
+  /// The IR of the text, lowered on the first read.
+  TransformIrV0& ir() {
+    if (!ir_) lower_now();
+    return *ir_;
+  }
+
+  /// Makes `ir`, lowered from the text, the current IR.
+  void adopt_lowered(TransformIrV0 ir) {
+    assert(ir.source == text() && "an IR lowered from another text");
+    text_.clear();
+    ir_ = std::move(ir);
+  }
+
+  /// Swaps the IR with `other`, which then holds the IR as it was (a pass's
+  /// input and what the pass left); requires the IR to be lowered.
+  void swap_ir(TransformIrV0& other) {
+    assert(ir_ && "swapping an IR that was never lowered");
+    std::swap(*ir_, other);
+  }
+
+  /// Makes `text` the current text and returns the one it replaces; the
+  /// old IR goes first, so that two IRs of the sheet are never held at once.
+  std::string replace_text(std::string text) {
+    std::string old = ir_ ? std::move(ir_->source) : std::move(text_);
+    ir_.reset();
+    text_ = std::move(text);
+    if (eager_) lower_now();
+    return old;
+  }
+
+  std::string take_text() && { return ir_ ? std::move(ir_->source) : std::move(text_); }
+
+private:
+  void lower_now() {
+    ir_ = lower(text_, dialect_);
+    text_.clear();
+  }
+
+  StyleDialect dialect_;
+  bool eager_ = false;
+  std::string text_;  // empty once lowered: the IR holds the text then
+  std::optional<TransformIrV0> ir_;
+};
+
 class Execution {
 public:
   Execution(const TransformPassOperationsV0& operations, std::string_view source,
@@ -70,10 +158,8 @@ public:
             const ClosedWorldBundleV0* bundle, std::optional<FactPrecision> requested_precision)
       : operations_(operations), collectors_(*operations.collectors), dialect_(dialect),
         context_(context), bundle_(bundle), requested_precision_(requested_precision),
-        input_nodes_(zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(
-                         source, dialect, "")
-                         .nodes),
-        map_{{{0, source.size(), 0}}}, ir_(lower(source, dialect)) {
+        source_(source), map_{{{0, source.size(), 0}}},
+        sheet_(std::string(source), dialect, operations.lowers_after_every_text_pass) {
     summary_.input_byte_len = source.size();
     if (bundle) {
       const auto& reachability = bundle->reachability;
@@ -87,7 +173,6 @@ public:
   TransformExecutionSummaryV0 run(std::span<const TransformPassKind> requested,
                                   const TransformStrictVerificationPolicy* policy) && {
     summary_.pass_plan = planner::plan_transform_passes(requested);
-    registry_ = planner::default_transform_pass_registry();
     if (policy) {
       summary_.strict_policy.profile_id = policy->profile_id;
       if (policy->strict) {
@@ -97,21 +182,36 @@ public:
     }
     const std::vector<std::string>& ordered = summary_.pass_plan.ordered_pass_ids;
     for (std::size_t at = 0; at < ordered.size(); ++at) {
-      run_pass(ordered[at], transform_splice_look_ahead(ordered, at));
+      run_pass(ordered[at], splices_after(ordered, at));
     }
     return std::move(*this).finish();
   }
 
 private:
+  // Whether the pass at `at` splices the lex cache after changing the text:
+  // when the next text-local pass asks for the whole new text's tokens, to
+  // rewrite it whole or, with no IR to read, to find its windows.
+  bool splices_after(std::span<const std::string> ordered, std::size_t at) const {
+    if (transform_splice_look_ahead(ordered, at)) return true;
+    if (operations_.lowers_after_every_text_pass) return false;
+    const text_local::TransformTextLocalDispatchRowV0* next = next_text_local_row(ordered, at);
+    return next && reads_windows(*next);
+  }
+
+  // A per-window pass of a window class that cuts the text at its roots.
+  static bool reads_windows(const text_local::TransformTextLocalDispatchRowV0& row) {
+    return row.window_class >= 2 && row.rewrite_mode == text_local::TextLocalRewriteMode::PerWindow;
+  }
+
   Lane lane_of(std::string_view pass_id) const {
     Lane lane;
     const std::optional<Kind> kind = planner::transform_pass_kind_from_id(pass_id);
     if (!kind) return lane;
-    const auto entry = std::ranges::find_if(
-        registry_.entries, [&](const auto& e) { return e.descriptor.pass_id == pass_id; });
-    if (entry == registry_.entries.end()) return lane;
+    const std::optional<TransformPassLane> registered =
+        registry_lanes()[static_cast<std::size_t>(*kind)];
+    if (!registered) return lane;
     lane.kind = kind;
-    lane.lane = entry->lane;
+    lane.lane = *registered;
     switch (lane.lane) {
     case TransformPassLane::TextLocal:
       lane.text_row = text_local::text_local_dispatch_row(*kind);
@@ -137,13 +237,36 @@ private:
     return lane;
   }
 
+  // The IR of the current text, lowered on the first read. When the input
+  // itself is read first, one parse gives its IR and its stable nodes.
+  TransformIrV0& current_ir() {
+    if (!sheet_.is_lowered() && text_is_source_ && !input_nodes_) {
+      zavel_transform_cst::stable_ir::StableAndLoweredTransformIrV0 both =
+          zavel_transform_cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(
+              source_, dialect_, "", CURRENT_IR_LABEL);
+      input_nodes_ = std::move(both.stable.nodes);
+      sheet_.adopt_lowered(std::move(both.lowered));
+    }
+    return sheet_.ir();
+  }
+
+  // The stable nodes of the input, built on the first read.
+  const std::vector<StableTransformIrNodeV0>& input_nodes() {
+    if (!input_nodes_) {
+      input_nodes_ = zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(
+                         source_, dialect_, "")
+                         .nodes;
+    }
+    return *input_nodes_;
+  }
+
   bool is_strict(Kind kind) const {
     const std::string_view id = zavel_transform_cst::transform_pass_id(kind);
     return std::ranges::find(strict_pass_ids_, id) != strict_pass_ids_.end();
   }
 
-  void run_pass(const std::string& pass_id, bool look_ahead) {
-    const std::string input_signature = provenance::transform_content_signature(ir_.source);
+  void run_pass(const std::string& pass_id, bool splices) {
+    const std::string input_signature = provenance::transform_content_signature(sheet_.text());
     const Lane lane = lane_of(pass_id);
     const bool observed = lane.kind && admission::is_observed_pass(*lane.kind);
     std::vector<model::TransformDischargeEvidenceV0> discharge_evidence;
@@ -158,14 +281,14 @@ private:
       // The pass may change the IR in place: the copy is put back whenever
       // its edit is not kept. Copy-assigning into the kept copy reuses its
       // storage from pass to pass.
-      if (keeps_input) input_ir_ = ir_;
+      if (keeps_input) input_ir_ = current_ir();
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
     }
     summary_.decisions.push_back(decide(result.draft, lane.kind, input_signature, std::move(tier),
                                         std::move(discharge_evidence)));
     carry_over_transform_pass_result(summary_, result);
-    commit(result, look_ahead);
+    commit(result, splices);
     summary_.outcomes.push_back(result.draft.outcome());
   }
 
@@ -176,7 +299,7 @@ private:
   std::optional<TransformDecisionDraftV0>
   admit(std::string_view pass_id, const Lane& lane,
         std::vector<model::TransformDischargeEvidenceV0>& discharge_evidence) {
-    const std::size_t input_length = ir_.source.size();
+    const std::size_t input_length = sheet_.text().size();
     const auto refuse = [&](std::string_view detail, model::TransformBlockedReasonV0 reason) {
       return dispatch::blocked_draft(pass_id, detail, input_length, std::move(reason));
     };
@@ -187,9 +310,9 @@ private:
     std::vector<model::TransformCascadeProofObligationV0> obligations =
         lane.lane == TransformPassLane::Structural
             ? cascade_proof::collect_cascade_proof_obligations_for_ir_pass_input(
-                  pass_id, kind, ir_, context_, bundle_, collectors_)
+                  pass_id, kind, current_ir(), context_, bundle_, collectors_)
             : cascade_proof::collect_cascade_proof_obligations_for_pass_input(
-                  pass_id, kind, ir_.source, dialect_, context_, bundle_, collectors_);
+                  pass_id, kind, sheet_.text(), dialect_, context_, bundle_, collectors_);
     std::optional<model::TransformBlockedReasonV0::DischargeMissing> discharge;
     if (admission::is_flatten_pass(kind)) {
       discharge_evidence = admission::discharge_evidence_of(obligations);
@@ -275,9 +398,9 @@ private:
 
     std::optional<TransformIrV0> reparsed;
     if (admission::observes_reparsed_output(kind)) {
-      reparsed = lower(ir_.source, dialect_, PRESERVATION_OUTPUT_LABEL);
+      reparsed = lower(sheet_.text(), dialect_, PRESERVATION_OUTPUT_LABEL);
     }
-    const TransformIrV0& output = reparsed ? *reparsed : ir_;
+    const TransformIrV0& output = reparsed ? *reparsed : current_ir();
     const auto input_candidates =
         semantic_preservation::semantic_declaration_candidates(input_ir_, input_scope, collectors_);
     const auto output_candidates =
@@ -321,9 +444,10 @@ private:
   // Puts the pass input back and drops what the pass produced.
   void roll_back(TransformPassDispatchResultV0& result, std::string_view pass_id,
                  std::string_view detail, model::TransformRejectionReasonV0 reason) {
-    std::swap(ir_, input_ir_);
+    sheet_.swap_ir(input_ir_);
     result = {};
-    result.draft = dispatch::rejected_draft(pass_id, detail, ir_.source.size(), std::move(reason));
+    result.draft =
+        dispatch::rejected_draft(pass_id, detail, sheet_.text().size(), std::move(reason));
   }
 
   TransformPassDispatchResultV0 dispatch_lane(const Lane& lane, std::string_view pass_id) {
@@ -333,13 +457,13 @@ private:
     case TransformPassLane::Structural:
       return run_structural(lane, pass_id);
     case TransformPassLane::ModuleEvaluation:
-      return module_evaluation::run_module_evaluation_lane(*lane.kind, pass_id, ir_.source,
+      return module_evaluation::run_module_evaluation_lane(*lane.kind, pass_id, sheet_.text(),
                                                            context_, dialect_);
     case TransformPassLane::Print: {
       TransformPassDispatchResultV0 result;
-      result.draft =
-          dispatch::unchanged_draft(pass_id, "observed final emission boundary", ir_.source.size(),
-                                    {model::TransformNoChangeReasonV0::EmissionBoundary{}});
+      result.draft = dispatch::unchanged_draft(
+          pass_id, "observed final emission boundary", sheet_.text().size(),
+          {model::TransformNoChangeReasonV0::EmissionBoundary{}});
       return result;
     }
     }
@@ -347,10 +471,9 @@ private:
   }
 
   TransformPassDispatchResultV0 run_text_local(const Lane& lane, std::string_view pass_id) {
-    const std::vector<text_local::TransformTextLocalWindowV0> windows =
-        text_local::text_local_windows(ir_, lane.text_row->window_class);
+    const std::vector<text_local::TransformTextLocalWindowV0> windows = windows_of(*lane.text_row);
     text_local::TransformTextLocalRunOutputV0 run = text_local::run_text_local_pass(
-        *lane.text_row, lane.text_operations, windows, ir_.source, context_, dialect_);
+        *lane.text_row, lane.text_operations, windows, sheet_.text(), context_, dialect_);
     TransformPassDispatchResultV0 result;
     result.draft = dispatch::counted_draft(pass_id, lane.text_row->message, run.input_byte_len,
                                            run.output.size(), run.mutation_count);
@@ -359,15 +482,34 @@ private:
     return result;
   }
 
+  // The windows of a text-local pass: those of the current IR when it is
+  // lowered; else, for a pass that reads them, the root rules found in the
+  // tokens of the text (which the pass then reads from the lex cache), or
+  // the lowered IR's where the tokens cannot tell.
+  std::vector<text_local::TransformTextLocalWindowV0>
+  windows_of(const text_local::TransformTextLocalDispatchRowV0& row) {
+    const std::string_view text = sheet_.text();
+    if (row.window_class < 2) return {{0, text.size()}};
+    if (sheet_.is_lowered()) return text_local::text_local_windows(sheet_.ir(), row.window_class);
+    // A whole-source runner leaves its windows unread.
+    if (!reads_windows(row)) return {};
+    const lex_cache::SharedLexTokens tokens = lex_cache::active_lex_tokens(text, dialect_);
+    if (std::optional<std::vector<text_local::TransformTextLocalWindowV0>> roots =
+            root_windows::root_rule_spans_from_tokens(*tokens, dialect_)) {
+      return text_local::text_local_windows_of_roots(std::move(*roots), text.size());
+    }
+    return text_local::text_local_windows(current_ir(), row.window_class);
+  }
+
   // Runs on the IR in place; `input_ir_` holds the IR as the pass found it.
   TransformPassDispatchResultV0 run_structural(const Lane& lane, std::string_view pass_id) {
     helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
     const structural::TransformStructuralRunInputV0 input{
         .pass_id = pass_id,
-        .input_byte_len = ir_.source.size(),
+        .input_byte_len = sheet_.text().size(),
         .closed_world = bundle_,
         .guarantee = lane.structural_row->guarantee,
-        .ir = &ir_,
+        .ir = &current_ir(),
         .context = &context_,
         .precision = structural::classify_transform_reachability_precision(
             context_, bundle_ != nullptr, requested_precision_),
@@ -378,20 +520,20 @@ private:
     const auto batches =
         helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
     if (!result.ir_kept) {
-      std::swap(ir_, input_ir_);
+      sheet_.swap_ir(input_ir_);
       TransformPassDispatchResultV0 dropped;
       dropped.draft = std::move(result.draft);
       return dropped;
     }
     if (!batches.empty()) {
       result.mutation_spans =
-          compose_structural_mutation_spans(batches, input_ir_.source.size(), ir_.source.size());
+          compose_structural_mutation_spans(batches, input_ir_.source.size(), sheet_.text().size());
     }
     // Without composed spans the text diff says what changed, so that an
     // edit that changed nothing leaves no span and the map keeps its pieces.
     if (!result.mutation_spans) {
       result.mutation_spans =
-          provenance::derive_transform_mutation_spans(input_ir_.source, ir_.source);
+          provenance::derive_transform_mutation_spans(input_ir_.source, sheet_.text());
     }
     return result;
   }
@@ -432,17 +574,17 @@ private:
                 {.pass_id = d.outcome.pass_id,
                  .input_content_signature = input_signature,
                  .output_preserved_content_signature =
-                     provenance::transform_content_signature(ir_.source),
+                     provenance::transform_content_signature(sheet_.text()),
                  .restorable = model::RollbackScopeV0::RejectPreservedInput}}};
           }
         },
         draft.shape);
   }
 
-  void commit(TransformPassDispatchResultV0& result, bool look_ahead) {
+  void commit(TransformPassDispatchResultV0& result, bool splices) {
     std::vector<Span> spans;
     // The pass input: kept beside the IR by a structural pass, else the
-    // source of the IR about to be replaced.
+    // text about to be replaced.
     std::string_view old_text;
     std::string replaced_text;
     if (result.ir_kept) {
@@ -451,20 +593,19 @@ private:
     } else if (result.text) {
       spans = result.mutation_spans
                   ? std::move(*result.mutation_spans)
-                  : provenance::derive_transform_mutation_spans(ir_.source, *result.text);
-      // The old IR goes before the new one is built, so that two IRs of the
-      // sheet are never held at once.
-      replaced_text = std::move(ir_.source);
-      ir_ = TransformIrV0{};
-      ir_ = lower(*result.text, dialect_);
+                  : provenance::derive_transform_mutation_spans(sheet_.text(), *result.text);
+      replaced_text = sheet_.replace_text(std::move(*result.text));
       old_text = replaced_text;
     } else {
       span_lists_.emplace_back();
       return;
     }
-    coordinate_map::stamp_mutation_span_node_keys(spans, map_.segments, input_nodes_);
-    if (look_ahead && old_text != ir_.source && !spans.empty()) {
-      lex_cache::splice_active_lex_cache(dialect_, old_text, ir_.source, spans);
+    if (!spans.empty() && !map_.segments.empty()) {
+      coordinate_map::stamp_mutation_span_node_keys(spans, map_.segments, input_nodes());
+    }
+    text_is_source_ = text_is_source_ && sheet_.text() == source_;
+    if (splices && old_text != sheet_.text() && !spans.empty()) {
+      lex_cache::splice_active_lex_cache(dialect_, old_text, sheet_.text(), spans);
     }
     map_.apply_mutation_spans(spans);
     span_lists_.push_back(std::move(spans));
@@ -474,8 +615,8 @@ private:
     summary_.requested_pass_ids = summary_.pass_plan.requested_pass_ids;
     summary_.ordered_pass_ids = summary_.pass_plan.ordered_pass_ids;
     model::derive_summary_from_outcomes(summary_, span_lists_);
-    summary_.output_byte_len = ir_.source.size();
-    summary_.output_css = std::move(ir_.source);
+    summary_.output_byte_len = sheet_.text().size();
+    summary_.output_css = std::move(sheet_).take_text();
     const auto ir_telemetry =
         zavel_transform_cst::transform_ir::transform_ir_metadata_telemetry_snapshot();
     summary_.structural_ir_transaction_telemetry = {
@@ -517,11 +658,14 @@ private:
   std::optional<FactPrecision> requested_precision_;
   // The bundle's reachable names, as the observation projection reads them.
   semantic_preservation::SemanticClosedWorldNamesV0 closed_world_names_{};
-  // The names of the input, never changed: spans are stamped with their keys.
-  std::vector<StableTransformIrNodeV0> input_nodes_;
+  std::string_view source_;
+  // The names of the input, never changed once built: spans are stamped
+  // with their keys.
+  std::optional<std::vector<StableTransformIrNodeV0>> input_nodes_{};
   TransformSpanCoordinateMapV0 map_;
-  TransformIrV0 ir_;
-  planner::TransformPassRegistryV0 registry_{};
+  CurrentSheet sheet_;
+  // No pass has committed a text yet: the current text is the input.
+  bool text_is_source_ = true;
   std::vector<std::string> strict_pass_ids_{};
   // The IR as the current structural or observed pass found it, put back
   // when the pass does not keep its edit.
@@ -595,12 +739,9 @@ execute_transform_passes_on_source_with_dialect(std::string_view source, StyleDi
 }
 
 bool transform_splice_look_ahead(std::span<const std::string> ordered_pass_ids, std::size_t at) {
-  for (std::size_t next = at + 1; next < ordered_pass_ids.size(); ++next) {
-    const std::optional<Kind> kind = planner::transform_pass_kind_from_id(ordered_pass_ids[next]);
-    const auto* row = kind ? text_local::text_local_dispatch_row(*kind) : nullptr;
-    if (row) return row->rewrite_mode == text_local::TextLocalRewriteMode::WholeSource;
-  }
-  return false;
+  const text_local::TransformTextLocalDispatchRowV0* row =
+      next_text_local_row(ordered_pass_ids, at);
+  return row && row->rewrite_mode == text_local::TextLocalRewriteMode::WholeSource;
 }
 
 void carry_over_transform_pass_result(TransformExecutionSummaryV0& summary,

@@ -1,7 +1,8 @@
-// The transform executor: plans the requested passes, lowers the source to
-// the transform IR and runs each planned pass in its lane (text-local token
-// windows, structural IR transactions, module-evaluation output, the print
-// boundary), each on the previous one's output. Before a pass it gathers the
+// The transform executor: plans the requested passes and runs each planned
+// pass in its lane (text-local token windows, structural IR transactions,
+// module-evaluation output, the print boundary), each on the previous one's
+// output, lowering the current text to the transform IR only when a pass
+// reads the IR. Before a pass it gathers the
 // pass's cascade proof obligations and refuses it when its evidence is
 // missing (ledger discharges for flattening, a closed world for tree
 // shaking, the axes a strict policy requires, complete closed-world
@@ -64,6 +65,10 @@ struct TransformPassOperationsV0 {
   structural::StructuralOperationsV0 structural{};
   const pass_collectors::TransformPassCollectorsV0* collectors =
       &pass_collectors::default_transform_pass_collectors();
+  /// For tests only: lower the IR of every new text at once and cut every
+  /// pass's windows from it, so that a test can check that an IR lowered
+  /// only when read gives the same summary. Off by default.
+  bool lowers_after_every_text_pass = false;
 };
 
 /// The operations bound so far.

@@ -180,15 +180,20 @@ const TransformTextLocalDispatchRowV0* text_local_dispatch_row(TransformPassKind
 
 std::vector<TransformTextLocalWindowV0> text_local_windows(const TransformIrV0& ir,
                                                            uint8_t window_class) {
-  const TransformTextLocalWindowV0 whole{0, ir.source.size()};
-  if (window_class < 2) return {whole};
-  std::vector<TransformTextLocalWindowV0> windows;
+  if (window_class < 2) return {{0, ir.source.size()}};
+  std::vector<TransformTextLocalWindowV0> roots;
   for (const uint64_t root : ir.roots) {
     if (root >= ir.nodes.size()) continue;
     const auto& node = ir.nodes[root];
     if (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule) continue;
-    windows.push_back({node.start, node.end});
+    roots.push_back({node.start, node.end});
   }
+  return text_local_windows_of_roots(std::move(roots), ir.source.size());
+}
+
+std::vector<TransformTextLocalWindowV0>
+text_local_windows_of_roots(std::vector<TransformTextLocalWindowV0> windows, uint64_t source_size) {
+  const TransformTextLocalWindowV0 whole{0, source_size};
   std::stable_sort(windows.begin(), windows.end(), [](const auto& l, const auto& r) {
     return std::pair(l.start, l.end) < std::pair(r.start, r.end);
   });

@@ -82,6 +82,11 @@ struct TransformTextLocalWindowV0 {
 std::vector<TransformTextLocalWindowV0> text_local_windows(const TransformIrV0& ir,
                                                            uint8_t window_class);
 
+/// The windows of a source of `source_size` bytes whose root rules and
+/// at-rules span `roots` (in any order), as `text_local_windows` cuts them.
+std::vector<TransformTextLocalWindowV0>
+text_local_windows_of_roots(std::vector<TransformTextLocalWindowV0> roots, uint64_t source_size);
+
 /// The text of `window` in `source`; empty when reversed or off a character
 /// boundary.
 std::string_view text_local_window_text(std::string_view source, TransformTextLocalWindowV0 window);
