@@ -529,6 +529,12 @@ respelt_declaration_value(const LexTokenList& tokens,
                           const helpers::declarations::SimpleDeclarationTokens& declaration,
                           std::string_view property) {
   std::string text;
+  // Respelling seldom lengthens a value: room for it as written spares the
+  // regrowth of a long one.
+  if (declaration.colon + 1 < declaration.value_end) {
+    text.reserve(tokens[declaration.value_end - 1].range.end -
+                 tokens[declaration.colon + 1].range.start);
+  }
   std::optional<SyntaxKind> previous;  // of the last token written
   bool spaced = false;                 // white space since then
   std::size_t parentheses = 0;

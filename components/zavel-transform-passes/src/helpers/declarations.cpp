@@ -359,6 +359,12 @@ simple_declaration_slices(const LexTokenList& tokens,
 
 bool declaration_value_holds(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
                              char c) {
+  if (declaration.colon + 1 >= declaration.value_end) return false;
+  // Tokens lexed together are one text, searched at once.
+  if (const std::optional<std::string_view> text =
+          tokens.adjacent_text(declaration.colon + 1, declaration.value_end)) {
+    return text->find(c) != std::string_view::npos;
+  }
   for (std::size_t at = declaration.colon + 1; at < declaration.value_end; ++at) {
     if (tokens[at].text.find(c) != std::string_view::npos) return true;
   }
