@@ -97,6 +97,8 @@ TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
     const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
     std::size_t block = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
+      // The halving look-up answers for every token, a `{` or not.
+      EXPECT_EQ(tokens::matching_right_brace_in(blocks, i), matches[i]);
       if (tokens[i].kind != zavel_syntax::SyntaxKind::LeftBrace) continue;
       ASSERT_LT(block, blocks.size());
       EXPECT_EQ(blocks[block].left, i);
