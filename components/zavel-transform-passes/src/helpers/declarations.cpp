@@ -174,16 +174,7 @@ slice_of(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
   std::optional<std::string> value =
       trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end);
   if (!value) return std::nullopt;
-  const LexToken property = tokens[declaration.property];
-  return SimpleDeclarationSlice{.property = property.kind == SyntaxKind::Ident
-                                                ? ascii::ascii_lowercase(property.text)
-                                                : std::string(property.text),
-                                .value = std::move(*value),
-                                .start = property.range.start,
-                                .end = declaration.end,
-                                .index = index,
-                                .important = declaration.important,
-                                .next_token_index = declaration.next_token_index};
+  return simple_declaration_slice_with_value(tokens, declaration, index, std::move(*value));
 }
 
 // The walk of one block, its declarations appended to `slices`: those whose
@@ -336,6 +327,22 @@ std::string_view declaration_property(const LexTokenList& tokens,
   }
   scratch = ascii::ascii_lowercase(text);
   return scratch;
+}
+
+SimpleDeclarationSlice
+simple_declaration_slice_with_value(const LexTokenList& tokens,
+                                    const SimpleDeclarationTokens& declaration, uint32_t index,
+                                    std::string value) {
+  const LexToken property = tokens[declaration.property];
+  return SimpleDeclarationSlice{.property = property.kind == SyntaxKind::Ident
+                                                ? ascii::ascii_lowercase(property.text)
+                                                : std::string(property.text),
+                                .value = std::move(value),
+                                .start = property.range.start,
+                                .end = declaration.end,
+                                .index = index,
+                                .important = declaration.important,
+                                .next_token_index = declaration.next_token_index};
 }
 
 SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,

@@ -153,6 +153,14 @@ SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,
                                                 const SimpleDeclarationTokens& declaration,
                                                 uint32_t index);
 
+/// `simple_declaration_slice` with `value` in place of the value its tokens
+/// give: for a pass that reads values respelt, without copying them as
+/// written first.
+SimpleDeclarationSlice
+simple_declaration_slice_with_value(const LexTokenList& tokens,
+                                    const SimpleDeclarationTokens& declaration, uint32_t index,
+                                    std::string value);
+
 /// The slices of one block's `declarations` (a reader's block), in order.
 std::vector<SimpleDeclarationSlice>
 simple_declaration_slices(const LexTokenList& tokens,
