@@ -97,6 +97,8 @@ TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
     const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
     std::size_t block = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
+      // The halving look-up answers for every token, a `{` or not.
+      EXPECT_EQ(tokens::matching_right_brace_in(blocks, i), matches[i]);
       if (tokens[i].kind != zavel_syntax::SyntaxKind::LeftBrace) continue;
       ASSERT_LT(block, blocks.size());
       EXPECT_EQ(blocks[block].left, i);
@@ -147,6 +149,58 @@ TEST(Declarations, ReaderSlicesMatchTheCollectedOnes) {
       }
     }
     EXPECT_FALSE(reader.next());
+  }
+}
+
+// A filtered walk reads the same declarations: those it lets through keep
+// their slices and their indexes in the block, so a gap between two indexes
+// shows a declaration passed over; a block left without any is left out.
+TEST(Declarations, FilteredCollectionKeepsTheSlicesItLetsThrough) {
+  const std::string_view sources[] = {
+      ".a{x:1; y:2; Y:3; z:4} .b{x:5}",
+      ".a{y:1; .b{x:2; y: 3 } y:4}",
+      ".a{y:  ; y:\t2\t; x:1; y:3 !important}",
+  };
+  const PropertyFilter reads_y = [](std::string_view property) { return property == "y"; };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Css);
+    std::vector<std::vector<SimpleDeclarationSlice>> expected;
+    for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
+      std::vector<SimpleDeclarationSlice> kept;
+      for (const SimpleDeclarationSlice& slice : block.declarations) {
+        if (slice.property == "y") kept.push_back(slice);
+      }
+      if (!kept.empty()) expected.push_back(std::move(kept));
+    }
+    std::vector<std::vector<SimpleDeclarationSlice>> filtered;
+    for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens, reads_y)) {
+      filtered.emplace_back(block.declarations.begin(), block.declarations.end());
+    }
+    EXPECT_EQ(filtered, expected);
+  }
+}
+
+// A block without declarations of its own still encloses the blocks in it;
+// a `{` that nothing closes does not.
+TEST(Declarations, ReaderTellsTheOutermostBlocks) {
+  struct Case {
+    std::string_view source;
+    std::vector<bool> outermost;  // of each block the reader gives
+  };
+  const Case cases[] = {
+      {".a{x:1} .b{y:2}", {true, true}},
+      {"@media print{.a{x:1} .b{y:2}} .c{z:3}", {false, false, true}},
+      {".a{x:1; .b{y:2}}", {true, false}},
+      {"{ .a{x:1}", {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const LexTokenList tokens = materialize_lex_tokens(c.source, StyleDialect::Css);
+    SimpleDeclarationBlockReader reader(tokens);
+    std::vector<bool> outermost;
+    while (const auto block = reader.next()) outermost.push_back(block->outermost);
+    EXPECT_EQ(outermost, c.outermost);
   }
 }
 

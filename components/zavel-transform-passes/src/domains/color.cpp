@@ -347,8 +347,11 @@ struct DeclarationOutcome {
   bool removed = false;
 };
 
-// The outcomes of the simple declarations of one block. The repeats are
-// looked for only in outermost blocks (`outermost`).
+// The outcomes of the simple declarations of one block that set a colour
+// property, in block order: only those are rewritten, or dropped as a
+// repeat of the declaration right before them, which then sets the same
+// property. The repeats are looked for only in outermost blocks
+// (`outermost`).
 std::vector<DeclarationOutcome>
 compress_block_declarations(std::string_view text, const LexTokenList& tokens,
                             std::span<const SimpleDeclarationSlice> slices,
@@ -365,12 +368,11 @@ compress_block_declarations(std::string_view text, const LexTokenList& tokens,
         outcome.rewritten = true;
       }
     }
-    if (!outermost || d == 0) continue;
+    if (!outermost || d == 0 || slices[d - 1].index + 1 != slice.index) continue;
     const SimpleDeclarationSlice& earlier = slices[d - 1];
     outcome.removed =
         !earlier.important && !slice.important && earlier.property == slice.property &&
         outcomes[d - 1].value == outcome.value &&
-        is_static_color_reference_property(slice.property) &&
         helpers::declarations::declaration_ranges_are_adjacent(tokens, slices.subspan(d - 1, 2));
   }
   return outcomes;
@@ -489,16 +491,24 @@ RewriteResult compress_css_colors_with_lexer(std::string_view text, StyleDialect
   const std::vector<SourceReplacement> hex_edits = hex_token_edits(tokens);
   uint64_t count = hex_edits.size();
   std::vector<SourceReplacement> edits;
-  const std::vector<helpers::tokens::BraceBlock> blocks = helpers::tokens::brace_blocks(tokens);
-  std::size_t next_outermost = 0;  // the first token after the outermost block visited last
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (blocks[b].right == helpers::tokens::NO_MATCHING_BRACE) continue;
-    const bool outermost = blocks[b].left >= next_outermost;
-    if (outermost) next_outermost = blocks[b].right + 1;
-    const std::vector<SimpleDeclarationSlice> slices =
-        helpers::declarations::collect_simple_declarations_in_brace_block(tokens, blocks, b);
+  // Most declarations set no colour property: they are told apart on their
+  // tokens and never read into slices.
+  std::string scratch;
+  std::vector<SimpleDeclarationSlice> slices;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    slices.clear();
+    for (std::size_t d = 0; d < block->declarations.size(); ++d) {
+      const helpers::declarations::SimpleDeclarationTokens& declaration = block->declarations[d];
+      if (!is_static_color_reference_property(
+              helpers::declarations::declaration_property(tokens, declaration, scratch))) {
+        continue;
+      }
+      slices.push_back(helpers::declarations::simple_declaration_slice(tokens, declaration,
+                                                                       static_cast<uint32_t>(d)));
+    }
     const std::vector<DeclarationOutcome> outcomes =
-        compress_block_declarations(text, tokens, slices, hex_edits, outermost);
+        compress_block_declarations(text, tokens, slices, hex_edits, block->outermost);
     for (std::size_t d = 0; d < slices.size(); ++d) {
       const DeclarationOutcome& outcome = outcomes[d];
       count += static_cast<uint64_t>(outcome.rewritten) + static_cast<uint64_t>(outcome.removed);

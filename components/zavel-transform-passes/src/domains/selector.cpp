@@ -355,7 +355,7 @@ std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSli
 // The edits of the keyframe selectors in the block `[open, close]`.
 void append_keyframe_selector_edits(std::string_view text, const LexTokenList& tokens,
                                     std::size_t open, std::size_t close,
-                                    std::span<const std::size_t> right_brace_of,
+                                    std::span<const helpers::tokens::BraceBlock> blocks,
                                     std::vector<SourceReplacement>& edits) {
   std::size_t first = open + 1;
   for (std::size_t i = open + 1; i < close; ++i) {
@@ -389,8 +389,9 @@ void append_keyframe_selector_edits(std::string_view text, const LexTokenList& t
         }
       }
     }
-    if (right_brace_of[i] == helpers::tokens::NO_MATCHING_BRACE) return;
-    i = right_brace_of[i];
+    const std::size_t right = helpers::tokens::matching_right_brace_in(blocks, i);
+    if (right == helpers::tokens::NO_MATCHING_BRACE) return;
+    i = right;
     first = i + 1;
   }
 }
@@ -399,7 +400,7 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
                                                     const LexTokenList& tokens) {
   constexpr std::array<SyntaxKind, 2> stops = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
   helpers::tokens::NextTokenOfKinds prelude_end(tokens, stops);
-  std::vector<std::size_t> right_brace_of;  // found at the first rule
+  std::vector<helpers::tokens::BraceBlock> blocks;  // found at the first rule
   std::vector<SourceReplacement> edits;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != SyntaxKind::AtKeyword ||
@@ -408,11 +409,10 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
     }
     const std::size_t open = prelude_end.after(i);
     if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftBrace) continue;
-    if (right_brace_of.empty())
-      right_brace_of = helpers::tokens::matching_right_brace_indexes(tokens);
-    const std::size_t close = right_brace_of[open];
+    if (blocks.empty()) blocks = helpers::tokens::brace_blocks(tokens);
+    const std::size_t close = helpers::tokens::matching_right_brace_in(blocks, open);
     if (close == helpers::tokens::NO_MATCHING_BRACE) continue;
-    append_keyframe_selector_edits(text, tokens, open, close, right_brace_of, edits);
+    append_keyframe_selector_edits(text, tokens, open, close, blocks, edits);
     i = close;
   }
   return edits;

@@ -1526,11 +1526,18 @@ namespace {
 std::vector<SimpleDeclarationSlice>
 respelt_declaration_slices(const LexTokenList& tokens,
                            std::span<const helpers::declarations::SimpleDeclarationTokens> block) {
-  std::vector<SimpleDeclarationSlice> slices =
-      helpers::declarations::simple_declaration_slices(tokens, block);
-  for (std::size_t d = 0; d < slices.size(); ++d) {
-    if (slices[d].property.starts_with("--")) continue;
-    slices[d].value = unit::respelt_declaration_value(tokens, block[d], slices[d].property);
+  std::vector<SimpleDeclarationSlice> slices;
+  slices.reserve(block.size());
+  std::string scratch;
+  for (std::size_t d = 0; d < block.size(); ++d) {
+    const auto index = static_cast<uint32_t>(d);
+    const std::string_view property =
+        helpers::declarations::declaration_property(tokens, block[d], scratch);
+    slices.push_back(property.starts_with("--")
+                         ? helpers::declarations::simple_declaration_slice(tokens, block[d], index)
+                         : helpers::declarations::simple_declaration_slice_with_value(
+                               tokens, block[d], index,
+                               unit::respelt_declaration_value(tokens, block[d], property)));
   }
   return slices;
 }

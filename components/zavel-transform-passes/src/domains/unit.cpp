@@ -154,13 +154,20 @@ bool drops_repeat(std::string_view property) {
              REPEATABLE_PROPERTIES.end();
 }
 
+// Whether the whole-value and repeat phases act on a declaration of
+// `property`; the others are never read into slices.
+bool has_value_or_repeat_rule(std::string_view property) {
+  return value_rule_of(property) != nullptr || drops_repeat(property);
+}
+
 bool is_opacity_property(std::string_view property) {
   return property == "opacity" || property == "fill-opacity" || property == "stroke-opacity";
 }
 
 // Where a declaration's property stands while the tokens are walked. The
 // candidate is a view of its token, which the list being walked keeps
-// alive; it is lower-cased only once its colon makes it a property.
+// alive; it is lower-cased only when a token of its value asks for it, which
+// few do.
 class PropertyTracker {
 public:
   void pass(const LexToken& token) {
@@ -191,7 +198,8 @@ public:
     switch (token.kind) {
     case SyntaxKind::Colon:
       has_current_ = candidate_.has_value();
-      if (has_current_) current_ = AsciiLowerCased(*candidate_).view();
+      if (has_current_) current_written_ = *candidate_;
+      lowered_ = false;
       candidate_.reset();
       may_start_ = false;
       return;
@@ -213,8 +221,10 @@ public:
 
   /// The property of the declaration whose value is being walked, unless it
   /// is a custom property.
-  const std::string* property() const {
-    if (!has_current_ || current_.starts_with("--")) return nullptr;
+  const std::string* property() {
+    if (!has_current_ || current_written_.starts_with("--")) return nullptr;
+    if (!lowered_) current_ = AsciiLowerCased(current_written_).view();
+    lowered_ = true;
     return &current_;
   }
   /// Whether the walk is inside a function call or other parentheses.
@@ -224,6 +234,8 @@ private:
   bool may_start_ = false;
   std::optional<std::string_view> candidate_;
   bool has_current_ = false;
+  std::string_view current_written_;  // the property as its token has it
+  bool lowered_ = false;              // whether `current_` holds it lower-cased
   std::string current_;
   std::size_t paren_depth_ = 0;
 };
@@ -308,6 +320,10 @@ PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& token
       text, tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
         ++next;
         tracker.pass(token);
+        // Only these kinds carry a unit.
+        if (token.kind != SyntaxKind::Percentage && token.kind != SyntaxKind::Dimension) {
+          return std::nullopt;
+        }
         const std::string* property = tracker.property();
         if (property == nullptr) return std::nullopt;
         rewritten = normalized_unit_token(token.kind, token.text,
@@ -363,8 +379,9 @@ void add_repeated_declaration_ranges(const LexTokenList& tokens,
   for (std::size_t i = 1; i < declarations.size(); ++i) {
     const SimpleDeclarationSlice& first = declarations[i - 1];
     const SimpleDeclarationSlice& second = declarations[i];
-    if (first.important || second.important || first.property != second.property ||
-        first.value != second.value || !drops_repeat(first.property) ||
+    if (first.index + 1 != second.index || first.important || second.important ||
+        first.property != second.property || first.value != second.value ||
+        !drops_repeat(first.property) ||
         !helpers::declarations::declaration_ranges_are_adjacent(tokens,
                                                                 declarations.subspan(i - 1, 2))) {
       continue;
@@ -461,7 +478,8 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   const runtime::lex_cache::SharedLexTokens lexed =
       runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
   const helpers::declarations::DeclarationBlocks blocks =
-      helpers::declarations::collect_simple_declarations_of_blocks(*lexed);
+      helpers::declarations::collect_simple_declarations_of_blocks(*lexed,
+                                                                   has_value_or_repeat_rule);
   const PhaseOutput values = rewrite_whole_values(after_tokens, blocks);
   std::optional<std::vector<ByteRange>> removals;
   if (values.rewrites.empty()) {
@@ -475,7 +493,8 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
     }
     if (!removals) {
       removals = repeated_declaration_ranges(
-          *relexed, helpers::declarations::collect_simple_declarations_of_blocks(*relexed));
+          *relexed, helpers::declarations::collect_simple_declarations_of_blocks(
+                        *relexed, has_value_or_repeat_rule));
     }
   }
   RewriteResult repeats =
@@ -510,6 +529,12 @@ respelt_declaration_value(const LexTokenList& tokens,
                           const helpers::declarations::SimpleDeclarationTokens& declaration,
                           std::string_view property) {
   std::string text;
+  // Respelling seldom lengthens a value: room for it as written spares the
+  // regrowth of a long one.
+  if (declaration.colon + 1 < declaration.value_end) {
+    text.reserve(tokens[declaration.value_end - 1].range.end -
+                 tokens[declaration.colon + 1].range.start);
+  }
   std::optional<SyntaxKind> previous;  // of the last token written
   bool spaced = false;                 // white space since then
   std::size_t parentheses = 0;

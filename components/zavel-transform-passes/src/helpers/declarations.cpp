@@ -174,30 +174,30 @@ slice_of(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
   std::optional<std::string> value =
       trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end);
   if (!value) return std::nullopt;
-  const LexToken property = tokens[declaration.property];
-  return SimpleDeclarationSlice{.property = property.kind == SyntaxKind::Ident
-                                                ? ascii::ascii_lowercase(property.text)
-                                                : std::string(property.text),
-                                .value = std::move(*value),
-                                .start = property.range.start,
-                                .end = declaration.end,
-                                .index = index,
-                                .important = declaration.important,
-                                .next_token_index = declaration.next_token_index};
+  return simple_declaration_slice_with_value(tokens, declaration, index, std::move(*value));
 }
 
-// The walk of one block, its declarations appended to `slices`.
+// The walk of one block, its declarations appended to `slices`: those whose
+// property `reads` lets through (all without it), each with its index among
+// all of the block's declarations.
 template <class RightBraceOf>
 void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
-                          RightBraceOf right_brace_of,
+                          RightBraceOf right_brace_of, PropertyFilter reads,
                           std::vector<SimpleDeclarationSlice>& slices) {
-  const std::size_t first_slice = slices.size();
+  uint32_t index = 0;
+  std::string scratch;
   walk_declarations(
       tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& declaration) {
-        std::optional<SimpleDeclarationSlice> slice =
-            slice_of(tokens, declaration, static_cast<uint32_t>(slices.size() - first_slice));
+        if (reads != nullptr && !reads(declaration_property(tokens, declaration, scratch))) {
+          // Passed over, but a declaration all the same unless blank.
+          if (tokens_are_blank(tokens, declaration.colon + 1, declaration.value_end)) return false;
+          ++index;
+          return true;
+        }
+        std::optional<SimpleDeclarationSlice> slice = slice_of(tokens, declaration, index);
         if (!slice) return false;
         slices.push_back(std::move(*slice));
+        ++index;
         return true;
       });
 }
@@ -234,10 +234,10 @@ private:
 // The walk of the block that entry `block` of `blocks` opens.
 void collect_declarations_in_brace_block(const LexTokenList& tokens,
                                          std::span<const tokens::BraceBlock> blocks,
-                                         std::size_t block,
+                                         std::size_t block, PropertyFilter reads,
                                          std::vector<SimpleDeclarationSlice>& slices) {
   collect_declarations(tokens, blocks[block].left, blocks[block].right, NestedBraces(blocks, block),
-                       slices);
+                       reads, slices);
 }
 
 }  // namespace
@@ -248,18 +248,20 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const L
   std::vector<SimpleDeclarationSlice> slices;
   collect_declarations(
       tokens, left, right,
-      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); }, slices);
+      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); }, nullptr,
+      slices);
   return slices;
 }
 
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
     const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block) {
   std::vector<SimpleDeclarationSlice> slices;
-  collect_declarations_in_brace_block(tokens, blocks, block, slices);
+  collect_declarations_in_brace_block(tokens, blocks, block, nullptr, slices);
   return slices;
 }
 
-DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens) {
+DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens,
+                                                        PropertyFilter reads) {
   const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
   DeclarationBlocks found;
   // A declaration takes four tokens at least ("a:b;") and most sheets spend
@@ -272,7 +274,7 @@ DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& toke
   for (std::size_t block = 0; block < blocks.size(); ++block) {
     if (blocks[block].right == tokens::NO_MATCHING_BRACE) continue;
     const std::size_t first = found.declarations_.size();
-    collect_declarations_in_brace_block(tokens, blocks, block, found.declarations_);
+    collect_declarations_in_brace_block(tokens, blocks, block, reads, found.declarations_);
     if (found.declarations_.size() == first) continue;
     found.blocks_.push_back({.left = blocks[block].left, .right = blocks[block].right});
     firsts.push_back(first);
@@ -292,6 +294,10 @@ std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader:
   while (block_ < blocks_.size()) {
     const std::size_t block = block_++;
     if (blocks_[block].right == tokens::NO_MATCHING_BRACE) continue;
+    // Blocks without declarations are skipped, but they still enclose
+    // those after them.
+    const bool outermost = blocks_[block].left >= next_outermost_;
+    if (outermost) next_outermost_ = blocks_[block].right + 1;
     declarations_.clear();
     walk_declarations(tokens_, blocks_[block].left, blocks_[block].right,
                       NestedBraces(blocks_, block), [&](const SimpleDeclarationTokens& found) {
@@ -302,8 +308,10 @@ std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader:
                         return true;
                       });
     if (declarations_.empty()) continue;
-    return Block{
-        .left = blocks_[block].left, .right = blocks_[block].right, .declarations = declarations_};
+    return Block{.left = blocks_[block].left,
+                 .right = blocks_[block].right,
+                 .declarations = declarations_,
+                 .outermost = outermost};
   }
   return std::nullopt;
 }
@@ -319,6 +327,22 @@ std::string_view declaration_property(const LexTokenList& tokens,
   }
   scratch = ascii::ascii_lowercase(text);
   return scratch;
+}
+
+SimpleDeclarationSlice
+simple_declaration_slice_with_value(const LexTokenList& tokens,
+                                    const SimpleDeclarationTokens& declaration, uint32_t index,
+                                    std::string value) {
+  const LexToken property = tokens[declaration.property];
+  return SimpleDeclarationSlice{.property = property.kind == SyntaxKind::Ident
+                                                ? ascii::ascii_lowercase(property.text)
+                                                : std::string(property.text),
+                                .value = std::move(value),
+                                .start = property.range.start,
+                                .end = declaration.end,
+                                .index = index,
+                                .important = declaration.important,
+                                .next_token_index = declaration.next_token_index};
 }
 
 SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,
@@ -342,6 +366,12 @@ simple_declaration_slices(const LexTokenList& tokens,
 
 bool declaration_value_holds(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
                              char c) {
+  if (declaration.colon + 1 >= declaration.value_end) return false;
+  // Tokens lexed together are one text, searched at once.
+  if (const std::optional<std::string_view> text =
+          tokens.adjacent_text(declaration.colon + 1, declaration.value_end)) {
+    return text->find(c) != std::string_view::npos;
+  }
   for (std::size_t at = declaration.colon + 1; at < declaration.value_end; ++at) {
     if (tokens[at].text.find(c) != std::string_view::npos) return true;
   }

@@ -50,6 +50,10 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const L
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
     const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block);
 
+/// Which declarations a walk reads into slices, by their property as a
+/// slice names it; null reads them all.
+using PropertyFilter = bool (*)(std::string_view property);
+
 /// The simple declarations of one block: the indexes of its `{` and `}`.
 struct BlockDeclarations {
   std::size_t left = 0;
@@ -77,7 +81,8 @@ public:
   operator std::span<const BlockDeclarations>() const { return blocks_; }
 
 private:
-  friend DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+  friend DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens,
+                                                                 PropertyFilter reads);
   std::vector<SimpleDeclarationSlice> declarations_;
   std::vector<BlockDeclarations> blocks_;
 };
@@ -85,8 +90,14 @@ private:
 /// `collect_simple_declarations_in_block` of every block whose `{` has a
 /// matching `}`, in order of the `{`; blocks without declarations are left
 /// out. Each block is read on its own, its nested blocks skipped, and the
-/// whole walk is linear in the token count however deep blocks nest.
-DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens);
+/// whole walk is linear in the token count however deep blocks nest. With
+/// `reads`, only the declarations it lets through are read into slices
+/// (each keeping its `index` among all of its block, so that two slices
+/// stand next to each other in the block when their indexes do), and blocks
+/// left without any are left out: a pass that acts on a few properties
+/// copies no text of the others.
+DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens,
+                                                        PropertyFilter reads = nullptr);
 
 /// Where one simple declaration lies among the tokens: what a
 /// `SimpleDeclarationSlice` tells of it, with no text copied out.
@@ -113,6 +124,7 @@ public:
     std::size_t left = 0;
     std::size_t right = 0;
     std::span<const SimpleDeclarationTokens> declarations{};
+    bool outermost = false;  // no block whose `{` has a matching `}` holds it
   };
   /// The next block that has declarations; none after the last.
   std::optional<Block> next();
@@ -121,6 +133,7 @@ private:
   const LexTokenList& tokens_;
   std::vector<tokens::BraceBlock> blocks_;
   std::size_t block_ = 0;
+  std::size_t next_outermost_ = 0;  // the first token after the last outermost block
   std::vector<SimpleDeclarationTokens> declarations_;
 };
 
@@ -139,6 +152,14 @@ std::string_view declaration_property(const LexTokenList& tokens,
 SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,
                                                 const SimpleDeclarationTokens& declaration,
                                                 uint32_t index);
+
+/// `simple_declaration_slice` with `value` in place of the value its tokens
+/// give: for a pass that reads values respelt, without copying them as
+/// written first.
+SimpleDeclarationSlice
+simple_declaration_slice_with_value(const LexTokenList& tokens,
+                                    const SimpleDeclarationTokens& declaration, uint32_t index,
+                                    std::string value);
 
 /// The slices of one block's `declarations` (a reader's block), in order.
 std::vector<SimpleDeclarationSlice>

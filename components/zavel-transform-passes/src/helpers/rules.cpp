@@ -39,7 +39,10 @@ bool block_is_flat(const LexTokenList& tokens, std::size_t left, std::size_t rig
 
 std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
                                                  const LexTokenList& tokens, RuleWalk walk) {
-  const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
+  // The walk meets every `{` in order, so the next entry of the brace list
+  // is always the one of the `{` at hand: an entry per brace, not per token.
+  const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
+  std::size_t next_block = 0;
   std::vector<SimpleRuleSlice> slices;
   std::vector<std::size_t> prelude_start = {0};
   std::vector<std::pair<uint64_t, uint64_t>> contexts = {{0, source.size()}};
@@ -53,7 +56,7 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
       prelude_start[depth] = i + 1;
     } else if (kind == SyntaxKind::LeftBrace) {
       const std::size_t first = prelude_start[depth];
-      const std::size_t right = matches[i];
+      const std::size_t right = blocks[next_block++].right;
       const bool considered = right != tokens::NO_MATCHING_BRACE &&
                               (walk != RuleWalk::TopLevel || depth == 0) &&
                               is_ordinary_top_level_rule_prelude(tokens, first, i) &&

@@ -77,6 +77,14 @@ std::vector<BraceBlock> brace_blocks(const LexTokenList& tokens) {
   return blocks;
 }
 
+std::size_t matching_right_brace_in(std::span<const BraceBlock> blocks, std::size_t left) {
+  const auto found =
+      std::lower_bound(blocks.begin(), blocks.end(), left,
+                       [](const BraceBlock& block, std::size_t at) { return block.left < at; });
+  if (found == blocks.end() || found->left != left) return NO_MATCHING_BRACE;
+  return found->right;
+}
+
 std::size_t NextTokenOfKinds::after(std::size_t index) {
   // No stop lies between the last scan's start and its stop, so an index in
   // that range has the same stop.

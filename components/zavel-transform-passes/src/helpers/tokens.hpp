@@ -56,6 +56,12 @@ struct BraceBlock {
 /// keeps an entry per brace only.
 std::vector<BraceBlock> brace_blocks(const LexTokenList& tokens);
 
+/// The index of the `}` matching the `{` at `left`, found by halving
+/// `blocks` (`brace_blocks` of the same list): `NO_MATCHING_BRACE` when
+/// nothing closes it or no `{` stands at `left`. For a walker that jumps
+/// over a few blocks, without a table the size of the list.
+std::size_t matching_right_brace_in(std::span<const BraceBlock> blocks, std::size_t left);
+
 /// The first token after a given one whose kind is one of a fixed set (where
 /// an at-rule's prelude or a statement ends), asked for at indexes that never
 /// decrease: a run of tokens that all end at the same stop is read once, so
