@@ -95,7 +95,8 @@ public:
     if (!zavel_syntax::is_trivia(kind)) scan_.last_significant = kind;
     if (kind == SyntaxKind::LeftBrace) {
       for (; unopened_ < open_.size(); ++unopened_) {
-        open_[unopened_].open = IrByteSpanV0{token.start, token.end};
+        open_[unopened_].open_start = token.start;
+        open_[unopened_].open_end = token.end;
       }
       ++braces_open_;
     } else if (kind == SyntaxKind::RightBrace) {
@@ -115,24 +116,30 @@ public:
     if (open_.empty()) {
       if (braces_open_ != 0) scan_.braces_balanced = false;
       if (!groups_open_.empty()) scan_.groups_balanced = false;
-      scan_.first_open = node.open;
+      if (node.has_open()) scan_.first_open = IrByteSpanV0{node.open_start, node.open_end};
       if (closes_seen_ != 0) scan_.last_close = last_close_;
     }
     if (open_.size() < min_depth_) return;
-    if (!node.open || node.closes_before == closes_seen_) return;
-    if (last_close_.first < node.open->second) return;
+    if (!node.has_open() || node.closes_before == closes_seen_) return;
+    if (last_close_.first < node.open_end) return;
     scan_.block_spans.push_back(IrBlockSpanV0{.start = node.start,
-                                              .open_start = node.open->first,
-                                              .open_end = node.open->second,
+                                              .open_start = node.open_start,
+                                              .open_end = node.open_end,
                                               .close_start = last_close_.first,
                                               .close_end = last_close_.second});
   }
 
 private:
+  // Plain words, no optional: a node is pushed for every node of the tree,
+  // and an engaged flag written as a byte and read back in a wider word
+  // stalls the copy.
   struct OpenNode {
-    uint64_t start = 0;
+    static constexpr uint32_t NOT_OPENED = UINT32_MAX;  // no token starts there
+    uint32_t start = 0;
+    uint32_t open_start = NOT_OPENED;  // the node's first `{`, once met
+    uint32_t open_end = 0;
     uint64_t closes_before = 0;  // `}` met before the node was entered
-    std::optional<IrByteSpanV0> open{};
+    bool has_open() const { return open_start != NOT_OPENED; }
   };
 
   void note_group(SyntaxKind kind) {
@@ -158,7 +165,7 @@ private:
 
   void note_candidate(const green_tree::CursorNode& node) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(node.green->kind());
-    if (!noted_kinds().contains(kind)) return;
+    if (!noted_.contains(kind)) return;
     if (const std::optional<IrNodeKindV0> candidate = candidate_kind(kind)) {
       scan_.node_spans.push_back({.start = node.start, .end = node.end, .kind = *candidate});
     }
@@ -170,6 +177,7 @@ private:
   }
 
   TreeScan& scan_;
+  const zavel_syntax::KindSet& noted_ = noted_kinds();
   bool collects_candidates_ = false;
   std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
