@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <numeric>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -150,21 +148,42 @@ std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFact
 std::vector<TransformCstProvenanceAnchorV0>
 number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   // The key is total but for nodes equal in all four parts, which are
-  // interchangeable; the stable sort keeps even those in push order. It
-  // sorts positions, and each node then moves once: a node is large, and
-  // moving nodes through the sort's merges cost a sixth of a build.
-  std::vector<std::size_t> order(nodes.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&nodes](std::size_t left, std::size_t right) {
-    const StableTransformIrNodeV0& a = nodes[left];
-    const StableTransformIrNodeV0& b = nodes[right];
-    return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
-           std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
-  });
-  std::vector<StableTransformIrNodeV0> sorted;
-  sorted.reserve(nodes.size());
-  for (const std::size_t at : order) sorted.push_back(std::move(nodes[at]));
-  nodes = std::move(sorted);
+  // interchangeable; the push position, compared last, keeps even those in
+  // push order, as a stable sort would. The sort moves small records that
+  // hold the span and kind, so that only ties on all three read the labels
+  // in the nodes; each node then moves once, since a node is large. Facts
+  // come in one sorted list per family, so a sheet with a single family
+  // needs no sort at all.
+  struct SortKey {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::size_t position = 0;
+    Kind kind = Kind::ClassSelector;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    keys.push_back({.start = nodes[i].source_span_start,
+                    .end = nodes[i].source_span_end,
+                    .position = i,
+                    .kind = nodes[i].kind});
+  }
+  const auto comes_before = [&nodes](const SortKey& a, const SortKey& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end < b.end;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    const std::string& a_label = nodes[a.position].label;
+    const std::string& b_label = nodes[b.position].label;
+    if (a_label != b_label) return a_label < b_label;
+    return a.position < b.position;
+  };
+  if (!std::ranges::is_sorted(keys, comes_before)) {
+    std::ranges::sort(keys, comes_before);
+    std::vector<StableTransformIrNodeV0> sorted;
+    sorted.reserve(nodes.size());
+    for (const SortKey& key : keys) sorted.push_back(std::move(nodes[key.position]));
+    nodes = std::move(sorted);
+  }
   std::vector<TransformCstProvenanceAnchorV0> anchors;
   anchors.reserve(nodes.size());
   // The occurrence counts only earlier nodes with the same semantic key,
