@@ -101,11 +101,16 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
   // Nodes by start, with the largest end up to each: the nodes overlapping a
   // range are found walking back from the last one starting before its end
   // until no earlier node reaches past its start.
+  // A built stable IR lists its nodes by start already, which one look
+  // tells; the sort is for node lists made otherwise.
   std::vector<std::size_t> by_start(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) by_start[i] = i;
-  std::stable_sort(by_start.begin(), by_start.end(), [&](std::size_t l, std::size_t r) {
+  const auto starts_before = [&](std::size_t l, std::size_t r) {
     return nodes[l].source_span_start < nodes[r].source_span_start;
-  });
+  };
+  if (!std::ranges::is_sorted(by_start, starts_before)) {
+    std::ranges::stable_sort(by_start, starts_before);
+  }
   std::vector<uint64_t> running_end(by_start.size());
   uint64_t largest = 0;
   for (std::size_t i = 0; i < by_start.size(); ++i) {
