@@ -6,10 +6,10 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/tree_kinds.hpp"
-#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-transform-cst/src/transform_ir/span_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <string>
@@ -68,10 +68,24 @@ bool is_css_module_node_kind(SyntaxKind kind) {
          kind == SyntaxKind::CssModuleComposesDeclaration;
 }
 
-// The kinds of the nodes the walk notes: asked of every node, so one load.
-const zavel_syntax::KindSet& noted_kinds() {
-  static const zavel_syntax::KindSet kinds(
-      [](SyntaxKind kind) { return candidate_kind(kind) || is_css_module_node_kind(kind); });
+// What the walk notes of a node of one kind: asked of every node, so one
+// load answers it.
+struct NotedKind {
+  bool noted = false;
+  std::optional<IrNodeKindV0> candidate;
+};
+
+// `NotedKind` by raw kind, for every raw kind a tree holds.
+const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_kinds() {
+  static const auto kinds = [] {
+    std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> noted{};
+    for (uint32_t raw = 0; raw < noted.size(); ++raw) {
+      const auto kind = static_cast<SyntaxKind>(raw);
+      noted[raw].candidate = candidate_kind(kind);
+      noted[raw].noted = noted[raw].candidate || is_css_module_node_kind(kind);
+    }
+    return noted;
+  }();
   return kinds;
 }
 
@@ -85,6 +99,12 @@ public:
       : scan_(scan), collects_candidates_(collects_candidates), min_depth_(min_depth) {}
 
   bool enter(const green_tree::CursorNode& node) {
+    // The walk is bound by loading nodes the parse left out of the cache;
+    // asking for the children while this node's first are walked overlaps
+    // those loads.
+    for (const green_tree::GreenChild& child : node.green->children()) {
+      if (const green_tree::GreenNode* inner = child.as_node()) __builtin_prefetch(inner);
+    }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
     if (collects_candidates_) note_candidate(node);
     return true;
@@ -165,9 +185,11 @@ private:
 
   void note_candidate(const green_tree::CursorNode& node) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(node.green->kind());
-    if (!noted_.contains(kind)) return;
-    if (const std::optional<IrNodeKindV0> candidate = candidate_kind(kind)) {
-      scan_.node_spans.push_back({.start = node.start, .end = node.end, .kind = *candidate});
+    assert(zavel_syntax::into_raw(kind) < noted_.size() && "kind_of gives kinds of the list");
+    const NotedKind& noted = noted_[zavel_syntax::into_raw(kind)];
+    if (!noted.noted) return;
+    if (noted.candidate) {
+      scan_.node_spans.push_back({.start = node.start, .end = node.end, .kind = *noted.candidate});
     }
     if (kind == SyntaxKind::CssModuleExportBlock || kind == SyntaxKind::CssModuleImportBlock) {
       scan_.css_module_nodes.module_blocks.emplace_back(node.start, node.end);
@@ -177,7 +199,7 @@ private:
   }
 
   TreeScan& scan_;
-  const zavel_syntax::KindSet& noted_ = noted_kinds();
+  const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_ = noted_kinds();
   bool collects_candidates_ = false;
   std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
@@ -660,12 +682,29 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
   placed_spans.reserve(placed.size());
   for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
 
+  // Whether a block inside `span` may start at or after `first_inside`
+  // (the first block starting at or after the span), where `after_start` is
+  // the first starting after the span starts. The blocks starting where the
+  // first does come by ascending end, so when the first ends past the span
+  // all of them do: the first block's selector and the rule it begins are
+  // the common case, and the search then has nothing to look for.
+  const auto may_hold_block = [&](auto first_inside, auto after_start, IrByteSpanV0 span) {
+    if (first_inside == by_extent.end() || first_inside->first.first >= span.second) return false;
+    if (first_inside->first.second <= span.second) return true;
+    const auto next =
+        first_inside->first.first == span.first
+            ? after_start
+            : std::ranges::upper_bound(first_inside, by_extent.end(), first_inside->first.first, {},
+                                       [](const auto& entry) { return entry.first.first; });
+    return next != by_extent.end() && next->first.first < span.second;
+  };
+
   std::vector<IrBlockIndicesV0> choices(spans.size());
   const std::vector<std::optional<std::size_t>> enclosing =
       span_search::smallest_holding(bodies, placed_spans);
   // Spans that own no block of their own extent and that some block starts
-  // inside: only those may hold a smaller one. (A block is never empty: it
-  // holds at least its braces.)
+  // inside, not counting blocks that end past them: only those may hold a
+  // smaller one. (A block is never empty: it holds at least its braces.)
   std::vector<std::size_t> unmatched;
   std::vector<IrByteSpanV0> unmatched_spans;
   auto first_inside = by_extent.begin();  // the first block starting at or after the span
@@ -683,7 +722,7 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
     const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
     if (match != after_start && match->first == span) {
       choices[placed[k]].block = block_index(match->second);
-    } else if (first_inside != by_extent.end() && first_inside->first.first < span.second) {
+    } else if (may_hold_block(first_inside, after_start, span)) {
       unmatched.push_back(placed[k]);
       unmatched_spans.push_back(span);
     }
