@@ -1,12 +1,15 @@
 #include "zavel-transform-cst/src/stable_ir.hpp"
 
 #include "base/src/fnv1a.hpp"
+#include "base/src/sorted.hpp"
 #include "zavel-parser/src/facts.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace zavel_transform_cst::stable_ir {
@@ -91,7 +94,8 @@ Kind icss_node_kind(facts::ParsedIcssFactKind kind) {
 
 // One node per name fact. Includes, extend targets, placeholder definitions
 // and the edge lists name nothing the other lists do not, so they give none.
-std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFacts& style_facts) {
+// The names move out of the facts into the labels.
+std::vector<StableTransformIrNodeV0> nodes_of_facts(facts::ParsedStyleFacts& style_facts) {
   std::vector<StableTransformIrNodeV0> nodes;
   nodes.reserve(style_facts.selectors.size() + style_facts.variables.size() +
                 style_facts.sass_symbols.size() + style_facts.sass_module_edges.size() +
@@ -101,47 +105,79 @@ std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFact
   const auto push = [&nodes](Kind kind, std::string label, const auto& fact) {
     push_ir_node(nodes, kind, std::move(label), fact.start, fact.end);
   };
-  for (const facts::ParsedSelectorFact& fact : style_facts.selectors) {
+  for (facts::ParsedSelectorFact& fact : style_facts.selectors) {
     const Kind kind = fact.kind == facts::ParsedSelectorFactKind::Class ? Kind::ClassSelector
                       : fact.kind == facts::ParsedSelectorFactKind::Id  ? Kind::IdSelector
                                                                         : Kind::PlaceholderSelector;
-    push(kind, fact.name, fact);
+    push(kind, std::move(fact.name), fact);
   }
-  for (const facts::ParsedVariableFact& fact : style_facts.variables) {
-    push(variable_node_kind(fact.kind), fact.name, fact);
+  for (facts::ParsedVariableFact& fact : style_facts.variables) {
+    push(variable_node_kind(fact.kind), std::move(fact.name), fact);
   }
-  for (const facts::ParsedSassSymbolFact& fact : style_facts.sass_symbols) {
+  for (facts::ParsedSassSymbolFact& fact : style_facts.sass_symbols) {
     std::string label;
     label.reserve(fact.symbol_kind.size() + 1 + fact.name.size());
     label.append(fact.symbol_kind).append(":").append(fact.name);
     push(sass_symbol_node_kind(fact.kind), std::move(label), fact);
   }
-  for (const facts::ParsedSassModuleEdgeFact& fact : style_facts.sass_module_edges) {
-    push(Kind::SassModuleEdge, fact.source, fact);
+  for (facts::ParsedSassModuleEdgeFact& fact : style_facts.sass_module_edges) {
+    push(Kind::SassModuleEdge, std::move(fact.source), fact);
   }
-  for (const facts::ParsedAnimationFact& fact : style_facts.animations) {
+  for (facts::ParsedAnimationFact& fact : style_facts.animations) {
     push(fact.kind == facts::ParsedAnimationFactKind::KeyframesDeclaration
              ? Kind::KeyframesDeclaration
              : Kind::AnimationNameReference,
-         fact.name, fact);
+         std::move(fact.name), fact);
   }
-  for (const facts::ParsedCssModuleValueFact& fact : style_facts.css_module_values) {
-    push(css_module_value_node_kind(fact.kind), fact.name, fact);
+  for (facts::ParsedCssModuleValueFact& fact : style_facts.css_module_values) {
+    push(css_module_value_node_kind(fact.kind), std::move(fact.name), fact);
   }
-  for (const facts::ParsedCssModuleComposesFact& fact : style_facts.css_module_composes) {
+  for (facts::ParsedCssModuleComposesFact& fact : style_facts.css_module_composes) {
     push(fact.kind == facts::ParsedCssModuleComposesFactKind::Target
              ? Kind::CssModuleComposesTarget
              : Kind::CssModuleComposesImportSource,
-         fact.name, fact);
+         std::move(fact.name), fact);
   }
-  for (const facts::ParsedIcssFact& fact : style_facts.icss) {
-    push(icss_node_kind(fact.kind), fact.name, fact);
+  for (facts::ParsedIcssFact& fact : style_facts.icss) {
+    push(icss_node_kind(fact.kind), std::move(fact.name), fact);
   }
-  for (const facts::ParsedAtRuleFact& fact : style_facts.at_rules) {
-    push(Kind::AtRule, fact.name, fact);
+  for (facts::ParsedAtRuleFact& fact : style_facts.at_rules) {
+    push(Kind::AtRule, std::move(fact.name), fact);
   }
   return nodes;
 }
+
+// How often each semantic key came so far. Sized for every node up front,
+// so it never grows; a flat table rather than a node per key, since a large
+// sheet names tens of thousands of distinct keys, and each slot keeps the
+// key's hash so that a probe compares texts only on equal hashes.
+class OccurrenceTable {
+public:
+  explicit OccurrenceTable(std::size_t keys)
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * keys, 2))) {}
+
+  /// The number of earlier calls with `key`, which must outlive the table.
+  uint64_t next(std::string_view key) {
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.seen == 0) {
+        slot = {.key = key, .hash = hash, .seen = 1};
+        return 0;
+      }
+      if (slot.hash == hash && slot.key == key) return slot.seen++;
+    }
+  }
+
+private:
+  struct Slot {
+    std::string_view key;
+    std::size_t hash = 0;
+    uint64_t seen = 0;  // 0: a free slot
+  };
+  std::vector<Slot> slots_;  // open addressing, at most half full; the size a power of two
+};
 
 }  // namespace
 
@@ -152,8 +188,7 @@ number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   // push order, as a stable sort would. The sort moves small records that
   // hold the span and kind, so that only ties on all three read the labels
   // in the nodes; each node then moves once, since a node is large. Facts
-  // come in one sorted list per family, so a sheet with a single family
-  // needs no sort at all.
+  // come in one sorted list per family, which the sort merges.
   struct SortKey {
     uint64_t start = 0;
     uint64_t end = 0;
@@ -178,7 +213,7 @@ number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
     return a.position < b.position;
   };
   if (!std::ranges::is_sorted(keys, comes_before)) {
-    std::ranges::sort(keys, comes_before);
+    base::sort_by_runs(keys, comes_before);
     std::vector<StableTransformIrNodeV0> sorted;
     sorted.reserve(nodes.size());
     for (const SortKey& key : keys) sorted.push_back(std::move(nodes[key.position]));
@@ -188,16 +223,13 @@ number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   anchors.reserve(nodes.size());
   // The occurrence counts only earlier nodes with the same semantic key,
   // which is what keeps the additive keys of a name when unrelated names
-  // come and go. The map holds views into the nodes' own semantic keys,
+  // come and go. The table holds views into the nodes' own semantic keys,
   // which stay put while the walk only sets other fields.
-  std::unordered_map<std::string_view, uint64_t> occurrences;
-  occurrences.reserve(nodes.size());
+  OccurrenceTable occurrences(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     StableTransformIrNodeV0& node = nodes[i];
-    const auto [seen, is_first] = occurrences.try_emplace(node.semantic_key, 0);
-    if (!is_first) ++seen->second;
     node.node_id = "ir:" + std::to_string(i);
-    node.set_additive_node_key_seed(seen->second);
+    node.set_additive_node_key_seed(occurrences.next(node.semantic_key));
     node.provenance_anchor_index = i;
     anchors.push_back({.node_id = node.node_id,
                        .semantic_key = node.semantic_key,
@@ -263,8 +295,7 @@ void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIr
 StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature) {
-  const facts::ParsedStyleFacts style_facts =
-      zavel_parser::parse::collect_style_facts(source, dialect);
+  facts::ParsedStyleFacts style_facts = zavel_parser::parse::collect_style_facts(source, dialect);
   std::vector<StableTransformIrNodeV0> nodes = nodes_of_facts(style_facts);
   std::vector<TransformCstProvenanceAnchorV0> anchors = number_stable_ir_nodes(nodes);
   const uint64_t node_count = nodes.size();

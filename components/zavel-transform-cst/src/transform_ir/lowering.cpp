@@ -1,5 +1,6 @@
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
+#include "base/src/sorted.hpp"
 #include "green_tree/src/cursor.hpp"
 #include "green_tree/src/red.hpp"
 #include "zavel-parser/src/cst.hpp"
@@ -221,32 +222,10 @@ TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
   return scan;
 }
 
-// Sorts `items` by merging the runs already in order. A walk leaves a
-// node after the nodes inside it, so its blocks come in a few long runs
-// (one broken by each block that holds others), which a general sort
-// handles no better than random input.
-template <class T> void sort_by_runs(std::vector<T>& items) {
-  std::vector<std::size_t> run_starts;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i == 0 || items[i] < items[i - 1]) run_starts.push_back(i);
-  }
-  // Bottom-up: neighbouring runs merge pairwise until one is left.
-  while (run_starts.size() > 1) {
-    std::vector<std::size_t> merged;
-    merged.reserve(run_starts.size() / 2 + 1);
-    for (std::size_t r = 0; r < run_starts.size(); r += 2) {
-      merged.push_back(run_starts[r]);
-      if (r + 1 == run_starts.size()) break;
-      const std::size_t end = r + 2 < run_starts.size() ? run_starts[r + 2] : items.size();
-      const auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
-      std::inplace_merge(at(run_starts[r]), at(run_starts[r + 1]), at(end));
-    }
-    run_starts = std::move(merged);
-  }
-}
-
+// A walk leaves a node after the nodes inside it, so its blocks come in a
+// few long runs, one broken by each block that holds others.
 template <class T> std::vector<T> sorted_distinct(std::vector<T> items) {
-  sort_by_runs(items);
+  base::sort_by_runs(items);
   items.erase(std::unique(items.begin(), items.end()), items.end());
   return items;
 }
