@@ -33,6 +33,11 @@ struct NodeSpan {
   bool operator==(const NodeSpan&) const = default;
 };
 
+// What a walk of a tree gathers besides the block spans: the candidates
+// and CSS Modules nodes, or what tells whether the text ends a statement
+// (`groups_balanced` and `last_significant`, which ask about every token).
+enum class ScanExtras { None, Candidates, StatementEnd };
+
 // What one walk of a tree gathers. Node spans and CSS Modules nodes come in
 // tree order; block spans as their nodes are left.
 struct TreeScan {
@@ -44,10 +49,11 @@ struct TreeScan {
   std::optional<IrByteSpanV0> first_open;
   std::optional<IrByteSpanV0> last_close;
   bool braces_balanced = true;
-  // Whether every `(`, `[` and `{` closes, in order: an open one at the end
-  // of a text would take in whatever followed it.
+  // Only for `ScanExtras::StatementEnd`: whether every `(`, `[` and `{`
+  // closes, in order (an open one at the end of a text would take in
+  // whatever followed it), and the kind of the last token that is no white
+  // space or comment.
   bool groups_balanced = true;
-  // The kind of the last token that is no white space or comment.
   std::optional<SyntaxKind> last_significant;
 };
 
@@ -96,8 +102,8 @@ const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_kinds() 
 // one in constant time, however deep the tree.
 class ScanVisitor {
 public:
-  ScanVisitor(TreeScan& scan, bool collects_candidates, std::size_t min_depth)
-      : scan_(scan), collects_candidates_(collects_candidates), min_depth_(min_depth) {}
+  ScanVisitor(TreeScan& scan, ScanExtras extras, std::size_t min_depth)
+      : scan_(scan), extras_(extras), min_depth_(min_depth) {}
 
   bool enter(const green_tree::CursorNode& node) {
     // The walk is bound by loading nodes the parse left out of the cache;
@@ -107,13 +113,16 @@ public:
       if (const green_tree::GreenNode* inner = child.as_node()) __builtin_prefetch(inner);
     }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
-    if (collects_candidates_) note_candidate(node);
+    if (extras_ == ScanExtras::Candidates) note_candidate(node);
     return true;
   }
 
   bool token(const green_tree::CursorToken& token) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(token.green.kind());
-    if (!zavel_syntax::is_trivia(kind)) scan_.last_significant = kind;
+    if (extras_ == ScanExtras::StatementEnd) {
+      if (!zavel_syntax::is_trivia(kind)) scan_.last_significant = kind;
+      note_group(kind);
+    }
     if (kind == SyntaxKind::LeftBrace) {
       for (; unopened_ < open_.size(); ++unopened_) {
         open_[unopened_].open_start = token.start;
@@ -126,7 +135,6 @@ public:
       if (braces_open_ == 0) scan_.braces_balanced = false;
       braces_open_ = braces_open_ == 0 ? 0 : braces_open_ - 1;
     }
-    note_group(kind);
     return true;
   }
 
@@ -201,7 +209,7 @@ private:
 
   TreeScan& scan_;
   const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_ = noted_kinds();
-  bool collects_candidates_ = false;
+  ScanExtras extras_ = ScanExtras::None;
   std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
   std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
@@ -214,11 +222,11 @@ private:
 // Walks the tree `root`, whose text starts at `offset`, once; the blocks of
 // nodes with fewer than `min_depth` nodes around them are left out.
 TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
-                   const green_tree::TokenTexts& texts, bool collects_candidates,
+                   const green_tree::TokenTexts& texts, ScanExtras extras,
                    std::size_t min_depth = 0) {
   TreeScan scan;
   green_tree::TreeCursor cursor(texts);
-  cursor.walk(root, offset, ScanVisitor(scan, collects_candidates, min_depth));
+  cursor.walk(root, offset, ScanVisitor(scan, extras, min_depth));
   return scan;
 }
 
@@ -344,7 +352,8 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
 std::vector<NodeSpan> read_candidates(TransformIrV0& ir, zavel_syntax::StyleDialect dialect) {
   const zavel_parser::parse::ParseResult parse =
       zavel_parser::parse::parse_only(ir.source, dialect);
-  TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
+  TreeScan scan =
+      scan_tree(*parse.green, parse.source_offset, parse.token_texts(), ScanExtras::Candidates);
   ir.block_spans = sorted_distinct(std::move(scan.block_spans));
   ir.parse_error_spans.reserve(parse.diagnostics.size());
   for (const auto& diagnostic : parse.diagnostics) {
@@ -413,7 +422,7 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
 
 std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root) {
   return sorted_distinct(
-      scan_tree(root.green(), root.text_range().start, root.tree().token_texts(), false)
+      scan_tree(root.green(), root.text_range().start, root.tree().token_texts(), ScanExtras::None)
           .block_spans);
 }
 
@@ -422,7 +431,8 @@ namespace {
 IrTextBlocksV0 blocks_of_source(std::string_view text, zavel_syntax::StyleDialect dialect) {
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
   return {.block_spans = sorted_distinct(
-              scan_tree(*parse.green, parse.source_offset, parse.token_texts(), false).block_spans),
+              scan_tree(*parse.green, parse.source_offset, parse.token_texts(), ScanExtras::None)
+                  .block_spans),
           .parses_cleanly = parse.diagnostics.empty()};
 }
 
@@ -562,7 +572,7 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
     const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
     if (!parse.diagnostics.empty() || parse.source_offset != 0) return std::nullopt;
     // Below the root and the sheet node: the statements.
-    TreeScan scan = scan_tree(*parse.green, 0, parse.token_texts(), false, 2);
+    TreeScan scan = scan_tree(*parse.green, 0, parse.token_texts(), ScanExtras::StatementEnd, 2);
     // A kept statement after it starts afresh only after a closed block.
     const bool ends_statement = !scan.last_significant ||
                                 *scan.last_significant == SyntaxKind::RightBrace ||
