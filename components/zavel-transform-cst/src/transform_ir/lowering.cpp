@@ -345,6 +345,38 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
   return parents;
 }
 
+// What `assign_parent_links` gives nodes over `spans`, in their order.
+struct ParentLinks {
+  std::vector<std::optional<std::size_t>> parents;
+  std::vector<IrChildListV0> child_lists;
+  std::vector<IrNodeIdV0> child_ids;
+};
+
+ParentLinks parent_links_of(std::span<const IrByteSpanV0> spans) {
+  ParentLinks links{.parents = parents_by_containment(spans), .child_lists = {}, .child_ids = {}};
+  // The lists laid out one after another in parent order: each parent's
+  // list starts where the counts of the parents before it end.
+  std::vector<uint32_t> next_slot(spans.size());
+  for (const std::optional<std::size_t> parent : links.parents) {
+    if (parent) ++next_slot[*parent];
+  }
+  links.child_lists.reserve(spans.size());
+  uint32_t first = 0;
+  for (std::size_t position = 0; position < spans.size(); ++position) {
+    const uint32_t count = next_slot[position];
+    links.child_lists.push_back({.first = first, .count = count});
+    next_slot[position] = first;
+    first += count;
+  }
+  links.child_ids.assign(first, 0);
+  for (std::size_t position = 0; position < spans.size(); ++position) {
+    if (const std::optional<std::size_t> parent = links.parents[position]) {
+      links.child_ids[next_slot[*parent]++] = position;
+    }
+  }
+  return links;
+}
+
 // Parses the source of `ir` and reads from the parse what lowering needs:
 // the IR's block spans and parse error spans, and the candidates in document
 // order, merged. The parse, the largest structure of a lowering, is gone once
@@ -393,13 +425,18 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
   ir.nodes.reserve(candidates.size());
   ir.origins.reserve(candidates.size());
   {
+    // Blocks and parent links come from the spans before the nodes are made,
+    // so that the nodes, most of the IR's memory, are written once.
     std::vector<IrByteSpanV0> spans;
     spans.reserve(candidates.size());
     for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
     const std::vector<IrBlockIndicesV0> blocks = block_indices_for_spans(spans, ir.block_spans);
+    ParentLinks links = parent_links_of(spans);
     for (std::size_t id = 0; id < candidates.size(); ++id) {
       const NodeSpan& candidate = candidates[id];
-      ir.nodes.push_back(IrNodeV0{.id = id,
+      ir.nodes.push_back(IrNodeV0{.parent = links.parents[id],
+                                  .child_list = links.child_lists[id],
+                                  .id = id,
                                   .start = candidate.start,
                                   .end = candidate.end,
                                   .origin = id,
@@ -408,11 +445,9 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
                                   .enclosing_block_index = blocks[id].enclosing_block,
                                   .kind = candidate.kind});
       ir.origins.emplace_back(OriginalTextOriginV0{candidate.start, candidate.end});
+      if (!links.parents[id]) ir.roots.push_back(id);
     }
-  }
-  assign_parent_links(ir);
-  for (const IrNodeV0& node : ir.nodes) {
-    if (!node.parent) ir.roots.push_back(node.id);
+    ir.child_ids = std::move(links.child_ids);
   }
   ir.parse_error_count = ir.parse_error_spans.size();
   ir.source_parses_cleanly = ir.parse_error_spans.empty();
@@ -801,25 +836,12 @@ void assign_parent_links(TransformIrV0& ir) {
   std::vector<IrByteSpanV0> spans;
   spans.reserve(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) spans.emplace_back(node.start, node.end);
-  const std::vector<std::optional<std::size_t>> parents = parents_by_containment(spans);
-  // The lists laid out one after another in parent order: each parent's
-  // list starts where the counts of the parents before it end.
-  std::vector<uint32_t> next_slot(ir.nodes.size());
-  for (const std::optional<std::size_t> parent : parents) {
-    if (parent) ++next_slot[*parent];
-  }
-  uint32_t first = 0;
+  ParentLinks links = parent_links_of(spans);
   for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
-    const uint32_t count = next_slot[position];
-    ir.nodes[position].parent = parents[position];
-    ir.nodes[position].child_list = {.first = first, .count = count};
-    next_slot[position] = first;
-    first += count;
+    ir.nodes[position].parent = links.parents[position];
+    ir.nodes[position].child_list = links.child_lists[position];
   }
-  ir.child_ids.assign(first, 0);
-  for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
-    if (parents[position]) ir.child_ids[next_slot[*parents[position]]++] = position;
-  }
+  ir.child_ids = std::move(links.child_ids);
 }
 
 }  // namespace zavel_transform_cst::transform_ir::lowering
