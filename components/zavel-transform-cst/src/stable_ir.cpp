@@ -1,16 +1,17 @@
 #include "zavel-transform-cst/src/stable_ir.hpp"
 
 #include "base/src/fnv1a.hpp"
+#include "base/src/sorted.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
-#include <numeric>
-#include <tuple>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace zavel_transform_cst::stable_ir {
@@ -95,7 +96,8 @@ Kind icss_node_kind(facts::ParsedIcssFactKind kind) {
 
 // One node per name fact. Includes, extend targets, placeholder definitions
 // and the edge lists name nothing the other lists do not, so they give none.
-std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFacts& style_facts) {
+// The names move out of the facts into the labels.
+std::vector<StableTransformIrNodeV0> nodes_of_facts(facts::ParsedStyleFacts& style_facts) {
   std::vector<StableTransformIrNodeV0> nodes;
   nodes.reserve(style_facts.selectors.size() + style_facts.variables.size() +
                 style_facts.sass_symbols.size() + style_facts.sass_module_edges.size() +
@@ -105,82 +107,131 @@ std::vector<StableTransformIrNodeV0> nodes_of_facts(const facts::ParsedStyleFact
   const auto push = [&nodes](Kind kind, std::string label, const auto& fact) {
     push_ir_node(nodes, kind, std::move(label), fact.start, fact.end);
   };
-  for (const facts::ParsedSelectorFact& fact : style_facts.selectors) {
+  for (facts::ParsedSelectorFact& fact : style_facts.selectors) {
     const Kind kind = fact.kind == facts::ParsedSelectorFactKind::Class ? Kind::ClassSelector
                       : fact.kind == facts::ParsedSelectorFactKind::Id  ? Kind::IdSelector
                                                                         : Kind::PlaceholderSelector;
-    push(kind, fact.name, fact);
+    push(kind, std::move(fact.name), fact);
   }
-  for (const facts::ParsedVariableFact& fact : style_facts.variables) {
-    push(variable_node_kind(fact.kind), fact.name, fact);
+  for (facts::ParsedVariableFact& fact : style_facts.variables) {
+    push(variable_node_kind(fact.kind), std::move(fact.name), fact);
   }
-  for (const facts::ParsedSassSymbolFact& fact : style_facts.sass_symbols) {
+  for (facts::ParsedSassSymbolFact& fact : style_facts.sass_symbols) {
     std::string label;
     label.reserve(fact.symbol_kind.size() + 1 + fact.name.size());
     label.append(fact.symbol_kind).append(":").append(fact.name);
     push(sass_symbol_node_kind(fact.kind), std::move(label), fact);
   }
-  for (const facts::ParsedSassModuleEdgeFact& fact : style_facts.sass_module_edges) {
-    push(Kind::SassModuleEdge, fact.source, fact);
+  for (facts::ParsedSassModuleEdgeFact& fact : style_facts.sass_module_edges) {
+    push(Kind::SassModuleEdge, std::move(fact.source), fact);
   }
-  for (const facts::ParsedAnimationFact& fact : style_facts.animations) {
+  for (facts::ParsedAnimationFact& fact : style_facts.animations) {
     push(fact.kind == facts::ParsedAnimationFactKind::KeyframesDeclaration
              ? Kind::KeyframesDeclaration
              : Kind::AnimationNameReference,
-         fact.name, fact);
+         std::move(fact.name), fact);
   }
-  for (const facts::ParsedCssModuleValueFact& fact : style_facts.css_module_values) {
-    push(css_module_value_node_kind(fact.kind), fact.name, fact);
+  for (facts::ParsedCssModuleValueFact& fact : style_facts.css_module_values) {
+    push(css_module_value_node_kind(fact.kind), std::move(fact.name), fact);
   }
-  for (const facts::ParsedCssModuleComposesFact& fact : style_facts.css_module_composes) {
+  for (facts::ParsedCssModuleComposesFact& fact : style_facts.css_module_composes) {
     push(fact.kind == facts::ParsedCssModuleComposesFactKind::Target
              ? Kind::CssModuleComposesTarget
              : Kind::CssModuleComposesImportSource,
-         fact.name, fact);
+         std::move(fact.name), fact);
   }
-  for (const facts::ParsedIcssFact& fact : style_facts.icss) {
-    push(icss_node_kind(fact.kind), fact.name, fact);
+  for (facts::ParsedIcssFact& fact : style_facts.icss) {
+    push(icss_node_kind(fact.kind), std::move(fact.name), fact);
   }
-  for (const facts::ParsedAtRuleFact& fact : style_facts.at_rules) {
-    push(Kind::AtRule, fact.name, fact);
+  for (facts::ParsedAtRuleFact& fact : style_facts.at_rules) {
+    push(Kind::AtRule, std::move(fact.name), fact);
   }
   return nodes;
 }
+
+// How often each semantic key came so far. Sized for every node up front,
+// so it never grows; a flat table rather than a node per key, since a large
+// sheet names tens of thousands of distinct keys, and each slot keeps the
+// key's hash so that a probe compares texts only on equal hashes.
+class OccurrenceTable {
+public:
+  explicit OccurrenceTable(std::size_t keys)
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * keys, 2))) {}
+
+  /// The number of earlier calls with `key`, which must outlive the table.
+  uint64_t next(std::string_view key) {
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.seen == 0) {
+        slot = {.key = key, .hash = hash, .seen = 1};
+        return 0;
+      }
+      if (slot.hash == hash && slot.key == key) return slot.seen++;
+    }
+  }
+
+private:
+  struct Slot {
+    std::string_view key;
+    std::size_t hash = 0;
+    uint64_t seen = 0;  // 0: a free slot
+  };
+  std::vector<Slot> slots_;  // open addressing, at most half full; the size a power of two
+};
 
 }  // namespace
 
 std::vector<TransformCstProvenanceAnchorV0>
 number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   // The key is total but for nodes equal in all four parts, which are
-  // interchangeable; the stable sort keeps even those in push order. It
-  // sorts positions, and each node then moves once: a node is large, and
-  // moving nodes through the sort's merges cost a sixth of a build.
-  std::vector<std::size_t> order(nodes.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&nodes](std::size_t left, std::size_t right) {
-    const StableTransformIrNodeV0& a = nodes[left];
-    const StableTransformIrNodeV0& b = nodes[right];
-    return std::tie(a.source_span_start, a.source_span_end, a.kind, a.label) <
-           std::tie(b.source_span_start, b.source_span_end, b.kind, b.label);
-  });
-  std::vector<StableTransformIrNodeV0> sorted;
-  sorted.reserve(nodes.size());
-  for (const std::size_t at : order) sorted.push_back(std::move(nodes[at]));
-  nodes = std::move(sorted);
+  // interchangeable; the push position, compared last, keeps even those in
+  // push order, as a stable sort would. The sort moves small records that
+  // hold the span and kind, so that only ties on all three read the labels
+  // in the nodes; each node then moves once, since a node is large. Facts
+  // come in one sorted list per family, which the sort merges.
+  struct SortKey {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::size_t position = 0;
+    Kind kind = Kind::ClassSelector;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    keys.push_back({.start = nodes[i].source_span_start,
+                    .end = nodes[i].source_span_end,
+                    .position = i,
+                    .kind = nodes[i].kind});
+  }
+  const auto comes_before = [&nodes](const SortKey& a, const SortKey& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end < b.end;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    const std::string& a_label = nodes[a.position].label;
+    const std::string& b_label = nodes[b.position].label;
+    if (a_label != b_label) return a_label < b_label;
+    return a.position < b.position;
+  };
+  if (!std::ranges::is_sorted(keys, comes_before)) {
+    base::sort_by_runs(keys, comes_before);
+    std::vector<StableTransformIrNodeV0> sorted;
+    sorted.reserve(nodes.size());
+    for (const SortKey& key : keys) sorted.push_back(std::move(nodes[key.position]));
+    nodes = std::move(sorted);
+  }
   std::vector<TransformCstProvenanceAnchorV0> anchors;
   anchors.reserve(nodes.size());
   // The occurrence counts only earlier nodes with the same semantic key,
   // which is what keeps the additive keys of a name when unrelated names
-  // come and go. The map holds views into the nodes' own semantic keys,
+  // come and go. The table holds views into the nodes' own semantic keys,
   // which stay put while the walk only sets other fields.
-  std::unordered_map<std::string_view, uint64_t> occurrences;
-  occurrences.reserve(nodes.size());
+  OccurrenceTable occurrences(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     StableTransformIrNodeV0& node = nodes[i];
-    const auto [seen, is_first] = occurrences.try_emplace(node.semantic_key, 0);
-    if (!is_first) ++seen->second;
     node.node_id = "ir:" + std::to_string(i);
-    node.set_additive_node_key_seed(seen->second);
+    node.set_additive_node_key_seed(occurrences.next(node.semantic_key));
     node.provenance_anchor_index = i;
     anchors.push_back({.node_id = node.node_id,
                        .semantic_key = node.semantic_key,
@@ -245,7 +296,8 @@ void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIr
 
 namespace {
 
-StableTransformIrV0 stable_ir_of_facts(const facts::ParsedStyleFacts& style_facts,
+// The names move out of `style_facts` into the nodes' labels.
+StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
                                        std::string_view source, zavel_syntax::StyleDialect dialect,
                                        std::string_view semantic_signature) {
   std::vector<StableTransformIrNodeV0> nodes = nodes_of_facts(style_facts);
@@ -265,8 +317,8 @@ StableTransformIrV0 stable_ir_of_facts(const facts::ParsedStyleFacts& style_fact
 StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature) {
-  return stable_ir_of_facts(zavel_parser::parse::collect_style_facts(source, dialect), source,
-                            dialect, semantic_signature);
+  facts::ParsedStyleFacts style_facts = zavel_parser::parse::collect_style_facts(source, dialect);
+  return stable_ir_of_facts(style_facts, source, dialect, semantic_signature);
 }
 
 StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
@@ -274,10 +326,13 @@ StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
     std::string_view semantic_signature, std::string_view label) {
   const zavel_parser::parse::ParseResult parse =
       zavel_parser::facts::parse_style_fact_source(source, dialect);
-  const facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
+  facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
+  // Lowering reads the facts before the stable nodes take their names.
+  transform_ir::TransformIrV0 lowered =
+      transform_ir::lowering::lower_transform_ir_from_parse(source, dialect, label, parse,
+                                                            &style_facts);
   return {.stable = stable_ir_of_facts(style_facts, source, dialect, semantic_signature),
-          .lowered = transform_ir::lowering::lower_transform_ir_from_parse(source, dialect, label,
-                                                                           parse, &style_facts)};
+          .lowered = std::move(lowered)};
 }
 
 bool stable_ir_has_consistent_provenance(const StableTransformIrV0& ir) {

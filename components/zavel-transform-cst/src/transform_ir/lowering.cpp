@@ -1,15 +1,16 @@
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 
+#include "base/src/sorted.hpp"
 #include "green_tree/src/cursor.hpp"
 #include "green_tree/src/red.hpp"
 #include "zavel-parser/src/cst.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/tree_kinds.hpp"
-#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-transform-cst/src/transform_ir/span_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,11 @@ struct NodeSpan {
   bool operator==(const NodeSpan&) const = default;
 };
 
+// What a walk of a tree gathers besides the block spans: the candidates
+// and CSS Modules nodes, or what tells whether the text ends a statement
+// (`groups_balanced` and `last_significant`, which ask about every token).
+enum class ScanExtras { None, Candidates, StatementEnd };
+
 // What one walk of a tree gathers. Node spans and CSS Modules nodes come in
 // tree order; block spans as their nodes are left.
 struct TreeScan {
@@ -43,10 +49,11 @@ struct TreeScan {
   std::optional<IrByteSpanV0> first_open;
   std::optional<IrByteSpanV0> last_close;
   bool braces_balanced = true;
-  // Whether every `(`, `[` and `{` closes, in order: an open one at the end
-  // of a text would take in whatever followed it.
+  // Only for `ScanExtras::StatementEnd`: whether every `(`, `[` and `{`
+  // closes, in order (an open one at the end of a text would take in
+  // whatever followed it), and the kind of the last token that is no white
+  // space or comment.
   bool groups_balanced = true;
-  // The kind of the last token that is no white space or comment.
   std::optional<SyntaxKind> last_significant;
 };
 
@@ -68,10 +75,24 @@ bool is_css_module_node_kind(SyntaxKind kind) {
          kind == SyntaxKind::CssModuleComposesDeclaration;
 }
 
-// The kinds of the nodes the walk notes: asked of every node, so one load.
-const zavel_syntax::KindSet& noted_kinds() {
-  static const zavel_syntax::KindSet kinds(
-      [](SyntaxKind kind) { return candidate_kind(kind) || is_css_module_node_kind(kind); });
+// What the walk notes of a node of one kind: asked of every node, so one
+// load answers it.
+struct NotedKind {
+  bool noted = false;
+  std::optional<IrNodeKindV0> candidate;
+};
+
+// `NotedKind` by raw kind, for every raw kind a tree holds.
+const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_kinds() {
+  static const auto kinds = [] {
+    std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> noted{};
+    for (uint32_t raw = 0; raw < noted.size(); ++raw) {
+      const auto kind = static_cast<SyntaxKind>(raw);
+      noted[raw].candidate = candidate_kind(kind);
+      noted[raw].noted = noted[raw].candidate || is_css_module_node_kind(kind);
+    }
+    return noted;
+  }();
   return kinds;
 }
 
@@ -81,21 +102,31 @@ const zavel_syntax::KindSet& noted_kinds() {
 // one in constant time, however deep the tree.
 class ScanVisitor {
 public:
-  ScanVisitor(TreeScan& scan, bool collects_candidates, std::size_t min_depth)
-      : scan_(scan), collects_candidates_(collects_candidates), min_depth_(min_depth) {}
+  ScanVisitor(TreeScan& scan, ScanExtras extras, std::size_t min_depth)
+      : scan_(scan), extras_(extras), min_depth_(min_depth) {}
 
   bool enter(const green_tree::CursorNode& node) {
+    // The walk is bound by loading nodes the parse left out of the cache;
+    // asking for the children while this node's first are walked overlaps
+    // those loads.
+    for (const green_tree::GreenChild& child : node.green->children()) {
+      if (const green_tree::GreenNode* inner = child.as_node()) __builtin_prefetch(inner);
+    }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
-    if (collects_candidates_) note_candidate(node);
+    if (extras_ == ScanExtras::Candidates) note_candidate(node);
     return true;
   }
 
   bool token(const green_tree::CursorToken& token) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(token.green.kind());
-    if (!zavel_syntax::is_trivia(kind)) scan_.last_significant = kind;
+    if (extras_ == ScanExtras::StatementEnd) {
+      if (!zavel_syntax::is_trivia(kind)) scan_.last_significant = kind;
+      note_group(kind);
+    }
     if (kind == SyntaxKind::LeftBrace) {
       for (; unopened_ < open_.size(); ++unopened_) {
-        open_[unopened_].open = IrByteSpanV0{token.start, token.end};
+        open_[unopened_].open_start = token.start;
+        open_[unopened_].open_end = token.end;
       }
       ++braces_open_;
     } else if (kind == SyntaxKind::RightBrace) {
@@ -104,7 +135,6 @@ public:
       if (braces_open_ == 0) scan_.braces_balanced = false;
       braces_open_ = braces_open_ == 0 ? 0 : braces_open_ - 1;
     }
-    note_group(kind);
     return true;
   }
 
@@ -115,24 +145,30 @@ public:
     if (open_.empty()) {
       if (braces_open_ != 0) scan_.braces_balanced = false;
       if (!groups_open_.empty()) scan_.groups_balanced = false;
-      scan_.first_open = node.open;
+      if (node.has_open()) scan_.first_open = IrByteSpanV0{node.open_start, node.open_end};
       if (closes_seen_ != 0) scan_.last_close = last_close_;
     }
     if (open_.size() < min_depth_) return;
-    if (!node.open || node.closes_before == closes_seen_) return;
-    if (last_close_.first < node.open->second) return;
+    if (!node.has_open() || node.closes_before == closes_seen_) return;
+    if (last_close_.first < node.open_end) return;
     scan_.block_spans.push_back(IrBlockSpanV0{.start = node.start,
-                                              .open_start = node.open->first,
-                                              .open_end = node.open->second,
+                                              .open_start = node.open_start,
+                                              .open_end = node.open_end,
                                               .close_start = last_close_.first,
                                               .close_end = last_close_.second});
   }
 
 private:
+  // Plain words, no optional: a node is pushed for every node of the tree,
+  // and an engaged flag written as a byte and read back in a wider word
+  // stalls the copy.
   struct OpenNode {
-    uint64_t start = 0;
+    static constexpr uint32_t NOT_OPENED = UINT32_MAX;  // no token starts there
+    uint32_t start = 0;
+    uint32_t open_start = NOT_OPENED;  // the node's first `{`, once met
+    uint32_t open_end = 0;
     uint64_t closes_before = 0;  // `}` met before the node was entered
-    std::optional<IrByteSpanV0> open{};
+    bool has_open() const { return open_start != NOT_OPENED; }
   };
 
   void note_group(SyntaxKind kind) {
@@ -158,9 +194,11 @@ private:
 
   void note_candidate(const green_tree::CursorNode& node) {
     const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(node.green->kind());
-    if (!noted_kinds().contains(kind)) return;
-    if (const std::optional<IrNodeKindV0> candidate = candidate_kind(kind)) {
-      scan_.node_spans.push_back({.start = node.start, .end = node.end, .kind = *candidate});
+    assert(zavel_syntax::into_raw(kind) < noted_.size() && "kind_of gives kinds of the list");
+    const NotedKind& noted = noted_[zavel_syntax::into_raw(kind)];
+    if (!noted.noted) return;
+    if (noted.candidate) {
+      scan_.node_spans.push_back({.start = node.start, .end = node.end, .kind = *noted.candidate});
     }
     if (kind == SyntaxKind::CssModuleExportBlock || kind == SyntaxKind::CssModuleImportBlock) {
       scan_.css_module_nodes.module_blocks.emplace_back(node.start, node.end);
@@ -170,7 +208,8 @@ private:
   }
 
   TreeScan& scan_;
-  bool collects_candidates_ = false;
+  const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_ = noted_kinds();
+  ScanExtras extras_ = ScanExtras::None;
   std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
   std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
@@ -183,16 +222,18 @@ private:
 // Walks the tree `root`, whose text starts at `offset`, once; the blocks of
 // nodes with fewer than `min_depth` nodes around them are left out.
 TreeScan scan_tree(const green_tree::GreenNode& root, uint32_t offset,
-                   const green_tree::TokenTexts& texts, bool collects_candidates,
+                   const green_tree::TokenTexts& texts, ScanExtras extras,
                    std::size_t min_depth = 0) {
   TreeScan scan;
   green_tree::TreeCursor cursor(texts);
-  cursor.walk(root, offset, ScanVisitor(scan, collects_candidates, min_depth));
+  cursor.walk(root, offset, ScanVisitor(scan, extras, min_depth));
   return scan;
 }
 
+// A walk leaves a node after the nodes inside it, so its blocks come in a
+// few long runs, one broken by each block that holds others.
 template <class T> std::vector<T> sorted_distinct(std::vector<T> items) {
-  std::ranges::sort(items);
+  base::sort_by_runs(items);
   items.erase(std::unique(items.begin(), items.end()), items.end());
   return items;
 }
@@ -304,6 +345,38 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
   return parents;
 }
 
+// What `assign_parent_links` gives nodes over `spans`, in their order.
+struct ParentLinks {
+  std::vector<std::optional<std::size_t>> parents;
+  std::vector<IrChildListV0> child_lists;
+  std::vector<IrNodeIdV0> child_ids;
+};
+
+ParentLinks parent_links_of(std::span<const IrByteSpanV0> spans) {
+  ParentLinks links{.parents = parents_by_containment(spans), .child_lists = {}, .child_ids = {}};
+  // The lists laid out one after another in parent order: each parent's
+  // list starts where the counts of the parents before it end.
+  std::vector<uint32_t> next_slot(spans.size());
+  for (const std::optional<std::size_t> parent : links.parents) {
+    if (parent) ++next_slot[*parent];
+  }
+  links.child_lists.reserve(spans.size());
+  uint32_t first = 0;
+  for (std::size_t position = 0; position < spans.size(); ++position) {
+    const uint32_t count = next_slot[position];
+    links.child_lists.push_back({.first = first, .count = count});
+    next_slot[position] = first;
+    first += count;
+  }
+  links.child_ids.assign(first, 0);
+  for (std::size_t position = 0; position < spans.size(); ++position) {
+    if (const std::optional<std::size_t> parent = links.parents[position]) {
+      links.child_ids[next_slot[*parent]++] = position;
+    }
+  }
+  return links;
+}
+
 // Reads from `parse`, a parse of the source of `ir`, what lowering needs:
 // the IR's block spans and parse error spans, and the candidates in document
 // order, merged. `known_facts` are the parse's facts when the caller has
@@ -312,7 +385,8 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
 std::vector<NodeSpan> read_candidates(TransformIrV0& ir,
                                       const zavel_parser::parse::ParseResult& parse,
                                       const ParsedStyleFacts* known_facts) {
-  TreeScan scan = scan_tree(*parse.green, parse.source_offset, parse.token_texts(), true);
+  TreeScan scan =
+      scan_tree(*parse.green, parse.source_offset, parse.token_texts(), ScanExtras::Candidates);
   ir.block_spans = sorted_distinct(std::move(scan.block_spans));
   ir.parse_error_spans.reserve(parse.diagnostics.size());
   for (const auto& diagnostic : parse.diagnostics) {
@@ -358,13 +432,18 @@ TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dia
   ir.nodes.reserve(candidates.size());
   ir.origins.reserve(candidates.size());
   {
+    // Blocks and parent links come from the spans before the nodes are made,
+    // so that the nodes, most of the IR's memory, are written once.
     std::vector<IrByteSpanV0> spans;
     spans.reserve(candidates.size());
     for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
     const std::vector<IrBlockIndicesV0> blocks = block_indices_for_spans(spans, ir.block_spans);
+    ParentLinks links = parent_links_of(spans);
     for (std::size_t id = 0; id < candidates.size(); ++id) {
       const NodeSpan& candidate = candidates[id];
-      ir.nodes.push_back(IrNodeV0{.id = id,
+      ir.nodes.push_back(IrNodeV0{.parent = links.parents[id],
+                                  .child_list = links.child_lists[id],
+                                  .id = id,
                                   .start = candidate.start,
                                   .end = candidate.end,
                                   .origin = id,
@@ -373,11 +452,9 @@ TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dia
                                   .enclosing_block_index = blocks[id].enclosing_block,
                                   .kind = candidate.kind});
       ir.origins.emplace_back(OriginalTextOriginV0{candidate.start, candidate.end});
+      if (!links.parents[id]) ir.roots.push_back(id);
     }
-  }
-  assign_parent_links(ir);
-  for (const IrNodeV0& node : ir.nodes) {
-    if (!node.parent) ir.roots.push_back(node.id);
+    ir.child_ids = std::move(links.child_ids);
   }
   ir.parse_error_count = ir.parse_error_spans.size();
   ir.source_parses_cleanly = ir.parse_error_spans.empty();
@@ -410,7 +487,7 @@ TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
 
 std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root) {
   return sorted_distinct(
-      scan_tree(root.green(), root.text_range().start, root.tree().token_texts(), false)
+      scan_tree(root.green(), root.text_range().start, root.tree().token_texts(), ScanExtras::None)
           .block_spans);
 }
 
@@ -419,7 +496,8 @@ namespace {
 IrTextBlocksV0 blocks_of_source(std::string_view text, zavel_syntax::StyleDialect dialect) {
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
   return {.block_spans = sorted_distinct(
-              scan_tree(*parse.green, parse.source_offset, parse.token_texts(), false).block_spans),
+              scan_tree(*parse.green, parse.source_offset, parse.token_texts(), ScanExtras::None)
+                  .block_spans),
           .parses_cleanly = parse.diagnostics.empty()};
 }
 
@@ -559,7 +637,7 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
     const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
     if (!parse.diagnostics.empty() || parse.source_offset != 0) return std::nullopt;
     // Below the root and the sheet node: the statements.
-    TreeScan scan = scan_tree(*parse.green, 0, parse.token_texts(), false, 2);
+    TreeScan scan = scan_tree(*parse.green, 0, parse.token_texts(), ScanExtras::StatementEnd, 2);
     // A kept statement after it starts afresh only after a closed block.
     const bool ends_statement = !scan.last_significant ||
                                 *scan.last_significant == SyntaxKind::RightBrace ||
@@ -682,12 +760,29 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
   placed_spans.reserve(placed.size());
   for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
 
+  // Whether a block inside `span` may start at or after `first_inside`
+  // (the first block starting at or after the span), where `after_start` is
+  // the first starting after the span starts. The blocks starting where the
+  // first does come by ascending end, so when the first ends past the span
+  // all of them do: the first block's selector and the rule it begins are
+  // the common case, and the search then has nothing to look for.
+  const auto may_hold_block = [&](auto first_inside, auto after_start, IrByteSpanV0 span) {
+    if (first_inside == by_extent.end() || first_inside->first.first >= span.second) return false;
+    if (first_inside->first.second <= span.second) return true;
+    const auto next =
+        first_inside->first.first == span.first
+            ? after_start
+            : std::ranges::upper_bound(first_inside, by_extent.end(), first_inside->first.first, {},
+                                       [](const auto& entry) { return entry.first.first; });
+    return next != by_extent.end() && next->first.first < span.second;
+  };
+
   std::vector<IrBlockIndicesV0> choices(spans.size());
   const std::vector<std::optional<std::size_t>> enclosing =
       span_search::smallest_holding(bodies, placed_spans);
   // Spans that own no block of their own extent and that some block starts
-  // inside: only those may hold a smaller one. (A block is never empty: it
-  // holds at least its braces.)
+  // inside, not counting blocks that end past them: only those may hold a
+  // smaller one. (A block is never empty: it holds at least its braces.)
   std::vector<std::size_t> unmatched;
   std::vector<IrByteSpanV0> unmatched_spans;
   auto first_inside = by_extent.begin();  // the first block starting at or after the span
@@ -705,7 +800,7 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
     const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
     if (match != after_start && match->first == span) {
       choices[placed[k]].block = block_index(match->second);
-    } else if (first_inside != by_extent.end() && first_inside->first.first < span.second) {
+    } else if (may_hold_block(first_inside, after_start, span)) {
       unmatched.push_back(placed[k]);
       unmatched_spans.push_back(span);
     }
@@ -771,25 +866,12 @@ void assign_parent_links(TransformIrV0& ir) {
   std::vector<IrByteSpanV0> spans;
   spans.reserve(ir.nodes.size());
   for (const IrNodeV0& node : ir.nodes) spans.emplace_back(node.start, node.end);
-  const std::vector<std::optional<std::size_t>> parents = parents_by_containment(spans);
-  // The lists laid out one after another in parent order: each parent's
-  // list starts where the counts of the parents before it end.
-  std::vector<uint32_t> next_slot(ir.nodes.size());
-  for (const std::optional<std::size_t> parent : parents) {
-    if (parent) ++next_slot[*parent];
-  }
-  uint32_t first = 0;
+  ParentLinks links = parent_links_of(spans);
   for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
-    const uint32_t count = next_slot[position];
-    ir.nodes[position].parent = parents[position];
-    ir.nodes[position].child_list = {.first = first, .count = count};
-    next_slot[position] = first;
-    first += count;
+    ir.nodes[position].parent = links.parents[position];
+    ir.nodes[position].child_list = links.child_lists[position];
   }
-  ir.child_ids.assign(first, 0);
-  for (std::size_t position = 0; position < ir.nodes.size(); ++position) {
-    if (parents[position]) ir.child_ids[next_slot[*parents[position]]++] = position;
-  }
+  ir.child_ids = std::move(links.child_ids);
 }
 
 }  // namespace zavel_transform_cst::transform_ir::lowering

@@ -100,17 +100,27 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
   if (spans.empty() || segments.empty()) return;
   // Nodes by start, with the largest end up to each: the nodes overlapping a
   // range are found walking back from the last one starting before its end
-  // until no earlier node reaches past its start.
-  std::vector<std::size_t> by_start(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) by_start[i] = i;
-  std::stable_sort(by_start.begin(), by_start.end(), [&](std::size_t l, std::size_t r) {
-    return nodes[l].source_span_start < nodes[r].source_span_start;
-  });
-  std::vector<uint64_t> running_end(by_start.size());
+  // until no earlier node reaches past its start. The spans are copied out
+  // of the nodes, which are large, so that the searches read one array.
+  struct NodeSpan {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint64_t running_end = 0;  // the largest end of this node and those before it
+    std::size_t node = 0;
+  };
+  std::vector<NodeSpan> by_start(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    by_start[i] = {.start = nodes[i].source_span_start, .end = nodes[i].source_span_end, .node = i};
+  }
+  // A built stable IR lists its nodes by start already, which one look
+  // tells; the sort is for node lists made otherwise.
+  if (!std::ranges::is_sorted(by_start, {}, &NodeSpan::start)) {
+    std::ranges::stable_sort(by_start, {}, &NodeSpan::start);
+  }
   uint64_t largest = 0;
-  for (std::size_t i = 0; i < by_start.size(); ++i) {
-    largest = std::max(largest, nodes[by_start[i]].source_span_end);
-    running_end[i] = largest;
+  for (NodeSpan& node : by_start) {
+    largest = std::max(largest, node.end);
+    node.running_end = largest;
   }
   for (Span& span : spans) {
     // The first segment holding the span: segments are ordered and disjoint,
@@ -134,38 +144,30 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
     const uint64_t b = a + (span.source_span_end > span.source_span_start
                                 ? span.source_span_end - span.source_span_start
                                 : 0);
+    // The node at `chosen` of `by_start`.
     std::optional<std::size_t> chosen;
-    const auto better = [&](std::size_t candidate, std::size_t current) {
-      const auto covers = [&](std::size_t i) {
-        return nodes[i].source_span_start <= a && nodes[i].source_span_end >= b;
-      };
-      const auto length = [&](std::size_t i) {
-        return nodes[i].source_span_end > nodes[i].source_span_start
-                   ? nodes[i].source_span_end - nodes[i].source_span_start
-                   : 0;
-      };
+    const auto better = [&](const NodeSpan& candidate, const NodeSpan& current) {
+      const auto covers = [&](const NodeSpan& n) { return n.start <= a && n.end >= b; };
+      const auto length = [](const NodeSpan& n) { return n.end > n.start ? n.end - n.start : 0; };
       if (covers(candidate) != covers(current)) return covers(candidate);
       if (length(candidate) != length(current)) return length(candidate) < length(current);
-      return candidate < current;
+      return candidate.node < current.node;
     };
     if (a < b) {
-      std::size_t i =
-          static_cast<std::size_t>(std::lower_bound(by_start.begin(), by_start.end(), b,
-                                                    [&](std::size_t n, uint64_t at) {
-                                                      return nodes[n].source_span_start < at;
-                                                    }) -
-                                   by_start.begin());
-      while (i > 0 && running_end[i - 1] > a) {
+      std::size_t i = static_cast<std::size_t>(
+          std::ranges::lower_bound(by_start, b, {}, &NodeSpan::start) - by_start.begin());
+      while (i > 0 && by_start[i - 1].running_end > a) {
         --i;
-        const std::size_t n = by_start[i];
-        const bool overlaps =
-            std::max(nodes[n].source_span_start, a) < std::min(nodes[n].source_span_end, b);
-        if (overlaps && (!chosen || better(n, *chosen))) chosen = n;
+        const NodeSpan& n = by_start[i];
+        const bool overlaps = std::max(n.start, a) < std::min(n.end, b);
+        if (overlaps && (!chosen || better(n, by_start[*chosen]))) chosen = i;
       }
     }
     span.node_key.reset();
     if (!chosen) continue;
-    if (const auto key = nodes[*chosen].additive_node_key()) span.node_key = std::string(*key);
+    if (const auto key = nodes[by_start[*chosen].node].additive_node_key()) {
+      span.node_key = std::string(*key);
+    }
   }
 }
 
