@@ -69,6 +69,35 @@ TEST(LexCache, DropsTheTextsUsedLongestAgoBeyondFourTimesTheLargest) {
   });
 }
 
+// A run of two passes, each over a whole text and a few of its windows: a
+// superseded text goes at once, a window goes once a pass has ended without
+// reading it again, and a window the next pass read stays.
+TEST(LexCache, ReleasingASupersededTextKeepsOnlyWhatTheLastPassRead) {
+  const std::string first = ".a{color:red}\n.b{margin:0}\n.c{top:1px}";
+  const std::string second = ".a{color:red}\n.b{margin:0}\n.c{top:2px}";
+  const std::string_view kept = ".a{color:red}";
+  const std::string_view left = ".c{top:1px}";
+  const std::string_view read_last = ".c{top:2px}";
+  release_superseded_lex_text(StyleDialect::Css, first);  // no cache: nothing to do
+  with_transform_lex_cache([&] {
+    const SharedLexTokens held = active_lex_tokens(first, StyleDialect::Css);
+    active_lex_tokens(kept, StyleDialect::Css);
+    active_lex_tokens(left, StyleDialect::Css);
+    release_superseded_lex_text(StyleDialect::Css, first);
+    active_lex_tokens(second, StyleDialect::Css);
+    active_lex_tokens(kept, StyleDialect::Css);
+    active_lex_tokens(read_last, StyleDialect::Css);
+    release_superseded_lex_text(StyleDialect::Css, second);
+    for (const std::string_view gone : {std::string_view(first), std::string_view(second), left}) {
+      EXPECT_EQ(cached_lex_tokens(gone, StyleDialect::Css), nullptr) << gone;
+    }
+    EXPECT_NE(cached_lex_tokens(kept, StyleDialect::Css), nullptr);
+    EXPECT_NE(cached_lex_tokens(read_last, StyleDialect::Css), nullptr);
+    EXPECT_EQ(*held, materialize_lex_tokens(first, StyleDialect::Css))
+        << "a list a reader holds outlives its entry";
+  });
+}
+
 TEST(LexCache, PopsTheCacheWhenTheBodyThrows) {
   EXPECT_THROW(with_transform_lex_cache([]() -> int { throw 1; }), int);
   EXPECT_EQ(cached_lex_tokens("a", StyleDialect::Css), nullptr);

@@ -58,6 +58,8 @@ struct CacheEntry {
   std::optional<bool> context_free;
   // Where the entry stands in the cache's order of use.
   std::list<std::pair<std::size_t, const CacheEntry*>>::iterator use;
+  // The cache's generation when a lookup last read or stored the entry.
+  uint64_t last_used = 0;
 };
 
 // A cache holds the texts it was asked about up to a few times the largest
@@ -76,10 +78,15 @@ struct Cache {
   std::list<std::pair<std::size_t, const CacheEntry*>> use_order;
   std::size_t held_bytes = 0;    // the sizes of the entries' texts, summed
   std::size_t largest_text = 0;  // the largest text ever stored
+  // How many texts the run has moved past: each ends a generation.
+  uint64_t generation = 0;
 };
 
+// The order of use is also the order of `last_used`: an entry goes to its
+// end whenever it is used.
 void mark_used(Cache& cache, CacheEntry& entry) {
   cache.use_order.splice(cache.use_order.end(), cache.use_order, entry.use);
+  entry.last_used = cache.generation;
 }
 
 // The stack of the calling thread's executions; only the innermost cache is
@@ -96,18 +103,22 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
   return std::string(text.substr(0, tokens.empty() ? text.size() : tokens.front().range.start));
 }
 
+void drop_entry(Cache& cache, const CacheEntry& entry) {
+  const auto [first, last] = cache.entries.equal_range(entry.use->first);
+  const auto at =
+      std::find_if(first, last, [&](const auto& item) { return &item.second == &entry; });
+  assert(at != last && "an entry is found under the hash its place in the order of use names");
+  cache.held_bytes -= entry.size;
+  cache.use_order.erase(entry.use);
+  cache.entries.erase(at);
+}
+
 // Drops the entries used longest ago while the cache holds more than its
 // bound; the entry used last always stays.
 void drop_least_recent_entries(Cache& cache) {
   const std::size_t bound = HELD_TEXTS_PER_LARGEST * cache.largest_text;
   while (cache.held_bytes > bound && cache.use_order.size() > 1) {
-    const CacheEntry* oldest = cache.use_order.front().second;
-    const auto [first, last] = cache.entries.equal_range(cache.use_order.front().first);
-    const auto at =
-        std::find_if(first, last, [&](const auto& item) { return &item.second == oldest; });
-    cache.held_bytes -= oldest->size;
-    cache.use_order.pop_front();
-    cache.entries.erase(at);
+    drop_entry(cache, *cache.use_order.front().second);
   }
 }
 
@@ -121,7 +132,8 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
                                                      .tokens = std::move(tokens),
                                                      .uncovered_prefix = std::move(prefix),
                                                      .context_free = context_free,
-                                                     .use = {}})
+                                                     .use = {},
+                                                     .last_used = cache.generation})
                            ->second;
   stored.use = cache.use_order.emplace(cache.use_order.end(), hash, &stored);
   cache.held_bytes += text.size();
@@ -726,6 +738,22 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
   if (cache == nullptr) return nullptr;
   const CacheEntry* found = find_entry(*cache, text, dialect);
   return found == nullptr ? nullptr : found->tokens;
+}
+
+void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr) return;
+  const CacheEntry* superseded =
+      visit_candidates(*cache, text, dialect,
+                       [&](const CacheEntry& entry) { return entry_reads_as(entry, 0, text); });
+  if (superseded != nullptr) drop_entry(*cache, *superseded);
+  ++cache->generation;
+  // What the pass that ended read is what the next one reads again (the
+  // windows it left unchanged); anything older belongs to texts gone by.
+  while (!cache->use_order.empty() &&
+         cache->use_order.front().second->last_used + 1 < cache->generation) {
+    drop_entry(*cache, *cache->use_order.front().second);
+  }
 }
 
 std::optional<RestartWindow>

@@ -215,6 +215,19 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 /// there is no cache or no entry.
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect);
 
+/// Tells the innermost cache that the run has moved past `text`: a current
+/// text that a pass's output superseded. The executor calls it once it needs
+/// the old text's list no more (after `splice_active_lex_cache` from it), and
+/// not for an input a pass left in place or that is put back. Drops the
+/// entry of `text`, and every entry that no lookup or store has used since
+/// the text before it was superseded: what the pass that just ended read
+/// stays (the windows it left unchanged, which the next pass reads again),
+/// while the windows and values of texts gone by go. So a run holds the lists
+/// of its live texts, not of every text it went through. Lists that readers
+/// hold live on. Without an entry for `text`, only the older entries go;
+/// with no cache active, nothing happens.
+void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
+
 /// Stores the token list of `new_text` in the innermost cache when it can be
 /// spliced from the list of `old_text` (lexed and stored first on a miss) and
 /// `spans` (source offsets into `old_text`, generated ones into `new_text`).
