@@ -144,16 +144,23 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
 
 }  // namespace
 
+// The tokens and the text of a block share one allocation: most lists are
+// short (a window, a value), and a block of its own for each half would be
+// one more allocation per lex.
 struct LexTokenList::Block {
-  std::unique_ptr<char[]> bytes;  // the text, then a NUL
-  std::size_t size = 0;
-  std::vector<zavel_parser::lex::Token> tokens;  // views into the text
+  std::unique_ptr<std::byte[]> storage;  // the tokens, then the text and a NUL
+  std::size_t token_count = 0;
+  std::size_t size = 0;  // of the text
   // Whether the text holds "#{" or `if(` (see holds_interpolation_or_if_call),
   // found while it was copied: a splice from a lexed text needs to know, and
   // reading the text once more would cost it much of what it saves.
   bool holds_interpolation_or_if_call = false;
 
-  std::string_view text() const { return {bytes.get(), size}; }
+  StoredToken* tokens() const { return reinterpret_cast<StoredToken*>(storage.get()); }
+  char* bytes() const {
+    return reinterpret_cast<char*>(storage.get() + token_count * sizeof(StoredToken));
+  }
+  std::string_view text() const { return {bytes(), size}; }
 };
 
 // Reads the text of a list out of its runs; the only code besides the
@@ -175,14 +182,15 @@ struct LexTokenListText {
     if (run == list.runs_.begin()) return false;
     for (--run; !text.empty(); ++run) {
       if (run == list.runs_.end()) return false;
-      const zavel_parser::lex::Token& last = run->tokens[run->count - 1];
+      const LexTokenList::StoredToken& last = run->tokens[run->count - 1];
       const uint64_t start = run_start(*run);
       const uint64_t end = static_cast<uint64_t>(static_cast<int64_t>(last.range.end) + run->shift);
       if (start == end) continue;  // a run of empty tokens holds no byte
       if (from < start || from >= end) return false;
       // Tokens lexed together lie side by side in their text.
       const uint64_t length = std::min<uint64_t>(end - from, text.size());
-      if (std::memcmp(run->tokens[0].text_start + (from - start), text.data(), length) != 0) {
+      const char* bytes = run->bytes + run->tokens[0].range.start + (from - start);
+      if (std::memcmp(bytes, text.data(), length) != 0) {
         return false;
       }
       from += length;
@@ -195,7 +203,7 @@ struct LexTokenListText {
   static const LexTokenList::Block* whole_block(const LexTokenList& list) {
     if (list.runs_.size() != 1) return nullptr;
     const LexTokenList::Run& run = list.runs_.front();
-    if (run.shift != 0 || run.first != 0 || run.count != run.block->tokens.size()) return nullptr;
+    if (run.shift != 0 || run.first != 0 || run.count != run.block->token_count) return nullptr;
     return run.block.get();
   }
 };
@@ -566,7 +574,7 @@ struct LexTokenListBuilder {
     for (; from < to; ++run) {
       const std::size_t skip = from - run->index;
       const std::size_t take = std::min<std::size_t>(run->count - skip, to - from);
-      const auto& tokens = run->block->tokens;
+      const LexTokenList::StoredToken* tokens = run->block->tokens();
       const std::size_t first = run->first + skip;
       const int64_t shift = run->shift + by;
       if (static_cast<int64_t>(tokens[first].range.start) + shift < 0 ||
@@ -576,7 +584,8 @@ struct LexTokenListBuilder {
         return;
       }
       list.runs_.push_back({.block = run->block,
-                            .tokens = tokens.data() + first,
+                            .tokens = tokens + first,
+                            .bytes = run->bytes,
                             .first = static_cast<uint32_t>(first),
                             .count = static_cast<uint32_t>(take),
                             .shift = shift,
@@ -593,23 +602,17 @@ struct LexTokenListBuilder {
       index_chunks();
       return std::move(list);
     }
-    auto block = block_of(text);
-    // Copied run by run in one block move each, then moved in place: a
-    // splice of many windows copies every token, and this is most of its
+    auto block = block_of(text, list.size_);
+    // A splice of many windows copies every token, and this is most of its
     // cost.
-    std::vector<zavel_parser::lex::Token>& tokens = block->tokens;
-    tokens.reserve(list.size_);
-    const char* const bytes = block->bytes.get();
+    LexTokenList::StoredToken* out = block->tokens();
     for (const LexTokenList::Run& run : list.runs_) {
-      const std::size_t from = tokens.size();
-      tokens.insert(tokens.end(), run.tokens, run.tokens + run.count);
       // `append` proved every moved offset fits 32 bits, so the shift is
       // added modulo 2^32.
       const auto shift = static_cast<uint32_t>(run.shift);
-      for (zavel_parser::lex::Token& token : std::span(tokens).subspan(from)) {
-        token.range.start += shift;
-        token.range.end += shift;
-        token.text_start = bytes + token.range.start;
+      for (const LexTokenList::StoredToken& token : std::span(run.tokens, run.count)) {
+        *out++ = {.range = {token.range.start + shift, token.range.end + shift},
+                  .kind = token.kind};
       }
     }
     return one_run(std::move(block));
@@ -623,6 +626,7 @@ struct LexTokenListBuilder {
     if (list.runs_.empty()) return;
     if (list.runs_.size() == 1 && list.runs_.front().shift == 0) {
       list.direct_ = list.runs_.front().tokens;
+      list.direct_bytes_ = list.runs_.front().bytes;
       return;
     }
     const std::size_t chunks = ((list.size_ - 1) >> LexTokenList::CHUNK_SHIFT) + 1;
@@ -635,29 +639,36 @@ struct LexTokenListBuilder {
     }
   }
 
-  // A block holding a copy of `text` and no tokens yet.
-  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text) {
+  // A block holding a copy of `text` and room for `token_count` tokens, not
+  // written yet.
+  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text,
+                                                       std::size_t token_count) {
     auto block = std::make_shared<LexTokenList::Block>();
-    block->bytes = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    block->storage = std::make_unique_for_overwrite<std::byte[]>(
+        token_count * sizeof(LexTokenList::StoredToken) + text.size() + 1);
+    block->token_count = token_count;
     block->size = text.size();
-    block->holds_interpolation_or_if_call =
-        copy_finding_interpolation_or_if_call(text, block->bytes.get());
-    block->bytes[text.size()] = '\0';
+    char* bytes = block->bytes();
+    block->holds_interpolation_or_if_call = copy_finding_interpolation_or_if_call(text, bytes);
+    bytes[text.size()] = '\0';
     return block;
   }
 
   static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
     LexTokenList list;
-    list.size_ = block->tokens.size();
+    list.size_ = block->token_count;
     if (list.size_ > 0) {
-      const zavel_parser::lex::Token* tokens = block->tokens.data();
+      const LexTokenList::StoredToken* tokens = block->tokens();
+      const char* bytes = block->bytes();
       list.runs_.push_back({.block = std::move(block),
                             .tokens = tokens,
+                            .bytes = bytes,
                             .first = 0,
                             .count = static_cast<uint32_t>(list.size_),
                             .shift = 0,
                             .index = 0});
       list.direct_ = tokens;
+      list.direct_bytes_ = bytes;
     }
     return list;
   }
@@ -666,8 +677,9 @@ struct LexTokenListBuilder {
 LexToken LexTokenList::spliced_token(std::size_t index) const {
   const Run* run = runs_.data() + chunk_runs_[index >> CHUNK_SHIFT];
   while (index - run->index >= run->count) ++run;
-  const zavel_parser::lex::Token& token = run->tokens[index - run->index];
-  return {.text = token.text(),
+  const StoredToken& token = run->tokens[index - run->index];
+  return {.text =
+              std::string_view(run->bytes + token.range.start, token.range.end - token.range.start),
           .range = {static_cast<uint32_t>(token.range.start + run->shift),
                     static_cast<uint32_t>(token.range.end + run->shift)},
           .kind = token.kind};
@@ -714,10 +726,14 @@ std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
 }  // namespace
 
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
-  // The tokens are those of the lexer, left as views into the list's own
-  // copy of the text: no token owns a text of its own.
-  std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text);
-  block->tokens = zavel_parser::parse::lex_views(block->text(), dialect).tokens;
+  // The lexer's tokens are views into `text`; only their ranges and kinds
+  // are kept, beside the list's own copy of the text.
+  const std::vector<zavel_parser::lex::Token> lexed =
+      zavel_parser::parse::lex_views(text, dialect).tokens;
+  std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text, lexed.size());
+  std::ranges::transform(lexed, block->tokens(), [](const zavel_parser::lex::Token& token) {
+    return LexTokenList::StoredToken{.range = token.range, .kind = token.kind};
+  });
   return LexTokenListBuilder::one_run(std::move(block));
 }
 

@@ -4,7 +4,9 @@
 // the new text can be spliced out of the old one: only small restart windows
 // around the changed bytes are lexed again, and the new list shares the runs
 // of old tokens between them, each read with its offsets moved, instead of
-// copying them.
+// copying them. The executor says when the run has moved past a text, so
+// that a cache holds the lists of the run's live texts rather than of every
+// text the run went through.
 //
 // Invariant: a cached list reads exactly as the list `materialize_lex_tokens`
 // gives for its text; a splice that cannot prove that stores nothing.
@@ -56,11 +58,20 @@ struct LexToken {
 class LexTokenList {
   // A lexed text and its tokens, offsets into that text.
   struct Block;
+  // A token as a block holds it: its text is the block's bytes over its
+  // range. Half the lexer's token, which also points at its text: a cache
+  // holds a token for every three to four bytes of each text it keeps.
+  struct StoredToken {
+    zavel_parser::lex::TextRange range;
+    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  };
+  static_assert(sizeof(StoredToken) == 12, "a stored token is two offsets and a kind");
   // Tokens [first, first + count) of a block, their offsets moved by
   // `shift`; `index` is the list index of the first of them.
   struct Run {
     std::shared_ptr<const Block> block;
-    const zavel_parser::lex::Token* tokens = nullptr;  // the block's tokens from `first` on
+    const StoredToken* tokens = nullptr;  // the block's tokens from `first` on
+    const char* bytes = nullptr;          // the block's text
     uint32_t first = 0;
     uint32_t count = 0;
     int64_t shift = 0;
@@ -113,8 +124,11 @@ public:
   /// read every token this way.
   [[gnu::always_inline]] LexToken operator[](std::size_t index) const {
     if (direct_ != nullptr) [[likely]] {
-      const zavel_parser::lex::Token& token = direct_[index];
-      return {.text = token.text(), .range = token.range, .kind = token.kind};
+      const StoredToken& token = direct_[index];
+      return {.text = std::string_view(direct_bytes_ + token.range.start,
+                                       token.range.end - token.range.start),
+              .range = token.range,
+              .kind = token.kind};
     }
     return spliced_token(index);
   }
@@ -123,8 +137,9 @@ public:
   /// in a list that is one run); none when the range joins runs lexed apart.
   /// A view into the list's storage.
   std::optional<std::string_view> adjacent_text(std::size_t first, std::size_t last) const {
-    const zavel_parser::lex::Token* from = nullptr;
-    const zavel_parser::lex::Token* to = nullptr;
+    const StoredToken* from = nullptr;
+    const StoredToken* to = nullptr;
+    const char* bytes = direct_bytes_;
     if (direct_ != nullptr) {
       from = direct_ + first;
       to = direct_ + (last - 1);
@@ -134,15 +149,10 @@ public:
       if (last - run->index > run->count) return std::nullopt;
       from = run->tokens + (first - run->index);
       to = run->tokens + (last - 1 - run->index);
+      bytes = run->bytes;
     }
-    // Tokens lexed together cover their text with no gap; a token without
-    // text, or one not where its offset puts it, breaks that.
-    if (from->text_start == nullptr || to->text_start == nullptr ||
-        to->text_start - from->text_start != static_cast<std::ptrdiff_t>(to->range.start) -
-                                                 static_cast<std::ptrdiff_t>(from->range.start)) {
-      return std::nullopt;
-    }
-    return std::string_view(from->text_start, to->range.end - from->range.start);
+    // Tokens lexed together cover their text with no gap.
+    return std::string_view(bytes + from->range.start, to->range.end - from->range.start);
   }
   LexToken front() const { return (*this)[0]; }
   LexToken back() const { return (*this)[size_ - 1]; }
@@ -165,8 +175,9 @@ private:
   friend struct LexTokenListText;
   std::vector<Run> runs_;
   // The tokens of a list that is one run at its own offsets, read as they
-  // are; null otherwise.
-  const zavel_parser::lex::Token* direct_ = nullptr;
+  // are, and their block's text; null otherwise.
+  const StoredToken* direct_ = nullptr;
+  const char* direct_bytes_ = nullptr;
   // For any other list, the run that holds the first index of each chunk.
   std::vector<uint8_t> chunk_runs_;
   std::size_t size_ = 0;
