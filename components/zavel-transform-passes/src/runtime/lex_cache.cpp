@@ -60,6 +60,9 @@ struct CacheEntry {
   std::list<std::pair<std::size_t, const CacheEntry*>>::iterator use;
   // The cache's generation when a lookup last read or stored the entry.
   uint64_t last_used = 0;
+  // Where the caller's copy of the text was when a lookup last read or
+  // stored the entry: a text that lies inside it may be a piece of it.
+  const char* seen_at = nullptr;
 };
 
 // A cache holds the texts it was asked about up to a few times the largest
@@ -80,6 +83,12 @@ struct Cache {
   std::size_t largest_text = 0;  // the largest text ever stored
   // How many texts the run has moved past: each ends a generation.
   uint64_t generation = 0;
+  // The entry of the largest text asked for of late, whose list serves the
+  // texts that lie inside it; null when dropped.
+  CacheEntry* anchor = nullptr;
+  // The lexer's tokens of the last end of a piece lexed again, kept for the
+  // next one: pieces are read by the thousand.
+  std::vector<zavel_parser::lex::Token> relexed_end;
 };
 
 // The order of use is also the order of `last_used`: an entry goes to its
@@ -108,6 +117,7 @@ void drop_entry(Cache& cache, const CacheEntry& entry) {
   const auto at =
       std::find_if(first, last, [&](const auto& item) { return &item.second == &entry; });
   assert(at != last && "an entry is found under the hash its place in the order of use names");
+  if (cache.anchor == &entry) cache.anchor = nullptr;
   cache.held_bytes -= entry.size;
   cache.use_order.erase(entry.use);
   cache.entries.erase(at);
@@ -244,11 +254,23 @@ CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect
   return found;
 }
 
+// Notes where the caller holds `text`, the text of `entry`; a text at least
+// half as large as the anchor's (the next pass's text, not a window of this
+// one) becomes the anchor.
+void note_seen(Cache& cache, CacheEntry& entry, std::string_view text) {
+  entry.seen_at = text.data();
+  if (cache.anchor == nullptr || text.size() >= cache.anchor->size / 2) cache.anchor = &entry;
+}
+
 CacheEntry& lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
-  if (CacheEntry* found = find_entry(cache, text, dialect)) return *found;
-  return store_entry(cache, text, dialect,
-                     std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect)),
-                     std::nullopt);
+  CacheEntry* found = find_entry(cache, text, dialect);
+  if (found == nullptr) {
+    found = &store_entry(
+        cache, text, dialect,
+        std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect)), std::nullopt);
+  }
+  note_seen(cache, *found, text);
+  return *found;
 }
 
 uint64_t back_to_boundary(std::string_view text, uint64_t at) {
@@ -618,15 +640,16 @@ struct LexTokenListBuilder {
     return one_run(std::move(block));
   }
 
-  // Fills the list's chunk index, or its direct tokens when it is one run
-  // at its own offsets.
+  // Fills the list's chunk index, or its direct tokens when it is one run.
   void index_chunks() {
     static_assert(MAX_RUNS <= std::numeric_limits<uint8_t>::max(),
                   "a chunk names its run in one byte");
     if (list.runs_.empty()) return;
-    if (list.runs_.size() == 1 && list.runs_.front().shift == 0) {
-      list.direct_ = list.runs_.front().tokens;
-      list.direct_bytes_ = list.runs_.front().bytes;
+    if (list.runs_.size() == 1) {
+      const LexTokenList::Run& run = list.runs_.front();
+      list.direct_ = run.tokens;
+      list.direct_bytes_ = run.bytes;
+      list.direct_shift_ = static_cast<uint32_t>(run.shift);
       return;
     }
     const std::size_t chunks = ((list.size_ - 1) >> LexTokenList::CHUNK_SHIFT) + 1;
@@ -637,6 +660,69 @@ struct LexTokenListBuilder {
       while (first - list.runs_[run].index >= list.runs_[run].count) ++run;
       list.chunk_runs_[chunk] = static_cast<uint8_t>(run);
     }
+  }
+
+  // Bytes [offset, offset + length) of the text of `list` as a list of their
+  // own, sharing its tokens, when one run holds them and they begin and end
+  // on its token edges; none otherwise. `at_text_end` says whether they end
+  // the text. The text must lex as the list's does from any token edge on
+  // (no state from before it, as `text_is_context_free` finds). Then the
+  // piece lexed on its own reads the tokens the list holds, up to the ones
+  // that end so near the piece's end that the lexer looked past it: those
+  // are lexed again (into `relexed_end`) and must come out as they are.
+  static std::optional<LexTokenList> piece(const LexTokenList& list, uint64_t offset,
+                                           uint64_t length, bool at_text_end, StyleDialect dialect,
+                                           std::vector<zavel_parser::lex::Token>& relexed_end) {
+    using StoredToken = LexTokenList::StoredToken;
+    auto run = std::upper_bound(list.runs_.begin(), list.runs_.end(), offset,
+                                [](uint64_t at, const LexTokenList::Run& r) {
+                                  return at < LexTokenListText::run_start(r);
+                                });
+    if (run == list.runs_.begin()) return std::nullopt;
+    --run;
+    // In the block's own offsets.
+    const auto start = static_cast<uint64_t>(static_cast<int64_t>(offset) - run->shift);
+    const uint64_t end = start + length;
+    const StoredToken* const tokens_end = run->tokens + run->count;
+    const StoredToken* first =
+        std::lower_bound(run->tokens, tokens_end, start,
+                         [](const StoredToken& t, uint64_t at) { return t.range.start < at; });
+    if (first == tokens_end || first->range.start != start) return std::nullopt;
+    const StoredToken* last = std::lower_bound(
+        first, tokens_end, end, [](const StoredToken& t, uint64_t at) { return t.range.end < at; });
+    if (last == tokens_end || last->range.end != end) return std::nullopt;
+    if (!at_text_end) {
+      const uint64_t settled = end - std::min<uint64_t>(end, LEXER_LOOKAHEAD_BYTES);
+      const StoredToken* near_end = std::upper_bound(
+          first, last, settled, [](uint64_t at, const StoredToken& t) { return at < t.range.end; });
+      const uint32_t from = near_end->range.start;
+      zavel_parser::lex::Tokenizer<> tokenizer(
+          std::string_view(run->bytes + from, end - from), dialect, nullptr,
+          zavel_parser::lex::SourceStart::Statements, std::move(relexed_end));
+      tokenizer.tokenize();
+      relexed_end = tokenizer.take_tokens();
+      const std::span<const StoredToken> kept(near_end, last + 1);
+      if (!std::ranges::equal(relexed_end, kept,
+                              [&](const zavel_parser::lex::Token& again, const StoredToken& token) {
+                                return again.kind == token.kind &&
+                                       again.range.start + from == token.range.start &&
+                                       again.range.end + from == token.range.end;
+                              })) {
+        return std::nullopt;
+      }
+    }
+    LexTokenListBuilder builder;
+    const auto count = static_cast<std::size_t>(last + 1 - first);
+    builder.list.runs_.push_back({.block = run->block,
+                                  .tokens = first,
+                                  .bytes = run->bytes,
+                                  .first = run->first + static_cast<uint32_t>(first - run->tokens),
+                                  .count = static_cast<uint32_t>(count),
+                                  .shift = -static_cast<int64_t>(start),
+                                  .index = 0});
+    builder.list.size_ = count;
+    builder.index_chunks();
+    return std::move(builder.list);
   }
 
   // A block holding a copy of `text` and room for `token_count` tokens, not
@@ -690,6 +776,47 @@ bool operator==(const LexTokenList& a, const LexTokenList& b) {
 }
 
 namespace {
+
+// Whether no token of the entry's text depends on lexer state carried from
+// far before it, found once per entry.
+bool entry_is_context_free(CacheEntry& entry, StyleDialect dialect) {
+  if (!entry.context_free) {
+    // Only a lexed entry has no answer yet, and its list is one lexed text,
+    // whose copy already looked for "#{" and `if(`.
+    const auto* block = LexTokenListText::whole_block(*entry.tokens);
+    entry.context_free =
+        block != nullptr &&
+        text_is_context_free(block->text(), dialect, block->holds_interpolation_or_if_call);
+  }
+  return *entry.context_free;
+}
+
+// The list of `text`, a piece of the anchor's text where the caller holds
+// that, read out of the anchor's list; none when `text` lies elsewhere,
+// reads otherwise, or may lex otherwise on its own.
+std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view text,
+                                                 StyleDialect dialect) {
+  CacheEntry* anchor = cache.anchor;
+  if (anchor == nullptr || text.empty() || anchor->dialect != dialect) return std::nullopt;
+  // Addresses as numbers: the anchor's copy may be gone, and then `text`
+  // lies inside it only by chance; the bytes are compared in any case.
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto base = reinterpret_cast<std::uintptr_t>(anchor->seen_at);
+  if (at < base || at - base > anchor->size || text.size() > anchor->size - (at - base) ||
+      text.size() == anchor->size) {
+    return std::nullopt;
+  }
+  const uint64_t offset = at - base;
+  // Line breaks carry the indentation state of the whole sheet, and a byte
+  // order mark is skipped at the start of a text only.
+  if (dialect == StyleDialect::Sass || text.starts_with("\xEF\xBB\xBF") ||
+      !entry_reads_as(*anchor, offset, text) || !entry_is_context_free(*anchor, dialect)) {
+    return std::nullopt;
+  }
+  return LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
+                                    offset + text.size() == anchor->size, dialect,
+                                    cache.relexed_end);
+}
 
 // The splice itself, with the tokens of each window's new range (lexed on
 // their own, offsets from the window's new start) given.
@@ -745,6 +872,9 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) {
     return std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
+  }
+  if (std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, text, dialect)) {
+    return std::make_shared<const LexTokenList>(std::move(*piece));
   }
   return lookup_or_lex(*cache, text, dialect).tokens;
 }
@@ -878,15 +1008,7 @@ std::optional<LexTokenList>
 splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_text,
                   std::string_view new_text,
                   std::span<const TransformProvenanceMutationSpanV0> spans) {
-  if (!old.context_free) {
-    // Only a lexed entry has no answer yet, and its list is one lexed text,
-    // whose copy already looked for "#{" and `if(`.
-    const auto* block = LexTokenListText::whole_block(*old.tokens);
-    old.context_free =
-        block != nullptr &&
-        text_is_context_free(block->text(), dialect, block->holds_interpolation_or_if_call);
-  }
-  if (!*old.context_free) return std::nullopt;
+  if (!entry_is_context_free(old, dialect)) return std::nullopt;
   const std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
   if (!windows) return std::nullopt;
@@ -946,8 +1068,9 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
     spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
   }
   if (!spliced) return false;
-  store_entry(*cache, new_text, dialect, std::make_shared<const LexTokenList>(std::move(*spliced)),
-              true);
+  CacheEntry& stored = store_entry(*cache, new_text, dialect,
+                                   std::make_shared<const LexTokenList>(std::move(*spliced)), true);
+  note_seen(*cache, stored, new_text);
   return true;
 }
 

@@ -127,7 +127,7 @@ public:
       const StoredToken& token = direct_[index];
       return {.text = std::string_view(direct_bytes_ + token.range.start,
                                        token.range.end - token.range.start),
-              .range = token.range,
+              .range = {token.range.start + direct_shift_, token.range.end + direct_shift_},
               .kind = token.kind};
     }
     return spliced_token(index);
@@ -174,10 +174,11 @@ private:
   friend struct LexTokenListBuilder;
   friend struct LexTokenListText;
   std::vector<Run> runs_;
-  // The tokens of a list that is one run at its own offsets, read as they
-  // are, and their block's text; null otherwise.
+  // The tokens of a list that is one run, their block's text and the run's
+  // shift (added modulo 2^32: the moved offsets fit 32 bits); null otherwise.
   const StoredToken* direct_ = nullptr;
   const char* direct_bytes_ = nullptr;
+  uint32_t direct_shift_ = 0;
   // For any other list, the run that holds the first index of each chunk.
   std::vector<uint8_t> chunk_runs_;
   std::size_t size_ = 0;
@@ -219,7 +220,11 @@ template <class Body> decltype(auto) with_transform_lex_cache(Body&& body) {
 
 /// The tokens of `text` in `dialect`: from the innermost cache of the
 /// calling thread (lexed and stored on a miss), or freshly lexed and not
-/// stored when no cache is active.
+/// stored when no cache is active. A text inside the text of the largest
+/// list the cache was asked for last (a window, or a value, viewed in place
+/// in the current text) is read out of that list when it lexes alike there:
+/// its bytes are compared, not hashed, nothing is stored, and only its last
+/// few tokens are lexed again, to prove that its end reads as it does there.
 SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 
 /// The list the innermost cache holds for `text`, without lexing; null when
