@@ -576,14 +576,11 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
 
 // Builds a list out of runs of others; the only code that sees their runs.
 struct LexTokenListBuilder {
-  // Past this many runs (more than one window) a splice makes one run of
-  // the whole list again, so that old blocks are let go and reading a token
-  // is a direct read: the passes read every token of a list, several times
-  // each, and a read through the runs costs several times a direct one,
-  // while the copy costs less than one such read of every token.
-  static constexpr std::size_t MAX_RUNS = 4;
+  static constexpr std::size_t MAX_RUNS = LexTokenList::MAX_RUNS;
 
   LexTokenList list;
+  // The runs appended so far, which may be more than a list holds.
+  std::vector<LexTokenList::Run> runs;
   bool shift_fails = false;
 
   // Appends tokens [from, to) of `source` with their offsets moved by `by`.
@@ -605,13 +602,13 @@ struct LexTokenListBuilder {
         shift_fails = true;
         return;
       }
-      list.runs_.push_back({.block = run->block,
-                            .tokens = tokens + first,
-                            .bytes = run->bytes,
-                            .first = static_cast<uint32_t>(first),
-                            .count = static_cast<uint32_t>(take),
-                            .shift = shift,
-                            .index = list.size_});
+      runs.push_back({.block = run->block,
+                      .tokens = tokens + first,
+                      .bytes = run->bytes,
+                      .first = static_cast<uint32_t>(first),
+                      .count = static_cast<uint32_t>(take),
+                      .shift = shift,
+                      .index = list.size_});
       list.size_ += take;
       from += take;
     }
@@ -620,7 +617,8 @@ struct LexTokenListBuilder {
   // The list, as one run over a copy of `text` when it has too many.
   std::optional<LexTokenList> finish(std::string_view text) && {
     if (shift_fails) return std::nullopt;
-    if (list.runs_.size() <= MAX_RUNS) {
+    if (runs.size() <= MAX_RUNS) {
+      for (LexTokenList::Run& run : runs) list.runs_.push_back(std::move(run));
       index_chunks();
       return std::move(list);
     }
@@ -628,7 +626,7 @@ struct LexTokenListBuilder {
     // A splice of many windows copies every token, and this is most of its
     // cost.
     LexTokenList::StoredToken* out = block->tokens();
-    for (const LexTokenList::Run& run : list.runs_) {
+    for (const LexTokenList::Run& run : runs) {
       // `append` proved every moved offset fits 32 bits, so the shift is
       // added modulo 2^32.
       const auto shift = static_cast<uint32_t>(run.shift);

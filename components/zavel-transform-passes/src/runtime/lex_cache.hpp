@@ -17,6 +17,8 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
+#include <cassert>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,33 @@ class LexTokenList {
     uint32_t count = 0;
     int64_t shift = 0;
     std::size_t index = 0;
+  };
+  // Past this many runs (more than one window) a splice makes one run of
+  // the whole list again, so that old blocks are let go and reading a token
+  // is a direct read: the passes read every token of a list, several times
+  // each, and a read through the runs costs several times a direct one,
+  // while the copy costs less than one such read of every token.
+  static constexpr std::size_t MAX_RUNS = 4;
+  // The runs of a list, held in the list itself: most lists are one run (a
+  // lexed text, or a piece of one), and a vector of them would cost each an
+  // allocation of its own.
+  class Runs {
+  public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const Run* data() const { return items_.data(); }
+    const Run* begin() const { return items_.data(); }
+    const Run* end() const { return items_.data() + count_; }
+    const Run& front() const { return items_.front(); }
+    const Run& operator[](std::size_t at) const { return items_[at]; }
+    void push_back(Run run) {
+      assert(count_ < MAX_RUNS && "a list holds at most MAX_RUNS runs");
+      items_[count_++] = std::move(run);
+    }
+
+  private:
+    std::array<Run, MAX_RUNS> items_{};
+    uint8_t count_ = 0;
   };
 
 public:
@@ -173,7 +202,7 @@ private:
   friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
   friend struct LexTokenListText;
-  std::vector<Run> runs_;
+  Runs runs_;
   // The tokens of a list that is one run, their block's text and the run's
   // shift (added modulo 2^32: the moved offsets fit 32 bits); null otherwise.
   const StoredToken* direct_ = nullptr;
