@@ -21,13 +21,9 @@
 namespace {
 
 void BM_MinifyRunPeakHeap(benchmark::State& state) {
-  const auto copies = static_cast<std::size_t>(state.range(0));
-  const std::optional<std::string> sheet = zavel_bench::read_real_world_css(copies);
-  if (!sheet || sheet->size() != copies * zavel_bench::REAL_WORLD_CSS_BYTES) {
-    state.SkipWithError("the real-world sheet is missing under node_modules/ (scripts/setup "
-                        "installs it) or is not the one these figures are for");
-    return;
-  }
+  const std::optional<std::string> sheet =
+      zavel_bench::real_world_css_or_skip(state, static_cast<std::size_t>(state.range(0)));
+  if (!sheet) return;
   const std::vector<zavel_transform_cst::TransformPassKind> kinds =
       zavel_transform_passes::testing::minify_plan_pass_kinds();
   std::size_t peak = 0;

@@ -89,6 +89,8 @@ struct Cache {
   // The lexer's tokens of the last end of a piece lexed again, kept for the
   // next one: pieces are read by the thousand.
   std::vector<zavel_parser::lex::Token> relexed_end;
+  // Where in its run of the anchor's list the last piece ended.
+  std::size_t piece_end = 0;
 };
 
 // The order of use is also the order of `last_used`: an entry goes to its
@@ -572,6 +574,33 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
   return low;
 }
 
+// The first element of [first, last) for which `after` holds (false for a
+// prefix, true for the rest), searched outwards from `near`: pieces of a
+// text are read in order, each near the one before, and a search from the
+// middle of a large list would cost a cache miss at each step.
+template <class Element, class After>
+const Element* first_where_near(const Element* first, const Element* last, const Element* near,
+                                After after) {
+  const auto before = [&](const Element& element) { return !after(element); };
+  if (near < first || near >= last) return std::partition_point(first, last, before);
+  std::ptrdiff_t step = 1;
+  if (after(*near)) {
+    const Element* high = near;  // the answer is at or before it
+    while (step <= high - first && after(*(high - step))) {
+      high -= step;
+      step *= 2;
+    }
+    const Element* low = step > high - first ? first : high - step + 1;
+    return std::partition_point(low, high, before);
+  }
+  const Element* low = near + 1;  // the answer is at or after it
+  while (step < last - low && before(low[step - 1])) {
+    low += step;
+    step *= 2;
+  }
+  return std::partition_point(low, low + std::min(step, last - low), before);
+}
+
 }  // namespace
 
 // Builds a list out of runs of others; the only code that sees their runs.
@@ -668,9 +697,12 @@ struct LexTokenListBuilder {
   // piece lexed on its own reads the tokens the list holds, up to the ones
   // that end so near the piece's end that the lexer looked past it: those
   // are lexed again (into `relexed_end`) and must come out as they are.
+  // `near` is the index in its run of the token the last piece ended with,
+  // where the search for this one starts, and is moved to this one's end.
   static std::optional<LexTokenList> piece(const LexTokenList& list, uint64_t offset,
                                            uint64_t length, bool at_text_end, StyleDialect dialect,
-                                           std::vector<zavel_parser::lex::Token>& relexed_end) {
+                                           std::vector<zavel_parser::lex::Token>& relexed_end,
+                                           std::size_t& near) {
     using StoredToken = LexTokenList::StoredToken;
     auto run = std::upper_bound(list.runs_.begin(), list.runs_.end(), offset,
                                 [](uint64_t at, const LexTokenList::Run& r) {
@@ -682,17 +714,19 @@ struct LexTokenListBuilder {
     const auto start = static_cast<uint64_t>(static_cast<int64_t>(offset) - run->shift);
     const uint64_t end = start + length;
     const StoredToken* const tokens_end = run->tokens + run->count;
-    const StoredToken* first =
-        std::lower_bound(run->tokens, tokens_end, start,
-                         [](const StoredToken& t, uint64_t at) { return t.range.start < at; });
+    const StoredToken* first = first_where_near(
+        run->tokens, tokens_end, run->tokens + std::min<std::size_t>(near, run->count),
+        [start](const StoredToken& t) { return t.range.start >= start; });
     if (first == tokens_end || first->range.start != start) return std::nullopt;
-    const StoredToken* last = std::lower_bound(
-        first, tokens_end, end, [](const StoredToken& t, uint64_t at) { return t.range.end < at; });
+    const StoredToken* last = first_where_near(
+        first, tokens_end, first, [end](const StoredToken& t) { return t.range.end >= end; });
     if (last == tokens_end || last->range.end != end) return std::nullopt;
+    near = static_cast<std::size_t>(last - run->tokens);
     if (!at_text_end) {
+      // Tokens take a byte at least, so these are a few.
       const uint64_t settled = end - std::min<uint64_t>(end, LEXER_LOOKAHEAD_BYTES);
-      const StoredToken* near_end = std::upper_bound(
-          first, last, settled, [](uint64_t at, const StoredToken& t) { return at < t.range.end; });
+      const StoredToken* near_end = last;
+      while (near_end > first && (near_end - 1)->range.end > settled) --near_end;
       const uint32_t from = near_end->range.start;
       zavel_parser::lex::Tokenizer<> tokenizer(
           std::string_view(run->bytes + from, end - from), dialect, nullptr,
@@ -813,7 +847,7 @@ std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view 
   }
   return LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
                                     offset + text.size() == anchor->size, dialect,
-                                    cache.relexed_end);
+                                    cache.relexed_end, cache.piece_end);
 }
 
 // The splice itself, with the tokens of each window's new range (lexed on
