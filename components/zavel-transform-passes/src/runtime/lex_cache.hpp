@@ -254,6 +254,8 @@ template <class Body> decltype(auto) with_transform_lex_cache(Body&& body) {
 /// in the current text) is read out of that list when it lexes alike there:
 /// its bytes are compared, not hashed, nothing is stored, and only its last
 /// few tokens are lexed again, to prove that its end reads as it does there.
+/// So a pass that looks its whole text up before its windows reads them with
+/// neither a lex nor an entry of their own.
 SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 
 /// The list the innermost cache holds for `text`, without lexing; null when
