@@ -4,6 +4,7 @@
 // value edits to the transform IR in one transaction. The 1x, 2x and 4x
 // sizes show how each grows with its input.
 #include "fixture.hpp"
+#include "heap_window.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +27,11 @@ std::optional<std::string> bulma(std::size_t copies) {
   return zavel_bench::read_bulma_copies(copies);
 }
 
-// The sheet with the value of one declaration near its middle changed.
-std::string with_one_declaration_changed(const std::string& sheet) {
-  const std::size_t colon = sheet.find("color:", sheet.size() / 2);
+// The sheet with the value of one declaration changed, the first after
+// `from` (by default, near its middle).
+std::string with_one_declaration_changed(const std::string& sheet,
+                                         std::optional<std::size_t> from = std::nullopt) {
+  const std::size_t colon = sheet.find("color:", from.value_or(sheet.size() / 2));
   const std::size_t value = colon + 6;
   const std::size_t end = sheet.find_first_of(";}", value);
   return sheet.substr(0, value) + " #123456" + sheet.substr(end);
@@ -94,6 +98,103 @@ BENCHMARK(first_splice_after_lex)
     ->Arg(4)
     ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
+
+// The byte ranges of the root rules and at-rules of `sheet`: the windows a
+// pass of the token-window lane reads one by one.
+std::vector<std::pair<std::size_t, std::size_t>> root_windows(const std::string& sheet) {
+  const runtime::lex_cache::LexTokenList tokens =
+      runtime::lex_cache::materialize_lex_tokens(sheet, StyleDialect::Css);
+  std::vector<std::pair<std::size_t, std::size_t>> windows;
+  std::optional<std::size_t> open;
+  int depth = 0;
+  for (const runtime::lex_cache::LexToken& token : tokens) {
+    if (!open && !zavel_syntax::is_trivia(token.kind)) open = token.range.start;
+    if (token.kind == zavel_syntax::SyntaxKind::LeftBrace) ++depth;
+    const bool closes = (token.kind == zavel_syntax::SyntaxKind::RightBrace && --depth == 0) ||
+                        (token.kind == zavel_syntax::SyntaxKind::Semicolon && depth == 0);
+    if (open && closes) {
+      windows.emplace_back(*open, token.range.end);
+      open.reset();
+    }
+  }
+  return windows;
+}
+
+// A pass over every root window of the current text, whose list the cache
+// holds: with `in_place`, each window a view into the text (read out of the
+// text's list); otherwise a copy of its own (stored on the first pass and
+// found by its hash on the others, as a window of an earlier text is). The
+// first pass is not timed. The time per window should not grow with the
+// sheet.
+void window_lookups(benchmark::State& state, bool in_place) {
+  const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
+  if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
+  const auto windows = root_windows(*sheet);
+  std::vector<std::string> copies;
+  for (const auto& [start, end] : windows) copies.push_back(sheet->substr(start, end - start));
+  runtime::lex_cache::TransformLexCacheScope cache;
+  const runtime::lex_cache::SharedLexTokens whole =
+      runtime::lex_cache::active_lex_tokens(*sheet, StyleDialect::Css);
+  const auto read_every_window = [&] {
+    std::size_t tokens = 0;
+    for (std::size_t at = 0; at < windows.size(); ++at) {
+      const std::string_view text =
+          in_place ? std::string_view(*sheet).substr(windows[at].first,
+                                                     windows[at].second - windows[at].first)
+                   : std::string_view(copies[at]);
+      tokens += runtime::lex_cache::active_lex_tokens(text, StyleDialect::Css)->size();
+    }
+    return tokens;
+  };
+  read_every_window();
+  for (auto _ : state) benchmark::DoNotOptimize(read_every_window());
+  state.counters["windows"] = static_cast<double>(windows.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet->size()));
+}
+
+void windows_in_place(benchmark::State& state) { window_lookups(state, true); }
+void windows_copied(benchmark::State& state) { window_lookups(state, false); }
+BENCHMARK(windows_in_place)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(windows_copied)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The lex cache through a chain of 12 passes over the sheet, as the
+// executor drives it: each pass lexes its text whole, reads every root
+// window, and writes the text with one declaration changed, whose list is
+// spliced in; then, with the argument's second value 1, the executor says
+// the old text is superseded. The most heap the cache and its lists held at
+// once, per byte of the sheet: bounded by the live texts when the executor
+// says so, by the cache's own limit otherwise.
+void chain_peak_heap(benchmark::State& state) {
+  const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
+  if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
+  const bool released = state.range(1) != 0;
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    std::string text = *sheet;
+    const zavel_bench::HeapWindow heap;
+    {
+      runtime::lex_cache::TransformLexCacheScope cache;
+      for (int pass = 0; pass < 12; ++pass) {
+        const runtime::lex_cache::SharedLexTokens whole =
+            runtime::lex_cache::active_lex_tokens(text, StyleDialect::Css);
+        for (const auto& [start, end] : root_windows(text)) {
+          runtime::lex_cache::active_lex_tokens(std::string_view(text).substr(start, end - start),
+                                                StyleDialect::Css);
+        }
+        std::string next = with_one_declaration_changed(text, text.size() * (pass + 1) / 14);
+        runtime::lex_cache::splice_active_lex_cache(
+            StyleDialect::Css, text, next,
+            runtime::provenance::derive_transform_mutation_spans(text, next));
+        if (released) runtime::lex_cache::release_superseded_lex_text(StyleDialect::Css, text);
+        text = std::move(next);
+      }
+    }
+    peak = std::max(peak, heap.peak());
+  }
+  state.counters["peak_B/src_B"] = static_cast<double>(peak) / static_cast<double>(sheet->size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 12 * sheet->size()));
+}
+BENCHMARK(chain_peak_heap)->Args({1, 0})->Args({1, 1})->Args({4, 1})->Unit(benchmark::kMillisecond);
 
 // 10,000 segments (times the argument), one 5-byte replacement in each, and
 // five initial nodes per segment.

@@ -5,6 +5,8 @@
 // the same bytes from the same list.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,19 @@ inline std::optional<std::string> read_real_world_css(std::size_t copies = 1) {
   repeated.reserve(sheet.size() * copies);
   for (std::size_t i = 0; i < copies; ++i) repeated += sheet;
   return repeated;
+}
+
+/// `copies` copies of the real-world sheet, or none with the benchmark
+/// skipped when the sheet is missing or is not the one its figures are for.
+inline std::optional<std::string> real_world_css_or_skip(benchmark::State& state,
+                                                         std::size_t copies) {
+  std::optional<std::string> sheet = read_real_world_css(copies);
+  if (!sheet || sheet->size() != copies * REAL_WORLD_CSS_BYTES) {
+    state.SkipWithError("the real-world sheet is missing under node_modules/ (scripts/setup "
+                        "installs it) or is not the one these figures are for");
+    return std::nullopt;
+  }
+  return sheet;
 }
 
 }  // namespace zavel_bench

@@ -69,6 +69,88 @@ TEST(LexCache, DropsTheTextsUsedLongestAgoBeyondFourTimesTheLargest) {
   });
 }
 
+// A run of two passes, each over a whole text and a few of its windows: a
+// superseded text goes at once, a window goes once a pass has ended without
+// reading it again, and a window the next pass read stays.
+TEST(LexCache, ReleasingASupersededTextKeepsOnlyWhatTheLastPassRead) {
+  const std::string first = ".a{color:red}\n.b{margin:0}\n.c{top:1px}";
+  const std::string second = ".a{color:red}\n.b{margin:0}\n.c{top:2px}";
+  const std::string_view kept = ".a{color:red}";
+  const std::string_view left = ".c{top:1px}";
+  const std::string_view read_last = ".c{top:2px}";
+  release_superseded_lex_text(StyleDialect::Css, first);  // no cache: nothing to do
+  with_transform_lex_cache([&] {
+    const SharedLexTokens held = active_lex_tokens(first, StyleDialect::Css);
+    active_lex_tokens(kept, StyleDialect::Css);
+    active_lex_tokens(left, StyleDialect::Css);
+    release_superseded_lex_text(StyleDialect::Css, first);
+    active_lex_tokens(second, StyleDialect::Css);
+    active_lex_tokens(kept, StyleDialect::Css);
+    active_lex_tokens(read_last, StyleDialect::Css);
+    release_superseded_lex_text(StyleDialect::Css, second);
+    for (const std::string_view gone : {std::string_view(first), std::string_view(second), left}) {
+      EXPECT_EQ(cached_lex_tokens(gone, StyleDialect::Css), nullptr) << gone;
+    }
+    EXPECT_NE(cached_lex_tokens(kept, StyleDialect::Css), nullptr);
+    EXPECT_NE(cached_lex_tokens(read_last, StyleDialect::Css), nullptr);
+    EXPECT_EQ(*held, materialize_lex_tokens(first, StyleDialect::Css))
+        << "a list a reader holds outlives its entry";
+  });
+}
+
+// A text viewed inside the text the cache was last asked for is read out of
+// that text's list. Every piece of a sheet, between any two bytes, reads
+// exactly as its own lex: whatever follows its end (a number an exponent or
+// a unit could go on, a name, a url, a string, a comment), inside a string
+// or a comment, and in the dialects whose lexer carries state across a
+// sheet (interpolation, Less at-names, indentation), where the piece is
+// lexed itself.
+TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
+  struct Case {
+    std::string_view sheet;
+    StyleDialect dialect;
+  };
+  const Case cases[] = {
+      {".a{margin:1e3px -.5em +2 1e 1e-}\n.b{c:url(x) url( 'y' ) u+0-7F}/*c}*/\n"
+       "@media (x:1){.c{d:-e--f \\}g \"h}\"}}--> <!-- .i{j:#fff!important}",
+       StyleDialect::Css},
+      {"$x: 1;\n.a{b:#{$x}px; // c}\n d:e}\n.f{g:h}", StyleDialect::Scss},
+      {"@x: 1;\n.a{b:@x; c:~\"d\"}\n.e{f:g}", StyleDialect::Less},
+      {".a\n  b: c\n.d\n  e: f\n", StyleDialect::Sass},
+      {"\xEF\xBB\xBF.a{b:c}\xEF\xBB\xBF.d{}", StyleDialect::Css},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    const std::string sheet(c.sheet);
+    with_transform_lex_cache([&] {
+      active_lex_tokens(sheet, c.dialect);
+      for (std::size_t start = 0; start < sheet.size(); ++start) {
+        for (std::size_t end = start + 1; end <= sheet.size(); ++end) {
+          const std::string_view piece = std::string_view(sheet).substr(start, end - start);
+          ASSERT_EQ(*active_lex_tokens(piece, c.dialect), materialize_lex_tokens(piece, c.dialect))
+              << start << ".." << end;
+        }
+      }
+    });
+  }
+  const std::string sheet(cases[0].sheet);
+  with_transform_lex_cache([&] {
+    active_lex_tokens(sheet, StyleDialect::Css);
+    const std::size_t rule = sheet.find(".b{");
+    const std::string_view piece =
+        std::string_view(sheet).substr(rule, sheet.find('}', rule) + 1 - rule);
+    EXPECT_EQ(*active_lex_tokens(piece, StyleDialect::Css),
+              materialize_lex_tokens(piece, StyleDialect::Css));
+    EXPECT_EQ(cached_lex_tokens(piece, StyleDialect::Css), nullptr)
+        << "a piece read out of the sheet's list is not stored";
+    const std::string copy(piece);
+    EXPECT_EQ(*active_lex_tokens(copy, StyleDialect::Css),
+              *active_lex_tokens(piece, StyleDialect::Css));
+    EXPECT_NE(cached_lex_tokens(piece, StyleDialect::Css), nullptr)
+        << "a copy that lies elsewhere is lexed and stored";
+  });
+}
+
 TEST(LexCache, PopsTheCacheWhenTheBodyThrows) {
   EXPECT_THROW(with_transform_lex_cache([]() -> int { throw 1; }), int);
   EXPECT_EQ(cached_lex_tokens("a", StyleDialect::Css), nullptr);

@@ -58,6 +58,11 @@ struct CacheEntry {
   std::optional<bool> context_free;
   // Where the entry stands in the cache's order of use.
   std::list<std::pair<std::size_t, const CacheEntry*>>::iterator use;
+  // The cache's generation when a lookup last read or stored the entry.
+  uint64_t last_used = 0;
+  // Where the caller's copy of the text was when a lookup last read or
+  // stored the entry: a text that lies inside it may be a piece of it.
+  const char* seen_at = nullptr;
 };
 
 // A cache holds the texts it was asked about up to a few times the largest
@@ -76,10 +81,23 @@ struct Cache {
   std::list<std::pair<std::size_t, const CacheEntry*>> use_order;
   std::size_t held_bytes = 0;    // the sizes of the entries' texts, summed
   std::size_t largest_text = 0;  // the largest text ever stored
+  // How many texts the run has moved past: each ends a generation.
+  uint64_t generation = 0;
+  // The entry of the largest text asked for of late, whose list serves the
+  // texts that lie inside it; null when dropped.
+  CacheEntry* anchor = nullptr;
+  // The lexer's tokens of the last end of a piece lexed again, kept for the
+  // next one: pieces are read by the thousand.
+  std::vector<zavel_parser::lex::Token> relexed_end;
+  // Where in its run of the anchor's list the last piece ended.
+  std::size_t piece_end = 0;
 };
 
+// The order of use is also the order of `last_used`: an entry goes to its
+// end whenever it is used.
 void mark_used(Cache& cache, CacheEntry& entry) {
   cache.use_order.splice(cache.use_order.end(), cache.use_order, entry.use);
+  entry.last_used = cache.generation;
 }
 
 // The stack of the calling thread's executions; only the innermost cache is
@@ -96,18 +114,23 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
   return std::string(text.substr(0, tokens.empty() ? text.size() : tokens.front().range.start));
 }
 
+void drop_entry(Cache& cache, const CacheEntry& entry) {
+  const auto [first, last] = cache.entries.equal_range(entry.use->first);
+  const auto at =
+      std::find_if(first, last, [&](const auto& item) { return &item.second == &entry; });
+  assert(at != last && "an entry is found under the hash its place in the order of use names");
+  if (cache.anchor == &entry) cache.anchor = nullptr;
+  cache.held_bytes -= entry.size;
+  cache.use_order.erase(entry.use);
+  cache.entries.erase(at);
+}
+
 // Drops the entries used longest ago while the cache holds more than its
 // bound; the entry used last always stays.
 void drop_least_recent_entries(Cache& cache) {
   const std::size_t bound = HELD_TEXTS_PER_LARGEST * cache.largest_text;
   while (cache.held_bytes > bound && cache.use_order.size() > 1) {
-    const CacheEntry* oldest = cache.use_order.front().second;
-    const auto [first, last] = cache.entries.equal_range(cache.use_order.front().first);
-    const auto at =
-        std::find_if(first, last, [&](const auto& item) { return &item.second == oldest; });
-    cache.held_bytes -= oldest->size;
-    cache.use_order.pop_front();
-    cache.entries.erase(at);
+    drop_entry(cache, *cache.use_order.front().second);
   }
 }
 
@@ -121,7 +144,8 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
                                                      .tokens = std::move(tokens),
                                                      .uncovered_prefix = std::move(prefix),
                                                      .context_free = context_free,
-                                                     .use = {}})
+                                                     .use = {},
+                                                     .last_used = cache.generation})
                            ->second;
   stored.use = cache.use_order.emplace(cache.use_order.end(), hash, &stored);
   cache.held_bytes += text.size();
@@ -132,16 +156,23 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
 
 }  // namespace
 
+// The tokens and the text of a block share one allocation: most lists are
+// short (a window, a value), and a block of its own for each half would be
+// one more allocation per lex.
 struct LexTokenList::Block {
-  std::unique_ptr<char[]> bytes;  // the text, then a NUL
-  std::size_t size = 0;
-  std::vector<zavel_parser::lex::Token> tokens;  // views into the text
+  std::unique_ptr<std::byte[]> storage;  // the tokens, then the text and a NUL
+  std::size_t token_count = 0;
+  std::size_t size = 0;  // of the text
   // Whether the text holds "#{" or `if(` (see holds_interpolation_or_if_call),
   // found while it was copied: a splice from a lexed text needs to know, and
   // reading the text once more would cost it much of what it saves.
   bool holds_interpolation_or_if_call = false;
 
-  std::string_view text() const { return {bytes.get(), size}; }
+  StoredToken* tokens() const { return reinterpret_cast<StoredToken*>(storage.get()); }
+  char* bytes() const {
+    return reinterpret_cast<char*>(storage.get() + token_count * sizeof(StoredToken));
+  }
+  std::string_view text() const { return {bytes(), size}; }
 };
 
 // Reads the text of a list out of its runs; the only code besides the
@@ -163,14 +194,15 @@ struct LexTokenListText {
     if (run == list.runs_.begin()) return false;
     for (--run; !text.empty(); ++run) {
       if (run == list.runs_.end()) return false;
-      const zavel_parser::lex::Token& last = run->tokens[run->count - 1];
+      const LexTokenList::StoredToken& last = run->tokens[run->count - 1];
       const uint64_t start = run_start(*run);
       const uint64_t end = static_cast<uint64_t>(static_cast<int64_t>(last.range.end) + run->shift);
       if (start == end) continue;  // a run of empty tokens holds no byte
       if (from < start || from >= end) return false;
       // Tokens lexed together lie side by side in their text.
       const uint64_t length = std::min<uint64_t>(end - from, text.size());
-      if (std::memcmp(run->tokens[0].text_start + (from - start), text.data(), length) != 0) {
+      const char* bytes = run->bytes + run->tokens[0].range.start + (from - start);
+      if (std::memcmp(bytes, text.data(), length) != 0) {
         return false;
       }
       from += length;
@@ -183,7 +215,7 @@ struct LexTokenListText {
   static const LexTokenList::Block* whole_block(const LexTokenList& list) {
     if (list.runs_.size() != 1) return nullptr;
     const LexTokenList::Run& run = list.runs_.front();
-    if (run.shift != 0 || run.first != 0 || run.count != run.block->tokens.size()) return nullptr;
+    if (run.shift != 0 || run.first != 0 || run.count != run.block->token_count) return nullptr;
     return run.block.get();
   }
 };
@@ -224,11 +256,23 @@ CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect
   return found;
 }
 
+// Notes where the caller holds `text`, the text of `entry`; a text at least
+// half as large as the anchor's (the next pass's text, not a window of this
+// one) becomes the anchor.
+void note_seen(Cache& cache, CacheEntry& entry, std::string_view text) {
+  entry.seen_at = text.data();
+  if (cache.anchor == nullptr || text.size() >= cache.anchor->size / 2) cache.anchor = &entry;
+}
+
 CacheEntry& lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
-  if (CacheEntry* found = find_entry(cache, text, dialect)) return *found;
-  return store_entry(cache, text, dialect,
-                     std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect)),
-                     std::nullopt);
+  CacheEntry* found = find_entry(cache, text, dialect);
+  if (found == nullptr) {
+    found = &store_entry(
+        cache, text, dialect,
+        std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect)), std::nullopt);
+  }
+  note_seen(cache, *found, text);
+  return *found;
 }
 
 uint64_t back_to_boundary(std::string_view text, uint64_t at) {
@@ -530,18 +574,42 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
   return low;
 }
 
+// The first element of [first, last) for which `after` holds (false for a
+// prefix, true for the rest), searched outwards from `near`: pieces of a
+// text are read in order, each near the one before, and a search from the
+// middle of a large list would cost a cache miss at each step.
+template <class Element, class After>
+const Element* first_where_near(const Element* first, const Element* last, const Element* near,
+                                After after) {
+  const auto before = [&](const Element& element) { return !after(element); };
+  if (near < first || near >= last) return std::partition_point(first, last, before);
+  std::ptrdiff_t step = 1;
+  if (after(*near)) {
+    const Element* high = near;  // the answer is at or before it
+    while (step <= high - first && after(*(high - step))) {
+      high -= step;
+      step *= 2;
+    }
+    const Element* low = step > high - first ? first : high - step + 1;
+    return std::partition_point(low, high, before);
+  }
+  const Element* low = near + 1;  // the answer is at or after it
+  while (step < last - low && before(low[step - 1])) {
+    low += step;
+    step *= 2;
+  }
+  return std::partition_point(low, low + std::min(step, last - low), before);
+}
+
 }  // namespace
 
 // Builds a list out of runs of others; the only code that sees their runs.
 struct LexTokenListBuilder {
-  // Past this many runs (more than one window) a splice makes one run of
-  // the whole list again, so that old blocks are let go and reading a token
-  // is a direct read: the passes read every token of a list, several times
-  // each, and a read through the runs costs several times a direct one,
-  // while the copy costs less than one such read of every token.
-  static constexpr std::size_t MAX_RUNS = 4;
+  static constexpr std::size_t MAX_RUNS = LexTokenList::MAX_RUNS;
 
   LexTokenList list;
+  // The runs appended so far, which may be more than a list holds.
+  std::vector<LexTokenList::Run> runs;
   bool shift_fails = false;
 
   // Appends tokens [from, to) of `source` with their offsets moved by `by`.
@@ -554,7 +622,7 @@ struct LexTokenListBuilder {
     for (; from < to; ++run) {
       const std::size_t skip = from - run->index;
       const std::size_t take = std::min<std::size_t>(run->count - skip, to - from);
-      const auto& tokens = run->block->tokens;
+      const LexTokenList::StoredToken* tokens = run->block->tokens();
       const std::size_t first = run->first + skip;
       const int64_t shift = run->shift + by;
       if (static_cast<int64_t>(tokens[first].range.start) + shift < 0 ||
@@ -563,12 +631,13 @@ struct LexTokenListBuilder {
         shift_fails = true;
         return;
       }
-      list.runs_.push_back({.block = run->block,
-                            .tokens = tokens.data() + first,
-                            .first = static_cast<uint32_t>(first),
-                            .count = static_cast<uint32_t>(take),
-                            .shift = shift,
-                            .index = list.size_});
+      runs.push_back({.block = run->block,
+                      .tokens = tokens + first,
+                      .bytes = run->bytes,
+                      .first = static_cast<uint32_t>(first),
+                      .count = static_cast<uint32_t>(take),
+                      .shift = shift,
+                      .index = list.size_});
       list.size_ += take;
       from += take;
     }
@@ -577,40 +646,37 @@ struct LexTokenListBuilder {
   // The list, as one run over a copy of `text` when it has too many.
   std::optional<LexTokenList> finish(std::string_view text) && {
     if (shift_fails) return std::nullopt;
-    if (list.runs_.size() <= MAX_RUNS) {
+    if (runs.size() <= MAX_RUNS) {
+      for (LexTokenList::Run& run : runs) list.runs_.push_back(std::move(run));
       index_chunks();
       return std::move(list);
     }
-    auto block = block_of(text);
-    // Copied run by run in one block move each, then moved in place: a
-    // splice of many windows copies every token, and this is most of its
+    auto block = block_of(text, list.size_);
+    // A splice of many windows copies every token, and this is most of its
     // cost.
-    std::vector<zavel_parser::lex::Token>& tokens = block->tokens;
-    tokens.reserve(list.size_);
-    const char* const bytes = block->bytes.get();
-    for (const LexTokenList::Run& run : list.runs_) {
-      const std::size_t from = tokens.size();
-      tokens.insert(tokens.end(), run.tokens, run.tokens + run.count);
+    LexTokenList::StoredToken* out = block->tokens();
+    for (const LexTokenList::Run& run : runs) {
       // `append` proved every moved offset fits 32 bits, so the shift is
       // added modulo 2^32.
       const auto shift = static_cast<uint32_t>(run.shift);
-      for (zavel_parser::lex::Token& token : std::span(tokens).subspan(from)) {
-        token.range.start += shift;
-        token.range.end += shift;
-        token.text_start = bytes + token.range.start;
+      for (const LexTokenList::StoredToken& token : std::span(run.tokens, run.count)) {
+        *out++ = {.range = {token.range.start + shift, token.range.end + shift},
+                  .kind = token.kind};
       }
     }
     return one_run(std::move(block));
   }
 
-  // Fills the list's chunk index, or its direct tokens when it is one run
-  // at its own offsets.
+  // Fills the list's chunk index, or its direct tokens when it is one run.
   void index_chunks() {
     static_assert(MAX_RUNS <= std::numeric_limits<uint8_t>::max(),
                   "a chunk names its run in one byte");
     if (list.runs_.empty()) return;
-    if (list.runs_.size() == 1 && list.runs_.front().shift == 0) {
-      list.direct_ = list.runs_.front().tokens;
+    if (list.runs_.size() == 1) {
+      const LexTokenList::Run& run = list.runs_.front();
+      list.direct_ = run.tokens;
+      list.direct_bytes_ = run.bytes;
+      list.direct_shift_ = static_cast<uint32_t>(run.shift);
       return;
     }
     const std::size_t chunks = ((list.size_ - 1) >> LexTokenList::CHUNK_SHIFT) + 1;
@@ -623,29 +689,104 @@ struct LexTokenListBuilder {
     }
   }
 
-  // A block holding a copy of `text` and no tokens yet.
-  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text) {
+  // Bytes [offset, offset + length) of the text of `list` as a list of their
+  // own, sharing its tokens, when one run holds them and they begin and end
+  // on its token edges; none otherwise. `at_text_end` says whether they end
+  // the text. The text must lex as the list's does from any token edge on
+  // (no state from before it, as `text_is_context_free` finds). Then the
+  // piece lexed on its own reads the tokens the list holds, up to the ones
+  // that end so near the piece's end that the lexer looked past it: those
+  // are lexed again (into `relexed_end`) and must come out as they are.
+  // `near` is the index in its run of the token the last piece ended with,
+  // where the search for this one starts, and is moved to this one's end.
+  static std::optional<LexTokenList> piece(const LexTokenList& list, uint64_t offset,
+                                           uint64_t length, bool at_text_end, StyleDialect dialect,
+                                           std::vector<zavel_parser::lex::Token>& relexed_end,
+                                           std::size_t& near) {
+    using StoredToken = LexTokenList::StoredToken;
+    auto run = std::upper_bound(list.runs_.begin(), list.runs_.end(), offset,
+                                [](uint64_t at, const LexTokenList::Run& r) {
+                                  return at < LexTokenListText::run_start(r);
+                                });
+    if (run == list.runs_.begin()) return std::nullopt;
+    --run;
+    // In the block's own offsets.
+    const auto start = static_cast<uint64_t>(static_cast<int64_t>(offset) - run->shift);
+    const uint64_t end = start + length;
+    const StoredToken* const tokens_end = run->tokens + run->count;
+    const StoredToken* first = first_where_near(
+        run->tokens, tokens_end, run->tokens + std::min<std::size_t>(near, run->count),
+        [start](const StoredToken& t) { return t.range.start >= start; });
+    if (first == tokens_end || first->range.start != start) return std::nullopt;
+    const StoredToken* last = first_where_near(
+        first, tokens_end, first, [end](const StoredToken& t) { return t.range.end >= end; });
+    if (last == tokens_end || last->range.end != end) return std::nullopt;
+    near = static_cast<std::size_t>(last - run->tokens);
+    if (!at_text_end) {
+      // Tokens take a byte at least, so these are a few.
+      const uint64_t settled = end - std::min<uint64_t>(end, LEXER_LOOKAHEAD_BYTES);
+      const StoredToken* near_end = last;
+      while (near_end > first && (near_end - 1)->range.end > settled) --near_end;
+      const uint32_t from = near_end->range.start;
+      zavel_parser::lex::Tokenizer<> tokenizer(
+          std::string_view(run->bytes + from, end - from), dialect, nullptr,
+          zavel_parser::lex::SourceStart::Statements, std::move(relexed_end));
+      tokenizer.tokenize();
+      relexed_end = tokenizer.take_tokens();
+      const std::span<const StoredToken> kept(near_end, last + 1);
+      if (!std::ranges::equal(relexed_end, kept,
+                              [&](const zavel_parser::lex::Token& again, const StoredToken& token) {
+                                return again.kind == token.kind &&
+                                       again.range.start + from == token.range.start &&
+                                       again.range.end + from == token.range.end;
+                              })) {
+        return std::nullopt;
+      }
+    }
+    LexTokenListBuilder builder;
+    const auto count = static_cast<std::size_t>(last + 1 - first);
+    builder.list.runs_.push_back({.block = run->block,
+                                  .tokens = first,
+                                  .bytes = run->bytes,
+                                  .first = run->first + static_cast<uint32_t>(first - run->tokens),
+                                  .count = static_cast<uint32_t>(count),
+                                  .shift = -static_cast<int64_t>(start),
+                                  .index = 0});
+    builder.list.size_ = count;
+    builder.index_chunks();
+    return std::move(builder.list);
+  }
+
+  // A block holding a copy of `text` and room for `token_count` tokens, not
+  // written yet.
+  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text,
+                                                       std::size_t token_count) {
     auto block = std::make_shared<LexTokenList::Block>();
-    block->bytes = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    block->storage = std::make_unique_for_overwrite<std::byte[]>(
+        token_count * sizeof(LexTokenList::StoredToken) + text.size() + 1);
+    block->token_count = token_count;
     block->size = text.size();
-    block->holds_interpolation_or_if_call =
-        copy_finding_interpolation_or_if_call(text, block->bytes.get());
-    block->bytes[text.size()] = '\0';
+    char* bytes = block->bytes();
+    block->holds_interpolation_or_if_call = copy_finding_interpolation_or_if_call(text, bytes);
+    bytes[text.size()] = '\0';
     return block;
   }
 
   static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
     LexTokenList list;
-    list.size_ = block->tokens.size();
+    list.size_ = block->token_count;
     if (list.size_ > 0) {
-      const zavel_parser::lex::Token* tokens = block->tokens.data();
+      const LexTokenList::StoredToken* tokens = block->tokens();
+      const char* bytes = block->bytes();
       list.runs_.push_back({.block = std::move(block),
                             .tokens = tokens,
+                            .bytes = bytes,
                             .first = 0,
                             .count = static_cast<uint32_t>(list.size_),
                             .shift = 0,
                             .index = 0});
       list.direct_ = tokens;
+      list.direct_bytes_ = bytes;
     }
     return list;
   }
@@ -654,8 +795,9 @@ struct LexTokenListBuilder {
 LexToken LexTokenList::spliced_token(std::size_t index) const {
   const Run* run = runs_.data() + chunk_runs_[index >> CHUNK_SHIFT];
   while (index - run->index >= run->count) ++run;
-  const zavel_parser::lex::Token& token = run->tokens[index - run->index];
-  return {.text = token.text(),
+  const StoredToken& token = run->tokens[index - run->index];
+  return {.text =
+              std::string_view(run->bytes + token.range.start, token.range.end - token.range.start),
           .range = {static_cast<uint32_t>(token.range.start + run->shift),
                     static_cast<uint32_t>(token.range.end + run->shift)},
           .kind = token.kind};
@@ -666,6 +808,47 @@ bool operator==(const LexTokenList& a, const LexTokenList& b) {
 }
 
 namespace {
+
+// Whether no token of the entry's text depends on lexer state carried from
+// far before it, found once per entry.
+bool entry_is_context_free(CacheEntry& entry, StyleDialect dialect) {
+  if (!entry.context_free) {
+    // Only a lexed entry has no answer yet, and its list is one lexed text,
+    // whose copy already looked for "#{" and `if(`.
+    const auto* block = LexTokenListText::whole_block(*entry.tokens);
+    entry.context_free =
+        block != nullptr &&
+        text_is_context_free(block->text(), dialect, block->holds_interpolation_or_if_call);
+  }
+  return *entry.context_free;
+}
+
+// The list of `text`, a piece of the anchor's text where the caller holds
+// that, read out of the anchor's list; none when `text` lies elsewhere,
+// reads otherwise, or may lex otherwise on its own.
+std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view text,
+                                                 StyleDialect dialect) {
+  CacheEntry* anchor = cache.anchor;
+  if (anchor == nullptr || text.empty() || anchor->dialect != dialect) return std::nullopt;
+  // Addresses as numbers: the anchor's copy may be gone, and then `text`
+  // lies inside it only by chance; the bytes are compared in any case.
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto base = reinterpret_cast<std::uintptr_t>(anchor->seen_at);
+  if (at < base || at - base > anchor->size || text.size() > anchor->size - (at - base) ||
+      text.size() == anchor->size) {
+    return std::nullopt;
+  }
+  const uint64_t offset = at - base;
+  // Line breaks carry the indentation state of the whole sheet, and a byte
+  // order mark is skipped at the start of a text only.
+  if (dialect == StyleDialect::Sass || text.starts_with("\xEF\xBB\xBF") ||
+      !entry_reads_as(*anchor, offset, text) || !entry_is_context_free(*anchor, dialect)) {
+    return std::nullopt;
+  }
+  return LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
+                                    offset + text.size() == anchor->size, dialect,
+                                    cache.relexed_end, cache.piece_end);
+}
 
 // The splice itself, with the tokens of each window's new range (lexed on
 // their own, offsets from the window's new start) given.
@@ -702,10 +885,14 @@ std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
 }  // namespace
 
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
-  // The tokens are those of the lexer, left as views into the list's own
-  // copy of the text: no token owns a text of its own.
-  std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text);
-  block->tokens = zavel_parser::parse::lex_views(block->text(), dialect).tokens;
+  // The lexer's tokens are views into `text`; only their ranges and kinds
+  // are kept, beside the list's own copy of the text.
+  const std::vector<zavel_parser::lex::Token> lexed =
+      zavel_parser::parse::lex_views(text, dialect).tokens;
+  std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text, lexed.size());
+  std::ranges::transform(lexed, block->tokens(), [](const zavel_parser::lex::Token& token) {
+    return LexTokenList::StoredToken{.range = token.range, .kind = token.kind};
+  });
   return LexTokenListBuilder::one_run(std::move(block));
 }
 
@@ -718,6 +905,9 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
   if (cache == nullptr) {
     return std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
   }
+  if (std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, text, dialect)) {
+    return std::make_shared<const LexTokenList>(std::move(*piece));
+  }
   return lookup_or_lex(*cache, text, dialect).tokens;
 }
 
@@ -726,6 +916,22 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
   if (cache == nullptr) return nullptr;
   const CacheEntry* found = find_entry(*cache, text, dialect);
   return found == nullptr ? nullptr : found->tokens;
+}
+
+void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr) return;
+  const CacheEntry* superseded =
+      visit_candidates(*cache, text, dialect,
+                       [&](const CacheEntry& entry) { return entry_reads_as(entry, 0, text); });
+  if (superseded != nullptr) drop_entry(*cache, *superseded);
+  ++cache->generation;
+  // What the pass that ended read is what the next one reads again (the
+  // windows it left unchanged); anything older belongs to texts gone by.
+  while (!cache->use_order.empty() &&
+         cache->use_order.front().second->last_used + 1 < cache->generation) {
+    drop_entry(*cache, *cache->use_order.front().second);
+  }
 }
 
 std::optional<RestartWindow>
@@ -834,15 +1040,7 @@ std::optional<LexTokenList>
 splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_text,
                   std::string_view new_text,
                   std::span<const TransformProvenanceMutationSpanV0> spans) {
-  if (!old.context_free) {
-    // Only a lexed entry has no answer yet, and its list is one lexed text,
-    // whose copy already looked for "#{" and `if(`.
-    const auto* block = LexTokenListText::whole_block(*old.tokens);
-    old.context_free =
-        block != nullptr &&
-        text_is_context_free(block->text(), dialect, block->holds_interpolation_or_if_call);
-  }
-  if (!*old.context_free) return std::nullopt;
+  if (!entry_is_context_free(old, dialect)) return std::nullopt;
   const std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
   if (!windows) return std::nullopt;
@@ -902,8 +1100,9 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
     spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
   }
   if (!spliced) return false;
-  store_entry(*cache, new_text, dialect, std::make_shared<const LexTokenList>(std::move(*spliced)),
-              true);
+  CacheEntry& stored = store_entry(*cache, new_text, dialect,
+                                   std::make_shared<const LexTokenList>(std::move(*spliced)), true);
+  note_seen(*cache, stored, new_text);
   return true;
 }
 

@@ -4,7 +4,9 @@
 // the new text can be spliced out of the old one: only small restart windows
 // around the changed bytes are lexed again, and the new list shares the runs
 // of old tokens between them, each read with its offsets moved, instead of
-// copying them.
+// copying them. The executor says when the run has moved past a text, so
+// that a cache holds the lists of the run's live texts rather than of every
+// text the run went through.
 //
 // Invariant: a cached list reads exactly as the list `materialize_lex_tokens`
 // gives for its text; a splice that cannot prove that stores nothing.
@@ -15,6 +17,8 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
+#include <cassert>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -56,15 +60,51 @@ struct LexToken {
 class LexTokenList {
   // A lexed text and its tokens, offsets into that text.
   struct Block;
+  // A token as a block holds it: its text is the block's bytes over its
+  // range. Half the lexer's token, which also points at its text: a cache
+  // holds a token for every three to four bytes of each text it keeps.
+  struct StoredToken {
+    zavel_parser::lex::TextRange range;
+    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  };
+  static_assert(sizeof(StoredToken) == 12, "a stored token is two offsets and a kind");
   // Tokens [first, first + count) of a block, their offsets moved by
   // `shift`; `index` is the list index of the first of them.
   struct Run {
     std::shared_ptr<const Block> block;
-    const zavel_parser::lex::Token* tokens = nullptr;  // the block's tokens from `first` on
+    const StoredToken* tokens = nullptr;  // the block's tokens from `first` on
+    const char* bytes = nullptr;          // the block's text
     uint32_t first = 0;
     uint32_t count = 0;
     int64_t shift = 0;
     std::size_t index = 0;
+  };
+  // Past this many runs (more than one window) a splice makes one run of
+  // the whole list again, so that old blocks are let go and reading a token
+  // is a direct read: the passes read every token of a list, several times
+  // each, and a read through the runs costs several times a direct one,
+  // while the copy costs less than one such read of every token.
+  static constexpr std::size_t MAX_RUNS = 4;
+  // The runs of a list, held in the list itself: most lists are one run (a
+  // lexed text, or a piece of one), and a vector of them would cost each an
+  // allocation of its own.
+  class Runs {
+  public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const Run* data() const { return items_.data(); }
+    const Run* begin() const { return items_.data(); }
+    const Run* end() const { return items_.data() + count_; }
+    const Run& front() const { return items_.front(); }
+    const Run& operator[](std::size_t at) const { return items_[at]; }
+    void push_back(Run run) {
+      assert(count_ < MAX_RUNS && "a list holds at most MAX_RUNS runs");
+      items_[count_++] = std::move(run);
+    }
+
+  private:
+    std::array<Run, MAX_RUNS> items_{};
+    uint8_t count_ = 0;
   };
 
 public:
@@ -113,8 +153,11 @@ public:
   /// read every token this way.
   [[gnu::always_inline]] LexToken operator[](std::size_t index) const {
     if (direct_ != nullptr) [[likely]] {
-      const zavel_parser::lex::Token& token = direct_[index];
-      return {.text = token.text(), .range = token.range, .kind = token.kind};
+      const StoredToken& token = direct_[index];
+      return {.text = std::string_view(direct_bytes_ + token.range.start,
+                                       token.range.end - token.range.start),
+              .range = {token.range.start + direct_shift_, token.range.end + direct_shift_},
+              .kind = token.kind};
     }
     return spliced_token(index);
   }
@@ -123,8 +166,9 @@ public:
   /// in a list that is one run); none when the range joins runs lexed apart.
   /// A view into the list's storage.
   std::optional<std::string_view> adjacent_text(std::size_t first, std::size_t last) const {
-    const zavel_parser::lex::Token* from = nullptr;
-    const zavel_parser::lex::Token* to = nullptr;
+    const StoredToken* from = nullptr;
+    const StoredToken* to = nullptr;
+    const char* bytes = direct_bytes_;
     if (direct_ != nullptr) {
       from = direct_ + first;
       to = direct_ + (last - 1);
@@ -134,15 +178,10 @@ public:
       if (last - run->index > run->count) return std::nullopt;
       from = run->tokens + (first - run->index);
       to = run->tokens + (last - 1 - run->index);
+      bytes = run->bytes;
     }
-    // Tokens lexed together cover their text with no gap; a token without
-    // text, or one not where its offset puts it, breaks that.
-    if (from->text_start == nullptr || to->text_start == nullptr ||
-        to->text_start - from->text_start != static_cast<std::ptrdiff_t>(to->range.start) -
-                                                 static_cast<std::ptrdiff_t>(from->range.start)) {
-      return std::nullopt;
-    }
-    return std::string_view(from->text_start, to->range.end - from->range.start);
+    // Tokens lexed together cover their text with no gap.
+    return std::string_view(bytes + from->range.start, to->range.end - from->range.start);
   }
   LexToken front() const { return (*this)[0]; }
   LexToken back() const { return (*this)[size_ - 1]; }
@@ -163,10 +202,12 @@ private:
   friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
   friend struct LexTokenListText;
-  std::vector<Run> runs_;
-  // The tokens of a list that is one run at its own offsets, read as they
-  // are; null otherwise.
-  const zavel_parser::lex::Token* direct_ = nullptr;
+  Runs runs_;
+  // The tokens of a list that is one run, their block's text and the run's
+  // shift (added modulo 2^32: the moved offsets fit 32 bits); null otherwise.
+  const StoredToken* direct_ = nullptr;
+  const char* direct_bytes_ = nullptr;
+  uint32_t direct_shift_ = 0;
   // For any other list, the run that holds the first index of each chunk.
   std::vector<uint8_t> chunk_runs_;
   std::size_t size_ = 0;
@@ -208,12 +249,31 @@ template <class Body> decltype(auto) with_transform_lex_cache(Body&& body) {
 
 /// The tokens of `text` in `dialect`: from the innermost cache of the
 /// calling thread (lexed and stored on a miss), or freshly lexed and not
-/// stored when no cache is active.
+/// stored when no cache is active. A text inside the text of the largest
+/// list the cache was asked for last (a window, or a value, viewed in place
+/// in the current text) is read out of that list when it lexes alike there:
+/// its bytes are compared, not hashed, nothing is stored, and only its last
+/// few tokens are lexed again, to prove that its end reads as it does there.
+/// So a pass that looks its whole text up before its windows reads them with
+/// neither a lex nor an entry of their own.
 SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 
 /// The list the innermost cache holds for `text`, without lexing; null when
 /// there is no cache or no entry.
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect);
+
+/// Tells the innermost cache that the run has moved past `text`: a current
+/// text that a pass's output superseded. The executor calls it once it needs
+/// the old text's list no more (after `splice_active_lex_cache` from it), and
+/// not for an input a pass left in place or that is put back. Drops the
+/// entry of `text`, and every entry that no lookup or store has used since
+/// the text before it was superseded: what the pass that just ended read
+/// stays (the windows it left unchanged, which the next pass reads again),
+/// while the windows and values of texts gone by go. So a run holds the lists
+/// of its live texts, not of every text it went through. Lists that readers
+/// hold live on. Without an entry for `text`, only the older entries go;
+/// with no cache active, nothing happens.
+void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
 
 /// Stores the token list of `new_text` in the innermost cache when it can be
 /// spliced from the list of `old_text` (lexed and stored first on a miss) and
