@@ -11,6 +11,11 @@
 // eighth of unwrapping nesting and a third of lowering).
 #pragma once
 
+// The C library's own macros, __GLIBC__ among them, are defined by any of its
+// headers: without one first, a program that includes this header before
+// any other would test an undefined macro and leave the heap as it was.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
