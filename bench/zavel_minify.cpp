@@ -4,7 +4,8 @@
 // the real executor, prints the result minified through the real pass
 // runtime and writes the printed text. Start-up, reading and writing are
 // part of what it is timed for, as they are for the programs it is paired
-// with.
+// with. The heap is set up as in the project's programs.
+#include "base/src/heap.hpp"
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 #include "zavel-transform-print/src/lib.hpp"
@@ -34,6 +35,7 @@ std::string print_minified(const TransformPassRuntimeV0& runtime, std::string_vi
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::keep_freed_heap_for_reuse();
   if (argc != 3) {
     std::fprintf(stderr, "usage: zavel-minify IN.css OUT.css\n");
     return 2;
