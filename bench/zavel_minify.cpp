@@ -4,7 +4,7 @@
 // the real executor, prints the result minified through the real pass
 // runtime and writes the printed text. Start-up, reading and writing are
 // part of what it is timed for, as they are for the programs it is paired
-// with. The heap is set up as in the project's programs.
+// with. The heap is set up as in the runner, also a one-shot process.
 #include "base/src/heap.hpp"
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
@@ -36,6 +36,7 @@ std::string print_minified(const TransformPassRuntimeV0& runtime, std::string_vi
 
 int main(int argc, char** argv) {
   base::keep_freed_heap_for_reuse();
+  base::back_heap_with_huge_pages();
   if (argc != 3) {
     std::fprintf(stderr, "usage: zavel-minify IN.css OUT.css\n");
     return 2;

@@ -13,6 +13,8 @@
 
 int main(int argc, char** argv) {
   base::keep_freed_heap_for_reuse();
+  // A run is one process that builds its whole report from one input.
+  base::back_heap_with_huge_pages();
   // A closed standard output must come back as a failed write, reported like
   // any other failure, instead of ending the process by signal.
   std::signal(SIGPIPE, SIG_IGN);

@@ -18,9 +18,15 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 #endif
 
 namespace base {
+
+/// The freed memory each arena keeps at its top.
+inline constexpr std::size_t KEPT_FREE_HEAP_BYTES = std::size_t{64} << 20;
 
 /// Serves allocations from the heap rather than from mappings of their own
 /// (only a block too large for a thread's arena still gets one) and keeps
@@ -30,7 +36,35 @@ namespace base {
 inline void keep_freed_heap_for_reuse() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(KEPT_FREE_HEAP_BYTES));
+#endif
+}
+
+/// Asks the system to back the next 60 MiB of the main heap with huge pages
+/// where it hands them out on request only (Linux's transparent huge pages
+/// in their "madvise" mode): a one-shot program that fills tens of megabytes
+/// then takes a page fault per 2 MiB instead of one per 4 KiB, which for the
+/// runner on a sheet of a megabyte or two was a fifth of its time. The
+/// region is allocated, marked and freed, so it costs nothing until used and
+/// stays in the heap (it is below what `keep_freed_heap_for_reuse` keeps,
+/// which must be called first); a huge page once touched counts whole
+/// towards the resident size. Not for long-lived processes, whose heap
+/// would keep those pages. Returns whether the system took the advice.
+inline bool back_heap_with_huge_pages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t REGION_BYTES = KEPT_FREE_HEAP_BYTES - (std::size_t{4} << 20);
+  constexpr std::uintptr_t HUGE_PAGE_BYTES = std::uintptr_t{2} << 20;
+  void* region = std::malloc(REGION_BYTES);
+  if (region == nullptr) return false;
+  // Only whole huge pages inside the block are marked.
+  const auto first = reinterpret_cast<std::uintptr_t>(region);
+  const std::uintptr_t start = (first + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  const std::uintptr_t end = (first + REGION_BYTES) & ~(HUGE_PAGE_BYTES - 1);
+  const bool is_taken = madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+  std::free(region);
+  return is_taken;
+#else
+  return false;
 #endif
 }
 
