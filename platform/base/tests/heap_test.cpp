@@ -65,6 +65,23 @@ TEST(BackHeapWithHugePages, MarksTheHeapTheNextBlocksComeFrom) {
   EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
   std::free(block);
 }
+
+// Past the default size the region is kept whole when freed: a block that
+// reaches beyond the default still ends in marked memory.
+TEST(BackHeapWithHugePages, MarksAndKeepsALargerRegionWhenAskedTo) {
+  base::keep_freed_heap_for_reuse();
+  constexpr std::size_t SIZE = 256 << 20;
+  if (!base::back_heap_with_huge_pages(SIZE)) GTEST_SKIP() << "no huge pages on request here";
+  constexpr std::size_t BLOCK = 200 << 20;
+  static_assert(BLOCK > base::DEFAULT_HUGE_HEAP_BYTES);
+  // Never written, so never resident.
+  void* block = std::malloc(BLOCK);
+  ASSERT_NE(block, nullptr);
+  const std::string flags = flags_of_mapping_holding(static_cast<char*>(block) + BLOCK - 1);
+  if (flags.empty()) GTEST_SKIP() << "no /proc/self/smaps here";
+  EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
+  std::free(block);
+}
 #endif
 
 }  // namespace
