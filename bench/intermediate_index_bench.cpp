@@ -5,8 +5,11 @@
 // time must grow linearly, and a sheet minified to one line must cost no more
 // than the same sheet pretty-printed. Writing the index as it is computed,
 // into a sink that keeps nothing, must cost no more than computing it whole.
+// On the real-world sheet, the index's goal is the whole runner process
+// within the reference minifier's time (scripts/yardstick-parser-modes).
 #include "fixture.hpp"
 #include "json_writer/src/json_writer.hpp"
+#include "real_world_css.hpp"
 #include "zavel-parser/src/public_product/intermediate_index.hpp"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +69,23 @@ void write_fixture(benchmark::State& state, std::string fixture, StyleDialect di
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source->size()));
 }
 
+// The real-world sheet, whose selector lists mostly hold one class or a
+// few: the placing of each list's classes in its header is a cost per rule
+// here, not a cost per class as in a long list.
+void write_real_world(benchmark::State& state) {
+  const std::optional<std::string> source = zavel_bench::read_real_world_css();
+  if (!source) {
+    state.SkipWithError("real-world sheet missing under node_modules/ (scripts/setup installs it)");
+    return;
+  }
+  DiscardingSink sink;
+  for (auto _ : state) {
+    zavel_parser::public_product::write_css_modules_intermediate(sink, *source, StyleDialect::Css);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source->size()));
+}
+
+BENCHMARK(write_real_world)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_fixture, app_css, "app.css", StyleDialect::Css)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_fixture, app_scss, "app.scss", StyleDialect::Scss)

@@ -9,10 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
   base::keep_freed_heap_for_reuse();
+  // A run is one process that builds its whole report from one input, in at
+  // most about 20 bytes per byte of it: that much heap in huge pages when
+  // the input is a file whose size is known.
+  struct stat input_status {};
+  const bool is_sized = fstat(STDIN_FILENO, &input_status) == 0 && S_ISREG(input_status.st_mode);
+  base::back_heap_with_huge_pages(is_sized ? 20 * static_cast<std::size_t>(input_status.st_size)
+                                           : base::DEFAULT_HUGE_HEAP_BYTES);
   // A closed standard output must come back as a failed write, reported like
   // any other failure, instead of ending the process by signal.
   std::signal(SIGPIPE, SIG_IGN);

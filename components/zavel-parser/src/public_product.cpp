@@ -70,12 +70,19 @@ SourceLineIndex::SourceLineIndex(std::string_view source)
     : indexed_data_(source.data()), indexed_size_(source.size()) {
   // Counted first: grown by doubling, the table of a large source would
   // briefly take half as much again at the peak of the run that made it.
-  line_starts_.reserve(static_cast<std::size_t>(std::ranges::count(source, '\n')) + 1);
+  // Both walks go from line feed to line feed by the library's search, which
+  // skips the bytes between far faster than a test of each would.
+  const auto for_each_line_feed = [source](auto visit) {
+    for (std::size_t newline = source.find('\n'); newline != std::string_view::npos;
+         newline = source.find('\n', newline + 1)) {
+      visit(newline);
+    }
+  };
+  std::size_t line_feeds = 0;
+  for_each_line_feed([&](std::size_t) { ++line_feeds; });
+  line_starts_.reserve(line_feeds + 1);
   line_starts_.push_back(0);
-  for (std::size_t newline = source.find('\n'); newline != std::string_view::npos;
-       newline = source.find('\n', newline + 1)) {
-    line_starts_.push_back(newline + 1);
-  }
+  for_each_line_feed([&](std::size_t newline) { line_starts_.push_back(newline + 1); });
   const std::size_t buckets = (source.size() >> LINE_BUCKET_SHIFT) + 2;
   bucket_lines_.reserve(buckets);
   std::size_t bucket_line = 0;

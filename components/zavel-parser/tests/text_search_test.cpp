@@ -47,6 +47,15 @@ TEST(FirstOccurrences, FindsWhereEachPatternFirstStands) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(first_occurrences(c.text, c.patterns), c.starts);
     EXPECT_EQ(found_one_by_one(c.text, c.patterns), c.starts);
+    // Five times over, the list is too long to search one pattern at a time,
+    // and goes through the trie.
+    std::vector<std::string_view> repeated;
+    std::vector<std::size_t> repeated_starts;
+    for (int copy = 0; copy < 5; ++copy) {
+      repeated.insert(repeated.end(), c.patterns.begin(), c.patterns.end());
+      repeated_starts.insert(repeated_starts.end(), c.starts.begin(), c.starts.end());
+    }
+    EXPECT_EQ(first_occurrences(c.text, repeated), repeated_starts);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 namespace zavel_syntax::utf8 {
 
@@ -25,8 +27,16 @@ void append(std::string& out, uint32_t code_point) {
 }
 
 std::optional<std::size_t> find_ill_formed(std::string_view text) {
+  // ASCII is well-formed, and most text is ASCII: a word of it at a time.
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080;
   std::size_t at = 0;
   while (at < text.size()) {
+    uint64_t word = 0;
+    if (at + sizeof word <= text.size() &&
+        (std::memcpy(&word, text.data() + at, sizeof word), (word & HIGH_BITS) == 0)) {
+      at += sizeof word;
+      continue;
+    }
     const CodePoint code_point = decode(text, at);
     if (code_point.value == INVALID_BYTE) return at;
     at += code_point.length;

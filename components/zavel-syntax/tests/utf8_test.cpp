@@ -132,6 +132,15 @@ TEST(Utf8, FindsTheFirstIllFormedByte) {
       {"\xC3\xA9\xC3", 2},
       {"a\xE0\x80\xAF\xFF", 1},
       {"\xED\xA0\x80", 0},
+      // Past whole words of ASCII, and with a sequence across a word's end.
+      {"abcdefgh\x80", 8},
+      {"abcdefg\xC3\xA9"
+       "abcdefghijklmnop\xFF",
+       25},
+      {"abcdefghijklmnopq\xE2\x82", 17},
+      {"abcdefghijklmno\xF0\x9F\x98\x80"
+       "abcdefgh",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(printable(c.text));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 namespace json_reader {
 namespace {
@@ -205,10 +207,35 @@ int64_t JsonReader::read_signed(int64_t min, int64_t max, std::string_view expec
                              : static_cast<int64_t>(integer.magnitude);
 }
 
+namespace {
+
+constexpr uint64_t EACH_BYTE = 0x0101010101010101;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+
+// Whether none of the eight bytes of `word` ends a run of plain string bytes:
+// a quote, a backslash, a control character or a byte from 0x80 up. Each
+// test is exact for the word as a whole, which is all that is asked.
+constexpr bool is_plain_word(uint64_t word) {
+  const auto has_zero_byte = [](uint64_t value) {
+    return ((value - EACH_BYTE) & ~value & HIGH_BITS) != 0;
+  };
+  const bool has_control = ((word - 0x20 * EACH_BYTE) & ~word & HIGH_BITS) != 0;
+  return (word & HIGH_BITS) == 0 && !has_control && !has_zero_byte(word ^ ('"' * EACH_BYTE)) &&
+         !has_zero_byte(word ^ ('\\' * EACH_BYTE));
+}
+
+}  // namespace
+
 std::string JsonReader::read_string_body() {
   std::string out;
   while (true) {
     const std::size_t run_start = position_;
+    // A long string is mostly plain: a word at a time, then byte by byte to
+    // the run's end.
+    for (uint64_t word = 0; position_ + sizeof word <= text_.size(); position_ += sizeof word) {
+      std::memcpy(&word, text_.data() + position_, sizeof word);
+      if (!is_plain_word(word)) break;
+    }
     while (!at_end() && peek() != '"' && peek() != '\\' &&
            static_cast<unsigned char>(peek()) >= 0x20 && static_cast<unsigned char>(peek()) < 0x80)
       ++position_;

@@ -64,6 +64,18 @@ TEST(JsonReader, DecodesEveryEscape) {
   }
 }
 
+// A run of plain bytes ends at an escape, a non-ASCII byte or the closing
+// quote wherever it falls in the eight-byte words the run is read by.
+TEST(JsonReader, EndsPlainRunsAtEveryPlace) {
+  for (std::size_t plain = 0; plain <= 17; ++plain) {
+    const std::string run(plain, 'x');
+    SCOPED_TRACE(plain);
+    EXPECT_EQ(read_string_document("\"" + run + "\\n" + run + "\""), run + "\n" + run);
+    EXPECT_EQ(read_string_document("\"" + run + "\xC3\xA9" + run + "\""), run + "\xC3\xA9" + run);
+    EXPECT_EQ(read_string_document("\"" + run + "\"   "), run);
+  }
+}
+
 TEST(JsonReader, RefusesBadStrings) {
   struct Case {
     std::string_view marked;
@@ -78,11 +90,13 @@ TEST(JsonReader, RefusesBadStrings) {
       {R"("\u12g^4")", "invalid escape"},
       {"\"a\t^\"", "control character found while parsing a string"},
       {"\"a\n^\"", "control character found while parsing a string"},
+      {"\"abcdefghij\x1F^\"", "control character found while parsing a string"},
       {R"("abc^)", "EOF while parsing a string"},
       {R"("\ud800^)", "EOF while parsing a string"},
       // Bytes that are no UTF-8: a lone continuation byte, a truncated
       // sequence, an overlong form, a surrogate, a code point past U+10FFFF.
       {"\"a\x80^\"", "invalid unicode code point"},
+      {"\"abcdefghij\x80^\"", "invalid unicode code point"},
       {"\"\xC3^", "invalid unicode code point"},
       {"\"\xC0^\xAF\"", "invalid unicode code point"},
       {"\"\xED^\xA0\x80\"", "invalid unicode code point"},

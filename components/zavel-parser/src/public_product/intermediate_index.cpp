@@ -48,18 +48,21 @@ struct MetaEntry {
 // Every metadata block by the class it names, then in list order. A flat
 // sorted list rather than a map by name: a selector list of n classes gives n
 // metadata blocks, and a list entry costs a fraction of a hash node with its
-// own list of blocks.
+// own list of blocks. Ordered by ranking the distinct names, not by sorting
+// the entries: a class is named by many blocks, and a sort would compare its
+// name with itself again and again.
 std::vector<MetaEntry> meta_entries_by_name(const StyleBlockIndex& blocks) {
   const std::span<const SelectorMetaBlock> metas = blocks.metas();
-  std::vector<MetaEntry> entries(metas.size());
+  std::vector<std::string_view> names(metas.size());
   for (std::size_t at = 0; at < metas.size(); ++at) {
     const SelectorMetaBlock& meta = metas[at];
-    entries[at] = {.name = blocks.blocks()[meta.rule].selector_names[meta.branch],
-                   .meta = static_cast<uint32_t>(at)};
+    names[at] = blocks.blocks()[meta.rule].selector_names[meta.branch];
   }
-  std::ranges::sort(entries, [](const MetaEntry& left, const MetaEntry& right) {
-    return std::tie(left.name, left.meta) < std::tie(right.name, right.meta);
-  });
+  std::vector<MetaEntry> entries;
+  entries.reserve(metas.size());
+  for (const std::size_t at : stable_name_order(names)) {
+    entries.push_back({.name = names[at], .meta = static_cast<uint32_t>(at)});
+  }
   return entries;
 }
 

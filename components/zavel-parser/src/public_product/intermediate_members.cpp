@@ -180,6 +180,22 @@ std::vector<const StyleBlock*> blocks_starting_last_holding(std::span<const Plac
   return found;
 }
 
+namespace {
+
+// The first eight bytes of `text` as an unsigned number, the first byte
+// highest and missing bytes zero: numbers in the order of the texts'
+// first eight bytes, equal where those are equal.
+uint64_t big_endian_prefix(std::string_view text) {
+  uint64_t prefix = 0;
+  const std::size_t length = std::min(text.size(), sizeof prefix);
+  for (std::size_t at = 0; at < length; ++at) {
+    prefix |= uint64_t{static_cast<unsigned char>(text[at])} << (8 * (7 - at));
+  }
+  return prefix;
+}
+
+}  // namespace
+
 std::vector<std::size_t> stable_name_order(std::span<const std::string_view> names) {
   // Names repeat many times, so the distinct names are ranked once and every
   // position is then placed by its name's rank, with no string comparison.
@@ -189,9 +205,23 @@ std::vector<std::size_t> stable_name_order(std::span<const std::string_view> nam
     distinct_at[at] = distinct_names.add(names[at]).number;
   }
   const std::span<const std::string_view> distinct = distinct_names.texts();
+  // Sorted by the first eight bytes as a number before the whole text: most
+  // names differ there, and a comparison of two numbers costs less than one
+  // of two texts. The names are distinct, so the order is the texts' alone.
+  struct Keyed {
+    uint64_t prefix = 0;
+    std::size_t name = 0;
+  };
+  std::vector<Keyed> keyed(distinct.size());
+  for (std::size_t name = 0; name < distinct.size(); ++name) {
+    keyed[name] = {.prefix = big_endian_prefix(distinct[name]), .name = name};
+  }
+  std::ranges::sort(keyed, [&](const Keyed& left, const Keyed& right) {
+    if (left.prefix != right.prefix) return left.prefix < right.prefix;
+    return distinct[left.name] < distinct[right.name];
+  });
   std::vector<std::size_t> by_name(distinct.size());
-  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
-  std::ranges::sort(by_name, {}, [&](std::size_t name) { return distinct[name]; });
+  for (std::size_t at = 0; at < keyed.size(); ++at) by_name[at] = keyed[at].name;
   // Where each distinct name's run starts in the result, runs in name order.
   std::vector<std::size_t> run_start(distinct.size(), 0);
   for (const std::size_t name : distinct_at) ++run_start[name];

@@ -11,6 +11,11 @@ namespace {
 constexpr uint32_t NO_NODE = std::numeric_limits<uint32_t>::max();
 constexpr std::size_t NOT_FOUND = std::string_view::npos;
 
+// Up to this many patterns, each is searched on its own: most selector lists
+// hold one class or a few, and a few scans of a short header cost less than
+// making the trie, whose root table alone is a kilobyte to fill.
+constexpr std::size_t MAX_SEPARATE_SEARCHES = 4;
+
 // The trie of the patterns with the links of an Aho-Corasick automaton. The
 // root branches on every byte value, so it has a table; any other node
 // branches on few, kept as a list of siblings.
@@ -146,7 +151,10 @@ private:
 std::vector<std::size_t> first_occurrences(std::string_view text,
                                            std::span<const std::string_view> patterns) {
   std::vector<std::size_t> starts(patterns.size(), 0);
-  if (patterns.empty()) return starts;
+  if (patterns.size() <= MAX_SEPARATE_SEARCHES) {
+    for (std::size_t at = 0; at < patterns.size(); ++at) starts[at] = text.find(patterns[at]);
+    return starts;
+  }
   // Not reserved for the patterns' bytes: names share their prefixes, so
   // the trie has far fewer nodes.
   PatternTrie trie;

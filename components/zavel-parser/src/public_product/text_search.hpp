@@ -18,7 +18,8 @@ namespace zavel_parser::public_product {
 /// patterns are searched once. Time linear in the text and in the patterns'
 /// total length (with at most one step per byte value a node of their trie
 /// branches on); memory that of the trie, a node per distinct prefix. The
-/// scan stops once every pattern is found.
+/// scan stops once every pattern is found. A handful of patterns are each
+/// searched on their own, which for so few is the cheaper way.
 std::vector<std::size_t> first_occurrences(std::string_view text,
                                            std::span<const std::string_view> patterns);
 
