@@ -3,7 +3,8 @@
 #include "base/src/saturating.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
-#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
 #include <algorithm>
@@ -678,6 +679,35 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
   return reprints;
 }
 
+// The text materialising the committed `ir` prints, or none where it would
+// refuse. The printer keeps the text and drops the IR, so the IR is not
+// rebased onto it: that would parse the printed sheet again for its blocks
+// only to throw them away. For a sheet without parse errors and a commit
+// without splices, the refusals are exactly those of printing: an origin or
+// source span that is no valid range, a node printing cannot place, and a
+// visible node it did not print. The thread's telemetry counts the
+// materialisation and its refresh as materialising does.
+std::optional<std::string> printed_source_of_committed_ir(transform_ir::TransformIrV0& ir) {
+  assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
+         "a sheet with parse errors falls back before its transaction");
+  if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
+  transform_ir::RenderedSpanTableV0 spans(ir.nodes.size());
+  std::string printed;
+  printed.reserve(ir.source.size());
+  if (!transform_ir::render_roots_with_spans(ir, printed, spans)) return std::nullopt;
+  // Lowering lists every parent before its children, and the transaction
+  // adds no node, so one pass in id order decides what a deletion hides.
+  std::vector<bool> hidden(ir.nodes.size());
+  for (const transform_ir::IrNodeV0& node : ir.nodes) {
+    assert((!node.parent || *node.parent < node.id) && "a parent listed before its children");
+    hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
+    if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
+  }
+  transform_ir::count_transform_ir_event(transform_ir::TransformIrTelemetryCounter::Materializations);
+  transform_ir::refresh_transform_ir_metadata(ir);
+  return printed;
+}
+
 PrettyPrintResultV0 stable_result(std::string_view source, PrettyFormatReportV0 report,
                                   PrettyFallbackReasonV0 reason) {
   report.fallback_node_count = report.covered_node_count;
@@ -890,8 +920,7 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   if (!std::move(transaction).commit()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Transaction);
   }
-  transform_ir::IrRenderResultV0<std::string> printed =
-      transform_ir::materialize_transform_ir_printed_source(ir);
+  std::optional<std::string> printed = printed_source_of_committed_ir(ir);
   if (!printed) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
