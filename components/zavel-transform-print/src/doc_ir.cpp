@@ -18,7 +18,6 @@ namespace transform_ir = zavel_transform_cst::transform_ir;
 using transform_ir::IrNodeKindV0;
 using zavel_syntax::StyleDialect;
 using Kind = FormatTokenKindV0;
-using DocKind = FormatDocKindV0;
 
 namespace {
 
@@ -184,15 +183,54 @@ private:
   std::size_t verbatim_ = 0;
 };
 
-FormatDocV0 text_doc(std::string_view text, std::optional<FormatAnchorV0> anchor = std::nullopt) {
-  return {.kind = DocKind::Text, .text = text, .anchor = anchor};
+/// The source bytes a printed text stands for.
+struct FormatAnchorV0 {
+  uint64_t source_start = 0;
+  uint64_t source_end = 0;
+};
+
+enum class FormatDocKindV0 : uint8_t {
+  Text,      // `text`, with its `anchor` when it prints source bytes
+  Concat,    // children in sequence
+  Group,     // children flat when they fit the rest of the line, else in break mode
+  Indent,    // children one indent step deeper
+  SoftLine,  // a space, or in break mode a line break when what follows does not fit
+  HardLine,  // always a line break
+};
+using DocKind = FormatDocKindV0;
+
+// A node of the document IR. The nodes of one rule's document live in one
+// pool, children before their container, and a container names its
+// children as a run of the pool: building and laying out a rule allocates
+// nothing once the pool has grown to the largest rule, and each container's
+// flat width is summed once, when it is made, not again by every group and
+// soft line that asks.
+struct FormatDocV0 {
+  FormatDocKindV0 kind = FormatDocKindV0::Text;
+  bool is_anchored = false;  // a text that prints the source bytes it stands for
+  std::string_view text{};   // views the tokens' source or a literal
+  FormatAnchorV0 anchor{};
+  uint32_t first_child = 0;  // in the pool
+  uint32_t child_count = 0;
+  std::optional<uint64_t> flat_width{};  // none when a hard line is inside
+};
+
+FormatDocV0 text_doc(std::string_view text) {
+  return {.kind = DocKind::Text, .text = text, .flat_width = character_count(text)};
 }
 
 FormatDocV0 token_doc(const FormatTokenV0& token) {
-  return text_doc(token.text, FormatAnchorV0{.source_start = token.start, .source_end = token.end});
+  return {.kind = DocKind::Text,
+          .is_anchored = true,
+          .text = token.text,
+          .anchor = {.source_start = token.start, .source_end = token.end},
+          .flat_width = character_count(token.text)};
 }
 
-FormatDocV0 line_doc(DocKind kind) { return {.kind = kind}; }
+FormatDocV0 line_doc(DocKind kind) {
+  return {.kind = kind,
+          .flat_width = kind == DocKind::SoftLine ? std::optional<uint64_t>(1) : std::nullopt};
+}
 
 bool is_line(const FormatDocV0& doc) {
   return doc.kind == DocKind::SoftLine || doc.kind == DocKind::HardLine;
@@ -208,26 +246,54 @@ void push_hard_line(std::vector<FormatDocV0>& documents) {
   documents.push_back(line_doc(DocKind::HardLine));
 }
 
+// One rule's document: its nodes, and the `Concat` of its top-level sequence.
+struct FormatDocument {
+  std::vector<FormatDocV0> pool{};
+  FormatDocV0 root{};
+
+  std::span<const FormatDocV0> children(const FormatDocV0& doc) const {
+    return std::span(pool).subspan(doc.first_child, doc.child_count);
+  }
+
+  // A container of `kind` over `children`, which move to the end of the pool.
+  FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children) {
+    FormatDocV0 container{.kind = kind,
+                          .first_child = static_cast<uint32_t>(pool.size()),
+                          .child_count = static_cast<uint32_t>(children.size()),
+                          .flat_width = 0};
+    for (const FormatDocV0& child : children) {
+      if (!child.flat_width) {
+        container.flat_width.reset();
+      } else if (container.flat_width) {
+        container.flat_width = base::saturating_add(*container.flat_width, *child.flat_width);
+      }
+    }
+    pool.insert(pool.end(), children.begin(), children.end());
+    return container;
+  }
+};
+
 // The pending tokens of a statement become one group: spaces become soft
 // lines, and punctuation decides where a space may stand. A declaration
 // prints as name, colon, one space, value; other colons (selectors, media
-// features) get no space after them.
+// features) get no space after them. One parser prints every rule of a
+// sheet and keeps its buffers: a sequence of each block depth, a group and
+// the pending tokens.
 class DocumentParser {
 public:
-  DocumentParser(std::span<const FormatTokenV0> tokens, std::span<const uint64_t> colons)
-      : tokens_(tokens), colons_(colons) {}
+  explicit DocumentParser(std::span<const uint64_t> colons)
+      : colons_(colons), sequences_(MAX_BLOCK_DEPTH + 1) {}
 
-  std::vector<FormatDocV0> parse_top_level() {
+  // The document of `tokens`, which must outlive it, in `document`.
+  void parse(std::span<const FormatTokenV0> tokens, FormatDocument& document) {
+    tokens_ = tokens;
+    document.pool.clear();
     std::size_t position = 0;
-    return parse_document_sequence(position, 0).documents;
+    parse_document_sequence(position, 0, document);
+    document.root = document.make_container(DocKind::Concat, sequences_[0]);
   }
 
 private:
-  struct Sequence {
-    std::vector<FormatDocV0> documents;
-    const FormatTokenV0* closing_brace = nullptr;  // the `}` that ended a nested sequence
-  };
-
   bool is_declaration_colon(uint64_t offset) const {
     return std::ranges::binary_search(colons_, offset);
   }
@@ -241,16 +307,14 @@ private:
     return tokens;
   }
 
-  void flush_inline(std::vector<FormatDocV0>& documents,
-                    std::vector<const FormatTokenV0*>& pending) const {
-    const std::span<const FormatTokenV0* const> tokens = trim_inline_whitespace(pending);
+  void flush_inline(std::vector<FormatDocV0>& documents, FormatDocument& document) {
+    const std::span<const FormatTokenV0* const> tokens = trim_inline_whitespace(pending_);
     if (tokens.empty()) {
-      pending.clear();
+      pending_.clear();
       return;
     }
-    FormatDocV0 group{.kind = DocKind::Group};
-    std::vector<FormatDocV0>& children = group.children;
-    children.reserve(tokens.size());
+    std::vector<FormatDocV0>& children = group_;
+    children.clear();
     bool suppress_space = false;
     for (const FormatTokenV0* token : tokens) {
       switch (token->kind) {
@@ -308,8 +372,8 @@ private:
       }
     }
     remove_trailing_soft_lines(children);
-    documents.push_back(std::move(group));
-    pending.clear();
+    documents.push_back(document.make_container(DocKind::Group, children));
+    pending_.clear();
   }
 
   static void remove_trailing_lines(std::vector<FormatDocV0>& documents) {
@@ -319,28 +383,27 @@ private:
   // A block: " {", its contents one level deeper, "}" on a line of its own;
   // an empty block as " {}".
   void push_block(std::vector<FormatDocV0>& documents, const FormatTokenV0& open,
-                  std::size_t& position, uint64_t depth) const {
+                  std::size_t& position, uint64_t depth, FormatDocument& document) {
     documents.push_back(text_doc(" "));
     documents.push_back(token_doc(open));
-    Sequence body = parse_document_sequence(position, depth + 1);
-    const FormatDocV0 close =
-        body.closing_brace != nullptr ? token_doc(*body.closing_brace) : text_doc("}");
-    if (!body.documents.empty()) {
-      FormatDocV0 indent{.kind = DocKind::Indent};
-      indent.children.reserve(body.documents.size() + 1);
-      indent.children.push_back(line_doc(DocKind::HardLine));
-      std::ranges::move(body.documents, std::back_inserter(indent.children));
-      documents.push_back(std::move(indent));
+    const FormatTokenV0* closing_brace = parse_document_sequence(position, depth + 1, document);
+    const FormatDocV0 close = closing_brace != nullptr ? token_doc(*closing_brace) : text_doc("}");
+    std::vector<FormatDocV0>& body = sequences_[depth + 1];
+    if (!body.empty()) {
+      body.insert(body.begin(), line_doc(DocKind::HardLine));
+      documents.push_back(document.make_container(DocKind::Indent, body));
       documents.push_back(line_doc(DocKind::HardLine));
     }
     documents.push_back(close);
   }
 
-  Sequence parse_document_sequence(std::size_t& position, uint64_t depth) const {
+  // The documents of the sequence from `position`, in `sequences_[depth]`;
+  // the `}` that ended it when nested.
+  const FormatTokenV0* parse_document_sequence(std::size_t& position, uint64_t depth,
+                                               FormatDocument& document) {
     const bool nested = depth > 0;
-    Sequence sequence;
-    std::vector<FormatDocV0>& documents = sequence.documents;
-    std::vector<const FormatTokenV0*> pending;
+    std::vector<FormatDocV0>& documents = sequences_[depth];
+    documents.clear();
     uint64_t paren_depth = 0;
     uint64_t bracket_depth = 0;
     uint64_t inline_brace_depth = 0;  // braces past `MAX_BLOCK_DEPTH`, printed inline
@@ -365,18 +428,18 @@ private:
       }
       const bool is_structural = bracket_depth == 0 && inline_brace_depth == 0;
       if (paren_depth > 0 && token.kind != Kind::Comment) {
-        pending.push_back(&token);
+        pending_.push_back(&token);
       } else if (token.kind == Kind::Comment) {
-        if (std::ranges::all_of(pending, [](auto* t) { return t->kind == Kind::Whitespace; })) {
-          pending.clear();
+        if (std::ranges::all_of(pending_, [](auto* t) { return t->kind == Kind::Whitespace; })) {
+          pending_.clear();
           documents.push_back(token_doc(token));
           push_hard_line(documents);
         } else {
-          pending.push_back(&token);
+          pending_.push_back(&token);
         }
       } else if (token.kind == Kind::OpenBrace && is_structural && depth < MAX_BLOCK_DEPTH) {
-        flush_inline(documents, pending);
-        push_block(documents, token, position, depth);
+        flush_inline(documents, document);
+        push_block(documents, token, position, depth, document);
         const bool ends_here =
             position == tokens_.size() || (nested && tokens_[position].kind == Kind::CloseBrace);
         if (!ends_here) push_hard_line(documents);
@@ -384,58 +447,41 @@ private:
         bracket_depth = 0;
       } else if (token.kind == Kind::OpenBrace && bracket_depth == 0) {
         ++inline_brace_depth;
-        pending.push_back(&token);
+        pending_.push_back(&token);
       } else if (token.kind == Kind::CloseBrace && inline_brace_depth > 0 && bracket_depth == 0) {
         --inline_brace_depth;
-        pending.push_back(&token);
+        pending_.push_back(&token);
       } else if (token.kind == Kind::CloseBrace && is_structural) {
         if (nested) {
-          flush_inline(documents, pending);
+          flush_inline(documents, document);
           remove_trailing_lines(documents);
-          sequence.closing_brace = &token;
-          return sequence;
+          return &token;
         }
         // A stray `}` at the top level is dropped.
       } else if (token.kind == Kind::Semicolon && is_structural) {
-        flush_inline(documents, pending);
+        flush_inline(documents, document);
         documents.push_back(token_doc(token));
         push_hard_line(documents);
       } else {
-        pending.push_back(&token);
+        pending_.push_back(&token);
       }
     }
-    flush_inline(documents, pending);
+    flush_inline(documents, document);
     remove_trailing_lines(documents);
-    return sequence;
+    return nullptr;
   }
 
   std::span<const FormatTokenV0> tokens_;
   std::span<const uint64_t> colons_;
+  // The sequence being built at each block depth, made at once so that a
+  // nested sequence never moves the one it lies in; a nested one starts
+  // only after its prelude was flushed, so the pending tokens are one list.
+  std::vector<std::vector<FormatDocV0>> sequences_;
+  std::vector<FormatDocV0> group_;
+  std::vector<const FormatTokenV0*> pending_;
 };
 
-std::optional<uint64_t> flat_doc_width(const FormatDocV0& doc) {
-  switch (doc.kind) {
-  case DocKind::Text:
-    return character_count(doc.text);
-  case DocKind::SoftLine:
-    return 1;
-  case DocKind::HardLine:
-    return std::nullopt;
-  case DocKind::Concat:
-  case DocKind::Group:
-  case DocKind::Indent: {
-    uint64_t width = 0;
-    for (const FormatDocV0& child : doc.children) {
-      const std::optional<uint64_t> child_width = flat_doc_width(child);
-      if (!child_width) return std::nullopt;
-      width = base::saturating_add(width, *child_width);
-    }
-    return width;
-  }
-  }
-  assert(false && "every document kind has a width rule");
-  return std::nullopt;
-}
+std::optional<uint64_t> flat_doc_width(const FormatDocV0& doc) { return doc.flat_width; }
 
 struct RenderState {
   std::string output{};
@@ -479,7 +525,8 @@ void render_soft_line(bool break_mode, uint64_t indent, uint64_t following_width
   ++state.column;
 }
 
-void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, RenderState& state);
+void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool break_mode,
+                uint64_t indent, RenderState& state);
 
 // The flat width of the run after a soft line, up to the next line.
 uint64_t following_width(std::span<const FormatDocV0> siblings) {
@@ -493,18 +540,19 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   return width;
 }
 
-void render_children(std::span<const FormatDocV0> children, bool break_mode, uint64_t indent,
-                     RenderState& state) {
+void render_children(const FormatDocument& document, std::span<const FormatDocV0> children,
+                     bool break_mode, uint64_t indent, RenderState& state) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (children[i].kind == DocKind::SoftLine) {
       render_soft_line(break_mode, indent, following_width(children.subspan(i + 1)), state);
     } else {
-      render_doc(children[i], break_mode, indent, state);
+      render_doc(document, children[i], break_mode, indent, state);
     }
   }
 }
 
-void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, RenderState& state) {
+void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool break_mode,
+                uint64_t indent, RenderState& state) {
   switch (doc.kind) {
   case DocKind::Text: {
     if (state.column == 0 && state.pending_indent > 0) {
@@ -513,26 +561,26 @@ void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, Render
     }
     const uint64_t output_start = state.output.size();
     state.output.append(doc.text);
-    state.column = base::saturating_add(state.column, character_count(doc.text));
-    if (doc.anchor) {
-      state.anchors.push_back({.source_span_start = doc.anchor->source_start,
-                               .source_span_end = doc.anchor->source_end,
+    state.column = base::saturating_add(state.column, *doc.flat_width);
+    if (doc.is_anchored) {
+      state.anchors.push_back({.source_span_start = doc.anchor.source_start,
+                               .source_span_end = doc.anchor.source_end,
                                .generated_span_start = output_start,
                                .generated_span_end = state.output.size()});
     }
     return;
   }
   case DocKind::Concat:
-    render_children(doc.children, break_mode, indent, state);
+    render_children(document, document.children(doc), break_mode, indent, state);
     return;
   case DocKind::Indent:
-    render_children(doc.children, break_mode, base::saturating_add(indent, state.indent_width),
-                    state);
+    render_children(document, document.children(doc), break_mode,
+                    base::saturating_add(indent, state.indent_width), state);
     return;
   case DocKind::Group: {
     const std::optional<uint64_t> width = flat_doc_width(doc);
     const uint64_t room = state.line_width > state.column ? state.line_width - state.column : 0;
-    render_children(doc.children, !width || room < *width, indent, state);
+    render_children(document, document.children(doc), !width || room < *width, indent, state);
     return;
   }
   case DocKind::SoftLine:
@@ -726,19 +774,6 @@ std::vector<FormatTokenV0> tokenize_format_segment(std::string_view source, uint
   return SegmentTokenizer(source, end, options).run(std::min(start, end));
 }
 
-FormatDocV0 parse_format_document(std::span<const FormatTokenV0> tokens,
-                                  std::span<const uint64_t> declaration_colons) {
-  return {.kind = DocKind::Concat,
-          .children = DocumentParser(tokens, declaration_colons).parse_top_level()};
-}
-
-RenderedDocumentV0 render_format_document(const FormatDocV0& document, uint64_t line_width,
-                                          uint64_t indent_width) {
-  RenderState state{.line_width = line_width, .indent_width = indent_width};
-  render_doc(document, true, 0, state);
-  return {.text = std::move(state.output), .anchors = std::move(state.anchors)};
-}
-
 GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
                                                       uint64_t printed_length,
                                                       std::vector<RenderedAnchorV0> anchors) {
@@ -865,27 +900,28 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   };
   std::vector<FormatEditV0> edits;
   edits.reserve(roots.size());
+  DocumentParser parser(declaration_colons);
+  FormatDocument document;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
     const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
     if (!transform_ir::is_text_range(source, start, end)) continue;
     const std::span<const FormatTokenV0> segment =
         std::span(tokens).subspan(token_at(start), token_at(end) - token_at(start));
-    RenderedDocumentV0 rendered = render_format_document(
-        parse_format_document(segment, declaration_colons), line_width, indent_width);
-    while (!rendered.text.empty() &&
-           (rendered.text.back() == ' ' || rendered.text.back() == '\t' ||
-            rendered.text.back() == '\n' || rendered.text.back() == '\r')) {
-      rendered.text.pop_back();
+    parser.parse(segment, document);
+    RenderState rendered{.line_width = line_width, .indent_width = indent_width};
+    render_doc(document, document.root, true, 0, rendered);
+    std::string& text = rendered.output;
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
     }
     for (RenderedAnchorV0& anchor : rendered.anchors) {
-      anchor.generated_span_end =
-          std::min<uint64_t>(anchor.generated_span_end, rendered.text.size());
-      anchor.generated_span_start =
-          std::min<uint64_t>(anchor.generated_span_start, rendered.text.size());
+      anchor.generated_span_end = std::min<uint64_t>(anchor.generated_span_end, text.size());
+      anchor.generated_span_start = std::min<uint64_t>(anchor.generated_span_start, text.size());
     }
-    rendered.text.append(i + 1 < roots.size() ? "\n\n" : "\n");
-    edits.push_back({.replacement = std::move(rendered.text),
+    text.append(i + 1 < roots.size() ? "\n\n" : "\n");
+    edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
                      .node = roots[i],
                      .start = start,
