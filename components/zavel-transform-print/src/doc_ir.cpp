@@ -8,6 +8,7 @@
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <iterator>
 #include <utility>
@@ -54,6 +55,16 @@ std::optional<Kind> punctuation_kind(char c) {
     return std::nullopt;
   }
 }
+
+// The bytes at which a word may end or an interpolation start; a word runs
+// over every other byte without the checks below.
+constexpr std::array<bool, 256> MAY_END_WORD = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view(" \t\n\f\r\"'{};,:()[]/#@")) {
+    table[static_cast<uint8_t>(c)] = true;
+  }
+  return table;
+}();
 
 uint64_t character_count(std::string_view text) {
   return static_cast<uint64_t>(
@@ -163,13 +174,14 @@ private:
     uint64_t end = position + 1;
     while (end < limit) {
       // An interpolation inside a word (`.a-#{$b}`) stays part of it.
-      if (starts_interpolation(end)) {
+      if (MAY_END_WORD[static_cast<uint8_t>(source_[end])] && starts_interpolation(end)) {
         end = interpolation_end(end);
         continue;
       }
       const char d = source_[end];
-      if (is_white_space(d) || d == '"' || d == '\'' || punctuation_kind(d) ||
-          starts_comment(end)) {
+      if (MAY_END_WORD[static_cast<uint8_t>(d)] &&
+          (is_white_space(d) || d == '"' || d == '\'' || punctuation_kind(d) ||
+           starts_comment(end))) {
         break;
       }
       ++end;
@@ -685,7 +697,10 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
   for (const FormatEditV0& edit : edits) {
     // The anchors of one edit are in output order, which is source order.
     by_end.assign(edit.anchors.begin(), edit.anchors.end());
-    std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+    // Anchors of tokens that do not overlap are in order of their ends too.
+    if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
+      std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+    }
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
       const auto found =
           std::ranges::lower_bound(edit.anchors, offset, {}, &RenderedAnchorV0::source_span_start);
@@ -910,6 +925,9 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
         std::span(tokens).subspan(token_at(start), token_at(end) - token_at(start));
     parser.parse(segment, document);
     RenderState rendered{.line_width = line_width, .indent_width = indent_width};
+    // Printing mostly adds indentation and line breaks to a rule.
+    rendered.output.reserve(end - start + (end - start) / 2);
+    rendered.anchors.reserve(segment.size());
     render_doc(document, document.root, true, 0, rendered);
     std::string& text = rendered.output;
     while (!text.empty() &&
