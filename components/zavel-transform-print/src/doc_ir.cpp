@@ -80,6 +80,8 @@ public:
 
   std::vector<FormatTokenV0> run(uint64_t start) {
     std::vector<FormatTokenV0> tokens;
+    // Real sheets cut into a token every three or four bytes.
+    tokens.reserve((end_ - start) / 3);
     uint64_t position = start;
     while (position < end_) {
       const auto [token_end, kind] = next_token(position);
@@ -621,9 +623,21 @@ void interpolate(GeneratedOffsetLookupV0& lookup, uint64_t from, uint64_t to, ui
     for (uint64_t i = 0; i <= length; ++i) lookup[from + i] = base::saturating_add(first, i);
     return;
   }
+  // Step i is rise * i / length rounded down, carried from step to step as
+  // a quotient and a remainder: exact, with no product to overflow and no
+  // division per byte.
+  const uint64_t quotient = rise / length;
+  const uint64_t remainder = rise % length;
+  uint64_t step = 0;
+  uint64_t carried = 0;  // remainder * i modulo length
   for (uint64_t i = 0; i <= length; ++i) {
-    const auto step = static_cast<uint64_t>(static_cast<unsigned __int128>(rise) * i / length);
     lookup[from + i] = base::saturating_add(first, step);
+    step += quotient;
+    carried += remainder;
+    if (carried >= length) {
+      carried -= length;
+      ++step;
+    }
   }
 }
 
