@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <functional>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace zavel_transform_print::doc_ir {
@@ -997,6 +999,9 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   // its replacement, one left without an edit as it was. Anything else would
   // make the anchors lie, so it counts as a failed materialisation.
   std::vector<RenderedAnchorV0> anchors;
+  anchors.reserve(2 * edits.size() + 1 +
+                  std::transform_reduce(edits.begin(), edits.end(), std::size_t{0}, std::plus{},
+                                        [](const FormatEditV0& edit) { return edit.anchors.size(); }));
   uint64_t output_offset = 0;
   uint64_t source_offset = 0;
   bool is_concatenation = true;
