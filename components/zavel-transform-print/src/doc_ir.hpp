@@ -3,7 +3,10 @@
 // (from its start to the next rule's) is cut into format tokens, parsed into
 // a small document IR (texts, groups, indents, soft and hard lines), laid out,
 // and written back as one replacement edit of the rule's node in a single IR
-// transaction, which is committed and materialised. Alongside the text the
+// transaction, which is committed and printed as materialising would print
+// it (the IR itself is not rebased onto that text, which nothing reads
+// afterwards). The document of each rule lives in one reused pool of nodes,
+// so printing allocates little more than the texts. Alongside the text the
 // printer returns a generated-offset lookup, built from anchors: every token
 // it prints records where its source bytes landed, so the lookup carries each
 // printed token exactly and interpolates only across dropped white space.
