@@ -609,39 +609,63 @@ void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool bre
   assert(false && "every document kind has a layout rule");
 }
 
-// Entries `from`..`to` of `lookup`, from `first` towards `last` linearly
-// (never downwards: a target below `first` keeps `first`).
-void interpolate(GeneratedOffsetLookupV0& lookup, uint64_t from, uint64_t to, uint64_t first,
-                 uint64_t last) {
-  if (from == to) {
-    lookup[from] = first;
-    return;
+// A lookup written front to back in one pass: stretch after stretch, each
+// entry made non-decreasing and bounded by the printed length as it is
+// appended (all but the first, which stays as it is).
+class LookupWriter {
+public:
+  LookupWriter(uint64_t source_length, uint64_t printed_length) : printed_length_(printed_length) {
+    lookup_.reserve(source_length + 1);
   }
-  const uint64_t rise = last > first ? last - first : 0;
-  const uint64_t length = to - from;
-  // Most spans print as long as they were written (every anchored token),
-  // and there each step is the index itself: no division per byte.
-  if (rise == length) {
-    for (uint64_t i = 0; i <= length; ++i) lookup[from + i] = base::saturating_add(first, i);
-    return;
-  }
-  // Step i is rise * i / length rounded down, carried from step to step as
-  // a quotient and a remainder: exact, with no product to overflow and no
-  // division per byte.
-  const uint64_t quotient = rise / length;
-  const uint64_t remainder = rise % length;
-  uint64_t step = 0;
-  uint64_t carried = 0;  // remainder * i modulo length
-  for (uint64_t i = 0; i <= length; ++i) {
-    lookup[from + i] = base::saturating_add(first, step);
-    step += quotient;
-    carried += remainder;
-    if (carried >= length) {
-      carried -= length;
-      ++step;
+
+  // Entries `from`..`to` (the last only when `is_last`, else the next
+  // stretch writes it), from `first` towards `last` linearly (never
+  // downwards: a target below `first` keeps `first`). Requires `from` to be
+  // the next entry.
+  void interpolate(uint64_t from, uint64_t to, uint64_t first, uint64_t last, bool is_last) {
+    assert(from == lookup_.size() && to >= from && "stretches follow each other");
+    const uint64_t length = to - from;
+    const uint64_t count = is_last ? length + 1 : length;
+    if (length == 0) {
+      if (is_last) push(first);
+      return;
+    }
+    const uint64_t rise = last > first ? last - first : 0;
+    // Most spans print as long as they were written (every anchored token),
+    // and there each step is the index itself.
+    if (rise == length) {
+      for (uint64_t i = 0; i < count; ++i) push(base::saturating_add(first, i));
+      return;
+    }
+    // Step i is rise * i / length rounded down, carried from step to step as
+    // a quotient and a remainder: exact, with no product to overflow and no
+    // division per byte.
+    const uint64_t quotient = rise / length;
+    const uint64_t remainder = rise % length;
+    uint64_t step = 0;
+    uint64_t carried = 0;  // remainder * i modulo length
+    for (uint64_t i = 0; i < count; ++i) {
+      push(base::saturating_add(first, step));
+      step += quotient;
+      carried += remainder;
+      if (carried >= length) {
+        carried -= length;
+        ++step;
+      }
     }
   }
-}
+
+  GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
+
+private:
+  void push(uint64_t entry) {
+    if (!lookup_.empty()) entry = std::min(printed_length_, std::max(entry, lookup_.back()));
+    lookup_.push_back(entry);
+  }
+
+  GeneratedOffsetLookupV0 lookup_;
+  uint64_t printed_length_ = 0;
+};
 
 bool is_structured(IrNodeKindV0 kind) {
   return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
@@ -815,7 +839,7 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
   if (!std::ranges::is_sorted(anchors, {}, source_span)) {
     std::ranges::stable_sort(anchors, {}, source_span);
   }
-  GeneratedOffsetLookupV0 lookup(source_length + 1);
+  LookupWriter lookup(source_length, printed_length);
   uint64_t source_cursor = 0;
   uint64_t output_cursor = 0;
   for (const RenderedAnchorV0& anchor : anchors) {
@@ -823,18 +847,15 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
         anchor.source_span_end < anchor.source_span_start) {
       continue;
     }
-    interpolate(lookup, source_cursor, anchor.source_span_start, output_cursor,
-                anchor.generated_span_start);
-    interpolate(lookup, anchor.source_span_start, anchor.source_span_end,
-                anchor.generated_span_start, anchor.generated_span_end);
+    lookup.interpolate(source_cursor, anchor.source_span_start, output_cursor,
+                       anchor.generated_span_start, false);
+    lookup.interpolate(anchor.source_span_start, anchor.source_span_end,
+                       anchor.generated_span_start, anchor.generated_span_end, false);
     source_cursor = anchor.source_span_end;
     output_cursor = anchor.generated_span_end;
   }
-  interpolate(lookup, source_cursor, source_length, output_cursor, printed_length);
-  for (uint64_t i = 1; i < lookup.size(); ++i) {
-    lookup[i] = std::min(printed_length, std::max(lookup[i], lookup[i - 1]));
-  }
-  return lookup;
+  lookup.interpolate(source_cursor, source_length, output_cursor, printed_length, true);
+  return std::move(lookup).take();
 }
 
 std::string_view pretty_fallback_reason_text(PrettyFallbackReasonV0 reason) {
