@@ -273,18 +273,24 @@ struct FormatDocument {
 
   // A container of `kind` over `children`, which move to the end of the pool.
   FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children) {
+    const std::size_t first = pool.size();
+    pool.insert(pool.end(), children.begin(), children.end());
+    return container_of_tail(kind, first);
+  }
+
+  // A container of `kind` over the nodes of the pool from `first` on.
+  FormatDocV0 container_of_tail(DocKind kind, std::size_t first) const {
     FormatDocV0 container{.kind = kind,
-                          .first_child = static_cast<uint32_t>(pool.size()),
-                          .child_count = static_cast<uint32_t>(children.size()),
+                          .first_child = static_cast<uint32_t>(first),
+                          .child_count = static_cast<uint32_t>(pool.size() - first),
                           .flat_width = 0};
-    for (const FormatDocV0& child : children) {
+    for (const FormatDocV0& child : std::span(pool).subspan(first)) {
       if (!child.flat_width) {
         container.flat_width.reset();
       } else if (container.flat_width) {
         container.flat_width = base::saturating_add(*container.flat_width, *child.flat_width);
       }
     }
-    pool.insert(pool.end(), children.begin(), children.end());
     return container;
   }
 };
@@ -293,8 +299,8 @@ struct FormatDocument {
 // lines, and punctuation decides where a space may stand. A declaration
 // prints as name, colon, one space, value; other colons (selectors, media
 // features) get no space after them. One parser prints every rule of a
-// sheet and keeps its buffers: a sequence of each block depth, a group and
-// the pending tokens.
+// sheet and keeps its buffers: a sequence of each block depth and the
+// pending tokens.
 class DocumentParser {
 public:
   explicit DocumentParser(std::span<const uint64_t> colons)
@@ -304,6 +310,9 @@ public:
   void parse(std::span<const FormatTokenV0> tokens, FormatDocument& document) {
     tokens_ = tokens;
     document.pool.clear();
+    // A token gives a text, a soft line or both, and a block a few nodes
+    // more: the pool grows about once, for the largest rule.
+    document.pool.reserve(2 * tokens.size() + 1);
     std::size_t position = 0;
     parse_document_sequence(position, 0, document);
     document.root = document.make_container(DocKind::Concat, sequences_[0]);
@@ -329,32 +338,37 @@ private:
       pending_.clear();
       return;
     }
-    std::vector<FormatDocV0>& children = group_;
-    children.clear();
+    // The group's children are written at the end of the pool, where they
+    // stay: nothing else is added to it meanwhile.
+    std::vector<FormatDocV0>& pool = document.pool;
+    const std::size_t first = pool.size();
+    const auto drop_trailing_soft_lines = [&] {
+      while (pool.size() > first && pool.back().kind == DocKind::SoftLine) pool.pop_back();
+    };
     bool suppress_space = false;
     for (const FormatTokenV0* token : tokens) {
       switch (token->kind) {
       case Kind::Whitespace:
-        if (!suppress_space && (children.empty() || !is_line(children.back()))) {
-          children.push_back(line_doc(DocKind::SoftLine));
+        if (!suppress_space && (pool.size() == first || !is_line(pool.back()))) {
+          pool.push_back(line_doc(DocKind::SoftLine));
         }
         suppress_space = false;
         break;
       case Kind::Comma:
-        remove_trailing_soft_lines(children);
-        children.push_back(token_doc(*token));
-        children.push_back(line_doc(DocKind::SoftLine));
+        drop_trailing_soft_lines();
+        pool.push_back(token_doc(*token));
+        pool.push_back(line_doc(DocKind::SoftLine));
         suppress_space = true;
         break;
       case Kind::Colon:
         // A space before any other colon is a descendant combinator
         // (`a :hover`), which must stay.
         if (is_declaration_colon(token->start)) {
-          remove_trailing_soft_lines(children);
-          children.push_back(token_doc(*token));
-          children.push_back(line_doc(DocKind::SoftLine));
+          drop_trailing_soft_lines();
+          pool.push_back(token_doc(*token));
+          pool.push_back(line_doc(DocKind::SoftLine));
         } else {
-          children.push_back(token_doc(*token));
+          pool.push_back(token_doc(*token));
         }
         suppress_space = true;
         break;
@@ -362,33 +376,33 @@ private:
       case Kind::OpenBracket:
         // A space before them stays too: `a [x]` is a descendant combinator,
         // and `and (min-width)` would read as a function once joined.
-        children.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token));
         suppress_space = true;
         break;
       case Kind::CloseParen:
       case Kind::CloseBracket:
-        remove_trailing_soft_lines(children);
-        children.push_back(token_doc(*token));
+        drop_trailing_soft_lines();
+        pool.push_back(token_doc(*token));
         suppress_space = false;
         break;
       case Kind::Comment:
-        children.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token));
         // A line comment runs to the end of its line: whatever follows it
         // inline would be commented out.
         suppress_space = token->text.starts_with("//");
-        if (suppress_space) children.push_back(line_doc(DocKind::HardLine));
+        if (suppress_space) pool.push_back(line_doc(DocKind::HardLine));
         break;
       case Kind::Text:
       case Kind::OpenBrace:
       case Kind::CloseBrace:
       case Kind::Semicolon:
-        children.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token));
         suppress_space = false;
         break;
       }
     }
-    remove_trailing_soft_lines(children);
-    documents.push_back(document.make_container(DocKind::Group, children));
+    drop_trailing_soft_lines();
+    documents.push_back(document.container_of_tail(DocKind::Group, first));
     pending_.clear();
   }
 
@@ -493,7 +507,6 @@ private:
   // nested sequence never moves the one it lies in; a nested one starts
   // only after its prelude was flushed, so the pending tokens are one list.
   std::vector<std::vector<FormatDocV0>> sequences_;
-  std::vector<FormatDocV0> group_;
   std::vector<const FormatTokenV0*> pending_;
 };
 
