@@ -10,9 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
 #include <functional>
-#include <iterator>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 namespace zavel_transform_print::doc_ir {
@@ -280,6 +285,7 @@ struct FormatDocument {
 
   // A container of `kind` over the nodes of the pool from `first` on.
   FormatDocV0 container_of_tail(DocKind kind, std::size_t first) const {
+    assert(pool.size() <= UINT32_MAX && "a rule of fewer than 2^32 document nodes");
     FormatDocV0 container{.kind = kind,
                           .first_child = static_cast<uint32_t>(first),
                           .child_count = static_cast<uint32_t>(pool.size() - first),

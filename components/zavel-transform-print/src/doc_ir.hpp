@@ -22,7 +22,6 @@
 #include "zavel-transform-cst/src/pass_runtime.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
