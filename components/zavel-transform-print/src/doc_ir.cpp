@@ -579,7 +579,9 @@ void render_children(const FormatDocument& document, std::span<const FormatDocV0
                      bool break_mode, uint64_t indent, RenderState& state) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (children[i].kind == DocKind::SoftLine) {
-      render_soft_line(break_mode, indent, following_width(children.subspan(i + 1)), state);
+      // Laid out flat, a soft line is a space whatever follows it.
+      const uint64_t width = break_mode ? following_width(children.subspan(i + 1)) : 0;
+      render_soft_line(break_mode, indent, width, state);
     } else {
       render_doc(document, children[i], break_mode, indent, state);
     }
