@@ -3,12 +3,21 @@
 #include "base/src/saturating.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
-#include "zavel-transform-cst/src/transform_ir/materialize.hpp"
+#include "zavel-transform-cst/src/transform_ir/render.hpp"
+#include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
-#include <iterator>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 namespace zavel_transform_print::doc_ir {
@@ -17,7 +26,6 @@ namespace transform_ir = zavel_transform_cst::transform_ir;
 using transform_ir::IrNodeKindV0;
 using zavel_syntax::StyleDialect;
 using Kind = FormatTokenKindV0;
-using DocKind = FormatDocKindV0;
 
 namespace {
 
@@ -55,6 +63,16 @@ std::optional<Kind> punctuation_kind(char c) {
   }
 }
 
+// The bytes at which a word may end or an interpolation start; a word runs
+// over every other byte without the checks below.
+constexpr std::array<bool, 256> MAY_END_WORD = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view(" \t\n\f\r\"'{};,:()[]/#@")) {
+    table[static_cast<uint8_t>(c)] = true;
+  }
+  return table;
+}();
+
 uint64_t character_count(std::string_view text) {
   return static_cast<uint64_t>(
       std::ranges::count_if(text, [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
@@ -69,6 +87,8 @@ public:
 
   std::vector<FormatTokenV0> run(uint64_t start) {
     std::vector<FormatTokenV0> tokens;
+    // Real sheets cut into a token every three or four bytes.
+    tokens.reserve((end_ - start) / 3);
     uint64_t position = start;
     while (position < end_) {
       const auto [token_end, kind] = next_token(position);
@@ -163,13 +183,14 @@ private:
     uint64_t end = position + 1;
     while (end < limit) {
       // An interpolation inside a word (`.a-#{$b}`) stays part of it.
-      if (starts_interpolation(end)) {
+      if (MAY_END_WORD[static_cast<uint8_t>(source_[end])] && starts_interpolation(end)) {
         end = interpolation_end(end);
         continue;
       }
       const char d = source_[end];
-      if (is_white_space(d) || d == '"' || d == '\'' || punctuation_kind(d) ||
-          starts_comment(end)) {
+      if (MAY_END_WORD[static_cast<uint8_t>(d)] &&
+          (is_white_space(d) || d == '"' || d == '\'' || punctuation_kind(d) ||
+           starts_comment(end))) {
         break;
       }
       ++end;
@@ -183,15 +204,54 @@ private:
   std::size_t verbatim_ = 0;
 };
 
-FormatDocV0 text_doc(std::string_view text, std::optional<FormatAnchorV0> anchor = std::nullopt) {
-  return {.kind = DocKind::Text, .text = text, .anchor = anchor};
+/// The source bytes a printed text stands for.
+struct FormatAnchorV0 {
+  uint64_t source_start = 0;
+  uint64_t source_end = 0;
+};
+
+enum class FormatDocKindV0 : uint8_t {
+  Text,      // `text`, with its `anchor` when it prints source bytes
+  Concat,    // children in sequence
+  Group,     // children flat when they fit the rest of the line, else in break mode
+  Indent,    // children one indent step deeper
+  SoftLine,  // a space, or in break mode a line break when what follows does not fit
+  HardLine,  // always a line break
+};
+using DocKind = FormatDocKindV0;
+
+// A node of the document IR. The nodes of one rule's document live in one
+// pool, children before their container, and a container names its
+// children as a run of the pool: building and laying out a rule allocates
+// nothing once the pool has grown to the largest rule, and each container's
+// flat width is summed once, when it is made, not again by every group and
+// soft line that asks.
+struct FormatDocV0 {
+  FormatDocKindV0 kind = FormatDocKindV0::Text;
+  bool is_anchored = false;  // a text that prints the source bytes it stands for
+  std::string_view text{};   // views the tokens' source or a literal
+  FormatAnchorV0 anchor{};
+  uint32_t first_child = 0;  // in the pool
+  uint32_t child_count = 0;
+  std::optional<uint64_t> flat_width{};  // none when a hard line is inside
+};
+
+FormatDocV0 text_doc(std::string_view text) {
+  return {.kind = DocKind::Text, .text = text, .flat_width = character_count(text)};
 }
 
 FormatDocV0 token_doc(const FormatTokenV0& token) {
-  return text_doc(token.text, FormatAnchorV0{.source_start = token.start, .source_end = token.end});
+  return {.kind = DocKind::Text,
+          .is_anchored = true,
+          .text = token.text,
+          .anchor = {.source_start = token.start, .source_end = token.end},
+          .flat_width = character_count(token.text)};
 }
 
-FormatDocV0 line_doc(DocKind kind) { return {.kind = kind}; }
+FormatDocV0 line_doc(DocKind kind) {
+  return {.kind = kind,
+          .flat_width = kind == DocKind::SoftLine ? std::optional<uint64_t>(1) : std::nullopt};
+}
 
 bool is_line(const FormatDocV0& doc) {
   return doc.kind == DocKind::SoftLine || doc.kind == DocKind::HardLine;
@@ -207,26 +267,64 @@ void push_hard_line(std::vector<FormatDocV0>& documents) {
   documents.push_back(line_doc(DocKind::HardLine));
 }
 
+// One rule's document: its nodes, and the `Concat` of its top-level sequence.
+struct FormatDocument {
+  std::vector<FormatDocV0> pool{};
+  FormatDocV0 root{};
+
+  std::span<const FormatDocV0> children(const FormatDocV0& doc) const {
+    return std::span(pool).subspan(doc.first_child, doc.child_count);
+  }
+
+  // A container of `kind` over `children`, which move to the end of the pool.
+  FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children) {
+    const std::size_t first = pool.size();
+    pool.insert(pool.end(), children.begin(), children.end());
+    return container_of_tail(kind, first);
+  }
+
+  // A container of `kind` over the nodes of the pool from `first` on.
+  FormatDocV0 container_of_tail(DocKind kind, std::size_t first) const {
+    assert(pool.size() <= UINT32_MAX && "a rule of fewer than 2^32 document nodes");
+    FormatDocV0 container{.kind = kind,
+                          .first_child = static_cast<uint32_t>(first),
+                          .child_count = static_cast<uint32_t>(pool.size() - first),
+                          .flat_width = 0};
+    for (const FormatDocV0& child : std::span(pool).subspan(first)) {
+      if (!child.flat_width) {
+        container.flat_width.reset();
+      } else if (container.flat_width) {
+        container.flat_width = base::saturating_add(*container.flat_width, *child.flat_width);
+      }
+    }
+    return container;
+  }
+};
+
 // The pending tokens of a statement become one group: spaces become soft
 // lines, and punctuation decides where a space may stand. A declaration
 // prints as name, colon, one space, value; other colons (selectors, media
-// features) get no space after them.
+// features) get no space after them. One parser prints every rule of a
+// sheet and keeps its buffers: a sequence of each block depth and the
+// pending tokens.
 class DocumentParser {
 public:
-  DocumentParser(std::span<const FormatTokenV0> tokens, std::span<const uint64_t> colons)
-      : tokens_(tokens), colons_(colons) {}
+  explicit DocumentParser(std::span<const uint64_t> colons)
+      : colons_(colons), sequences_(MAX_BLOCK_DEPTH + 1) {}
 
-  std::vector<FormatDocV0> parse_top_level() {
+  // The document of `tokens`, which must outlive it, in `document`.
+  void parse(std::span<const FormatTokenV0> tokens, FormatDocument& document) {
+    tokens_ = tokens;
+    document.pool.clear();
+    // A token gives a text, a soft line or both, and a block a few nodes
+    // more: the pool grows about once, for the largest rule.
+    document.pool.reserve(2 * tokens.size() + 1);
     std::size_t position = 0;
-    return parse_document_sequence(position, 0).documents;
+    parse_document_sequence(position, 0, document);
+    document.root = document.make_container(DocKind::Concat, sequences_[0]);
   }
 
 private:
-  struct Sequence {
-    std::vector<FormatDocV0> documents;
-    const FormatTokenV0* closing_brace = nullptr;  // the `}` that ended a nested sequence
-  };
-
   bool is_declaration_colon(uint64_t offset) const {
     return std::ranges::binary_search(colons_, offset);
   }
@@ -240,40 +338,43 @@ private:
     return tokens;
   }
 
-  void flush_inline(std::vector<FormatDocV0>& documents,
-                    std::vector<const FormatTokenV0*>& pending) const {
-    const std::span<const FormatTokenV0* const> tokens = trim_inline_whitespace(pending);
+  void flush_inline(std::vector<FormatDocV0>& documents, FormatDocument& document) {
+    const std::span<const FormatTokenV0* const> tokens = trim_inline_whitespace(pending_);
     if (tokens.empty()) {
-      pending.clear();
+      pending_.clear();
       return;
     }
-    FormatDocV0 group{.kind = DocKind::Group};
-    std::vector<FormatDocV0>& children = group.children;
-    children.reserve(tokens.size());
+    // The group's children are written at the end of the pool, where they
+    // stay: nothing else is added to it meanwhile.
+    std::vector<FormatDocV0>& pool = document.pool;
+    const std::size_t first = pool.size();
+    const auto drop_trailing_soft_lines = [&] {
+      while (pool.size() > first && pool.back().kind == DocKind::SoftLine) pool.pop_back();
+    };
     bool suppress_space = false;
     for (const FormatTokenV0* token : tokens) {
       switch (token->kind) {
       case Kind::Whitespace:
-        if (!suppress_space && (children.empty() || !is_line(children.back()))) {
-          children.push_back(line_doc(DocKind::SoftLine));
+        if (!suppress_space && (pool.size() == first || !is_line(pool.back()))) {
+          pool.push_back(line_doc(DocKind::SoftLine));
         }
         suppress_space = false;
         break;
       case Kind::Comma:
-        remove_trailing_soft_lines(children);
-        children.push_back(token_doc(*token));
-        children.push_back(line_doc(DocKind::SoftLine));
+        drop_trailing_soft_lines();
+        pool.push_back(token_doc(*token));
+        pool.push_back(line_doc(DocKind::SoftLine));
         suppress_space = true;
         break;
       case Kind::Colon:
         // A space before any other colon is a descendant combinator
         // (`a :hover`), which must stay.
         if (is_declaration_colon(token->start)) {
-          remove_trailing_soft_lines(children);
-          children.push_back(token_doc(*token));
-          children.push_back(line_doc(DocKind::SoftLine));
+          drop_trailing_soft_lines();
+          pool.push_back(token_doc(*token));
+          pool.push_back(line_doc(DocKind::SoftLine));
         } else {
-          children.push_back(token_doc(*token));
+          pool.push_back(token_doc(*token));
         }
         suppress_space = true;
         break;
@@ -281,34 +382,34 @@ private:
       case Kind::OpenBracket:
         // A space before them stays too: `a [x]` is a descendant combinator,
         // and `and (min-width)` would read as a function once joined.
-        children.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token));
         suppress_space = true;
         break;
       case Kind::CloseParen:
       case Kind::CloseBracket:
-        remove_trailing_soft_lines(children);
-        children.push_back(token_doc(*token));
+        drop_trailing_soft_lines();
+        pool.push_back(token_doc(*token));
         suppress_space = false;
         break;
       case Kind::Comment:
-        children.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token));
         // A line comment runs to the end of its line: whatever follows it
         // inline would be commented out.
         suppress_space = token->text.starts_with("//");
-        if (suppress_space) children.push_back(line_doc(DocKind::HardLine));
+        if (suppress_space) pool.push_back(line_doc(DocKind::HardLine));
         break;
       case Kind::Text:
       case Kind::OpenBrace:
       case Kind::CloseBrace:
       case Kind::Semicolon:
-        children.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token));
         suppress_space = false;
         break;
       }
     }
-    remove_trailing_soft_lines(children);
-    documents.push_back(std::move(group));
-    pending.clear();
+    drop_trailing_soft_lines();
+    documents.push_back(document.container_of_tail(DocKind::Group, first));
+    pending_.clear();
   }
 
   static void remove_trailing_lines(std::vector<FormatDocV0>& documents) {
@@ -318,28 +419,27 @@ private:
   // A block: " {", its contents one level deeper, "}" on a line of its own;
   // an empty block as " {}".
   void push_block(std::vector<FormatDocV0>& documents, const FormatTokenV0& open,
-                  std::size_t& position, uint64_t depth) const {
+                  std::size_t& position, uint64_t depth, FormatDocument& document) {
     documents.push_back(text_doc(" "));
     documents.push_back(token_doc(open));
-    Sequence body = parse_document_sequence(position, depth + 1);
-    const FormatDocV0 close =
-        body.closing_brace != nullptr ? token_doc(*body.closing_brace) : text_doc("}");
-    if (!body.documents.empty()) {
-      FormatDocV0 indent{.kind = DocKind::Indent};
-      indent.children.reserve(body.documents.size() + 1);
-      indent.children.push_back(line_doc(DocKind::HardLine));
-      std::ranges::move(body.documents, std::back_inserter(indent.children));
-      documents.push_back(std::move(indent));
+    const FormatTokenV0* closing_brace = parse_document_sequence(position, depth + 1, document);
+    const FormatDocV0 close = closing_brace != nullptr ? token_doc(*closing_brace) : text_doc("}");
+    std::vector<FormatDocV0>& body = sequences_[depth + 1];
+    if (!body.empty()) {
+      body.insert(body.begin(), line_doc(DocKind::HardLine));
+      documents.push_back(document.make_container(DocKind::Indent, body));
       documents.push_back(line_doc(DocKind::HardLine));
     }
     documents.push_back(close);
   }
 
-  Sequence parse_document_sequence(std::size_t& position, uint64_t depth) const {
+  // The documents of the sequence from `position`, in `sequences_[depth]`;
+  // the `}` that ended it when nested.
+  const FormatTokenV0* parse_document_sequence(std::size_t& position, uint64_t depth,
+                                               FormatDocument& document) {
     const bool nested = depth > 0;
-    Sequence sequence;
-    std::vector<FormatDocV0>& documents = sequence.documents;
-    std::vector<const FormatTokenV0*> pending;
+    std::vector<FormatDocV0>& documents = sequences_[depth];
+    documents.clear();
     uint64_t paren_depth = 0;
     uint64_t bracket_depth = 0;
     uint64_t inline_brace_depth = 0;  // braces past `MAX_BLOCK_DEPTH`, printed inline
@@ -364,18 +464,18 @@ private:
       }
       const bool is_structural = bracket_depth == 0 && inline_brace_depth == 0;
       if (paren_depth > 0 && token.kind != Kind::Comment) {
-        pending.push_back(&token);
+        pending_.push_back(&token);
       } else if (token.kind == Kind::Comment) {
-        if (std::ranges::all_of(pending, [](auto* t) { return t->kind == Kind::Whitespace; })) {
-          pending.clear();
+        if (std::ranges::all_of(pending_, [](auto* t) { return t->kind == Kind::Whitespace; })) {
+          pending_.clear();
           documents.push_back(token_doc(token));
           push_hard_line(documents);
         } else {
-          pending.push_back(&token);
+          pending_.push_back(&token);
         }
       } else if (token.kind == Kind::OpenBrace && is_structural && depth < MAX_BLOCK_DEPTH) {
-        flush_inline(documents, pending);
-        push_block(documents, token, position, depth);
+        flush_inline(documents, document);
+        push_block(documents, token, position, depth, document);
         const bool ends_here =
             position == tokens_.size() || (nested && tokens_[position].kind == Kind::CloseBrace);
         if (!ends_here) push_hard_line(documents);
@@ -383,58 +483,40 @@ private:
         bracket_depth = 0;
       } else if (token.kind == Kind::OpenBrace && bracket_depth == 0) {
         ++inline_brace_depth;
-        pending.push_back(&token);
+        pending_.push_back(&token);
       } else if (token.kind == Kind::CloseBrace && inline_brace_depth > 0 && bracket_depth == 0) {
         --inline_brace_depth;
-        pending.push_back(&token);
+        pending_.push_back(&token);
       } else if (token.kind == Kind::CloseBrace && is_structural) {
         if (nested) {
-          flush_inline(documents, pending);
+          flush_inline(documents, document);
           remove_trailing_lines(documents);
-          sequence.closing_brace = &token;
-          return sequence;
+          return &token;
         }
         // A stray `}` at the top level is dropped.
       } else if (token.kind == Kind::Semicolon && is_structural) {
-        flush_inline(documents, pending);
+        flush_inline(documents, document);
         documents.push_back(token_doc(token));
         push_hard_line(documents);
       } else {
-        pending.push_back(&token);
+        pending_.push_back(&token);
       }
     }
-    flush_inline(documents, pending);
+    flush_inline(documents, document);
     remove_trailing_lines(documents);
-    return sequence;
+    return nullptr;
   }
 
   std::span<const FormatTokenV0> tokens_;
   std::span<const uint64_t> colons_;
+  // The sequence being built at each block depth, made at once so that a
+  // nested sequence never moves the one it lies in; a nested one starts
+  // only after its prelude was flushed, so the pending tokens are one list.
+  std::vector<std::vector<FormatDocV0>> sequences_;
+  std::vector<const FormatTokenV0*> pending_;
 };
 
-std::optional<uint64_t> flat_doc_width(const FormatDocV0& doc) {
-  switch (doc.kind) {
-  case DocKind::Text:
-    return character_count(doc.text);
-  case DocKind::SoftLine:
-    return 1;
-  case DocKind::HardLine:
-    return std::nullopt;
-  case DocKind::Concat:
-  case DocKind::Group:
-  case DocKind::Indent: {
-    uint64_t width = 0;
-    for (const FormatDocV0& child : doc.children) {
-      const std::optional<uint64_t> child_width = flat_doc_width(child);
-      if (!child_width) return std::nullopt;
-      width = base::saturating_add(width, *child_width);
-    }
-    return width;
-  }
-  }
-  assert(false && "every document kind has a width rule");
-  return std::nullopt;
-}
+std::optional<uint64_t> flat_doc_width(const FormatDocV0& doc) { return doc.flat_width; }
 
 struct RenderState {
   std::string output{};
@@ -478,7 +560,8 @@ void render_soft_line(bool break_mode, uint64_t indent, uint64_t following_width
   ++state.column;
 }
 
-void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, RenderState& state);
+void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool break_mode,
+                uint64_t indent, RenderState& state);
 
 // The flat width of the run after a soft line, up to the next line.
 uint64_t following_width(std::span<const FormatDocV0> siblings) {
@@ -492,18 +575,21 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   return width;
 }
 
-void render_children(std::span<const FormatDocV0> children, bool break_mode, uint64_t indent,
-                     RenderState& state) {
+void render_children(const FormatDocument& document, std::span<const FormatDocV0> children,
+                     bool break_mode, uint64_t indent, RenderState& state) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (children[i].kind == DocKind::SoftLine) {
-      render_soft_line(break_mode, indent, following_width(children.subspan(i + 1)), state);
+      // Laid out flat, a soft line is a space whatever follows it.
+      const uint64_t width = break_mode ? following_width(children.subspan(i + 1)) : 0;
+      render_soft_line(break_mode, indent, width, state);
     } else {
-      render_doc(children[i], break_mode, indent, state);
+      render_doc(document, children[i], break_mode, indent, state);
     }
   }
 }
 
-void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, RenderState& state) {
+void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool break_mode,
+                uint64_t indent, RenderState& state) {
   switch (doc.kind) {
   case DocKind::Text: {
     if (state.column == 0 && state.pending_indent > 0) {
@@ -512,26 +598,26 @@ void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, Render
     }
     const uint64_t output_start = state.output.size();
     state.output.append(doc.text);
-    state.column = base::saturating_add(state.column, character_count(doc.text));
-    if (doc.anchor) {
-      state.anchors.push_back({.source_span_start = doc.anchor->source_start,
-                               .source_span_end = doc.anchor->source_end,
+    state.column = base::saturating_add(state.column, *doc.flat_width);
+    if (doc.is_anchored) {
+      state.anchors.push_back({.source_span_start = doc.anchor.source_start,
+                               .source_span_end = doc.anchor.source_end,
                                .generated_span_start = output_start,
                                .generated_span_end = state.output.size()});
     }
     return;
   }
   case DocKind::Concat:
-    render_children(doc.children, break_mode, indent, state);
+    render_children(document, document.children(doc), break_mode, indent, state);
     return;
   case DocKind::Indent:
-    render_children(doc.children, break_mode, base::saturating_add(indent, state.indent_width),
-                    state);
+    render_children(document, document.children(doc), break_mode,
+                    base::saturating_add(indent, state.indent_width), state);
     return;
   case DocKind::Group: {
     const std::optional<uint64_t> width = flat_doc_width(doc);
     const uint64_t room = state.line_width > state.column ? state.line_width - state.column : 0;
-    render_children(doc.children, !width || room < *width, indent, state);
+    render_children(document, document.children(doc), !width || room < *width, indent, state);
     return;
   }
   case DocKind::SoftLine:
@@ -544,27 +630,63 @@ void render_doc(const FormatDocV0& doc, bool break_mode, uint64_t indent, Render
   assert(false && "every document kind has a layout rule");
 }
 
-// Entries `from`..`to` of `lookup`, from `first` towards `last` linearly
-// (never downwards: a target below `first` keeps `first`).
-void interpolate(GeneratedOffsetLookupV0& lookup, uint64_t from, uint64_t to, uint64_t first,
-                 uint64_t last) {
-  if (from == to) {
-    lookup[from] = first;
-    return;
+// A lookup written front to back in one pass: stretch after stretch, each
+// entry made non-decreasing and bounded by the printed length as it is
+// appended (all but the first, which stays as it is).
+class LookupWriter {
+public:
+  LookupWriter(uint64_t source_length, uint64_t printed_length) : printed_length_(printed_length) {
+    lookup_.reserve(source_length + 1);
   }
-  const uint64_t rise = last > first ? last - first : 0;
-  const uint64_t length = to - from;
-  // Most spans print as long as they were written (every anchored token),
-  // and there each step is the index itself: no division per byte.
-  if (rise == length) {
-    for (uint64_t i = 0; i <= length; ++i) lookup[from + i] = base::saturating_add(first, i);
-    return;
+
+  // Entries `from`..`to` (the last only when `is_last`, else the next
+  // stretch writes it), from `first` towards `last` linearly (never
+  // downwards: a target below `first` keeps `first`). Requires `from` to be
+  // the next entry.
+  void interpolate(uint64_t from, uint64_t to, uint64_t first, uint64_t last, bool is_last) {
+    assert(from == lookup_.size() && to >= from && "stretches follow each other");
+    const uint64_t length = to - from;
+    const uint64_t count = is_last ? length + 1 : length;
+    if (length == 0) {
+      if (is_last) push(first);
+      return;
+    }
+    const uint64_t rise = last > first ? last - first : 0;
+    // Most spans print as long as they were written (every anchored token),
+    // and there each step is the index itself.
+    if (rise == length) {
+      for (uint64_t i = 0; i < count; ++i) push(base::saturating_add(first, i));
+      return;
+    }
+    // Step i is rise * i / length rounded down, carried from step to step as
+    // a quotient and a remainder: exact, with no product to overflow and no
+    // division per byte.
+    const uint64_t quotient = rise / length;
+    const uint64_t remainder = rise % length;
+    uint64_t step = 0;
+    uint64_t carried = 0;  // remainder * i modulo length
+    for (uint64_t i = 0; i < count; ++i) {
+      push(base::saturating_add(first, step));
+      step += quotient;
+      carried += remainder;
+      if (carried >= length) {
+        carried -= length;
+        ++step;
+      }
+    }
   }
-  for (uint64_t i = 0; i <= length; ++i) {
-    const auto step = static_cast<uint64_t>(static_cast<unsigned __int128>(rise) * i / length);
-    lookup[from + i] = base::saturating_add(first, step);
+
+  GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
+
+private:
+  void push(uint64_t entry) {
+    if (!lookup_.empty()) entry = std::min(printed_length_, std::max(entry, lookup_.back()));
+    lookup_.push_back(entry);
   }
-}
+
+  GeneratedOffsetLookupV0 lookup_;
+  uint64_t printed_length_ = 0;
+};
 
 bool is_structured(IrNodeKindV0 kind) {
   return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
@@ -636,7 +758,10 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
   for (const FormatEditV0& edit : edits) {
     // The anchors of one edit are in output order, which is source order.
     by_end.assign(edit.anchors.begin(), edit.anchors.end());
-    std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+    // Anchors of tokens that do not overlap are in order of their ends too.
+    if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
+      std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+    }
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
       const auto found =
           std::ranges::lower_bound(edit.anchors, offset, {}, &RenderedAnchorV0::source_span_start);
@@ -678,6 +803,35 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
   return reprints;
 }
 
+// The text materialising the committed `ir` prints, or none where it would
+// refuse. The printer keeps the text and drops the IR, so the IR is not
+// rebased onto it: that would parse the printed sheet again for its blocks
+// only to throw them away. For a sheet without parse errors and a commit
+// without splices, the refusals are exactly those of printing: an origin or
+// source span that is no valid range, a node printing cannot place, and a
+// visible node it did not print. The thread's telemetry counts the
+// materialisation and its refresh as materialising does.
+std::optional<std::string> printed_source_of_committed_ir(transform_ir::TransformIrV0& ir) {
+  assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
+         "a sheet with parse errors falls back before its transaction");
+  if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
+  transform_ir::RenderedSpanTableV0 spans(ir.nodes.size());
+  std::string printed;
+  printed.reserve(ir.source.size());
+  if (!transform_ir::render_roots_with_spans(ir, printed, spans)) return std::nullopt;
+  // Lowering lists every parent before its children, and the transaction
+  // adds no node, so one pass in id order decides what a deletion hides.
+  std::vector<bool> hidden(ir.nodes.size());
+  for (const transform_ir::IrNodeV0& node : ir.nodes) {
+    assert((!node.parent || *node.parent < node.id) && "a parent listed before its children");
+    hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
+    if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
+  }
+  transform_ir::count_transform_ir_event(transform_ir::TransformIrTelemetryCounter::Materializations);
+  transform_ir::refresh_transform_ir_metadata(ir);
+  return printed;
+}
+
 PrettyPrintResultV0 stable_result(std::string_view source, PrettyFormatReportV0 report,
                                   PrettyFallbackReasonV0 reason) {
   report.fallback_node_count = report.covered_node_count;
@@ -696,19 +850,6 @@ std::vector<FormatTokenV0> tokenize_format_segment(std::string_view source, uint
   return SegmentTokenizer(source, end, options).run(std::min(start, end));
 }
 
-FormatDocV0 parse_format_document(std::span<const FormatTokenV0> tokens,
-                                  std::span<const uint64_t> declaration_colons) {
-  return {.kind = DocKind::Concat,
-          .children = DocumentParser(tokens, declaration_colons).parse_top_level()};
-}
-
-RenderedDocumentV0 render_format_document(const FormatDocV0& document, uint64_t line_width,
-                                          uint64_t indent_width) {
-  RenderState state{.line_width = line_width, .indent_width = indent_width};
-  render_doc(document, true, 0, state);
-  return {.text = std::move(state.output), .anchors = std::move(state.anchors)};
-}
-
 GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
                                                       uint64_t printed_length,
                                                       std::vector<RenderedAnchorV0> anchors) {
@@ -719,7 +860,7 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
   if (!std::ranges::is_sorted(anchors, {}, source_span)) {
     std::ranges::stable_sort(anchors, {}, source_span);
   }
-  GeneratedOffsetLookupV0 lookup(source_length + 1);
+  LookupWriter lookup(source_length, printed_length);
   uint64_t source_cursor = 0;
   uint64_t output_cursor = 0;
   for (const RenderedAnchorV0& anchor : anchors) {
@@ -727,18 +868,15 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
         anchor.source_span_end < anchor.source_span_start) {
       continue;
     }
-    interpolate(lookup, source_cursor, anchor.source_span_start, output_cursor,
-                anchor.generated_span_start);
-    interpolate(lookup, anchor.source_span_start, anchor.source_span_end,
-                anchor.generated_span_start, anchor.generated_span_end);
+    lookup.interpolate(source_cursor, anchor.source_span_start, output_cursor,
+                       anchor.generated_span_start, false);
+    lookup.interpolate(anchor.source_span_start, anchor.source_span_end,
+                       anchor.generated_span_start, anchor.generated_span_end, false);
     source_cursor = anchor.source_span_end;
     output_cursor = anchor.generated_span_end;
   }
-  interpolate(lookup, source_cursor, source_length, output_cursor, printed_length);
-  for (uint64_t i = 1; i < lookup.size(); ++i) {
-    lookup[i] = std::min(printed_length, std::max(lookup[i], lookup[i - 1]));
-  }
-  return lookup;
+  lookup.interpolate(source_cursor, source_length, output_cursor, printed_length, true);
+  return std::move(lookup).take();
 }
 
 std::string_view pretty_fallback_reason_text(PrettyFallbackReasonV0 reason) {
@@ -835,27 +973,31 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   };
   std::vector<FormatEditV0> edits;
   edits.reserve(roots.size());
+  DocumentParser parser(declaration_colons);
+  FormatDocument document;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
     const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
     if (!transform_ir::is_text_range(source, start, end)) continue;
     const std::span<const FormatTokenV0> segment =
         std::span(tokens).subspan(token_at(start), token_at(end) - token_at(start));
-    RenderedDocumentV0 rendered = render_format_document(
-        parse_format_document(segment, declaration_colons), line_width, indent_width);
-    while (!rendered.text.empty() &&
-           (rendered.text.back() == ' ' || rendered.text.back() == '\t' ||
-            rendered.text.back() == '\n' || rendered.text.back() == '\r')) {
-      rendered.text.pop_back();
+    parser.parse(segment, document);
+    RenderState rendered{.line_width = line_width, .indent_width = indent_width};
+    // Printing mostly adds indentation and line breaks to a rule.
+    rendered.output.reserve(end - start + (end - start) / 2);
+    rendered.anchors.reserve(segment.size());
+    render_doc(document, document.root, true, 0, rendered);
+    std::string& text = rendered.output;
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
     }
     for (RenderedAnchorV0& anchor : rendered.anchors) {
-      anchor.generated_span_end =
-          std::min<uint64_t>(anchor.generated_span_end, rendered.text.size());
-      anchor.generated_span_start =
-          std::min<uint64_t>(anchor.generated_span_start, rendered.text.size());
+      anchor.generated_span_end = std::min<uint64_t>(anchor.generated_span_end, text.size());
+      anchor.generated_span_start = std::min<uint64_t>(anchor.generated_span_start, text.size());
     }
-    rendered.text.append(i + 1 < roots.size() ? "\n\n" : "\n");
-    edits.push_back({.replacement = std::move(rendered.text),
+    text.append(i + 1 < roots.size() ? "\n\n" : "\n");
+    edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
                      .node = roots[i],
                      .start = start,
@@ -890,8 +1032,7 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   if (!std::move(transaction).commit()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Transaction);
   }
-  transform_ir::IrRenderResultV0<std::string> printed =
-      transform_ir::materialize_transform_ir_printed_source(ir);
+  std::optional<std::string> printed = printed_source_of_committed_ir(ir);
   if (!printed) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
@@ -900,6 +1041,9 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   // its replacement, one left without an edit as it was. Anything else would
   // make the anchors lie, so it counts as a failed materialisation.
   std::vector<RenderedAnchorV0> anchors;
+  anchors.reserve(2 * edits.size() + 1 +
+                  std::transform_reduce(edits.begin(), edits.end(), std::size_t{0}, std::plus{},
+                                        [](const FormatEditV0& edit) { return edit.anchors.size(); }));
   uint64_t output_offset = 0;
   uint64_t source_offset = 0;
   bool is_concatenation = true;

@@ -3,7 +3,10 @@
 // (from its start to the next rule's) is cut into format tokens, parsed into
 // a small document IR (texts, groups, indents, soft and hard lines), laid out,
 // and written back as one replacement edit of the rule's node in a single IR
-// transaction, which is committed and materialised. Alongside the text the
+// transaction, which is committed and printed as materialising would print
+// it (the IR itself is not rebased onto that text, which nothing reads
+// afterwards). The document of each rule lives in one reused pool of nodes,
+// so printing allocates little more than the texts. Alongside the text the
 // printer returns a generated-offset lookup, built from anchors: every token
 // it prints records where its source bytes landed, so the lookup carries each
 // printed token exactly and interpolates only across dropped white space.
@@ -19,7 +22,6 @@
 #include "zavel-transform-cst/src/pass_runtime.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,31 +66,6 @@ struct FormatTokenV0 {
   bool operator==(const FormatTokenV0&) const = default;
 };
 
-/// The source bytes a printed text stands for.
-struct FormatAnchorV0 {
-  uint64_t source_start = 0;
-  uint64_t source_end = 0;
-  bool operator==(const FormatAnchorV0&) const = default;
-};
-
-enum class FormatDocKindV0 : uint8_t {
-  Text,      // `text`, with its `anchor` when it prints source bytes
-  Concat,    // `children` in sequence
-  Group,     // `children` flat when they fit the rest of the line, else in break mode
-  Indent,    // `children` one indent step deeper
-  SoftLine,  // a space, or in break mode a line break when what follows does not fit
-  HardLine,  // always a line break
-};
-
-/// A node of the document IR. `text` views the tokens' source or a literal.
-struct FormatDocV0 {
-  FormatDocKindV0 kind = FormatDocKindV0::Text;
-  std::string_view text{};
-  std::optional<FormatAnchorV0> anchor{};
-  std::vector<FormatDocV0> children{};
-  bool operator==(const FormatDocV0&) const = default;
-};
-
 /// Where an anchored text landed: its source span and, as the generated
 /// span, its span of the output.
 using RenderedAnchorV0 = zavel_transform_cst::pass_runtime::TransformProvenanceSpanV0;
@@ -107,22 +84,6 @@ struct FormatTokenizerOptionsV0 {
 std::vector<FormatTokenV0> tokenize_format_segment(std::string_view source, uint64_t start,
                                                    uint64_t end,
                                                    const FormatTokenizerOptionsV0& options);
-
-/// The document of one rule's tokens: a `Concat` of the top-level sequence.
-/// `declaration_colons` (sorted) are the source offsets of the colons that
-/// separate a declaration's name from its value; only they get a space after
-/// them. Every printed token is anchored to its source bytes.
-FormatDocV0 parse_format_document(std::span<const FormatTokenV0> tokens,
-                                  std::span<const uint64_t> declaration_colons);
-
-/// `document` laid out in break mode at indent 0, and the anchors of its
-/// texts in output order. Columns count characters.
-struct RenderedDocumentV0 {
-  std::string text{};
-  std::vector<RenderedAnchorV0> anchors{};
-};
-RenderedDocumentV0 render_format_document(const FormatDocV0& document, uint64_t line_width,
-                                          uint64_t indent_width);
 
 /// The lookup from a source of `source_length` bytes to a printed text of
 /// `printed_length` bytes through `anchors`: anchors are taken in order of

@@ -215,6 +215,10 @@ TEST(PrettyPrint, FallsBackToTheSourceUnchanged) {
       {"a\n  color: red\n", StyleDialect::Sass, "indented-sass-stable-fallback"},
       {"a { color: red; } }}} @", StyleDialect::Css, "parse-error-stable-fallback"},
       {"/* only a comment */", StyleDialect::Css, "no-structured-root-stable-fallback"},
+      // Less reads a declaration at the top level. The rule's segment starts
+      // at 0 and covers it, so printing takes the rule for one overlapping
+      // the declaration's root before it and never prints it.
+      {"a: b;\n.c {}", StyleDialect::Less, "materialization-stable-fallback"},
   };
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.source);
