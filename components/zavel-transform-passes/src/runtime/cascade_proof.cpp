@@ -425,6 +425,19 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
                                           bundle != nullptr, collectors);
 }
 
+bool ir_pass_obligations_read_ir(TransformPassKind kind) {
+  // The kinds `flatten_and_supports_obligations` collects for.
+  switch (kind) {
+  case Kind::ScopeFlatten:
+  case Kind::LayerFlatten:
+  case Kind::SupportsStaticEval:
+  case Kind::DeadSupportsBranchRemoval:
+    return true;
+  default:
+    return false;
+  }
+}
+
 std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_ir_pass_input(
     std::string_view pass_id, TransformPassKind kind, const TransformIrV0& ir,
     const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,

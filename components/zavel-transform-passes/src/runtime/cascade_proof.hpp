@@ -52,6 +52,11 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
     const TransformPassCollectorsV0& collectors =
         pass_collectors::default_transform_pass_collectors());
 
+/// Whether the obligations of `kind` over an IR read the IR: only the
+/// flatten and @supports passes have any, so a caller that would lower a
+/// text for the others need not.
+bool ir_pass_obligations_read_ir(TransformPassKind kind);
+
 /// The same over the candidates found in `ir`; the flatten and @supports
 /// passes only.
 std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_ir_pass_input(
