@@ -32,16 +32,6 @@ namespace print = zavel_transform_print;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::TransformPassKind;
 
-std::optional<std::string> sheet_or_skip(benchmark::State& state, std::size_t copies) {
-  std::optional<std::string> sheet = zavel_bench::read_real_world_css(copies);
-  if (!sheet || sheet->size() != copies * zavel_bench::REAL_WORLD_CSS_BYTES) {
-    state.SkipWithError("the real-world sheet is missing under node_modules/ (scripts/setup "
-                        "installs it) or is not the one these figures are for");
-    return std::nullopt;
-  }
-  return sheet;
-}
-
 // The planned passes of `kinds` that run in the structural lane.
 int64_t structural_pass_count(const std::vector<TransformPassKind>& kinds) {
   const planner::TransformPassRegistryV0 registry = planner::default_transform_pass_registry();
@@ -58,7 +48,7 @@ int64_t structural_pass_count(const std::vector<TransformPassKind>& kinds) {
 
 void BM_MinifyPlan(benchmark::State& state) {
   const std::optional<std::string> sheet =
-      sheet_or_skip(state, static_cast<std::size_t>(state.range(0)));
+      zavel_bench::real_world_css_or_skip(state, static_cast<std::size_t>(state.range(0)));
   if (!sheet) return;
   const std::vector<TransformPassKind> kinds = zavel_transform_passes::testing::minify_plan_pass_kinds();
   instrumentation::PARSE_INSTRUMENTATION.emplace();
@@ -84,7 +74,7 @@ BENCHMARK(BM_MinifyPlan)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 // output; bytes are those of the execution's output. "full_parses" counts
 // the parses a print makes (goal: none, as the continuation only lexes).
 void BM_MinifiedPrintOfExecution(benchmark::State& state) {
-  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
   if (!sheet) return;
   const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   const auto execution = runtime.execute_transform_passes_on_source_with_dialect(

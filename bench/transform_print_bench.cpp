@@ -25,16 +25,6 @@ namespace print = zavel_transform_print;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::TransformPassKind;
 
-std::optional<std::string> sheet_or_skip(benchmark::State& state, std::size_t copies) {
-  std::optional<std::string> sheet = zavel_bench::read_real_world_css(copies);
-  if (!sheet || sheet->size() != copies * zavel_bench::REAL_WORLD_CSS_BYTES) {
-    state.SkipWithError("the real-world sheet is missing under node_modules/ (scripts/setup "
-                        "installs it) or is not the one these figures are for");
-    return std::nullopt;
-  }
-  return sheet;
-}
-
 void set_bytes(benchmark::State& state, const std::string& sheet) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(sheet.size()));
@@ -58,7 +48,7 @@ void pretty_print_each_iteration(benchmark::State& state, const std::string& she
 }
 
 void BM_PrettyPrint(benchmark::State& state) {
-  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
   if (!sheet) return;
   pretty_print_each_iteration(state, *sheet);
 }
@@ -83,7 +73,7 @@ BENCHMARK(BM_PrettyPrintSelectorList)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MinifiedPrint(benchmark::State& state) {
-  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
   if (!sheet) return;
   const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   for (auto _ : state) {
@@ -100,7 +90,7 @@ BENCHMARK(BM_MinifiedPrint)->Unit(benchmark::kMillisecond);
 // through the printer's lookup, then the version-3 record with its mappings.
 void BM_SourceMapOfPrettyPrint(benchmark::State& state) {
   const std::optional<std::string> sheet =
-      sheet_or_skip(state, static_cast<std::size_t>(state.range(0)));
+      zavel_bench::real_world_css_or_skip(state, static_cast<std::size_t>(state.range(0)));
   if (!sheet) return;
   const print::doc_ir::PrettyPrintResultV0 printed =
       print::doc_ir::render_pretty_css_through_transform_ir(*sheet, StyleDialect::Css, "bench.css",
@@ -126,7 +116,7 @@ BENCHMARK(BM_SourceMapOfPrettyPrint)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kM
 // them, builds the CST artifact of the output, prints it minified and maps
 // it back to the sheet.
 void BM_MinifiedPrintPipeline(benchmark::State& state) {
-  const std::optional<std::string> sheet = sheet_or_skip(state, 1);
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
   if (!sheet) return;
   const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
   const std::vector<TransformPassKind> passes = {TransformPassKind::CommentStrip,

@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 
+#include "zavel-parser/src/syntax_helpers.hpp"
+
 #include <string_view>
 
 namespace zavel_transform_passes::runtime::root_windows {
@@ -18,14 +20,8 @@ std::optional<SyntaxKind> closer_of(SyntaxKind kind) {
     return SyntaxKind::RightParen;
   case SyntaxKind::LeftBracket:
     return SyntaxKind::RightBracket;
-  case SyntaxKind::ScssInterpolationStart:
-    return SyntaxKind::ScssInterpolationEnd;
-  case SyntaxKind::LessInterpolationStart:
-    return SyntaxKind::LessInterpolationEnd;
-  case SyntaxKind::TemplateInterpolationStart:
-    return SyntaxKind::TemplateInterpolationEnd;
   default:
-    return std::nullopt;
+    return zavel_parser::syntax_helpers::interpolation_end_of(kind);
   }
 }
 
