@@ -608,8 +608,11 @@ private:
       coordinate_map::stamp_mutation_span_node_keys(spans, map_.segments, input_nodes());
     }
     text_is_source_ = text_is_source_ && sheet_.text() == source_;
-    if (splices && old_text != sheet_.text() && !spans.empty()) {
-      lex_cache::splice_active_lex_cache(dialect_, old_text, sheet_.text(), spans);
+    if (old_text != sheet_.text()) {
+      if (splices && !spans.empty()) {
+        lex_cache::splice_active_lex_cache(dialect_, old_text, sheet_.text(), spans);
+      }
+      lex_cache::release_superseded_lex_text(dialect_, old_text);
     }
     map_.apply_mutation_spans(spans);
     span_lists_.push_back(std::move(spans));
