@@ -266,7 +266,6 @@ private:
   }
 
   void run_pass(const std::string& pass_id, bool splices) {
-    const std::string input_signature = provenance::transform_content_signature(sheet_.text());
     const Lane lane = lane_of(pass_id);
     const bool observed = lane.kind && admission::is_observed_pass(*lane.kind);
     std::vector<model::TransformDischargeEvidenceV0> discharge_evidence;
@@ -285,7 +284,13 @@ private:
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
     }
-    summary_.decisions.push_back(decide(result.draft, lane.kind, input_signature, std::move(tier),
+    // A structural pass that kept its edit changed the IR in place and holds
+    // its input beside it; any other pass has left the current text as its
+    // input until the commit. Only an applied or rejected decision records
+    // the input's signature, so only those hash it.
+    const std::string_view input_text =
+        result.ir_kept ? std::string_view(input_ir_.source) : sheet_.text();
+    summary_.decisions.push_back(decide(result.draft, lane.kind, input_text, std::move(tier),
                                         std::move(discharge_evidence)));
     carry_over_transform_pass_result(summary_, result);
     commit(result, splices);
@@ -544,8 +549,7 @@ private:
 
   TransformDecision
   decide(const TransformDecisionDraftV0& draft, std::optional<Kind> kind,
-         const std::string& input_signature,
-         std::optional<model::TransformSemanticGuaranteeTierV0> tier,
+         std::string_view input_text, std::optional<model::TransformSemanticGuaranteeTierV0> tier,
          std::vector<model::TransformDischargeEvidenceV0> discharge_evidence) const {
     using Draft = TransformDecisionDraftV0;
     return std::visit(
@@ -556,7 +560,8 @@ private:
                 .outcome = d.outcome,
                 .rollback_receipt = {.pass_id = d.outcome.pass_id,
                                      .attempted_mutation_count = d.outcome.mutation_count,
-                                     .input_content_signature = input_signature,
+                                     .input_content_signature =
+                                         provenance::transform_content_signature(input_text),
                                      .restorable = model::RollbackScopeV0::CommittedIrrecoverable},
                 .discharge_evidence = std::move(discharge_evidence)};
             if (kind && admission::is_observed_pass(*kind)) {
@@ -571,14 +576,18 @@ private:
             return {d};
           } else {
             // The pass left its input in place (a refused commit changes
-            // nothing, and a pass that did not keep its edit was restored).
+            // nothing, and a pass that did not keep its edit was restored),
+            // so the one signature serves both sides.
+            std::string input_signature = provenance::transform_content_signature(input_text);
+            std::string output_signature =
+                input_text == sheet_.text() ? input_signature
+                                            : provenance::transform_content_signature(sheet_.text());
             return {TransformDecision::Rejected{
                 d.reason,
                 d.outcome,
                 {.pass_id = d.outcome.pass_id,
-                 .input_content_signature = input_signature,
-                 .output_preserved_content_signature =
-                     provenance::transform_content_signature(sheet_.text()),
+                 .input_content_signature = std::move(input_signature),
+                 .output_preserved_content_signature = std::move(output_signature),
                  .restorable = model::RollbackScopeV0::RejectPreservedInput}}};
           }
         },
