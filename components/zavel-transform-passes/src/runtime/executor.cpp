@@ -192,10 +192,10 @@ private:
   // when the next text-local pass asks for the whole new text's tokens, to
   // rewrite it whole or, with no IR to read, to find its windows.
   bool splices_after(std::span<const std::string> ordered, std::size_t at) const {
-    if (transform_splice_look_ahead(ordered, at)) return true;
-    if (operations_.lowers_after_every_text_pass) return false;
     const text_local::TransformTextLocalDispatchRowV0* next = next_text_local_row(ordered, at);
-    return next && reads_windows(*next);
+    if (!next) return false;
+    if (next->rewrite_mode == text_local::TextLocalRewriteMode::WholeSource) return true;
+    return !operations_.lowers_after_every_text_pass && reads_windows(*next);
   }
 
   // A per-window pass of a window class that cuts the text at its roots.

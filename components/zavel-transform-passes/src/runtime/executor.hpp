@@ -2,11 +2,11 @@
 // pass in its lane (text-local token windows, structural IR transactions,
 // module-evaluation output, the print boundary), each on the previous one's
 // output, lowering the current text to the transform IR only when a pass
-// reads the IR. Before a pass it gathers the
-// pass's cascade proof obligations and refuses it when its evidence is
-// missing (ledger discharges for flattening, a closed world for tree
-// shaking, the axes a strict policy requires, complete closed-world
-// evidence before a destructive rewrite); after a structural rewrite that
+// reads the IR. Before a pass it gathers the pass's cascade proof
+// obligations and refuses it when its evidence is missing (ledger
+// discharges for flattening, a closed world for tree shaking, the axes a
+// strict policy requires, complete closed-world evidence before a
+// destructive rewrite); after a structural rewrite that
 // can change meaning it compares the semantic observation of the IR before
 // and after and, under a strict policy, the cascade winners, and rolls back
 // what fails. After each pass it records a decision, an outcome and the

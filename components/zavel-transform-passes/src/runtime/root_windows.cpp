@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 
 #include "zavel-parser/src/syntax_helpers.hpp"
+#include "zavel-syntax/src/keyword.hpp"
 
 #include <string_view>
 
@@ -54,15 +55,9 @@ bool is_unsure(SyntaxKind kind) {
   }
 }
 
-// ASCII case-insensitive equality with a lower-case `word`.
+// Whether `text` is `word` under ASCII case folding.
 bool equals_lowered(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
+  return zavel_syntax::keyword::CssKeywordText(text).equals(word);
 }
 
 // At-rules that the parser reads apart from the generic shape: `@value`
