@@ -181,7 +181,17 @@ private:
   const GreenNode* allocate(RawKind kind, std::span<const GreenChild> children, uint32_t text_len) {
     void* memory = arena_->allocate(sizeof(GreenNode) + children.size_bytes(), alignof(GreenNode));
     auto* node = new (memory) GreenNode(kind, text_len, static_cast<uint32_t>(children.size()));
-    std::copy(children.begin(), children.end(), reinterpret_cast<GreenChild*>(node + 1));
+    // Copied two children at a time rather than by `std::copy`, which calls
+    // `memmove`: most nodes have a handful of children, and the call with
+    // its size dispatch costs more than copying them.
+    auto* out = reinterpret_cast<GreenChild*>(node + 1);
+    const std::size_t count = children.size();
+    std::size_t index = 0;
+    for (; index + 2 <= count; index += 2) {
+      out[index] = children[index];
+      out[index + 1] = children[index + 1];
+    }
+    if (index < count) out[index] = children[index];
     return node;
   }
 
