@@ -1675,8 +1675,16 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<LonghandMergeProofCandidateV0> candidates;
+  // Every candidate's window starts at a declaration of some group: a block
+  // without one offers none and is not read into slices.
+  std::string scratch;
+  const auto is_grouped = [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
+    return shorthand_group_of(helpers::declarations::declaration_property(*tokens, declaration,
+                                                                          scratch)) != 0;
+  };
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto found = blocks.next()) {
+    if (!std::ranges::any_of(found->declarations, is_grouped)) continue;
     // Read as the pass reads them, so that each merge it makes has its
     // candidate here.
     const std::vector<SimpleDeclarationSlice> slices =

@@ -800,6 +800,30 @@ static_assert(std::is_sorted(STALE_PREFIXED.begin(), STALE_PREFIXED.end()),
 constexpr std::size_t SHORTEST_STALE_PREFIXED = 11;  // "-ms-hyphens"
 constexpr std::size_t LONGEST_STALE_PREFIXED = 28;   // "-webkit-box-decoration-break"
 
+// Whether one of the table's prefixed names is written somewhere in `text`,
+// in any case. The property token of every candidate is such a name,
+// lower-cased or not, so a text without one has no candidate: most root
+// rules of a sheet are told so by a byte search, without lexing them.
+bool writes_a_stale_prefixed_name(std::string_view text) {
+  for (std::size_t at = text.find('-'); at != std::string_view::npos;
+       at = text.find('-', at + 1)) {
+    const std::string_view rest = text.substr(at);
+    if (rest.size() < SHORTEST_STALE_PREFIXED) return false;
+    const CssKeywordText written(rest.substr(0, std::min(rest.size(), LONGEST_STALE_PREFIXED)));
+    if (!written.strip_prefix("-webkit-") && !written.strip_prefix("-moz-") &&
+        !written.strip_prefix("-ms-")) {
+      continue;
+    }
+    for (const auto& [prefixed, unprefixed] : STALE_PREFIXED) {
+      if (rest.size() >= prefixed.size() &&
+          CssKeywordText(rest.substr(0, prefixed.size())).equals(prefixed)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The candidates of one block. Peers are found by halving a sorted list of
 // the block's declarations, so a block of many prefixed declarations stays
 // n log n.
@@ -993,6 +1017,7 @@ collect_stale_vendor_prefix_removal_proof_candidates(const LexTokenList& tokens)
 std::vector<StaleVendorPrefixRemovalProofCandidateV0>
 collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(std::string_view text,
                                                                 StyleDialect dialect) {
+  if (!writes_a_stale_prefixed_name(text)) return {};
   return collect_stale_vendor_prefix_removal_proof_candidates(
       *runtime::lex_cache::active_lex_tokens(text, dialect));
 }
