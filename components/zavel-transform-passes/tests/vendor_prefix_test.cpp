@@ -311,6 +311,7 @@ TEST(StalePrefixRemoval, RemovesPrefixedDeclarationsWithAnIdenticalPeer) {
   const testing::PassCase cases[] = {
       {"a{-webkit-transform:x; transform:x}", "a{ transform:x}", 1},
       {"a{transform:x;-WEBKIT-TRANSFORM:x}", "a{transform:x;}", 1},
+      {"a{tab-size:4;-Moz-Tab-Size:4}", "a{tab-size:4;}", 1},
       {"a{-webkit-transform:x !important;transform:x}",
        "a{-webkit-transform:x !important;transform:x}", 0},
       {"a{-webkit-transform:X;transform:x}", "a{-webkit-transform:X;transform:x}", 0},

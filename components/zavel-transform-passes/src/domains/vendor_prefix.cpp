@@ -809,16 +809,17 @@ bool writes_a_stale_prefixed_name(std::string_view text) {
        at = text.find('-', at + 1)) {
     const std::string_view rest = text.substr(at);
     if (rest.size() < SHORTEST_STALE_PREFIXED) return false;
+    // Most hyphens join the words of a name: one byte tells them apart.
+    const char vendor = zavel_syntax::keyword::fold_ascii(rest[1]);
+    if (vendor != 'w' && vendor != 'm') continue;
     const CssKeywordText written(rest.substr(0, std::min(rest.size(), LONGEST_STALE_PREFIXED)));
     if (!written.strip_prefix("-webkit-") && !written.strip_prefix("-moz-") &&
         !written.strip_prefix("-ms-")) {
       continue;
     }
+    const AsciiLowerCased lowered(written.text());
     for (const auto& [prefixed, unprefixed] : STALE_PREFIXED) {
-      if (rest.size() >= prefixed.size() &&
-          CssKeywordText(rest.substr(0, prefixed.size())).equals(prefixed)) {
-        return true;
-      }
+      if (lowered.view().starts_with(prefixed)) return true;
     }
   }
   return false;
@@ -984,7 +985,9 @@ add_css_vendor_prefixes_with_lexer_and_policy(std::string_view text, StyleDialec
 }
 
 std::optional<std::string_view> stale_vendor_prefix_unprefixed_property(std::string_view prefixed) {
-  if (prefixed.size() < SHORTEST_STALE_PREFIXED || prefixed.size() > LONGEST_STALE_PREFIXED) {
+  // Every name of the table starts with "-", which most properties do not.
+  if (prefixed.size() < SHORTEST_STALE_PREFIXED || prefixed.size() > LONGEST_STALE_PREFIXED ||
+      prefixed.front() != '-') {
     return std::nullopt;
   }
   const auto found =
