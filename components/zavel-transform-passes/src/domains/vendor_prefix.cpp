@@ -825,24 +825,41 @@ bool writes_a_stale_prefixed_name(std::string_view text) {
   return false;
 }
 
-// The candidates of one block. Peers are found by halving a sorted list of
-// the block's declarations, so a block of many prefixed declarations stays
+// The candidates of one block. Only its prefixed declarations of the table
+// and those that name their unprefixed properties can be in one, so only
+// those are read into slices, in block order. Peers are found by halving a
+// sorted list of them, so a block of many prefixed declarations stays
 // n log n.
 void append_block_candidates(const LexTokenList& tokens,
                              std::span<const SimpleDeclarationTokens> block,
                              std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
-  const std::vector<SimpleDeclarationSlice> declarations =
-      helpers::declarations::simple_declaration_slices(tokens, block);
+  std::string scratch;
+  const auto property_of = [&](const SimpleDeclarationTokens& declaration) {
+    return helpers::declarations::declaration_property(tokens, declaration, scratch);
+  };
+  std::vector<std::string_view> peer_properties;  // views into the table
+  for (const SimpleDeclarationTokens& declaration : block) {
+    if (const auto unprefixed = stale_vendor_prefix_unprefixed_property(property_of(declaration))) {
+      peer_properties.push_back(*unprefixed);
+    }
+  }
+  std::vector<SimpleDeclarationSlice> declarations;
   // Each value as the passes after this one will write it, a prefixed one
   // by the rules of its unprefixed peer: "-moz-column-gap:0.25rem" and
   // "column-gap:.25rem", or "0px" and "0", are one value in this run, not
   // only in the next.
   std::vector<std::string> values;
-  values.reserve(block.size());
   for (std::size_t d = 0; d < block.size(); ++d) {
-    const std::string_view property = declarations[d].property;
-    values.push_back(unit::respelt_declaration_value(
-        tokens, block[d], stale_vendor_prefix_unprefixed_property(property).value_or(property)));
+    const std::string_view property = property_of(block[d]);
+    const std::optional<std::string_view> unprefixed =
+        stale_vendor_prefix_unprefixed_property(property);
+    if (!unprefixed && std::ranges::find(peer_properties, property) == peer_properties.end()) {
+      continue;
+    }
+    values.push_back(
+        unit::respelt_declaration_value(tokens, block[d], unprefixed.value_or(property)));
+    declarations.push_back(
+        helpers::declarations::simple_declaration_slice(tokens, block[d], static_cast<uint32_t>(d)));
   }
   const auto key = [&](std::size_t d) {
     return std::tuple(std::string_view(declarations[d].property), std::string_view(values[d]),
