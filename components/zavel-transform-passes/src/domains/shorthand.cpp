@@ -1519,10 +1519,12 @@ collect_shorthand_replacements_in_block(std::string_view text, const LexTokenLis
 
 namespace {
 
-// The slices of one block, their values as the passes after this one will
-// write them (`unit::respelt_declaration_value`): "0.5em" and ".5em", or
-// "0em" and "0" in a margin, compare equal in this run and not only in the
-// next, and a merge writes them so.
+// The slices of one block, the values the pass reads as the passes after
+// this one will write them (`unit::respelt_declaration_value`): "0.5em" and
+// ".5em", or "0em" and "0" in a margin, compare equal in this run and not
+// only in the next, and a merge writes them so. Only the values of a group
+// or of a shorthand with a rule are read; the others, custom properties
+// among them, stay as written.
 std::vector<SimpleDeclarationSlice>
 respelt_declaration_slices(const LexTokenList& tokens,
                            std::span<const helpers::declarations::SimpleDeclarationTokens> block) {
@@ -1533,11 +1535,12 @@ respelt_declaration_slices(const LexTokenList& tokens,
     const auto index = static_cast<uint32_t>(d);
     const std::string_view property =
         helpers::declarations::declaration_property(tokens, block[d], scratch);
-    slices.push_back(property.starts_with("--")
-                         ? helpers::declarations::simple_declaration_slice(tokens, block[d], index)
-                         : helpers::declarations::simple_declaration_slice_with_value(
-                               tokens, block[d], index,
-                               unit::respelt_declaration_value(tokens, block[d], property)));
+    const bool is_read = shorthand_group_of(property) != 0 || single_rule_for(property);
+    slices.push_back(is_read ? helpers::declarations::simple_declaration_slice_with_value(
+                                   tokens, block[d], index,
+                                   unit::respelt_declaration_value(tokens, block[d], property))
+                             : helpers::declarations::simple_declaration_slice(tokens, block[d],
+                                                                               index));
   }
   return slices;
 }
