@@ -29,6 +29,10 @@ TEST(Rules, CollectorsPickTheirRules) {
             (std::vector<std::string>{".a"}));
   EXPECT_EQ(selectors_of(rules::collect_ordinary_rule_selector_slices(source, tokens)),
             (std::vector<std::string>{".a", ".b", ".c"}));
+  // The filter sees each selector trimmed, the rules of any depth.
+  EXPECT_EQ(selectors_of(rules::collect_ordinary_rule_selector_slices(
+                source, tokens, [](std::string_view selector) { return selector != ".a"; })),
+            (std::vector<std::string>{".b", ".c"}));
   const auto declared = rules::collect_declaration_ordinary_rule_slices(source, tokens);
   EXPECT_EQ(selectors_of(declared), (std::vector<std::string>{".a", ".b"}));
   ASSERT_EQ(declared.size(), 2u);

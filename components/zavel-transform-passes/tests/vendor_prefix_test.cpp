@@ -311,6 +311,9 @@ TEST(StalePrefixRemoval, RemovesPrefixedDeclarationsWithAnIdenticalPeer) {
   const testing::PassCase cases[] = {
       {"a{-webkit-transform:x; transform:x}", "a{ transform:x}", 1},
       {"a{transform:x;-WEBKIT-TRANSFORM:x}", "a{transform:x;}", 1},
+      {"a{tab-size:4;-Moz-Tab-Size:4}", "a{tab-size:4;}", 1},
+      {"a{color:red;-webkit-filter:x;transform:y;margin:0;filter:x}",
+       "a{color:red;transform:y;margin:0;filter:x}", 1},
       {"a{-webkit-transform:x !important;transform:x}",
        "a{-webkit-transform:x !important;transform:x}", 0},
       {"a{-webkit-transform:X;transform:x}", "a{-webkit-transform:X;transform:x}", 0},

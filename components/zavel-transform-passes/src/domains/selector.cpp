@@ -336,11 +336,20 @@ std::vector<SourceReplacement> expansion_edits(std::span<const SimpleRuleSlice> 
   return edits;
 }
 
+// A list without a comma is one selector, which deduplication leaves.
+bool lists_selectors(std::string_view selector) {
+  return selector.find(',') != std::string_view::npos;
+}
+
+// The rules the expansion reads too.
+bool lists_selectors_or_calls_is(std::string_view selector) {
+  return lists_selectors(selector) || contains_pseudo_function(selector, {"is"});
+}
+
 std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSlice> rules) {
   std::vector<SourceReplacement> edits;
   for (const SimpleRuleSlice& rule : rules) {
-    // A list without a comma is one selector.
-    if (rule.selector.find(',') == std::string::npos) continue;
+    if (!lists_selectors(rule.selector)) continue;
     const auto selectors = helpers::selectors::split_css_selector_list(rule.selector);
     if (!selectors) continue;
     const std::vector<std::string> kept = dedupe_selector_arguments(*selectors);
@@ -465,14 +474,17 @@ RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
         argument_edits(result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect)),
         dialect);
   }
+  // Only the rules a phase may rewrite are read into slices.
   std::vector<SimpleRuleSlice> rules = helpers::rules::collect_ordinary_rule_selector_slices(
-      result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect));
+      result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect),
+      has_calls ? lists_selectors_or_calls_is : lists_selectors);
   if (has_calls) {
     const std::vector<SourceReplacement> edits = expansion_edits(rules);
     if (!edits.empty()) {
       apply_phase(result, edits, dialect);
       rules = helpers::rules::collect_ordinary_rule_selector_slices(
-          result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect));
+          result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect),
+          lists_selectors);
     }
   }
   apply_phase(result, deduplication_edits(rules), dialect);

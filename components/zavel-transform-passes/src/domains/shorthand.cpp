@@ -1519,10 +1519,12 @@ collect_shorthand_replacements_in_block(std::string_view text, const LexTokenLis
 
 namespace {
 
-// The slices of one block, their values as the passes after this one will
-// write them (`unit::respelt_declaration_value`): "0.5em" and ".5em", or
-// "0em" and "0" in a margin, compare equal in this run and not only in the
-// next, and a merge writes them so.
+// The slices of one block, the values the pass reads as the passes after
+// this one will write them (`unit::respelt_declaration_value`): "0.5em" and
+// ".5em", or "0em" and "0" in a margin, compare equal in this run and not
+// only in the next, and a merge writes them so. Only the values of a group
+// or of a shorthand with a rule are read; the others, custom properties
+// among them, stay as written.
 std::vector<SimpleDeclarationSlice>
 respelt_declaration_slices(const LexTokenList& tokens,
                            std::span<const helpers::declarations::SimpleDeclarationTokens> block) {
@@ -1533,13 +1535,32 @@ respelt_declaration_slices(const LexTokenList& tokens,
     const auto index = static_cast<uint32_t>(d);
     const std::string_view property =
         helpers::declarations::declaration_property(tokens, block[d], scratch);
-    slices.push_back(property.starts_with("--")
-                         ? helpers::declarations::simple_declaration_slice(tokens, block[d], index)
-                         : helpers::declarations::simple_declaration_slice_with_value(
-                               tokens, block[d], index,
-                               unit::respelt_declaration_value(tokens, block[d], property)));
+    const bool is_read = shorthand_group_of(property) != 0 || single_rule_for(property);
+    slices.push_back(is_read ? helpers::declarations::simple_declaration_slice_with_value(
+                                   tokens, block[d], index,
+                                   unit::respelt_declaration_value(tokens, block[d], property))
+                             : helpers::declarations::simple_declaration_slice(tokens, block[d],
+                                                                               index));
   }
   return slices;
+}
+
+// Whether a reader's block may give a replacement, told from its property
+// tokens without reading them into slices: every merge covers two or more
+// declarations, each of a group of its family, and every single rewrite
+// (asked for only when `shortens`) is of a shorthand with a rule. Most
+// blocks of a sheet hold one declaration, or none of a group.
+bool block_may_change(const LexTokenList& tokens,
+                      std::span<const helpers::declarations::SimpleDeclarationTokens> block,
+                      bool shortens, std::string& scratch) {
+  std::size_t grouped = 0;
+  for (const helpers::declarations::SimpleDeclarationTokens& declaration : block) {
+    const std::string_view property =
+        helpers::declarations::declaration_property(tokens, declaration, scratch);
+    if (shorthand_group_of(property) != 0 && ++grouped == 2) return true;
+    if (shortens && single_rule_for(property)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -1548,18 +1569,10 @@ RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDial
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<SourceReplacement> replacements;
-  // Every merge starts at a declaration of some group and every single
-  // rewrite is of a shorthand with a rule: a block that has neither is
-  // left as it is without reading its declarations into slices.
   std::string scratch;
-  const auto may_change = [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
-    const std::string_view property =
-        helpers::declarations::declaration_property(*tokens, declaration, scratch);
-    return shorthand_group_of(property) != 0 || single_rule_for(property).has_value();
-  };
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto block = blocks.next()) {
-    if (!std::ranges::any_of(block->declarations, may_change)) continue;
+    if (!block_may_change(*tokens, block->declarations, true, scratch)) continue;
     std::vector<SourceReplacement> found = collect_shorthand_replacements_for_declarations(
         text, *tokens, respelt_declaration_slices(*tokens, block->declarations), dialect);
     replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
@@ -1675,8 +1688,11 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<LonghandMergeProofCandidateV0> candidates;
+  // Every candidate is a merge.
+  std::string scratch;
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto found = blocks.next()) {
+    if (!block_may_change(*tokens, found->declarations, false, scratch)) continue;
     // Read as the pass reads them, so that each merge it makes has its
     // candidate here.
     const std::vector<SimpleDeclarationSlice> slices =

@@ -800,24 +800,66 @@ static_assert(std::is_sorted(STALE_PREFIXED.begin(), STALE_PREFIXED.end()),
 constexpr std::size_t SHORTEST_STALE_PREFIXED = 11;  // "-ms-hyphens"
 constexpr std::size_t LONGEST_STALE_PREFIXED = 28;   // "-webkit-box-decoration-break"
 
-// The candidates of one block. Peers are found by halving a sorted list of
-// the block's declarations, so a block of many prefixed declarations stays
+// Whether one of the table's prefixed names is written somewhere in `text`,
+// in any case. The property token of every candidate is such a name,
+// lower-cased or not, so a text without one has no candidate: most root
+// rules of a sheet are told so by a byte search, without lexing them.
+bool writes_a_stale_prefixed_name(std::string_view text) {
+  for (std::size_t at = text.find('-'); at != std::string_view::npos;
+       at = text.find('-', at + 1)) {
+    const std::string_view rest = text.substr(at);
+    if (rest.size() < SHORTEST_STALE_PREFIXED) return false;
+    // Most hyphens join the words of a name: one byte tells them apart.
+    const char vendor = zavel_syntax::keyword::fold_ascii(rest[1]);
+    if (vendor != 'w' && vendor != 'm') continue;
+    const CssKeywordText written(rest.substr(0, std::min(rest.size(), LONGEST_STALE_PREFIXED)));
+    if (!written.strip_prefix("-webkit-") && !written.strip_prefix("-moz-") &&
+        !written.strip_prefix("-ms-")) {
+      continue;
+    }
+    const AsciiLowerCased lowered(written.text());
+    for (const auto& [prefixed, unprefixed] : STALE_PREFIXED) {
+      if (lowered.view().starts_with(prefixed)) return true;
+    }
+  }
+  return false;
+}
+
+// The candidates of one block. Only its prefixed declarations of the table
+// and those that name their unprefixed properties can be in one, so only
+// those are read into slices, in block order. Peers are found by halving a
+// sorted list of them, so a block of many prefixed declarations stays
 // n log n.
 void append_block_candidates(const LexTokenList& tokens,
                              std::span<const SimpleDeclarationTokens> block,
                              std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
-  const std::vector<SimpleDeclarationSlice> declarations =
-      helpers::declarations::simple_declaration_slices(tokens, block);
+  std::string scratch;
+  const auto property_of = [&](const SimpleDeclarationTokens& declaration) {
+    return helpers::declarations::declaration_property(tokens, declaration, scratch);
+  };
+  std::vector<std::string_view> peer_properties;  // views into the table
+  for (const SimpleDeclarationTokens& declaration : block) {
+    if (const auto unprefixed = stale_vendor_prefix_unprefixed_property(property_of(declaration))) {
+      peer_properties.push_back(*unprefixed);
+    }
+  }
+  std::vector<SimpleDeclarationSlice> declarations;
   // Each value as the passes after this one will write it, a prefixed one
   // by the rules of its unprefixed peer: "-moz-column-gap:0.25rem" and
   // "column-gap:.25rem", or "0px" and "0", are one value in this run, not
   // only in the next.
   std::vector<std::string> values;
-  values.reserve(block.size());
   for (std::size_t d = 0; d < block.size(); ++d) {
-    const std::string_view property = declarations[d].property;
-    values.push_back(unit::respelt_declaration_value(
-        tokens, block[d], stale_vendor_prefix_unprefixed_property(property).value_or(property)));
+    const std::string_view property = property_of(block[d]);
+    const std::optional<std::string_view> unprefixed =
+        stale_vendor_prefix_unprefixed_property(property);
+    if (!unprefixed && std::ranges::find(peer_properties, property) == peer_properties.end()) {
+      continue;
+    }
+    values.push_back(
+        unit::respelt_declaration_value(tokens, block[d], unprefixed.value_or(property)));
+    declarations.push_back(
+        helpers::declarations::simple_declaration_slice(tokens, block[d], static_cast<uint32_t>(d)));
   }
   const auto key = [&](std::size_t d) {
     return std::tuple(std::string_view(declarations[d].property), std::string_view(values[d]),
@@ -960,7 +1002,9 @@ add_css_vendor_prefixes_with_lexer_and_policy(std::string_view text, StyleDialec
 }
 
 std::optional<std::string_view> stale_vendor_prefix_unprefixed_property(std::string_view prefixed) {
-  if (prefixed.size() < SHORTEST_STALE_PREFIXED || prefixed.size() > LONGEST_STALE_PREFIXED) {
+  // Every name of the table starts with "-", which most properties do not.
+  if (prefixed.size() < SHORTEST_STALE_PREFIXED || prefixed.size() > LONGEST_STALE_PREFIXED ||
+      prefixed.front() != '-') {
     return std::nullopt;
   }
   const auto found =
@@ -993,6 +1037,7 @@ collect_stale_vendor_prefix_removal_proof_candidates(const LexTokenList& tokens)
 std::vector<StaleVendorPrefixRemovalProofCandidateV0>
 collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(std::string_view text,
                                                                 StyleDialect dialect) {
+  if (!writes_a_stale_prefixed_name(text)) return {};
   return collect_stale_vendor_prefix_removal_proof_candidates(
       *runtime::lex_cache::active_lex_tokens(text, dialect));
 }

@@ -166,7 +166,8 @@ collect_stale_vendor_prefix_removal_proof_candidates(
     const runtime::lex_cache::LexTokenList& tokens);
 
 /// The same over `text` lexed in `dialect` through the calling thread's lex
-/// cache.
+/// cache; a text in which no name of the table is written (in any case) has
+/// none and is not lexed.
 std::vector<StaleVendorPrefixRemovalProofCandidateV0>
 collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(std::string_view text,
                                                                 zavel_syntax::StyleDialect dialect);

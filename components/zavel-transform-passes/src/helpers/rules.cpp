@@ -38,7 +38,8 @@ bool block_is_flat(const LexTokenList& tokens, std::size_t left, std::size_t rig
 }
 
 std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
-                                                 const LexTokenList& tokens, RuleWalk walk) {
+                                                 const LexTokenList& tokens, RuleWalk walk,
+                                                 SelectorFilter keeps = nullptr) {
   // The walk meets every `{` in order, so the next entry of the brace list
   // is always the one of the `{` at hand: an entry per brace, not per token.
   const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
@@ -64,19 +65,24 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
       if (considered) {
         std::size_t significant = first;
         while (is_white_space_or_comment(tokens[significant].kind)) ++significant;
-        SimpleRuleSlice slice{
-            .selector = std::string(
-                trimmed_text(source, tokens[significant].range.start, tokens[i].range.start)),
-            .block = trimmed_text(source, tokens[i].range.end, tokens[right].range.start),
-            .start = tokens[significant].range.start,
-            .end = tokens[right].range.end,
-            .block_start = tokens[i].range.start,
-            .block_end = tokens[right].range.start,
-            .context_start = walk == RuleWalk::Declaration ? contexts[depth].first : 0,
-            .context_end = walk == RuleWalk::Declaration ? contexts[depth].second : source.size()};
-        const bool keep =
-            !slice.selector.empty() && (walk == RuleWalk::AnyDepth || !slice.block.empty());
-        if (keep) slices.push_back(std::move(slice));
+        const std::string_view selector =
+            trimmed_text(source, tokens[significant].range.start, tokens[i].range.start);
+        const std::string_view block =
+            trimmed_text(source, tokens[i].range.end, tokens[right].range.start);
+        const bool keep = !selector.empty() && (walk == RuleWalk::AnyDepth || !block.empty()) &&
+                          (!keeps || keeps(selector));
+        if (keep) {
+          slices.push_back(
+              {.selector = std::string(selector),
+               .block = block,
+               .start = tokens[significant].range.start,
+               .end = tokens[right].range.end,
+               .block_start = tokens[i].range.start,
+               .block_end = tokens[right].range.start,
+               .context_start = walk == RuleWalk::Declaration ? contexts[depth].first : 0,
+               .context_end =
+                   walk == RuleWalk::Declaration ? contexts[depth].second : source.size()});
+        }
       }
       ++depth;
       if (prelude_start.size() <= depth) {
@@ -106,8 +112,9 @@ bool is_ordinary_top_level_rule_prelude(const LexTokenList& tokens, std::size_t 
 }
 
 std::vector<SimpleRuleSlice> collect_ordinary_rule_selector_slices(std::string_view source,
-                                                                   const LexTokenList& tokens) {
-  return collect_rule_slices(source, tokens, RuleWalk::AnyDepth);
+                                                                   const LexTokenList& tokens,
+                                                                   SelectorFilter keeps) {
+  return collect_rule_slices(source, tokens, RuleWalk::AnyDepth, keeps);
 }
 
 std::vector<SimpleRuleSlice> collect_top_level_ordinary_rule_slices(std::string_view source,

@@ -40,10 +40,16 @@ struct SimpleRuleSlice {
 bool is_ordinary_top_level_rule_prelude(const LexTokenList& tokens, std::size_t first,
                                         std::size_t end);
 
+/// A test of a rule's selector, trimmed and not blank.
+using SelectorFilter = bool (*)(std::string_view selector);
+
 /// Every rule at any depth whose `{` has a match and whose prelude is
-/// ordinary and not blank; its block may hold anything.
+/// ordinary and not blank; its block may hold anything. With `keeps`, only
+/// the rules whose selector it keeps: a reader that acts on a few selectors
+/// copies none of the others.
 std::vector<SimpleRuleSlice> collect_ordinary_rule_selector_slices(std::string_view source,
-                                                                   const LexTokenList& tokens);
+                                                                   const LexTokenList& tokens,
+                                                                   SelectorFilter keeps = nullptr);
 
 /// The top-level rules whose block holds no comment and no brace, with a
 /// selector and a block that are not blank.

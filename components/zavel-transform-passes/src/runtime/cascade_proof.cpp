@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace zavel_transform_passes::runtime::cascade_proof {
@@ -55,6 +56,16 @@ constexpr std::string_view BUNDLE_REQUIRED =
     "requires an explicit closed-style-world bundle witness before mutation";
 constexpr std::string_view BUNDLE_WITNESS_MISSING =
     "layer rank cannot be erased without a closed bundle witness";
+
+// `parts` written one after the other, in one allocation.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (const std::string_view part : parts) length += part.size();
+  std::string text;
+  text.reserve(length);
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
 
 template <std::size_t N>
 std::vector<std::string> names(const std::array<std::string_view, N>& checks) {
@@ -259,12 +270,11 @@ shorthand_obligation(std::string_view pass_id, uint64_t start, uint64_t end,
 TransformCascadeProofObligationV0 stale_prefix_removal_obligation(
     std::string_view pass_id, uint64_t start, uint64_t end, std::string_view prefixed_property,
     std::string_view unprefixed_property, std::string_view value, bool important) {
-  const std::string flag = important ? "true" : "false";
   CanonicalSmtInputV0 input = zavel_cascade_proof::canonical_smt_input_v0(
       "stale-prefix-removal-candidate", "prove_stale_prefix_exact_peer",
-      {"prefixed-property:" + std::string(prefixed_property),
-       "unprefixed-property:" + std::string(unprefixed_property), "value:" + std::string(value),
-       "important:" + flag});
+      {joined({"prefixed-property:", prefixed_property}),
+       joined({"unprefixed-property:", unprefixed_property}), joined({"value:", value}),
+       joined({"important:", important ? "true" : "false"})});
   json_writer::TextWriter payload(json_writer::Layout::Compact);
   payload.begin_object();
   payload.string_member("product", STALE_PREFIX_PROOF);
@@ -285,9 +295,9 @@ TransformCascadeProofObligationV0 stale_prefix_removal_obligation(
       .proof_product = std::string(STALE_PREFIX_PROOF),
       .accepted = true,
       .provenance_preserved = true,
-      .cascade_safe_witness = std::string(prefixed_property) + " is removed only because " +
-                              std::string(unprefixed_property) +
-                              " has an exact value peer with the same importance flag",
+      .cascade_safe_witness =
+          joined({prefixed_property, " is removed only because ", unprefixed_property,
+                  " has an exact value peer with the same importance flag"}),
       .source_span_start = start,
       .source_span_end = end,
       .checked_obligations = names(STALE_PREFIX_CHECKS),
