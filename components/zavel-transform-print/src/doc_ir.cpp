@@ -647,43 +647,48 @@ public:
     assert(from == lookup_.size() && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
-    if (length == 0) {
-      if (is_last) push(first);
-      return;
-    }
-    const uint64_t rise = last > first ? last - first : 0;
+    if (count == 0) return;
+    const uint64_t rise = length == 0 || last <= first ? 0 : last - first;
+    // A stretch never falls, so an entry raised to the one before it is
+    // raised to the last entry before the stretch: each entry is clamped
+    // against that floor alone, not against its neighbour, and the loops
+    // below carry no dependency from entry to entry.
+    const std::size_t at = lookup_.size();
+    const uint64_t floor = at == 0 ? first : lookup_.back();
+    lookup_.resize(at + count);
+    uint64_t* entries = lookup_.data() + at;
+    const auto clamped = [&](uint64_t entry) {
+      return std::min(printed_length_, std::max(entry, floor));
+    };
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
     if (rise == length) {
-      for (uint64_t i = 0; i < count; ++i) push(base::saturating_add(first, i));
-      return;
-    }
-    // Step i is rise * i / length rounded down, carried from step to step as
-    // a quotient and a remainder: exact, with no product to overflow and no
-    // division per byte.
-    const uint64_t quotient = rise / length;
-    const uint64_t remainder = rise % length;
-    uint64_t step = 0;
-    uint64_t carried = 0;  // remainder * i modulo length
-    for (uint64_t i = 0; i < count; ++i) {
-      push(base::saturating_add(first, step));
-      step += quotient;
-      carried += remainder;
-      if (carried >= length) {
-        carried -= length;
-        ++step;
+      for (uint64_t i = 0; i < count; ++i) entries[i] = clamped(base::saturating_add(first, i));
+    } else {
+      // Step i is rise * i / length rounded down, carried from step to step
+      // as a quotient and a remainder: exact, with no product to overflow
+      // and no division per byte.
+      const uint64_t quotient = length == 0 ? 0 : rise / length;
+      const uint64_t remainder = length == 0 ? 0 : rise % length;
+      uint64_t step = 0;
+      uint64_t carried = 0;  // remainder * i modulo length
+      for (uint64_t i = 0; i < count; ++i) {
+        entries[i] = clamped(base::saturating_add(first, step));
+        step += quotient;
+        carried += remainder;
+        if (carried >= length) {
+          carried -= length;
+          ++step;
+        }
       }
     }
+    // The very first entry of the lookup is not bounded.
+    if (at == 0) entries[0] = first;
   }
 
   GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
 
 private:
-  void push(uint64_t entry) {
-    if (!lookup_.empty()) entry = std::min(printed_length_, std::max(entry, lookup_.back()));
-    lookup_.push_back(entry);
-  }
-
   GeneratedOffsetLookupV0 lookup_;
   uint64_t printed_length_ = 0;
 };
