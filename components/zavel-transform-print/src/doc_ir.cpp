@@ -759,13 +759,16 @@ struct NodeReprint {
 std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
                                          std::span<const FormatEditV0> edits) {
   std::vector<NodeReprint> reprints;
-  std::vector<RenderedAnchorV0> by_end;
+  std::vector<RenderedAnchorV0> sorted_by_end;
   for (const FormatEditV0& edit : edits) {
     // The anchors of one edit are in output order, which is source order.
-    by_end.assign(edit.anchors.begin(), edit.anchors.end());
-    // Anchors of tokens that do not overlap are in order of their ends too.
+    // Anchors of tokens that do not overlap are in order of their ends too,
+    // and are then searched in place.
+    std::span<const RenderedAnchorV0> by_end = edit.anchors;
     if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
-      std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+      sorted_by_end.assign(edit.anchors.begin(), edit.anchors.end());
+      std::ranges::sort(sorted_by_end, {}, &RenderedAnchorV0::source_span_end);
+      by_end = sorted_by_end;
     }
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
       const auto found =
@@ -972,9 +975,14 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     return std::pair(ir.nodes[id].start, ir.nodes[id].end);
   });
 
+  // The first token at or after `offset`. Segments follow each other, so
+  // the offsets asked for never fall and one cursor walks the tokens once,
+  // where a search per segment would jump about a list larger than the cache.
+  std::size_t next_token = 0;
   const auto token_at = [&](uint64_t offset) {
-    return static_cast<std::size_t>(
-        std::ranges::lower_bound(tokens, offset, {}, &FormatTokenV0::start) - tokens.begin());
+    assert((next_token == 0 || tokens[next_token - 1].start < offset) && "offsets never fall");
+    while (next_token < tokens.size() && tokens[next_token].start < offset) ++next_token;
+    return next_token;
   };
   std::vector<FormatEditV0> edits;
   edits.reserve(roots.size());
@@ -984,8 +992,9 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
     const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
     if (!transform_ir::is_text_range(source, start, end)) continue;
+    const std::size_t first_token = token_at(start);
     const std::span<const FormatTokenV0> segment =
-        std::span(tokens).subspan(token_at(start), token_at(end) - token_at(start));
+        std::span(tokens).subspan(first_token, token_at(end) - first_token);
     parser.parse(segment, document);
     RenderState rendered{.line_width = line_width, .indent_width = indent_width};
     // Printing mostly adds indentation and line breaks to a rule.
