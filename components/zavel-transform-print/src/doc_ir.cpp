@@ -632,19 +632,20 @@ void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool bre
 
 // A lookup written front to back in one pass: stretch after stretch, each
 // entry made non-decreasing and bounded by the printed length as it is
-// appended (all but the first, which stays as it is).
+// written (all but the first, which stays as it is). The entries are made
+// at once: a stretch is a token or the white space after one, and growing
+// the list by each would cost more than writing it.
 class LookupWriter {
 public:
-  LookupWriter(uint64_t source_length, uint64_t printed_length) : printed_length_(printed_length) {
-    lookup_.reserve(source_length + 1);
-  }
+  LookupWriter(uint64_t source_length, uint64_t printed_length)
+      : lookup_(source_length + 1), printed_length_(printed_length) {}
 
   // Entries `from`..`to` (the last only when `is_last`, else the next
   // stretch writes it), from `first` towards `last` linearly (never
   // downwards: a target below `first` keeps `first`). Requires `from` to be
   // the next entry.
   void interpolate(uint64_t from, uint64_t to, uint64_t first, uint64_t last, bool is_last) {
-    assert(from == lookup_.size() && to >= from && "stretches follow each other");
+    assert(from == written_ && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
     if (count == 0) return;
@@ -653,9 +654,10 @@ public:
     // raised to the last entry before the stretch: each entry is clamped
     // against that floor alone, not against its neighbour, and the loops
     // below carry no dependency from entry to entry.
-    const std::size_t at = lookup_.size();
-    const uint64_t floor = at == 0 ? first : lookup_.back();
-    lookup_.resize(at + count);
+    assert(written_ + count <= lookup_.size() && "a lookup of one entry per source offset");
+    const std::size_t at = written_;
+    const uint64_t floor = at == 0 ? first : lookup_[at - 1];
+    written_ += count;
     uint64_t* entries = lookup_.data() + at;
     const auto clamped = [&](uint64_t entry) {
       return std::min(printed_length_, std::max(entry, floor));
@@ -686,10 +688,14 @@ public:
     if (at == 0) entries[0] = first;
   }
 
-  GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
+  GeneratedOffsetLookupV0 take() && {
+    lookup_.resize(written_);
+    return std::move(lookup_);
+  }
 
 private:
   GeneratedOffsetLookupV0 lookup_;
+  std::size_t written_ = 0;  // entries written so far, from the first
   uint64_t printed_length_ = 0;
 };
 
