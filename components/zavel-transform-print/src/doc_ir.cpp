@@ -11,8 +11,6 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <functional>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -699,6 +697,42 @@ private:
   uint64_t printed_length_ = 0;
 };
 
+// The lookup through anchors taken in order of source span, as they come:
+// an anchor that starts before the one before it ends, or runs past the
+// source, is skipped; anchored spans and the gaps before them are filled.
+class AnchorLookupWriter {
+public:
+  AnchorLookupWriter(uint64_t source_length, uint64_t printed_length)
+      : lookup_(source_length, printed_length), source_length_(source_length),
+        printed_length_(printed_length) {}
+
+  void add(const RenderedAnchorV0& anchor) {
+    if (anchor.source_span_start < source_cursor_ || anchor.source_span_end > source_length_ ||
+        anchor.source_span_end < anchor.source_span_start) {
+      return;
+    }
+    lookup_.interpolate(source_cursor_, anchor.source_span_start, output_cursor_,
+                        anchor.generated_span_start, false);
+    lookup_.interpolate(anchor.source_span_start, anchor.source_span_end,
+                        anchor.generated_span_start, anchor.generated_span_end, false);
+    source_cursor_ = anchor.source_span_end;
+    output_cursor_ = anchor.generated_span_end;
+  }
+
+  // The lookup, the gap after the last anchor filled up to the printed end.
+  GeneratedOffsetLookupV0 take() && {
+    lookup_.interpolate(source_cursor_, source_length_, output_cursor_, printed_length_, true);
+    return std::move(lookup_).take();
+  }
+
+private:
+  LookupWriter lookup_;
+  uint64_t source_length_ = 0;
+  uint64_t printed_length_ = 0;
+  uint64_t source_cursor_ = 0;
+  uint64_t output_cursor_ = 0;
+};
+
 bool is_structured(IrNodeKindV0 kind) {
   return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
          kind == IrNodeKindV0::Declaration || kind == IrNodeKindV0::Selector;
@@ -874,22 +908,8 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
   if (!std::ranges::is_sorted(anchors, {}, source_span)) {
     std::ranges::stable_sort(anchors, {}, source_span);
   }
-  LookupWriter lookup(source_length, printed_length);
-  uint64_t source_cursor = 0;
-  uint64_t output_cursor = 0;
-  for (const RenderedAnchorV0& anchor : anchors) {
-    if (anchor.source_span_start < source_cursor || anchor.source_span_end > source_length ||
-        anchor.source_span_end < anchor.source_span_start) {
-      continue;
-    }
-    lookup.interpolate(source_cursor, anchor.source_span_start, output_cursor,
-                       anchor.generated_span_start, false);
-    lookup.interpolate(anchor.source_span_start, anchor.source_span_end,
-                       anchor.generated_span_start, anchor.generated_span_end, false);
-    source_cursor = anchor.source_span_end;
-    output_cursor = anchor.generated_span_end;
-  }
-  lookup.interpolate(source_cursor, source_length, output_cursor, printed_length, true);
+  AnchorLookupWriter lookup(source_length, printed_length);
+  for (const RenderedAnchorV0& anchor : anchors) lookup.add(anchor);
   return std::move(lookup).take();
 }
 
@@ -1060,42 +1080,67 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   // The printed text is the segments one after another: each edited one as
   // its replacement, one left without an edit as it was. Anything else would
   // make the anchors lie, so it counts as a failed materialisation.
-  std::vector<RenderedAnchorV0> anchors;
-  anchors.reserve(2 * edits.size() + 1 +
-                  std::transform_reduce(edits.begin(), edits.end(), std::size_t{0}, std::plus{},
-                                        [](const FormatEditV0& edit) { return edit.anchors.size(); }));
-  uint64_t output_offset = 0;
-  uint64_t source_offset = 0;
-  bool is_concatenation = true;
-  const auto keep_unedited = [&](uint64_t until) {
-    if (until <= source_offset) return;
-    const uint64_t length = until - source_offset;
-    is_concatenation =
-        is_concatenation && std::string_view(*printed).substr(output_offset, length) ==
-                                source.substr(source_offset, length);
-    anchors.push_back({source_offset, until, output_offset, output_offset + length});
-    output_offset += length;
-  };
-  for (const FormatEditV0& edit : edits) {
-    keep_unedited(edit.start);
-    is_concatenation = is_concatenation &&
-                       std::string_view(*printed).substr(output_offset, edit.replacement.size()) ==
-                           edit.replacement;
-    for (const RenderedAnchorV0& anchor : edit.anchors) {
-      anchors.push_back({.source_span_start = anchor.source_span_start,
-                         .source_span_end = anchor.source_span_end,
-                         .generated_span_start = anchor.generated_span_start + output_offset,
-                         .generated_span_end = anchor.generated_span_end + output_offset});
+  // Walks the printed text segment by segment: `check(at, piece)` for each
+  // piece that must stand at `at` (a stretch left without an edit as it
+  // was, an edit as its replacement), `visit(anchor)` for each anchor in
+  // printing order (such a stretch as one, then each edit's own, moved to
+  // where the edit printed). Gives the length the pieces add up to.
+  const auto walk_segments = [&](auto&& check, auto&& visit) {
+    uint64_t output_offset = 0;
+    uint64_t source_offset = 0;
+    const auto keep_unedited = [&](uint64_t until) {
+      if (until <= source_offset) return;
+      const uint64_t length = until - source_offset;
+      check(output_offset, source.substr(source_offset, length));
+      visit(RenderedAnchorV0{source_offset, until, output_offset, output_offset + length});
+      output_offset += length;
+    };
+    for (const FormatEditV0& edit : edits) {
+      keep_unedited(edit.start);
+      check(output_offset, std::string_view(edit.replacement));
+      for (const RenderedAnchorV0& anchor : edit.anchors) {
+        visit(RenderedAnchorV0{.source_span_start = anchor.source_span_start,
+                               .source_span_end = anchor.source_span_end,
+                               .generated_span_start = anchor.generated_span_start + output_offset,
+                               .generated_span_end = anchor.generated_span_end + output_offset});
+      }
+      output_offset += edit.replacement.size();
+      source_offset = edit.end;
     }
-    output_offset += edit.replacement.size();
-    source_offset = edit.end;
-  }
-  keep_unedited(source.size());
-  if (!is_concatenation || output_offset != printed->size()) {
+    keep_unedited(source.size());
+    return output_offset;
+  };
+  // The printed text is the segments one after another. Anything else would
+  // make the anchors lie, so it counts as a failed materialisation.
+  bool is_concatenation = true;
+  bool is_in_source_order = true;
+  std::pair<uint64_t, uint64_t> previous_span{0, 0};
+  const uint64_t concatenated_length = walk_segments(
+      [&](uint64_t at, std::string_view piece) {
+        is_concatenation =
+            is_concatenation && std::string_view(*printed).substr(at, piece.size()) == piece;
+      },
+      [&](const RenderedAnchorV0& anchor) {
+        const std::pair span(anchor.source_span_start, anchor.source_span_end);
+        is_in_source_order = is_in_source_order && !(span < previous_span);
+        previous_span = span;
+      });
+  if (!is_concatenation || concatenated_length != printed->size()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
-  GeneratedOffsetLookupV0 lookup =
-      generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
+  // Anchors in source order, as the printer makes them, go into the lookup
+  // as they are walked; others are sorted first.
+  const auto no_check = [](uint64_t, std::string_view) {};
+  GeneratedOffsetLookupV0 lookup;
+  if (is_in_source_order) {
+    AnchorLookupWriter writer(source.size(), printed->size());
+    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { writer.add(anchor); });
+    lookup = std::move(writer).take();
+  } else {
+    std::vector<RenderedAnchorV0> anchors;
+    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { anchors.push_back(anchor); });
+    lookup = generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
+  }
   return {.text = std::move(*printed), .lookup = std::move(lookup), .report = std::move(report)};
 }
 
