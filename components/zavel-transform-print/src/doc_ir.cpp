@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -800,6 +801,10 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
                                          std::span<const FormatEditV0> edits) {
   std::vector<NodeReprint> reprints;
   std::vector<RenderedAnchorV0> sorted_by_end;
+  // Lowering lists the nodes in order of start and the edits come in that
+  // order, so one cursor finds each edit's first node, where a search per
+  // edit would jump about a list larger than the cache.
+  std::size_t next_node = 0;
   for (const FormatEditV0& edit : edits) {
     // The anchors of one edit are in output order, which is source order.
     // Anchors of tokens that do not overlap are in order of their ends too,
@@ -822,8 +827,9 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       if (found == by_end.end() || found->source_span_end != offset) return std::nullopt;
       return found->generated_span_end;
     };
-    const auto first =
-        std::ranges::lower_bound(ir.nodes, edit.start, {}, &transform_ir::IrNodeV0::start);
+    assert((next_node == 0 || ir.nodes[next_node - 1].start < edit.start) && "edits in order");
+    while (next_node < ir.nodes.size() && ir.nodes[next_node].start < edit.start) ++next_node;
+    const auto first = ir.nodes.begin() + static_cast<std::ptrdiff_t>(next_node);
     for (auto node = first; node != ir.nodes.end() && node->start < edit.end; ++node) {
       // Selectors are placed by the prelude of their rule, never by their own
       // text; a replaced selector would be printed in place of the whole list.
