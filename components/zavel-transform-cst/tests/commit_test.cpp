@@ -512,6 +512,12 @@ TEST(IrSpans, LocatesARulesSelectorBeforeItsBlock) {
       {"b { color: red }", 1, IrByteSpanV0{1, 1}},
       {"b { color: red }", 3, std::nullopt},
       {"color: red", 0, std::nullopt},
+      // Braces in a comment or a string open no block.
+      {"b /* { */ { color: red }", 0, IrByteSpanV0{0, 10}},
+      {"b[title='{'] { color: red }", 0, IrByteSpanV0{0, 13}},
+      // A `{` that no later `}` closes opens no block either.
+      {"b { color: red", 0, std::nullopt},
+      {"} b { color: red", 0, std::nullopt},
   };
   const TransformIrV0 ir = lower("a { color: red }");
   for (const LocatorCase& c : cases) {

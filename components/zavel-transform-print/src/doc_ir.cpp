@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -632,60 +631,107 @@ void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool bre
 
 // A lookup written front to back in one pass: stretch after stretch, each
 // entry made non-decreasing and bounded by the printed length as it is
-// appended (all but the first, which stays as it is).
+// written (all but the first, which stays as it is). The entries are made
+// at once: a stretch is a token or the white space after one, and growing
+// the list by each would cost more than writing it.
 class LookupWriter {
 public:
-  LookupWriter(uint64_t source_length, uint64_t printed_length) : printed_length_(printed_length) {
-    lookup_.reserve(source_length + 1);
-  }
+  LookupWriter(uint64_t source_length, uint64_t printed_length)
+      : lookup_(source_length + 1), printed_length_(printed_length) {}
 
   // Entries `from`..`to` (the last only when `is_last`, else the next
   // stretch writes it), from `first` towards `last` linearly (never
   // downwards: a target below `first` keeps `first`). Requires `from` to be
   // the next entry.
   void interpolate(uint64_t from, uint64_t to, uint64_t first, uint64_t last, bool is_last) {
-    assert(from == lookup_.size() && to >= from && "stretches follow each other");
+    assert(from == written_ && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
-    if (length == 0) {
-      if (is_last) push(first);
-      return;
-    }
-    const uint64_t rise = last > first ? last - first : 0;
+    if (count == 0) return;
+    const uint64_t rise = length == 0 || last <= first ? 0 : last - first;
+    // A stretch never falls, so an entry raised to the one before it is
+    // raised to the last entry before the stretch: each entry is clamped
+    // against that floor alone, not against its neighbour, and the loops
+    // below carry no dependency from entry to entry.
+    assert(written_ + count <= lookup_.size() && "a lookup of one entry per source offset");
+    const std::size_t at = written_;
+    const uint64_t floor = at == 0 ? first : lookup_[at - 1];
+    written_ += count;
+    uint64_t* entries = lookup_.data() + at;
+    const auto clamped = [&](uint64_t entry) {
+      return std::min(printed_length_, std::max(entry, floor));
+    };
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
     if (rise == length) {
-      for (uint64_t i = 0; i < count; ++i) push(base::saturating_add(first, i));
-      return;
-    }
-    // Step i is rise * i / length rounded down, carried from step to step as
-    // a quotient and a remainder: exact, with no product to overflow and no
-    // division per byte.
-    const uint64_t quotient = rise / length;
-    const uint64_t remainder = rise % length;
-    uint64_t step = 0;
-    uint64_t carried = 0;  // remainder * i modulo length
-    for (uint64_t i = 0; i < count; ++i) {
-      push(base::saturating_add(first, step));
-      step += quotient;
-      carried += remainder;
-      if (carried >= length) {
-        carried -= length;
-        ++step;
+      for (uint64_t i = 0; i < count; ++i) entries[i] = clamped(base::saturating_add(first, i));
+    } else {
+      // Step i is rise * i / length rounded down, carried from step to step
+      // as a quotient and a remainder: exact, with no product to overflow
+      // and no division per byte.
+      const uint64_t quotient = length == 0 ? 0 : rise / length;
+      const uint64_t remainder = length == 0 ? 0 : rise % length;
+      uint64_t step = 0;
+      uint64_t carried = 0;  // remainder * i modulo length
+      for (uint64_t i = 0; i < count; ++i) {
+        entries[i] = clamped(base::saturating_add(first, step));
+        step += quotient;
+        carried += remainder;
+        if (carried >= length) {
+          carried -= length;
+          ++step;
+        }
       }
     }
+    // The very first entry of the lookup is not bounded.
+    if (at == 0) entries[0] = first;
   }
 
-  GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
+  GeneratedOffsetLookupV0 take() && {
+    lookup_.resize(written_);
+    return std::move(lookup_);
+  }
 
 private:
-  void push(uint64_t entry) {
-    if (!lookup_.empty()) entry = std::min(printed_length_, std::max(entry, lookup_.back()));
-    lookup_.push_back(entry);
+  GeneratedOffsetLookupV0 lookup_;
+  std::size_t written_ = 0;  // entries written so far, from the first
+  uint64_t printed_length_ = 0;
+};
+
+// The lookup through anchors taken in order of source span, as they come:
+// an anchor that starts before the one before it ends, or runs past the
+// source, is skipped; anchored spans and the gaps before them are filled.
+class AnchorLookupWriter {
+public:
+  AnchorLookupWriter(uint64_t source_length, uint64_t printed_length)
+      : lookup_(source_length, printed_length), source_length_(source_length),
+        printed_length_(printed_length) {}
+
+  void add(const RenderedAnchorV0& anchor) {
+    if (anchor.source_span_start < source_cursor_ || anchor.source_span_end > source_length_ ||
+        anchor.source_span_end < anchor.source_span_start) {
+      return;
+    }
+    lookup_.interpolate(source_cursor_, anchor.source_span_start, output_cursor_,
+                        anchor.generated_span_start, false);
+    lookup_.interpolate(anchor.source_span_start, anchor.source_span_end,
+                        anchor.generated_span_start, anchor.generated_span_end, false);
+    source_cursor_ = anchor.source_span_end;
+    output_cursor_ = anchor.generated_span_end;
   }
 
-  GeneratedOffsetLookupV0 lookup_;
+  // The lookup, the gap after the last anchor filled up to the printed end.
+  GeneratedOffsetLookupV0 take() && {
+    lookup_.interpolate(source_cursor_, source_length_, output_cursor_, printed_length_, true);
+    return std::move(lookup_).take();
+  }
+
+private:
+  LookupWriter lookup_;
+  uint64_t source_length_ = 0;
   uint64_t printed_length_ = 0;
+  uint64_t source_cursor_ = 0;
+  uint64_t output_cursor_ = 0;
 };
 
 bool is_structured(IrNodeKindV0 kind) {
@@ -754,13 +800,20 @@ struct NodeReprint {
 std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
                                          std::span<const FormatEditV0> edits) {
   std::vector<NodeReprint> reprints;
-  std::vector<RenderedAnchorV0> by_end;
+  std::vector<RenderedAnchorV0> sorted_by_end;
+  // Lowering lists the nodes in order of start and the edits come in that
+  // order, so one cursor finds each edit's first node, where a search per
+  // edit would jump about a list larger than the cache.
+  std::size_t next_node = 0;
   for (const FormatEditV0& edit : edits) {
     // The anchors of one edit are in output order, which is source order.
-    by_end.assign(edit.anchors.begin(), edit.anchors.end());
-    // Anchors of tokens that do not overlap are in order of their ends too.
+    // Anchors of tokens that do not overlap are in order of their ends too,
+    // and are then searched in place.
+    std::span<const RenderedAnchorV0> by_end = edit.anchors;
     if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
-      std::ranges::sort(by_end, {}, &RenderedAnchorV0::source_span_end);
+      sorted_by_end.assign(edit.anchors.begin(), edit.anchors.end());
+      std::ranges::sort(sorted_by_end, {}, &RenderedAnchorV0::source_span_end);
+      by_end = sorted_by_end;
     }
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
       const auto found =
@@ -774,8 +827,9 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       if (found == by_end.end() || found->source_span_end != offset) return std::nullopt;
       return found->generated_span_end;
     };
-    const auto first =
-        std::ranges::lower_bound(ir.nodes, edit.start, {}, &transform_ir::IrNodeV0::start);
+    assert((next_node == 0 || ir.nodes[next_node - 1].start < edit.start) && "edits in order");
+    while (next_node < ir.nodes.size() && ir.nodes[next_node].start < edit.start) ++next_node;
+    const auto first = ir.nodes.begin() + static_cast<std::ptrdiff_t>(next_node);
     for (auto node = first; node != ir.nodes.end() && node->start < edit.end; ++node) {
       // Selectors are placed by the prelude of their rule, never by their own
       // text; a replaced selector would be printed in place of the whole list.
@@ -860,22 +914,8 @@ GeneratedOffsetLookupV0 generated_lookup_from_anchors(uint64_t source_length,
   if (!std::ranges::is_sorted(anchors, {}, source_span)) {
     std::ranges::stable_sort(anchors, {}, source_span);
   }
-  LookupWriter lookup(source_length, printed_length);
-  uint64_t source_cursor = 0;
-  uint64_t output_cursor = 0;
-  for (const RenderedAnchorV0& anchor : anchors) {
-    if (anchor.source_span_start < source_cursor || anchor.source_span_end > source_length ||
-        anchor.source_span_end < anchor.source_span_start) {
-      continue;
-    }
-    lookup.interpolate(source_cursor, anchor.source_span_start, output_cursor,
-                       anchor.generated_span_start, false);
-    lookup.interpolate(anchor.source_span_start, anchor.source_span_end,
-                       anchor.generated_span_start, anchor.generated_span_end, false);
-    source_cursor = anchor.source_span_end;
-    output_cursor = anchor.generated_span_end;
-  }
-  lookup.interpolate(source_cursor, source_length, output_cursor, printed_length, true);
+  AnchorLookupWriter lookup(source_length, printed_length);
+  for (const RenderedAnchorV0& anchor : anchors) lookup.add(anchor);
   return std::move(lookup).take();
 }
 
@@ -967,9 +1007,14 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     return std::pair(ir.nodes[id].start, ir.nodes[id].end);
   });
 
+  // The first token at or after `offset`. Segments follow each other, so
+  // the offsets asked for never fall and one cursor walks the tokens once,
+  // where a search per segment would jump about a list larger than the cache.
+  std::size_t next_token = 0;
   const auto token_at = [&](uint64_t offset) {
-    return static_cast<std::size_t>(
-        std::ranges::lower_bound(tokens, offset, {}, &FormatTokenV0::start) - tokens.begin());
+    assert((next_token == 0 || tokens[next_token - 1].start < offset) && "offsets never fall");
+    while (next_token < tokens.size() && tokens[next_token].start < offset) ++next_token;
+    return next_token;
   };
   std::vector<FormatEditV0> edits;
   edits.reserve(roots.size());
@@ -979,8 +1024,9 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
     const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
     if (!transform_ir::is_text_range(source, start, end)) continue;
+    const std::size_t first_token = token_at(start);
     const std::span<const FormatTokenV0> segment =
-        std::span(tokens).subspan(token_at(start), token_at(end) - token_at(start));
+        std::span(tokens).subspan(first_token, token_at(end) - first_token);
     parser.parse(segment, document);
     RenderState rendered{.line_width = line_width, .indent_width = indent_width};
     // Printing mostly adds indentation and line breaks to a rule.
@@ -1040,42 +1086,67 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   // The printed text is the segments one after another: each edited one as
   // its replacement, one left without an edit as it was. Anything else would
   // make the anchors lie, so it counts as a failed materialisation.
-  std::vector<RenderedAnchorV0> anchors;
-  anchors.reserve(2 * edits.size() + 1 +
-                  std::transform_reduce(edits.begin(), edits.end(), std::size_t{0}, std::plus{},
-                                        [](const FormatEditV0& edit) { return edit.anchors.size(); }));
-  uint64_t output_offset = 0;
-  uint64_t source_offset = 0;
-  bool is_concatenation = true;
-  const auto keep_unedited = [&](uint64_t until) {
-    if (until <= source_offset) return;
-    const uint64_t length = until - source_offset;
-    is_concatenation =
-        is_concatenation && std::string_view(*printed).substr(output_offset, length) ==
-                                source.substr(source_offset, length);
-    anchors.push_back({source_offset, until, output_offset, output_offset + length});
-    output_offset += length;
-  };
-  for (const FormatEditV0& edit : edits) {
-    keep_unedited(edit.start);
-    is_concatenation = is_concatenation &&
-                       std::string_view(*printed).substr(output_offset, edit.replacement.size()) ==
-                           edit.replacement;
-    for (const RenderedAnchorV0& anchor : edit.anchors) {
-      anchors.push_back({.source_span_start = anchor.source_span_start,
-                         .source_span_end = anchor.source_span_end,
-                         .generated_span_start = anchor.generated_span_start + output_offset,
-                         .generated_span_end = anchor.generated_span_end + output_offset});
+  // Walks the printed text segment by segment: `check(at, piece)` for each
+  // piece that must stand at `at` (a stretch left without an edit as it
+  // was, an edit as its replacement), `visit(anchor)` for each anchor in
+  // printing order (such a stretch as one, then each edit's own, moved to
+  // where the edit printed). Gives the length the pieces add up to.
+  const auto walk_segments = [&](auto&& check, auto&& visit) {
+    uint64_t output_offset = 0;
+    uint64_t source_offset = 0;
+    const auto keep_unedited = [&](uint64_t until) {
+      if (until <= source_offset) return;
+      const uint64_t length = until - source_offset;
+      check(output_offset, source.substr(source_offset, length));
+      visit(RenderedAnchorV0{source_offset, until, output_offset, output_offset + length});
+      output_offset += length;
+    };
+    for (const FormatEditV0& edit : edits) {
+      keep_unedited(edit.start);
+      check(output_offset, std::string_view(edit.replacement));
+      for (const RenderedAnchorV0& anchor : edit.anchors) {
+        visit(RenderedAnchorV0{.source_span_start = anchor.source_span_start,
+                               .source_span_end = anchor.source_span_end,
+                               .generated_span_start = anchor.generated_span_start + output_offset,
+                               .generated_span_end = anchor.generated_span_end + output_offset});
+      }
+      output_offset += edit.replacement.size();
+      source_offset = edit.end;
     }
-    output_offset += edit.replacement.size();
-    source_offset = edit.end;
-  }
-  keep_unedited(source.size());
-  if (!is_concatenation || output_offset != printed->size()) {
+    keep_unedited(source.size());
+    return output_offset;
+  };
+  // The printed text is the segments one after another. Anything else would
+  // make the anchors lie, so it counts as a failed materialisation.
+  bool is_concatenation = true;
+  bool is_in_source_order = true;
+  std::pair<uint64_t, uint64_t> previous_span{0, 0};
+  const uint64_t concatenated_length = walk_segments(
+      [&](uint64_t at, std::string_view piece) {
+        is_concatenation =
+            is_concatenation && std::string_view(*printed).substr(at, piece.size()) == piece;
+      },
+      [&](const RenderedAnchorV0& anchor) {
+        const std::pair span(anchor.source_span_start, anchor.source_span_end);
+        is_in_source_order = is_in_source_order && !(span < previous_span);
+        previous_span = span;
+      });
+  if (!is_concatenation || concatenated_length != printed->size()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
-  GeneratedOffsetLookupV0 lookup =
-      generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
+  // Anchors in source order, as the printer makes them, go into the lookup
+  // as they are walked; others are sorted first.
+  const auto no_check = [](uint64_t, std::string_view) {};
+  GeneratedOffsetLookupV0 lookup;
+  if (is_in_source_order) {
+    AnchorLookupWriter writer(source.size(), printed->size());
+    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { writer.add(anchor); });
+    lookup = std::move(writer).take();
+  } else {
+    std::vector<RenderedAnchorV0> anchors;
+    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { anchors.push_back(anchor); });
+    lookup = generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
+  }
   return {.text = std::move(*printed), .lookup = std::move(lookup), .report = std::move(report)};
 }
 

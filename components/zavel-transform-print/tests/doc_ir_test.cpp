@@ -280,6 +280,14 @@ TEST(PrettyPrint, LookupFromAnchorsInterpolatesGapsAndStaysMonotone) {
   // An anchor whose output lies before the cursor never moves the lookup back.
   EXPECT_EQ(generated_lookup_from_anchors(4, 3, {{0, 2, 2, 3}, {2, 4, 0, 1}}),
             (GeneratedOffsetLookupV0{2, 2, 2, 2, 2}));
+  // A stretch that starts below the entry before it stays level with that
+  // entry until it rises past it.
+  EXPECT_EQ(generated_lookup_from_anchors(6, 8, {{0, 2, 4, 6}, {2, 6, 2, 8}}),
+            (GeneratedOffsetLookupV0{4, 5, 5, 5, 5, 6, 8}));
+  // Only the first entry may lie past the printed text; the others are held
+  // to its length.
+  EXPECT_EQ(generated_lookup_from_anchors(2, 1, {{0, 2, 3, 5}}),
+            (GeneratedOffsetLookupV0{3, 1, 1}));
 }
 
 TEST(PrettyPrint, ReportRecord) {

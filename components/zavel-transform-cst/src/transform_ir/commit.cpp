@@ -1,6 +1,7 @@
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 
 #include "base/src/saturating.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
@@ -416,6 +417,33 @@ std::optional<uint64_t> first_block_open(std::span<const IrBlockSpanV0> blocks) 
   return open;
 }
 
+/// Where the first of the blocks of `text` opens, as `first_block_open` of
+/// `block_spans_for_ir_text(language, text)` tells, from the tokens alone:
+/// the tree a parse builds holds every token the lexer gives, in order, so
+/// the tree's root takes the text's first `{` token as its own, and no
+/// block opens before it; the root has a block exactly when a `}` token
+/// starts at or after that `{` ends, and any node with a block implies one.
+/// None for a language that is no dialect, which has no blocks.
+std::optional<uint64_t> first_block_open_of_text(std::string_view language, std::string_view text) {
+  using zavel_syntax::StyleDialect;
+  using zavel_syntax::SyntaxKind;
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    if (zavel_syntax::dialect_name(dialect) != language) continue;
+    const zavel_parser::parse::TokenizeResult tokenized =
+        zavel_parser::parse::tokenize(text, dialect);
+    const auto open =
+        std::ranges::find(tokenized.tokens, SyntaxKind::LeftBrace, &zavel_parser::lex::Token::kind);
+    if (open == tokenized.tokens.end()) return std::nullopt;
+    const bool closes =
+        std::ranges::find(std::next(open), tokenized.tokens.end(), SyntaxKind::RightBrace,
+                          &zavel_parser::lex::Token::kind) != tokenized.tokens.end();
+    if (!closes) return std::nullopt;
+    return open->range.start;
+  }
+  return std::nullopt;
+}
+
 /// The nearest rule above `id`, not counting `id` itself. A parent chain
 /// longer than the node list is a cycle and yields none.
 std::optional<IrNodeIdV0> nearest_rule_ancestor(const TransformIrV0& ir, IrNodeIdV0 id) {
@@ -754,7 +782,7 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
 const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
   if (prelude_) return *prelude_;
   prelude_ = Prelude{};
-  const std::optional<uint64_t> open = first_block_open(rule_text_blocks_);
+  const std::optional<uint64_t> open = first_open_;
   if (!open || *open == 0 || !is_text_range(rule_text_, 0, *open)) return *prelude_;
   prelude_->open = open;
   prelude_->head = trim_white_space(rule_text_.substr(0, *open));
@@ -783,7 +811,15 @@ std::span<const IrBlockSpanV0> NewTextBlocks::get() {
 }
 
 RuleSelectorLocator& NewTextBlocks::selectors() {
-  if (!selectors_) selectors_.emplace(ir_, id_, text_, get(), render_);
+  if (!selectors_) {
+    std::optional<uint64_t> open;
+    if (blocks_) {
+      open = first_block_open(*blocks_);
+    } else if (reads_blocks_) {
+      open = first_block_open_of_text(ir_.language, text_);
+    }
+    selectors_.emplace(ir_, id_, text_, open, render_);
+  }
   return *selectors_;
 }
 

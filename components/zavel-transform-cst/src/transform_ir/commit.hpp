@@ -196,15 +196,15 @@ std::optional<IrByteSpanV0> declaration_offsets_by_property(std::string_view sou
 /// (the text's first block and prelude, the selector the rule stands for,
 /// whether it keeps nested rules) is the same for every selector, so it is
 /// read once, when the first selector asks, and a list of n selectors is
-/// placed in time linear in n, not in n squared. `rule_text_blocks` are the
-/// blocks of `rule_text` as `lowering::block_spans_for_ir_text` gives them.
-/// Views `ir`, `rule_text` and `rule_text_blocks`, which must outlive it.
+/// placed in time linear in n, not in n squared. `first_open` is where the
+/// first of the blocks of `rule_text` opens, as `lowering::block_spans_for_ir_text`
+/// gives them (none without blocks). Views `ir` and `rule_text`, which must
+/// outlive it.
 class RuleSelectorLocator {
 public:
   RuleSelectorLocator(const TransformIrV0& ir, IrNodeIdV0 rule, std::string_view rule_text,
-                      std::span<const IrBlockSpanV0> rule_text_blocks, RenderNodeTextFn render)
-      : ir_(ir), rule_(rule), rule_text_(rule_text), rule_text_blocks_(rule_text_blocks),
-        render_(render) {}
+                      std::optional<uint64_t> first_open, RenderNodeTextFn render)
+      : ir_(ir), rule_(rule), rule_text_(rule_text), first_open_(first_open), render_(render) {}
 
   /// Where selector `id` sits in the rule's text, searched from `cursor`:
   /// before the text's first `{` when that prelude still reads as the rule's
@@ -227,16 +227,17 @@ private:
   const TransformIrV0& ir_;
   IrNodeIdV0 rule_;
   std::string_view rule_text_;
-  std::span<const IrBlockSpanV0> rule_text_blocks_;
+  std::optional<uint64_t> first_open_;
   RenderNodeTextFn render_;
   std::optional<Prelude> prelude_{};
 };
 
-/// The blocks of a node's new text and the locator of its selectors over
-/// them, each made when first asked for: reading the blocks parses the text,
-/// and most children are found by their own text without them. With
-/// `reads_blocks` false the text has no blocks to read. One caller at a time;
-/// views `ir` and `text`, which must outlive it.
+/// The blocks of a node's new text and the locator of its selectors, each
+/// made when first asked for: reading the blocks parses the text, and most
+/// children are found by their own text without them. The locator needs
+/// only where the first block opens, which the text's tokens tell without a
+/// parse. With `reads_blocks` false the text has no blocks to read. One
+/// caller at a time; views `ir` and `text`, which must outlive it.
 class NewTextBlocks {
 public:
   NewTextBlocks(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view text, bool reads_blocks,
@@ -256,7 +257,7 @@ private:
   bool reads_blocks_ = false;
   RenderNodeTextFn render_;
   std::optional<std::vector<IrBlockSpanV0>> blocks_;
-  std::optional<RuleSelectorLocator> selectors_;  // views `blocks_`, which stays put once read
+  std::optional<RuleSelectorLocator> selectors_;
 };
 
 /// Where the nested rule `id` sits in `text`, its parent's new text: from its

@@ -299,12 +299,17 @@ IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
 }
 
 /// The text `render_node_css` gives for `id`: for an untouched node without
-/// children its source text, viewed in place, else rendered into `storage`.
+/// children, or an unedited subtree that prints as it stands, its source
+/// text, viewed in place, else rendered into `storage`.
 IrRenderResultV0<std::string_view> rendered_text(const TransformIrV0& ir, IrNodeIdV0 id,
                                                  std::string& storage) {
   const IrNodeV0& node = ir.nodes[id];
   if (!node.deleted && !node.dirty && node.child_list.count == 0) {
     return source_range(ir, id, node.start, node.end);
+  }
+  if (!node.deleted && !node.dirty && !node_subtree_has_mutation(ir, id) &&
+      places_unedited_subtree(ir, id, 0, nullptr)) {
+    return std::string_view(ir.source).substr(node.start, node.end - node.start);
   }
   if (IrRenderResultV0<void> rendered = append_node_css(ir, id, storage); !rendered) {
     return tl::make_unexpected(rendered.error());

@@ -109,27 +109,33 @@ TransformExecutionOutputV0 TransformPassRuntimeV0::continue_transform_execution_
   // these lanes preserves provenance.
   const model::TransformExecutionContextV0 context{};
   return lex_cache::with_transform_lex_cache([&] {
-    TransformExecutionOutputV0 continued{.output_css = std::string(output),
-                                         .provenance_preserved = true};
+    TransformExecutionOutputV0 continued{.provenance_preserved = true};
     continued.pass_provenance.reserve(text_only->size());
+    // The first pass reads `output` itself: each pass hands over a text of
+    // its own, so the given one is copied only when no pass runs.
+    bool has_run = false;
     for (const TextOnlyPass& pass : *text_only) {
+      const std::string_view input = has_run ? std::string_view(continued.output_css) : output;
       TransformPassProvenanceV0& provenance = continued.pass_provenance.emplace_back();
       provenance.pass_id = std::string(pass.pass_id);
-      const uint64_t input_byte_len = continued.output_css.size();
+      const uint64_t input_byte_len = input.size();
       if (pass.row) {
         const text_local::TransformTextLocalWindowV0 whole[] = {{0, input_byte_len}};
         text_local::TransformTextLocalRunOutputV0 run = text_local::run_text_local_pass(
-            *pass.row, pass.operations, whole, continued.output_css, context, dialect);
+            *pass.row, pass.operations, whole, input, context, dialect);
         for (const model::TransformProvenanceMutationSpanV0& span : run.mutation_spans) {
           provenance.spans.push_back({span.source_span_start, span.source_span_end,
                                       span.generated_span_start, span.generated_span_end});
         }
         continued.output_css = std::move(run.output);
+        has_run = true;
       }
       if (provenance.spans.empty()) {
-        provenance.spans.push_back({0, input_byte_len, 0, continued.output_css.size()});
+        const uint64_t output_byte_len = has_run ? continued.output_css.size() : output.size();
+        provenance.spans.push_back({0, input_byte_len, 0, output_byte_len});
       }
     }
+    if (!has_run) continued.output_css = std::string(output);
     return continued;
   });
 }
