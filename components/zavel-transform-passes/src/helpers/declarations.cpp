@@ -24,26 +24,34 @@ struct DeclarationValue {
   bool important = false;
 };
 
-// The texts of tokens [first, end) trimmed of white space; none when blank.
-std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::size_t first,
-                                              std::size_t end) {
-  if (first >= end) return std::nullopt;
+// The texts of tokens [first, end) trimmed of white space, a view into the
+// list's storage or into `scratch`; empty when blank.
+std::string_view trimmed_token_text(const LexTokenList& tokens, std::size_t first, std::size_t end,
+                                    std::string& scratch) {
+  if (first >= end) return {};
   // The texts of tokens lexed together lie side by side, so the value is
   // one view of them; only where a spliced list joins runs of tokens lexed
   // apart are the texts copied together.
-  std::string joined;
   std::optional<std::string_view> text = tokens.adjacent_text(first, end);
   if (!text) {
-    for (std::size_t at = first; at < end; ++at) joined += tokens[at].text;
-    text = joined;
+    scratch.clear();
+    for (std::size_t at = first; at < end; ++at) scratch += tokens[at].text;
+    text = scratch;
   }
   // Most values start and end with a byte above U+0020 and below U+0080,
   // which no white space is: nothing to trim.
   const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
-  if (!text->empty() && plain(text->front()) && plain(text->back())) return std::string(*text);
-  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  if (!text->empty() && plain(text->front()) && plain(text->back())) return *text;
+  return zavel_syntax::utf8::trim_white_space(*text);
+}
+
+// The same as an owned text; none when blank.
+std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::size_t first,
+                                              std::size_t end) {
+  std::string scratch;
+  const std::string_view text = trimmed_token_text(tokens, first, end, scratch);
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
 }
 
 // None when a token is a comment or the value is empty.
@@ -240,7 +248,31 @@ void collect_declarations_in_brace_block(const LexTokenList& tokens,
                        reads, slices);
 }
 
+// The walk of one block, where each of its declarations lies appended to
+// `declarations`.
+template <class RightBraceOf>
+void read_declaration_tokens(const LexTokenList& tokens, std::size_t left, std::size_t right,
+                             RightBraceOf right_brace_of,
+                             std::vector<SimpleDeclarationTokens>& declarations) {
+  walk_declarations(tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& found) {
+    if (tokens_are_blank(tokens, found.colon + 1, found.value_end)) return false;
+    declarations.push_back(found);
+    return true;
+  });
+}
+
 }  // namespace
+
+std::vector<SimpleDeclarationTokens>
+collect_simple_declaration_tokens_in_block(const LexTokenList& tokens, std::size_t left,
+                                           std::size_t right) {
+  std::vector<SimpleDeclarationTokens> declarations;
+  read_declaration_tokens(
+      tokens, left, right,
+      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); },
+      declarations);
+  return declarations;
+}
 
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
                                                                          std::size_t left,
@@ -299,14 +331,8 @@ std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader:
     const bool outermost = blocks_[block].left >= next_outermost_;
     if (outermost) next_outermost_ = blocks_[block].right + 1;
     declarations_.clear();
-    walk_declarations(tokens_, blocks_[block].left, blocks_[block].right,
-                      NestedBraces(blocks_, block), [&](const SimpleDeclarationTokens& found) {
-                        if (tokens_are_blank(tokens_, found.colon + 1, found.value_end)) {
-                          return false;
-                        }
-                        declarations_.push_back(found);
-                        return true;
-                      });
+    read_declaration_tokens(tokens_, blocks_[block].left, blocks_[block].right,
+                            NestedBraces(blocks_, block), declarations_);
     if (declarations_.empty()) continue;
     return Block{.left = blocks_[block].left,
                  .right = blocks_[block].right,
@@ -327,6 +353,12 @@ std::string_view declaration_property(const LexTokenList& tokens,
   }
   scratch = ascii::ascii_lowercase(text);
   return scratch;
+}
+
+std::string_view declaration_value(const LexTokenList& tokens,
+                                   const SimpleDeclarationTokens& declaration,
+                                   std::string& scratch) {
+  return trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end, scratch);
 }
 
 SimpleDeclarationSlice
