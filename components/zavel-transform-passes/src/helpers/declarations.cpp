@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
@@ -88,22 +89,16 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
 
 namespace {
 
-// Whether the texts of tokens [first, end) are white space only: their
-// joined text trims to nothing. Tokens split the text at code points, so
-// each is judged on its own and nothing is copied; a white space token is
-// blank as it is.
-bool tokens_are_blank(const LexTokenList& tokens, std::size_t first, std::size_t end) {
-  for (std::size_t at = first; at < end; ++at) {
-    const LexToken token = tokens[at];
-    if (token.kind == SyntaxKind::Whitespace) continue;
-    if (!zavel_syntax::utf8::trim_white_space(token.text).empty()) return false;
-  }
-  return true;
-}
+// The kinds a value's walk looks at; every other token is a plain part of
+// the value, told apart by one load.
+constexpr zavel_syntax::KindSet VALUE_KINDS_OF_NOTE{
+    SyntaxKind::Whitespace,        SyntaxKind::LineComment, SyntaxKind::BlockComment,
+    SyntaxKind::ScssSilentComment, SyntaxKind::Important,   SyntaxKind::Colon,
+    SyntaxKind::Semicolon,         SyntaxKind::LeftBrace,   SyntaxKind::RightBrace};
 
 // The walk of one block; `right_brace_of` answers for a nested `{`. Each
-// candidate declaration goes to `take(declaration)`, which answers whether
-// it is one: false when its value, which holds no comment, is blank.
+// declaration goes to `take(declaration)`; a candidate whose value holds a
+// comment or is blank is none.
 template <class RightBraceOf, class Take>
 void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
                        RightBraceOf right_brace_of, Take take) {
@@ -131,23 +126,32 @@ void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t
       continue;
     }
     // One walk of the value's tokens finds where it ends, whether it holds
-    // a comment or "!important", and its last token that is no white space.
+    // a comment or "!important", whether it is blank (its joined text trims
+    // to nothing; tokens split the text at code points, so each is judged on
+    // its own, and the first that is not blank settles it), and its last
+    // token that is no white space.
     std::size_t k = colon + 1;
     std::size_t last = k;  // after that token; the colon's next when there is none
     bool abandoned = false;
     bool commented = false;
     bool important = false;
+    bool blank = true;
     for (; k < right; ++k) {
-      const SyntaxKind kind = tokens[k].kind;
-      if (kind == SyntaxKind::Semicolon) break;
-      if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-          (kind == SyntaxKind::Colon && k + 1 == right)) {
-        abandoned = true;
-        break;
+      const LexToken value = tokens[k];
+      const SyntaxKind kind = value.kind;
+      if (VALUE_KINDS_OF_NOTE.contains(kind)) {
+        if (kind == SyntaxKind::Whitespace) continue;
+        if (kind == SyntaxKind::Semicolon) break;
+        if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+            (kind == SyntaxKind::Colon && k + 1 == right)) {
+          abandoned = true;
+          break;
+        }
+        commented = commented || is_comment(kind);
+        important = important || kind == SyntaxKind::Important;
       }
-      commented = commented || is_comment(kind);
-      important = important || kind == SyntaxKind::Important;
-      if (kind != SyntaxKind::Whitespace) last = k + 1;
+      blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
+      last = k + 1;
     }
     if (abandoned) {
       // Every candidate before `k` meets the same token: resume there, which
@@ -167,10 +171,11 @@ void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t
                                               .end = end,
                                               .next_token_index = has_semicolon ? k + 1 : right,
                                               .important = important};
-    if (commented || !take(declaration)) {
+    if (commented || blank) {
       ++i;
       continue;
     }
+    take(declaration);
     i = declaration.next_token_index;
   }
 }
@@ -196,17 +201,11 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
   std::string scratch;
   walk_declarations(
       tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& declaration) {
-        if (reads != nullptr && !reads(declaration_property(tokens, declaration, scratch))) {
-          // Passed over, but a declaration all the same unless blank.
-          if (tokens_are_blank(tokens, declaration.colon + 1, declaration.value_end)) return false;
-          ++index;
-          return true;
+        // One passed over is a declaration all the same.
+        if (reads == nullptr || reads(declaration_property(tokens, declaration, scratch))) {
+          slices.push_back(simple_declaration_slice(tokens, declaration, index));
         }
-        std::optional<SimpleDeclarationSlice> slice = slice_of(tokens, declaration, index);
-        if (!slice) return false;
-        slices.push_back(std::move(*slice));
         ++index;
-        return true;
       });
 }
 
@@ -254,11 +253,8 @@ template <class RightBraceOf>
 void read_declaration_tokens(const LexTokenList& tokens, std::size_t left, std::size_t right,
                              RightBraceOf right_brace_of,
                              std::vector<SimpleDeclarationTokens>& declarations) {
-  walk_declarations(tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& found) {
-    if (tokens_are_blank(tokens, found.colon + 1, found.value_end)) return false;
-    declarations.push_back(found);
-    return true;
-  });
+  walk_declarations(tokens, left, right, right_brace_of,
+                    [&](const SimpleDeclarationTokens& found) { declarations.push_back(found); });
 }
 
 }  // namespace
