@@ -152,6 +152,39 @@ TEST(Declarations, ReaderSlicesMatchTheCollectedOnes) {
   }
 }
 
+// A pass that compares values on the tokens reads what the slice holds; a
+// value of white space only, also of a non-ASCII one, is no declaration.
+TEST(Declarations, DeclarationValueReadsAsTheSliceHolds) {
+  struct Case {
+    std::string_view source;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {".a{x:  1 ; y:\t2 !important\t}", {"1", "2 !important"}},
+      {".a{x:\u00a0; y: \u00a0b\u00a0 }", {"b"}},
+      {".a{x: a /*c*/; y:f( 1 )}", {"f( 1 )"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const LexTokenList tokens = materialize_lex_tokens(c.source, StyleDialect::Css);
+    SimpleDeclarationBlockReader reader(tokens);
+    const auto block = reader.next();
+    ASSERT_TRUE(block);
+    std::string scratch;
+    std::vector<std::string> values;
+    for (const SimpleDeclarationTokens& declaration : block->declarations) {
+      values.emplace_back(declaration_value(tokens, declaration, scratch));
+    }
+    EXPECT_EQ(values, c.values);
+    const std::vector<SimpleDeclarationSlice> slices =
+        collect_simple_declarations_in_block(tokens, block->left, block->right);
+    ASSERT_EQ(slices.size(), values.size());
+    for (std::size_t d = 0; d < slices.size(); ++d) EXPECT_EQ(slices[d].value, values[d]);
+    EXPECT_EQ(collect_simple_declaration_tokens_in_block(tokens, block->left, block->right).size(),
+              slices.size());
+  }
+}
+
 // A filtered walk reads the same declarations: those it lets through keep
 // their slices and their indexes in the block, so a gap between two indexes
 // shows a declaration passed over; a block left without any is left out.

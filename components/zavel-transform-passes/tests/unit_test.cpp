@@ -60,6 +60,22 @@ TEST(UnitNormalization, RemovesARepeatedDeclaration) {
   for (const PassCase& c : cases) check(c);
 }
 
+// Repeats are compared on the declarations' tokens: the property as its
+// slice names it, the value trimmed, and nothing but white space between.
+TEST(UnitNormalization, ComparesRepeatsAsTheirSlicesRead) {
+  const PassCase cases[] = {
+      {"a{Margin:1px;margin:1px}", "a{Margin:1px;}", 1},
+      {"a{top:1px ;top: 1px}", "a{top:1px ;}", 1},
+      {"a{width:calc(1px);width:CALC(1px)}", "a{width:calc(1px);width:CALC(1px)}", 0},
+      {"a{top:1px;b{}top:1px}", "a{top:1px;b{}top:1px}", 0},
+      {"a{top:1px;x;top:1px}", "a{top:1px;x;top:1px}", 0},
+      {"a{top:1px;top:1px} b{top:2px}", "a{top:1px;} b{top:2px}", 1},
+      // A whole-value rewrite makes its block's repeat, found in the new text.
+      {"a{transform:rotate(0deg);transform:rotate(0)}", "a{transform:rotate(0);}", 2},
+  };
+  for (const PassCase& c : cases) check(c);
+}
+
 TEST(UnitNormalization, RewritesTransformValues) {
   const PassCase cases[] = {
       {"a{transform:rotate(0deg)}", "a{transform:rotate(0)}"},

@@ -112,14 +112,19 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const zavel_value_lattice::functions::StaticFunctionTable& table =
       zavel_value_lattice::number::static_math_function_table();
+  std::string scratch;
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, dialect,
-      // Without a parenthesis there is no call to fold; most values have none.
+      // Without a parenthesis there is no call to fold, and most values have
+      // none; most of the rest call no math function: both are told on the
+      // value's tokens before it is read into a slice.
       [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
-        return helpers::declarations::declaration_value_holds(*tokens, declaration, '(');
+        return helpers::declarations::declaration_value_holds(*tokens, declaration, '(') &&
+               math_calls_of(
+                   helpers::declarations::declaration_value(*tokens, declaration, scratch),
+                   table) == MathCalls::Apart;
       },
       [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
-        if (math_calls_of(declaration.value, table) != MathCalls::Apart) return std::nullopt;
         std::optional<std::string> reduced = zavel_value_lattice::functions::
             substitute_static_css_function_references_in_value_until_stable(declaration.value,
                                                                             table);

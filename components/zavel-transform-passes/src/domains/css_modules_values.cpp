@@ -866,6 +866,16 @@ std::string import_statement_keeping(const StaticCssModulesValueImportStatement&
   return kept + " " + statement.source_clause + ";";
 }
 
+// Whether `source` may hold an @value statement: its keyword is a token
+// "@value" in any case, so a text without those bytes holds none.
+bool may_hold_value_statement(std::string_view source) {
+  for (std::size_t at = source.find('@'); at != std::string_view::npos;
+       at = source.find('@', at + 1)) {
+    if (zavel_syntax::keyword::CssKeywordText(source.substr(at, 6)).equals("@value")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UniqueCssModulesValueDefinitions unique_static_css_modules_value_definitions_by_name(
@@ -908,6 +918,11 @@ resolve_static_css_modules_local_value_resolutions_from_source(std::string_view 
 RewriteResult resolve_static_css_modules_values_with_lexer(
     std::string_view source, StyleDialect dialect,
     std::span<const TransformCssModuleValueResolutionV0> resolutions) {
+  // With no definition, import or caller's value there is no name to
+  // resolve, and most sheets are read no further than one byte search.
+  if (resolutions.empty() && !may_hold_value_statement(source)) {
+    return {.text = std::string(source), .count = 0};
+  }
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(source, dialect);
   const LexTokenList& tokens = *shared;

@@ -257,6 +257,21 @@ bool has_keyword_rewrite(std::string_view property) {
          property == "font-stretch";
 }
 
+// Whether `rewritten_keyword_value` may give a declaration of `property`
+// (one `has_keyword_rewrite` lets through) with value `value` a new value,
+// told on its bytes before it is read into a slice: a keyword set only
+// lower-cases, one lower-case display keyword is written as it stands, and
+// a family list loses quotes only where it has some. A font-weight or
+// font-stretch is always read, since a later one may make it go.
+bool may_rewrite_keyword_value(std::string_view property, std::string_view value) {
+  if (property == "font-weight" || property == "font-stretch") return true;
+  if (property == "font-family") return value.find_first_of("\"'") != std::string_view::npos;
+  if (property == "display") {
+    return !std::ranges::all_of(value, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+  }
+  return std::ranges::any_of(value, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 std::optional<std::string> rewritten_keyword_value(const SimpleDeclarationSlice& declaration) {
   const std::string_view property = declaration.property;
   for (const KeywordSet& set : KEYWORD_SETS) {
@@ -344,6 +359,7 @@ RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
   std::string scratch;
+  std::string value_scratch;
   helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
   while (const auto block = blocks.next()) {
     // Walking back, the next font-weight and font-stretch of the block.
@@ -353,7 +369,12 @@ RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
     for (std::size_t d = block->declarations.size(); d-- > 0;) {
       const std::string_view property =
           helpers::declarations::declaration_property(tokens, block->declarations[d], scratch);
-      if (!has_keyword_rewrite(property)) continue;
+      if (!has_keyword_rewrite(property) ||
+          !may_rewrite_keyword_value(
+              property, helpers::declarations::declaration_value(tokens, block->declarations[d],
+                                                                 value_scratch))) {
+        continue;
+      }
       SimpleDeclarationSlice declaration = helpers::declarations::simple_declaration_slice(
           tokens, block->declarations[d], static_cast<uint32_t>(d));
       std::optional<std::string> value = rewritten_keyword_value(declaration);

@@ -25,8 +25,8 @@
 namespace zavel_transform_passes::domains::unit {
 namespace {
 
-using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
+using helpers::declarations::SimpleDeclarationTokens;
 using helpers::source_rewrite::ByteRange;
 using helpers::source_rewrite::TransformTextLocalWindowRewriteV0;
 using runtime::lex_cache::LexToken;
@@ -152,12 +152,6 @@ bool drops_repeat(std::string_view property) {
          unit_properties::is_zero_percentage_unit_property(property) ||
          std::find(REPEATABLE_PROPERTIES.begin(), REPEATABLE_PROPERTIES.end(), property) !=
              REPEATABLE_PROPERTIES.end();
-}
-
-// Whether the whole-value and repeat phases act on a declaration of
-// `property`; the others are never read into slices.
-bool has_value_or_repeat_rule(std::string_view property) {
-  return value_rule_of(property) != nullptr || drops_repeat(property);
 }
 
 bool is_opacity_property(std::string_view property) {
@@ -337,12 +331,71 @@ PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& token
   return {.result = std::move(result), .rewrites = std::move(rewrites), .rewritten_blocks = {}};
 }
 
-PhaseOutput rewrite_whole_values(std::string_view text, std::span<const BlockDeclarations> blocks) {
+// The declarations of `declarations` (one block's, in order) that repeat the
+// one right before them: the same property, one where a repeat is a no-op,
+// the same value, neither important, and only white space between them.
+void add_repeated_declaration_ranges(const LexTokenList& tokens,
+                                     std::span<const SimpleDeclarationTokens> declarations,
+                                     std::vector<ByteRange>& removals) {
+  std::string first_scratch;
+  std::string second_scratch;
+  for (std::size_t i = 1; i < declarations.size(); ++i) {
+    const SimpleDeclarationTokens& first = declarations[i - 1];
+    const SimpleDeclarationTokens& second = declarations[i];
+    if (first.important || second.important) continue;
+    const std::string_view property =
+        helpers::declarations::declaration_property(tokens, first, first_scratch);
+    if (property != helpers::declarations::declaration_property(tokens, second, second_scratch) ||
+        !drops_repeat(property)) {
+      continue;
+    }
+    // Whatever a walk of the block passed over between the two (a nested
+    // block, a stray token, a comment) parts them.
+    bool adjacent = true;
+    for (std::size_t at = first.next_token_index; at < second.property && adjacent; ++at) {
+      adjacent = tokens[at].kind == SyntaxKind::Whitespace;
+    }
+    if (!adjacent || helpers::declarations::declaration_value(tokens, first, first_scratch) !=
+                         helpers::declarations::declaration_value(tokens, second, second_scratch)) {
+      continue;
+    }
+    removals.emplace_back(tokens[second.property].range.start, second.end);
+  }
+}
+
+// One block of a reading: its braces and the repeats found in it,
+// `[first_repeat, end_repeat)` of the reading's repeats.
+struct ReadBlock {
+  std::size_t left = 0;
+  std::size_t right = 0;
+  std::size_t first_repeat = 0;
+  std::size_t end_repeat = 0;
+};
+
+// What the whole-value and repeat phases find on one reading of the
+// declarations of a text: the whole-value rewrites (`rewritten_blocks`
+// naming each one's entry of `blocks`) and the repeats, block by block in
+// order of the "{". Only declarations with a whole-value rule are read into
+// slices; repeats are compared on their tokens.
+struct DeclarationReading {
+  PhaseOutput values;
+  std::vector<ReadBlock> blocks;
+  std::vector<ByteRange> repeats;
+};
+
+DeclarationReading read_declarations(std::string_view text, const LexTokenList& tokens) {
+  DeclarationReading reading;
   std::vector<std::pair<TransformTextLocalWindowRewriteV0, std::size_t>> found;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    for (const SimpleDeclarationSlice& declaration : blocks[b].declarations) {
-      const ValueRule rule = value_rule_of(declaration.property);
+  std::string scratch;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    const std::size_t b = reading.blocks.size();
+    for (std::size_t d = 0; d < block->declarations.size(); ++d) {
+      const ValueRule rule = value_rule_of(
+          helpers::declarations::declaration_property(tokens, block->declarations[d], scratch));
       if (rule == nullptr) continue;
+      const SimpleDeclarationSlice declaration = helpers::declarations::simple_declaration_slice(
+          tokens, block->declarations[d], static_cast<uint32_t>(d));
       const std::optional<std::string> value = rule(declaration.value);
       if (!value) continue;
       found.push_back(
@@ -352,11 +405,17 @@ PhaseOutput rewrite_whole_values(std::string_view text, std::span<const BlockDec
             .end = declaration.end},
            b});
     }
+    const std::size_t first_repeat = reading.repeats.size();
+    add_repeated_declaration_ranges(tokens, block->declarations, reading.repeats);
+    reading.blocks.push_back({.left = block->left,
+                              .right = block->right,
+                              .first_repeat = first_repeat,
+                              .end_repeat = reading.repeats.size()});
   }
-  PhaseOutput output;
+  PhaseOutput& output = reading.values;
   if (found.empty()) {
     output.result = {.text = std::string(text), .count = 0};
-    return output;
+    return reading;
   }
   // Blocks come in order of their "{", so an outer block's later
   // declarations come before those of the blocks nested in it.
@@ -369,32 +428,15 @@ PhaseOutput rewrite_whole_values(std::string_view text, std::span<const BlockDec
   output.result = {
       .text = helpers::source_rewrite::apply_text_local_window_rewrites(text, output.rewrites),
       .count = output.rewrites.size()};
-  return output;
+  return reading;
 }
 
-// The declarations of `declarations` that repeat the one right before them.
-void add_repeated_declaration_ranges(const LexTokenList& tokens,
-                                     std::span<const SimpleDeclarationSlice> declarations,
-                                     std::vector<ByteRange>& removals) {
-  for (std::size_t i = 1; i < declarations.size(); ++i) {
-    const SimpleDeclarationSlice& first = declarations[i - 1];
-    const SimpleDeclarationSlice& second = declarations[i];
-    if (first.index + 1 != second.index || first.important || second.important ||
-        first.property != second.property || first.value != second.value ||
-        !drops_repeat(first.property) ||
-        !helpers::declarations::declaration_ranges_are_adjacent(tokens,
-                                                                declarations.subspan(i - 1, 2))) {
-      continue;
-    }
-    removals.emplace_back(second.start, second.end);
-  }
-}
-
-std::vector<ByteRange> repeated_declaration_ranges(const LexTokenList& tokens,
-                                                   std::span<const BlockDeclarations> blocks) {
+// The repeats of every block of `tokens`.
+std::vector<ByteRange> repeated_declaration_ranges(const LexTokenList& tokens) {
   std::vector<ByteRange> removals;
-  for (const BlockDeclarations& block : blocks) {
-    add_repeated_declaration_ranges(tokens, block.declarations, removals);
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    add_repeated_declaration_ranges(tokens, block->declarations, removals);
   }
   return removals;
 }
@@ -413,15 +455,14 @@ uint64_t offset_after_rewrites(std::span<const TransformTextLocalWindowRewriteV0
 }
 
 // The repeats in the text the whole-value rewrites wrote, found from the
-// blocks of the text before them: when the new token list was spliced from
+// reading of the text before them: when the new token list was spliced from
 // the old one, every token outside the rewritten declarations is the one it
-// was, so a block without a rewrite holds the declarations it held, moved,
-// and only the blocks with one are read again. None where a rewrite could
-// open a comment or a string or move a brace (the whole text is read then).
-std::optional<std::vector<ByteRange>>
-repeated_declaration_ranges_after_rewrites(const LexTokenList& before,
-                                           std::span<const BlockDeclarations> blocks,
-                                           const PhaseOutput& values, const LexTokenList& after) {
+// was, so a block without a rewrite holds the repeats it held, moved, and
+// only the blocks with one are read again. None where a rewrite could open
+// a comment or a string or move a brace (the whole text is read then).
+std::optional<std::vector<ByteRange>> repeated_declaration_ranges_after_rewrites(
+    const LexTokenList& before, const DeclarationReading& reading, const LexTokenList& after) {
+  const PhaseOutput& values = reading.values;
   for (const TransformTextLocalWindowRewriteV0& rewrite : values.rewrites) {
     const std::string_view text = rewrite.replacement;
     if (text.find_first_of("{}\"'\\") != std::string_view::npos ||
@@ -429,7 +470,7 @@ repeated_declaration_ranges_after_rewrites(const LexTokenList& before,
       return std::nullopt;
     }
   }
-  std::vector<bool> rewritten(blocks.size(), false);
+  std::vector<bool> rewritten(reading.blocks.size(), false);
   for (const std::size_t block : values.rewritten_blocks) rewritten[block] = true;
   const auto token_at = [&](uint64_t offset) -> std::optional<std::size_t> {
     const auto found =
@@ -439,26 +480,26 @@ repeated_declaration_ranges_after_rewrites(const LexTokenList& before,
     return static_cast<std::size_t>(found - after.begin());
   };
   std::vector<ByteRange> removals;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
+  for (std::size_t b = 0; b < reading.blocks.size(); ++b) {
+    const ReadBlock& block = reading.blocks[b];
     if (!rewritten[b]) {
-      const std::size_t first = removals.size();
-      add_repeated_declaration_ranges(before, blocks[b].declarations, removals);
-      for (std::size_t r = first; r < removals.size(); ++r) {
-        removals[r] = {offset_after_rewrites(values.rewrites, removals[r].first),
-                       offset_after_rewrites(values.rewrites, removals[r].second)};
+      for (std::size_t r = block.first_repeat; r < block.end_repeat; ++r) {
+        removals.emplace_back(offset_after_rewrites(values.rewrites, reading.repeats[r].first),
+                              offset_after_rewrites(values.rewrites, reading.repeats[r].second));
       }
       continue;
     }
     const std::optional<std::size_t> left =
-        token_at(offset_after_rewrites(values.rewrites, before[blocks[b].left].range.start));
+        token_at(offset_after_rewrites(values.rewrites, before[block.left].range.start));
     const std::optional<std::size_t> right =
-        token_at(offset_after_rewrites(values.rewrites, before[blocks[b].right].range.start));
+        token_at(offset_after_rewrites(values.rewrites, before[block.right].range.start));
     if (!left || !right || after[*left].kind != SyntaxKind::LeftBrace ||
         helpers::tokens::matching_right_brace_index(after, *left) != right) {
       return std::nullopt;
     }
     add_repeated_declaration_ranges(
-        after, helpers::declarations::collect_simple_declarations_in_block(after, *left, *right),
+        after,
+        helpers::declarations::collect_simple_declaration_tokens_in_block(after, *left, *right),
         removals);
   }
   return removals;
@@ -477,25 +518,17 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   const std::string_view after_tokens = tokens.result.text;
   const runtime::lex_cache::SharedLexTokens lexed =
       runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
-  const helpers::declarations::DeclarationBlocks blocks =
-      helpers::declarations::collect_simple_declarations_of_blocks(*lexed,
-                                                                   has_value_or_repeat_rule);
-  const PhaseOutput values = rewrite_whole_values(after_tokens, blocks);
+  DeclarationReading reading = read_declarations(after_tokens, *lexed);
+  const PhaseOutput& values = reading.values;
   std::optional<std::vector<ByteRange>> removals;
   if (values.rewrites.empty()) {
-    removals = repeated_declaration_ranges(*lexed, blocks);
+    removals = std::move(reading.repeats);
   } else {
     const bool spliced = splice_phase_tokens(after_tokens, values, dialect);
     const runtime::lex_cache::SharedLexTokens relexed =
         runtime::lex_cache::active_lex_tokens(values.result.text, dialect);
-    if (spliced) {
-      removals = repeated_declaration_ranges_after_rewrites(*lexed, blocks, values, *relexed);
-    }
-    if (!removals) {
-      removals = repeated_declaration_ranges(
-          *relexed, helpers::declarations::collect_simple_declarations_of_blocks(
-                        *relexed, has_value_or_repeat_rule));
-    }
+    if (spliced) removals = repeated_declaration_ranges_after_rewrites(*lexed, reading, *relexed);
+    if (!removals) removals = repeated_declaration_ranges(*relexed);
   }
   RewriteResult repeats =
       removals->empty()

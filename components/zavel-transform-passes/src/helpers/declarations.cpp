@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
@@ -24,26 +25,34 @@ struct DeclarationValue {
   bool important = false;
 };
 
-// The texts of tokens [first, end) trimmed of white space; none when blank.
-std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::size_t first,
-                                              std::size_t end) {
-  if (first >= end) return std::nullopt;
+// The texts of tokens [first, end) trimmed of white space, a view into the
+// list's storage or into `scratch`; empty when blank.
+std::string_view trimmed_token_text(const LexTokenList& tokens, std::size_t first, std::size_t end,
+                                    std::string& scratch) {
+  if (first >= end) return {};
   // The texts of tokens lexed together lie side by side, so the value is
   // one view of them; only where a spliced list joins runs of tokens lexed
   // apart are the texts copied together.
-  std::string joined;
   std::optional<std::string_view> text = tokens.adjacent_text(first, end);
   if (!text) {
-    for (std::size_t at = first; at < end; ++at) joined += tokens[at].text;
-    text = joined;
+    scratch.clear();
+    for (std::size_t at = first; at < end; ++at) scratch += tokens[at].text;
+    text = scratch;
   }
   // Most values start and end with a byte above U+0020 and below U+0080,
   // which no white space is: nothing to trim.
   const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
-  if (!text->empty() && plain(text->front()) && plain(text->back())) return std::string(*text);
-  const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(*text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  if (!text->empty() && plain(text->front()) && plain(text->back())) return *text;
+  return zavel_syntax::utf8::trim_white_space(*text);
+}
+
+// The same as an owned text; none when blank.
+std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::size_t first,
+                                              std::size_t end) {
+  std::string scratch;
+  const std::string_view text = trimmed_token_text(tokens, first, end, scratch);
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
 }
 
 // None when a token is a comment or the value is empty.
@@ -80,22 +89,16 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
 
 namespace {
 
-// Whether the texts of tokens [first, end) are white space only: their
-// joined text trims to nothing. Tokens split the text at code points, so
-// each is judged on its own and nothing is copied; a white space token is
-// blank as it is.
-bool tokens_are_blank(const LexTokenList& tokens, std::size_t first, std::size_t end) {
-  for (std::size_t at = first; at < end; ++at) {
-    const LexToken token = tokens[at];
-    if (token.kind == SyntaxKind::Whitespace) continue;
-    if (!zavel_syntax::utf8::trim_white_space(token.text).empty()) return false;
-  }
-  return true;
-}
+// The kinds a value's walk looks at; every other token is a plain part of
+// the value, told apart by one load.
+constexpr zavel_syntax::KindSet VALUE_KINDS_OF_NOTE{
+    SyntaxKind::Whitespace,        SyntaxKind::LineComment, SyntaxKind::BlockComment,
+    SyntaxKind::ScssSilentComment, SyntaxKind::Important,   SyntaxKind::Colon,
+    SyntaxKind::Semicolon,         SyntaxKind::LeftBrace,   SyntaxKind::RightBrace};
 
 // The walk of one block; `right_brace_of` answers for a nested `{`. Each
-// candidate declaration goes to `take(declaration)`, which answers whether
-// it is one: false when its value, which holds no comment, is blank.
+// declaration goes to `take(declaration)`; a candidate whose value holds a
+// comment or is blank is none.
 template <class RightBraceOf, class Take>
 void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
                        RightBraceOf right_brace_of, Take take) {
@@ -123,23 +126,32 @@ void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t
       continue;
     }
     // One walk of the value's tokens finds where it ends, whether it holds
-    // a comment or "!important", and its last token that is no white space.
+    // a comment or "!important", whether it is blank (its joined text trims
+    // to nothing; tokens split the text at code points, so each is judged on
+    // its own, and the first that is not blank settles it), and its last
+    // token that is no white space.
     std::size_t k = colon + 1;
     std::size_t last = k;  // after that token; the colon's next when there is none
     bool abandoned = false;
     bool commented = false;
     bool important = false;
+    bool blank = true;
     for (; k < right; ++k) {
-      const SyntaxKind kind = tokens[k].kind;
-      if (kind == SyntaxKind::Semicolon) break;
-      if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-          (kind == SyntaxKind::Colon && k + 1 == right)) {
-        abandoned = true;
-        break;
+      const LexToken value = tokens[k];
+      const SyntaxKind kind = value.kind;
+      if (VALUE_KINDS_OF_NOTE.contains(kind)) {
+        if (kind == SyntaxKind::Whitespace) continue;
+        if (kind == SyntaxKind::Semicolon) break;
+        if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
+            (kind == SyntaxKind::Colon && k + 1 == right)) {
+          abandoned = true;
+          break;
+        }
+        commented = commented || is_comment(kind);
+        important = important || kind == SyntaxKind::Important;
       }
-      commented = commented || is_comment(kind);
-      important = important || kind == SyntaxKind::Important;
-      if (kind != SyntaxKind::Whitespace) last = k + 1;
+      blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
+      last = k + 1;
     }
     if (abandoned) {
       // Every candidate before `k` meets the same token: resume there, which
@@ -159,10 +171,11 @@ void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t
                                               .end = end,
                                               .next_token_index = has_semicolon ? k + 1 : right,
                                               .important = important};
-    if (commented || !take(declaration)) {
+    if (commented || blank) {
       ++i;
       continue;
     }
+    take(declaration);
     i = declaration.next_token_index;
   }
 }
@@ -188,17 +201,11 @@ void collect_declarations(const LexTokenList& tokens, std::size_t left, std::siz
   std::string scratch;
   walk_declarations(
       tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& declaration) {
-        if (reads != nullptr && !reads(declaration_property(tokens, declaration, scratch))) {
-          // Passed over, but a declaration all the same unless blank.
-          if (tokens_are_blank(tokens, declaration.colon + 1, declaration.value_end)) return false;
-          ++index;
-          return true;
+        // One passed over is a declaration all the same.
+        if (reads == nullptr || reads(declaration_property(tokens, declaration, scratch))) {
+          slices.push_back(simple_declaration_slice(tokens, declaration, index));
         }
-        std::optional<SimpleDeclarationSlice> slice = slice_of(tokens, declaration, index);
-        if (!slice) return false;
-        slices.push_back(std::move(*slice));
         ++index;
-        return true;
       });
 }
 
@@ -240,7 +247,28 @@ void collect_declarations_in_brace_block(const LexTokenList& tokens,
                        reads, slices);
 }
 
+// The walk of one block, where each of its declarations lies appended to
+// `declarations`.
+template <class RightBraceOf>
+void read_declaration_tokens(const LexTokenList& tokens, std::size_t left, std::size_t right,
+                             RightBraceOf right_brace_of,
+                             std::vector<SimpleDeclarationTokens>& declarations) {
+  walk_declarations(tokens, left, right, right_brace_of,
+                    [&](const SimpleDeclarationTokens& found) { declarations.push_back(found); });
+}
+
 }  // namespace
+
+std::vector<SimpleDeclarationTokens>
+collect_simple_declaration_tokens_in_block(const LexTokenList& tokens, std::size_t left,
+                                           std::size_t right) {
+  std::vector<SimpleDeclarationTokens> declarations;
+  read_declaration_tokens(
+      tokens, left, right,
+      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); },
+      declarations);
+  return declarations;
+}
 
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const LexTokenList& tokens,
                                                                          std::size_t left,
@@ -299,14 +327,8 @@ std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader:
     const bool outermost = blocks_[block].left >= next_outermost_;
     if (outermost) next_outermost_ = blocks_[block].right + 1;
     declarations_.clear();
-    walk_declarations(tokens_, blocks_[block].left, blocks_[block].right,
-                      NestedBraces(blocks_, block), [&](const SimpleDeclarationTokens& found) {
-                        if (tokens_are_blank(tokens_, found.colon + 1, found.value_end)) {
-                          return false;
-                        }
-                        declarations_.push_back(found);
-                        return true;
-                      });
+    read_declaration_tokens(tokens_, blocks_[block].left, blocks_[block].right,
+                            NestedBraces(blocks_, block), declarations_);
     if (declarations_.empty()) continue;
     return Block{.left = blocks_[block].left,
                  .right = blocks_[block].right,
@@ -327,6 +349,12 @@ std::string_view declaration_property(const LexTokenList& tokens,
   }
   scratch = ascii::ascii_lowercase(text);
   return scratch;
+}
+
+std::string_view declaration_value(const LexTokenList& tokens,
+                                   const SimpleDeclarationTokens& declaration,
+                                   std::string& scratch) {
+  return trimmed_token_text(tokens, declaration.colon + 1, declaration.value_end, scratch);
 }
 
 SimpleDeclarationSlice

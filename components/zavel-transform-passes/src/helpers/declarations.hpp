@@ -110,6 +110,12 @@ struct SimpleDeclarationTokens {
   bool important = false;
 };
 
+/// Where each declaration of `collect_simple_declarations_in_block` lies,
+/// with no text copied out.
+std::vector<SimpleDeclarationTokens>
+collect_simple_declaration_tokens_in_block(const LexTokenList& tokens, std::size_t left,
+                                           std::size_t right);
+
 /// The blocks of a token list and their declarations, those of
 /// `collect_simple_declarations_of_blocks` in its order, read one block at a
 /// time: only the current block's declarations are held, so a walk over a
@@ -145,6 +151,14 @@ private:
 std::string_view declaration_property(const LexTokenList& tokens,
                                       const SimpleDeclarationTokens& declaration,
                                       std::string& scratch);
+
+/// The value of `declaration` as its slice holds it (its tokens' texts
+/// trimmed of white space): a view into the list's storage, or into
+/// `scratch` where the value joins tokens lexed apart. For a pass that
+/// compares values without copying them.
+std::string_view declaration_value(const LexTokenList& tokens,
+                                   const SimpleDeclarationTokens& declaration,
+                                   std::string& scratch);
 
 /// The slice of `declaration`, the `index`th of its block, as
 /// `collect_simple_declarations_of_blocks` gives it; its value empty when
