@@ -520,22 +520,37 @@ std::string lookahead_from(const LexTokenList& tokens, std::size_t first) {
   return ahead;
 }
 
+// How the tokens of a window lexed on their own compare with those a full
+// lex of the new text gives there.
+enum class WindowSplice : uint8_t {
+  Exact,
+  // The window's last token comes out otherwise: the old list may resume
+  // after a later token.
+  EndDiffers,
+  Differs,
+};
+
 // Whether the tokens of a window lexed on their own equal those a full lex
 // of the new text gives there: the window must begin where the token before
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
-bool window_splices_exactly(const CacheEntry& old, std::string_view new_text,
-                            const RestartWindow& window, const LexTokenList& relexed) {
+WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
+                           const RestartWindow& window, const LexTokenList& relexed) {
   const LexTokenList& old_tokens = *old.tokens;
-  if (old_tokens.empty())
-    return window.old_end == old.size && window.new_start == 0 && window.new_end == new_text.size();
+  const auto exact_when = [](bool exact) {
+    return exact ? WindowSplice::Exact : WindowSplice::Differs;
+  };
+  if (old_tokens.empty()) {
+    return exact_when(window.old_end == old.size && window.new_start == 0 &&
+                      window.new_end == new_text.size());
+  }
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
-  if (!edges) return false;
+  if (!edges) return WindowSplice::Differs;
   const auto [first, last] = *edges;
   const bool at_text_start = window.old_start == 0 && window.new_start == 0;
   const bool at_text_end = window.old_end == old.size && window.new_end == new_text.size();
-  if (relexed.empty()) return at_text_start && at_text_end;
+  if (relexed.empty()) return exact_when(at_text_start && at_text_end);
   // The token before the window ended where the window starts after looking
   // at the bytes there; it ends there again when those bytes are the same,
   // or when the first of them alone decides it.
@@ -546,15 +561,15 @@ bool window_splices_exactly(const CacheEntry& old, std::string_view new_text,
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
         (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
          ends_token_before(old_tokens[first - 1], old_ahead[0]));
-    if (!same_lookahead || relexed.front().range.start != 0) return false;
+    if (!same_lookahead || relexed.front().range.start != 0) return WindowSplice::Differs;
   }
   // The window's last token, lexed at the end of its range, must come out as
   // it was: then the old tokens after it follow it in the new text too.
   if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
                        relexed.back().range.end != window.new_end - window.new_start)) {
-    return false;
+    return WindowSplice::EndDiffers;
   }
-  return true;
+  return WindowSplice::Exact;
 }
 
 // The index of the first token at or after `from` for which `after` holds;
@@ -1034,6 +1049,45 @@ std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text
 
 namespace {
 
+// Moves the end of `window` past the old token that starts there, when that
+// token ends at `ceiling` (an old offset) or before; the text after a window
+// is the same in both texts, so both ends move by its length.
+bool widen_window_end(const LexTokenList& old_tokens, RestartWindow& window, uint64_t ceiling) {
+  const std::size_t next = first_token_where(
+      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_end; });
+  if (next == old_tokens.size()) return false;
+  const zavel_parser::lex::TextRange range = old_tokens[next].range;
+  if (range.start != window.old_end || range.end > ceiling) return false;
+  window.old_end += range.end - range.start;
+  window.new_end += range.end - range.start;
+  return true;
+}
+
+// The tokens of the window's new range lexed on their own, when they are
+// those the full lex gives there; none otherwise. A change that removes what
+// stood between two runs of white space (a declaration, a comment) joins
+// them into one token, unlike the old last token of the window: the window
+// then moves on over the old token after it, up to `ceiling`, which follows
+// white space as it did before. Other last tokens that read otherwise (names
+// or numbers run together, a string left open) are not followed.
+std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::string_view new_text,
+                                                  RestartWindow& window, uint64_t ceiling,
+                                                  StyleDialect dialect) {
+  const auto lex_window = [&] {
+    return materialize_lex_tokens(
+        new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
+  };
+  LexTokenList relexed = lex_window();
+  WindowSplice splice = window_splice(old, new_text, window, relexed);
+  if (splice == WindowSplice::EndDiffers && relexed.back().kind == SyntaxKind::Whitespace &&
+      widen_window_end(*old.tokens, window, ceiling)) {
+    relexed = lex_window();
+    splice = window_splice(old, new_text, window, relexed);
+  }
+  if (splice != WindowSplice::Exact) return std::nullopt;
+  return relexed;
+}
+
 // The list of `new_text` spliced from the entry `old`, whose text is the old
 // text or another one of its size; none when the proof does not hold.
 std::optional<LexTokenList>
@@ -1041,7 +1095,7 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
                   std::string_view new_text,
                   std::span<const TransformProvenanceMutationSpanV0> spans) {
   if (!entry_is_context_free(old, dialect)) return std::nullopt;
-  const std::optional<std::vector<RestartWindow>> windows =
+  std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
   if (!windows) return std::nullopt;
   // The new text is searched only around the windows: outside them it is
@@ -1055,10 +1109,13 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
   if (relexed_bytes >= new_text.size()) return std::nullopt;
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
-  for (const RestartWindow& window : *windows) {
-    relexed.push_back(materialize_lex_tokens(
-        new_text.substr(window.new_start, window.new_end - window.new_start), dialect));
-    if (!window_splices_exactly(old, new_text, window, relexed.back())) return std::nullopt;
+  for (std::size_t at = 0; at < windows->size(); ++at) {
+    // A window widens over unchanged text only, short of the next one.
+    const uint64_t ceiling = at + 1 < windows->size() ? (*windows)[at + 1].old_start : old.size;
+    std::optional<LexTokenList> tokens =
+        relexed_window_tokens(old, new_text, (*windows)[at], ceiling, dialect);
+    if (!tokens) return std::nullopt;
+    relexed.push_back(std::move(*tokens));
   }
   return splice_relexed_windows(new_text, *old.tokens, *windows, relexed);
 }
