@@ -1,6 +1,6 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
-#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/instrumentation.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/model.hpp"
@@ -99,6 +99,14 @@ void mark_used(Cache& cache, CacheEntry& entry) {
   cache.use_order.splice(cache.use_order.end(), cache.use_order, entry.use);
   entry.last_used = cache.generation;
 }
+
+// The lexer's tokens of the texts the calling thread lexes go into one
+// buffer, kept from lex to lex while it is small: a run lexes thousands of
+// windows and values, and a buffer of their own cost each an allocation and
+// a free. The buffer of a whole sheet is let go at once, so that it adds
+// nothing to what a run holds once the sheet's list is made.
+constexpr std::size_t KEPT_LEXER_TOKENS = 4096;
+thread_local std::vector<zavel_parser::lex::Token> LEXER_TOKENS;
 
 // The stack of the calling thread's executions; only the innermost cache is
 // read or written. A deque, so that a cache never moves: its order of use
@@ -902,12 +910,17 @@ std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
   // The lexer's tokens are views into `text`; only their ranges and kinds
   // are kept, beside the list's own copy of the text.
-  const std::vector<zavel_parser::lex::Token> lexed =
-      zavel_parser::parse::lex_views(text, dialect).tokens;
+  zavel_parser::lex::Tokenizer<> tokenizer(
+      text, dialect, nullptr, zavel_parser::lex::SourceStart::Statements, std::move(LEXER_TOKENS));
+  tokenizer.tokenize();
+  std::vector<zavel_parser::lex::Token> lexed = tokenizer.take_tokens();
+  zavel_parser::instrumentation::record_call(zavel_parser::instrumentation::LEX_INSTRUMENTATION,
+                                             lexed.size());
   std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text, lexed.size());
   std::ranges::transform(lexed, block->tokens(), [](const zavel_parser::lex::Token& token) {
     return LexTokenList::StoredToken{.range = token.range, .kind = token.kind};
   });
+  if (lexed.capacity() <= KEPT_LEXER_TOKENS) LEXER_TOKENS = std::move(lexed);
   return LexTokenListBuilder::one_run(std::move(block));
 }
 
