@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -681,13 +682,36 @@ struct LexTokenListBuilder {
     for (const LexTokenList::Run& run : runs) {
       // `append` proved every moved offset fits 32 bits, so the shift is
       // added modulo 2^32.
-      const auto shift = static_cast<uint32_t>(run.shift);
-      for (const LexTokenList::StoredToken& token : std::span(run.tokens, run.count)) {
-        *out++ = {.range = {token.range.start + shift, token.range.end + shift},
-                  .kind = token.kind};
-      }
+      copy_shifted(run.tokens, run.count, static_cast<uint32_t>(run.shift), out);
+      out += run.count;
     }
     return one_run(std::move(block));
+  }
+
+  // Copies `count` tokens to `out` with both offsets moved by `shift`,
+  // modulo 2^32. Four tokens are twelve words, three vectors whose offsets
+  // the shift is added to, their kinds left alone.
+  static void copy_shifted(const LexTokenList::StoredToken* from, std::size_t count, uint32_t shift,
+                           LexTokenList::StoredToken* out) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    static_assert(offsetof(LexTokenList::StoredToken, kind) == 8,
+                  "a stored token is its two offsets, then its kind");
+    const auto by = static_cast<int>(shift);
+    const __m128i words[] = {_mm_setr_epi32(by, by, 0, by), _mm_setr_epi32(by, 0, by, by),
+                             _mm_setr_epi32(0, by, by, 0)};
+    for (; at + 4 <= count; at += 4) {
+      const auto* in = reinterpret_cast<const __m128i*>(from + at);
+      auto* to = reinterpret_cast<__m128i*>(out + at);
+      for (int part = 0; part < 3; ++part) {
+        _mm_storeu_si128(to + part, _mm_add_epi32(_mm_loadu_si128(in + part), words[part]));
+      }
+    }
+#endif
+    for (; at < count; ++at) {
+      const LexTokenList::StoredToken& token = from[at];
+      out[at] = {.range = {token.range.start + shift, token.range.end + shift}, .kind = token.kind};
+    }
   }
 
   // Fills the list's chunk index, or its direct tokens when it is one run.
@@ -778,6 +802,28 @@ struct LexTokenListBuilder {
     builder.list.size_ = count;
     builder.index_chunks();
     return std::move(builder.list);
+  }
+
+  // Writes the range and kind of each of `lexed` to `out`, which has room
+  // for them. A lexer's token holds its range and kind side by side, and
+  // then its text key: each is moved with its key as one vector, which the
+  // next token's overwrites, and the last one alone.
+  static void keep_ranges_and_kinds(std::span<const zavel_parser::lex::Token> lexed,
+                                    LexTokenList::StoredToken* out) {
+    using zavel_parser::lex::Token;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    static_assert(offsetof(Token, kind) == offsetof(Token, range) + 8 &&
+                      offsetof(Token, text_key) == offsetof(Token, kind) + 4 &&
+                      sizeof(Token) >= offsetof(Token, range) + 16,
+                  "a lexer's token holds its range, kind and text key side by side");
+    for (; at + 1 < lexed.size(); ++at) {
+      const auto* from = reinterpret_cast<const std::byte*>(&lexed[at]) + offsetof(Token, range);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    }
+#endif
+    for (; at < lexed.size(); ++at) out[at] = {.range = lexed[at].range, .kind = lexed[at].kind};
   }
 
   // A block holding a copy of `text` and room for `token_count` tokens, not
@@ -917,9 +963,7 @@ LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect)
   zavel_parser::instrumentation::record_call(zavel_parser::instrumentation::LEX_INSTRUMENTATION,
                                              lexed.size());
   std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text, lexed.size());
-  std::ranges::transform(lexed, block->tokens(), [](const zavel_parser::lex::Token& token) {
-    return LexTokenList::StoredToken{.range = token.range, .kind = token.kind};
-  });
+  LexTokenListBuilder::keep_ranges_and_kinds(lexed, block->tokens());
   if (lexed.capacity() <= KEPT_LEXER_TOKENS) LEXER_TOKENS = std::move(lexed);
   return LexTokenListBuilder::one_run(std::move(block));
 }
