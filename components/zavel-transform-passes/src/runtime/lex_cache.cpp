@@ -20,7 +20,9 @@
 #include <deque>
 #include <limits>
 #include <list>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -165,11 +167,11 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
 
 }  // namespace
 
-// The tokens and the text of a block share one allocation: most lists are
-// short (a window, a value), and a block of its own for each half would be
-// one more allocation per lex.
+// A block, its tokens and its text share one allocation with the count of
+// its holders: most lists are short (a window, a value), and an allocation
+// for each part cost a lex more than the short lex itself. The tokens, then
+// the text and a NUL, follow the block.
 struct LexTokenList::Block {
-  std::unique_ptr<std::byte[]> storage;  // the tokens, then the text and a NUL
   std::size_t token_count = 0;
   std::size_t size = 0;  // of the text
   // Whether the text holds "#{" or `if(` (see holds_interpolation_or_if_call),
@@ -177,13 +179,12 @@ struct LexTokenList::Block {
   // reading the text once more would cost it much of what it saves.
   bool holds_interpolation_or_if_call = false;
 
-  StoredToken* tokens() const { return reinterpret_cast<StoredToken*>(storage.get()); }
-  char* bytes() const {
-    return reinterpret_cast<char*>(storage.get() + token_count * sizeof(StoredToken));
+  StoredToken* tokens() const {
+    return reinterpret_cast<StoredToken*>(const_cast<Block*>(this) + 1);
   }
+  char* bytes() const { return reinterpret_cast<char*>(tokens() + token_count); }
   std::string_view text() const { return {bytes(), size}; }
 };
-
 // Reads the text of a list out of its runs; the only code besides the
 // builder that sees them.
 struct LexTokenListText {
@@ -830,11 +831,18 @@ struct LexTokenListBuilder {
   // written yet.
   static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text,
                                                        std::size_t token_count) {
-    auto block = std::make_shared<LexTokenList::Block>();
-    block->storage = std::make_unique_for_overwrite<std::byte[]>(
-        token_count * sizeof(LexTokenList::StoredToken) + text.size() + 1);
-    block->token_count = token_count;
-    block->size = text.size();
+    static_assert(std::is_trivially_destructible_v<LexTokenList::Block>,
+                  "a block ends with the storage it is made in");
+    static_assert(alignof(LexTokenList::Block) <= alignof(uint64_t),
+                  "a block is made in storage of 64-bit words");
+    const std::size_t bytes_needed = sizeof(LexTokenList::Block) +
+                                     token_count * sizeof(LexTokenList::StoredToken) + text.size() +
+                                     1;
+    std::shared_ptr<uint64_t[]> storage = std::make_shared_for_overwrite<uint64_t[]>(
+        (bytes_needed + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    auto* made =
+        new (storage.get()) LexTokenList::Block{.token_count = token_count, .size = text.size()};
+    std::shared_ptr<LexTokenList::Block> block(std::move(storage), made);
     char* bytes = block->bytes();
     block->holds_interpolation_or_if_call = copy_finding_interpolation_or_if_call(text, bytes);
     bytes[text.size()] = '\0';
