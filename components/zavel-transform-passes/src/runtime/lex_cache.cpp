@@ -23,7 +23,6 @@
 #include <new>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::lex_cache {
@@ -35,7 +34,7 @@ using zavel_syntax::utf8::is_continuation_byte;
 // Texts are looked up by a hash of their dialect, length and a sample of
 // their bytes, and told apart by comparing them whole: a lookup reads the
 // text once, where a hash of every byte would read it once more. Texts that
-// differ only outside the sample share a bucket and are still told apart.
+// differ only outside the sample share a hash and are still told apart.
 constexpr std::size_t HASH_SAMPLES = 64;
 
 std::size_t sampled_text_hash(std::string_view text, StyleDialect dialect) {
@@ -59,8 +58,9 @@ struct CacheEntry {
   // Once a splice asked: whether the text is free of the lexer state that
   // reaches across a whole text.
   std::optional<bool> context_free;
+  std::size_t hash = 0;  // the sampled hash of the text
   // Where the entry stands in the cache's order of use.
-  std::list<std::pair<std::size_t, const CacheEntry*>>::iterator use;
+  std::list<CacheEntry>::iterator use;
   // The cache's generation when a lookup last read or stored the entry.
   uint64_t last_used = 0;
   // Where the caller's copy of the text was when a lookup last read or
@@ -77,11 +77,79 @@ struct CacheEntry {
 // more is reused.
 constexpr std::size_t HELD_TEXTS_PER_LARGEST = 4;
 
+// The entries by the sampled hash of their text: open addressing over a
+// table of a power of two slots, at most half of them full, so that a lookup
+// or a removal reads a slot or two side by side rather than a chain of
+// nodes, and a store allocates nothing of its own. A removal moves the later
+// slots of its cluster back into the hole, so no slot is ever marked gone.
+class EntryIndex {
+public:
+  // Calls `visit` on the entries under `hash` until one returns true, and
+  // gives that entry; null when none does.
+  template <class Visit> CacheEntry* find(std::size_t hash, Visit visit) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t at = hash & mask(); slots_[at].entry != nullptr; at = (at + 1) & mask()) {
+      if (slots_[at].hash == hash && visit(*slots_[at].entry)) return slots_[at].entry;
+    }
+    return nullptr;
+  }
+
+  void insert(CacheEntry& entry) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place({entry.hash, &entry});
+    ++count_;
+  }
+
+  void erase(const CacheEntry& entry) {
+    std::size_t hole = entry.hash & mask();
+    while (slots_[hole].entry != &entry) {
+      assert(slots_[hole].entry != nullptr && "an entry is found under its own hash");
+      hole = (hole + 1) & mask();
+    }
+    for (std::size_t next = (hole + 1) & mask(); slots_[next].entry != nullptr;
+         next = (next + 1) & mask()) {
+      // A slot whose home lies after the hole (up to the slot) stays.
+      const std::size_t home = slots_[next].hash & mask();
+      if (((next - home) & mask()) >= ((next - hole) & mask())) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = {};
+    --count_;
+  }
+
+private:
+  struct Slot {
+    std::size_t hash = 0;
+    CacheEntry* entry = nullptr;  // null for an empty slot
+  };
+  static constexpr std::size_t FIRST_SLOTS = 64;
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(Slot slot) {
+    std::size_t at = slot.hash & mask();
+    while (slots_[at].entry != nullptr) at = (at + 1) & mask();
+    slots_[at] = slot;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max(FIRST_SLOTS, 2 * old.size()), Slot{});
+    for (const Slot& slot : old) {
+      if (slot.entry != nullptr) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
 struct Cache {
-  // Entries by the sampled hash of their text.
-  std::unordered_multimap<std::size_t, CacheEntry> entries;
-  // Each entry's hash and address, the one used longest ago first.
-  std::list<std::pair<std::size_t, const CacheEntry*>> use_order;
+  // The entries, the one used longest ago first.
+  std::list<CacheEntry> entries;
+  EntryIndex index;
   std::size_t held_bytes = 0;    // the sizes of the entries' texts, summed
   std::size_t largest_text = 0;  // the largest text ever stored
   // How many texts the run has moved past: each ends a generation.
@@ -99,7 +167,7 @@ struct Cache {
 // The order of use is also the order of `last_used`: an entry goes to its
 // end whenever it is used.
 void mark_used(Cache& cache, CacheEntry& entry) {
-  cache.use_order.splice(cache.use_order.end(), cache.use_order, entry.use);
+  cache.entries.splice(cache.entries.end(), cache.entries, entry.use);
   entry.last_used = cache.generation;
 }
 
@@ -112,8 +180,7 @@ constexpr std::size_t KEPT_LEXER_TOKENS = 4096;
 thread_local std::vector<zavel_parser::lex::Token> LEXER_TOKENS;
 
 // The stack of the calling thread's executions; only the innermost cache is
-// read or written. A deque, so that a cache never moves: its order of use
-// points into it.
+// read or written. A deque, so that a cache never moves.
 thread_local std::deque<Cache> ACTIVE_TRANSFORM_LEX_CACHES;
 
 Cache* innermost_cache() {
@@ -126,39 +193,35 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
 }
 
 void drop_entry(Cache& cache, const CacheEntry& entry) {
-  const auto [first, last] = cache.entries.equal_range(entry.use->first);
-  const auto at =
-      std::find_if(first, last, [&](const auto& item) { return &item.second == &entry; });
-  assert(at != last && "an entry is found under the hash its place in the order of use names");
   if (cache.anchor == &entry) cache.anchor = nullptr;
   cache.held_bytes -= entry.size;
-  cache.use_order.erase(entry.use);
-  cache.entries.erase(at);
+  cache.index.erase(entry);
+  cache.entries.erase(entry.use);
 }
 
 // Drops the entries used longest ago while the cache holds more than its
 // bound; the entry used last always stays.
 void drop_least_recent_entries(Cache& cache) {
   const std::size_t bound = HELD_TEXTS_PER_LARGEST * cache.largest_text;
-  while (cache.held_bytes > bound && cache.use_order.size() > 1) {
-    drop_entry(cache, *cache.use_order.front().second);
+  while (cache.held_bytes > bound && cache.entries.size() > 1) {
+    drop_entry(cache, cache.entries.front());
   }
 }
 
 CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialect,
                         SharedLexTokens tokens, std::optional<bool> context_free) {
   std::string prefix = uncovered_prefix_of(text, *tokens);
-  const std::size_t hash = sampled_text_hash(text, dialect);
-  CacheEntry& stored = cache.entries
-                           .emplace(hash, CacheEntry{.dialect = dialect,
-                                                     .size = text.size(),
-                                                     .tokens = std::move(tokens),
-                                                     .uncovered_prefix = std::move(prefix),
-                                                     .context_free = context_free,
-                                                     .use = {},
-                                                     .last_used = cache.generation})
-                           ->second;
-  stored.use = cache.use_order.emplace(cache.use_order.end(), hash, &stored);
+  CacheEntry& stored =
+      cache.entries.emplace_back(CacheEntry{.dialect = dialect,
+                                            .size = text.size(),
+                                            .tokens = std::move(tokens),
+                                            .uncovered_prefix = std::move(prefix),
+                                            .context_free = context_free,
+                                            .hash = sampled_text_hash(text, dialect),
+                                            .use = {},
+                                            .last_used = cache.generation});
+  stored.use = std::prev(cache.entries.end());
+  cache.index.insert(stored);
   cache.held_bytes += text.size();
   cache.largest_text = std::max(cache.largest_text, text.size());
   drop_least_recent_entries(cache);
@@ -250,12 +313,9 @@ bool entry_reads_as(const CacheEntry& entry, uint64_t from, std::string_view tex
 template <class Visit>
 CacheEntry* visit_candidates(Cache& cache, std::string_view text, StyleDialect dialect,
                              Visit visit) {
-  const auto [first, last] = cache.entries.equal_range(sampled_text_hash(text, dialect));
-  for (auto at = first; at != last; ++at) {
-    CacheEntry& entry = at->second;
-    if (entry.dialect == dialect && entry.size == text.size() && visit(entry)) return &entry;
-  }
-  return nullptr;
+  return cache.index.find(sampled_text_hash(text, dialect), [&](CacheEntry& entry) {
+    return entry.dialect == dialect && entry.size == text.size() && visit(entry);
+  });
 }
 
 CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect) {
@@ -1008,9 +1068,8 @@ void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   ++cache->generation;
   // What the pass that ended read is what the next one reads again (the
   // windows it left unchanged); anything older belongs to texts gone by.
-  while (!cache->use_order.empty() &&
-         cache->use_order.front().second->last_used + 1 < cache->generation) {
-    drop_entry(*cache, *cache->use_order.front().second);
+  while (!cache->entries.empty() && cache->entries.front().last_used + 1 < cache->generation) {
+    drop_entry(*cache, cache->entries.front());
   }
 }
 
