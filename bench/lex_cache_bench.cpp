@@ -37,6 +37,25 @@ std::string with_one_declaration_changed(const std::string& sheet,
   return sheet.substr(0, value) + " #123456" + sheet.substr(end);
 }
 
+// The sheet with the value of every `every`-th "color:" declaration
+// changed: a pass that rewrites values all over the text, whose splice has
+// hundreds of windows and so copies every token into a list of its own.
+std::string with_declarations_changed(const std::string& sheet, std::size_t every) {
+  std::string changed;
+  std::size_t copied = 0;
+  std::size_t seen = 0;
+  for (std::size_t colon = sheet.find("color:"); colon != std::string::npos;
+       colon = sheet.find("color:", colon + 1)) {
+    if (seen++ % every != 0) continue;
+    const std::size_t value = colon + 6;
+    const std::size_t end = sheet.find_first_of(";}", value);
+    if (end == std::string::npos) break;
+    changed.append(sheet, copied, value - copied).append(" #123456");
+    copied = end;
+  }
+  return changed.append(sheet, copied);
+}
+
 void full_lex(benchmark::State& state) {
   const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
@@ -55,10 +74,13 @@ BENCHMARK(full_lex)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 // With `first`, the old text has only been lexed: what the splice must know of
 // it beyond its tokens, the lex found while copying it. What fills the cache is
 // not timed.
-void splice(benchmark::State& state, bool first) {
+// With `every`, the new text changes every `every`-th colour declaration
+// instead of one.
+void splice(benchmark::State& state, bool first, std::optional<std::size_t> every = std::nullopt) {
   const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
-  const std::string changed = with_one_declaration_changed(*sheet);
+  const std::string changed =
+      every ? with_declarations_changed(*sheet, *every) : with_one_declaration_changed(*sheet);
   const std::string other = with_one_declaration_changed(changed);
   const auto spans = runtime::provenance::derive_transform_mutation_spans(*sheet, changed);
   const auto other_spans = runtime::provenance::derive_transform_mutation_spans(*sheet, other);
@@ -85,6 +107,7 @@ void splice(benchmark::State& state, bool first) {
 
 void splice_after_one_declaration(benchmark::State& state) { splice(state, false); }
 void first_splice_after_lex(benchmark::State& state) { splice(state, true); }
+void splice_after_many_declarations(benchmark::State& state) { splice(state, false, 20); }
 // Fixed counts: every iteration also lexes the old text, untimed.
 BENCHMARK(splice_after_one_declaration)
     ->Arg(1)
@@ -97,6 +120,11 @@ BENCHMARK(first_splice_after_lex)
     ->Arg(2)
     ->Arg(4)
     ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(splice_after_many_declarations)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
 
 // The byte ranges of the root rules and at-rules of `sheet`: the windows a

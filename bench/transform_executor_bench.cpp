@@ -4,9 +4,10 @@
 // (beside the same chain lowering every text again, as the executor once
 // did), and the twenty-one structural passes (each on a copy of the IR),
 // against one lowering of the same text, the root windows read from its
-// tokens instead, and the one collection of the input's names every
-// execution makes. The goal for either chain is the time of 25 lowerings;
-// the 1x, 2x and 4x sizes show that both grow linearly.
+// tokens instead (and the walk of the tokens alone), and the one collection
+// of the input's names every execution makes. The goal for either chain is
+// the time of 25 lowerings; the 1x, 2x and 4x sizes show that both grow
+// linearly.
 #include "fixture.hpp"
 #include "zavel-transform-cst/src/stable_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
@@ -55,6 +56,25 @@ void root_windows_from_tokens(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet->size()));
 }
 BENCHMARK(root_windows_from_tokens)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The walk alone, over tokens lexed once: what a per-window pass pays for its
+// windows on top of the lexing it does anyway. Goal: a small fraction of the
+// lexing above.
+void root_walk_of_lexed_tokens(benchmark::State& state) {
+  const std::optional<std::string> sheet =
+      zavel_bench::read_bulma_copies(static_cast<std::size_t>(state.range(0)));
+  if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
+  namespace runtime = zavel_transform_passes::runtime;
+  const runtime::lex_cache::LexTokenList tokens =
+      runtime::lex_cache::materialize_lex_tokens(*sheet, StyleDialect::Css);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        runtime::root_windows::root_rule_spans_from_tokens(tokens, StyleDialect::Css));
+  }
+  state.counters["tokens"] = static_cast<double>(tokens.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet->size()));
+}
+BENCHMARK(root_walk_of_lexed_tokens)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The names of the input that every execution collects once, to stamp
 // spans with.

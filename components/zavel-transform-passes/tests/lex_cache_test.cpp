@@ -236,6 +236,11 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       {".a{transform:rotate(0deg)}\n.b{}", ".a{transform:rotate(0)}\n.b{}", StyleDialect::Css,
        true},
       {".a{b:url('x')}\n.c{}\n.d{}", ".a{b:url(x)}\n.c{}\n.d{}", StyleDialect::Css, false},
+      // A removal that joins the white space around it into one token: the
+      // window reaches on over the old token after it, where the old list
+      // resumes.
+      {".a{x:1}\n.b{\n  -webkit-a: none;\n  a: none;\n}\n.c{}\n.d{}",
+       ".a{x:1}\n.b{\n  \n  a: none;\n}\n.c{}\n.d{}", StyleDialect::Css, true},
       // A deletion at the very start shifts every later token down.
       {"xx .a{color:red} .b{}", " .a{color:red} .b{}", StyleDialect::Css, true},
       // The windows cover the whole new text.

@@ -1,6 +1,6 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
-#include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/instrumentation.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/model.hpp"
@@ -15,12 +15,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <list>
+#include <new>
 #include <string>
-#include <unordered_map>
+#include <type_traits>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::lex_cache {
@@ -32,7 +34,7 @@ using zavel_syntax::utf8::is_continuation_byte;
 // Texts are looked up by a hash of their dialect, length and a sample of
 // their bytes, and told apart by comparing them whole: a lookup reads the
 // text once, where a hash of every byte would read it once more. Texts that
-// differ only outside the sample share a bucket and are still told apart.
+// differ only outside the sample share a hash and are still told apart.
 constexpr std::size_t HASH_SAMPLES = 64;
 
 std::size_t sampled_text_hash(std::string_view text, StyleDialect dialect) {
@@ -56,8 +58,9 @@ struct CacheEntry {
   // Once a splice asked: whether the text is free of the lexer state that
   // reaches across a whole text.
   std::optional<bool> context_free;
+  std::size_t hash = 0;  // the sampled hash of the text
   // Where the entry stands in the cache's order of use.
-  std::list<std::pair<std::size_t, const CacheEntry*>>::iterator use;
+  std::list<CacheEntry>::iterator use;
   // The cache's generation when a lookup last read or stored the entry.
   uint64_t last_used = 0;
   // Where the caller's copy of the text was when a lookup last read or
@@ -74,11 +77,79 @@ struct CacheEntry {
 // more is reused.
 constexpr std::size_t HELD_TEXTS_PER_LARGEST = 4;
 
+// The entries by the sampled hash of their text: open addressing over a
+// table of a power of two slots, at most half of them full, so that a lookup
+// or a removal reads a slot or two side by side rather than a chain of
+// nodes, and a store allocates nothing of its own. A removal moves the later
+// slots of its cluster back into the hole, so no slot is ever marked gone.
+class EntryIndex {
+public:
+  // Calls `visit` on the entries under `hash` until one returns true, and
+  // gives that entry; null when none does.
+  template <class Visit> CacheEntry* find(std::size_t hash, Visit visit) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t at = hash & mask(); slots_[at].entry != nullptr; at = (at + 1) & mask()) {
+      if (slots_[at].hash == hash && visit(*slots_[at].entry)) return slots_[at].entry;
+    }
+    return nullptr;
+  }
+
+  void insert(CacheEntry& entry) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place({entry.hash, &entry});
+    ++count_;
+  }
+
+  void erase(const CacheEntry& entry) {
+    std::size_t hole = entry.hash & mask();
+    while (slots_[hole].entry != &entry) {
+      assert(slots_[hole].entry != nullptr && "an entry is found under its own hash");
+      hole = (hole + 1) & mask();
+    }
+    for (std::size_t next = (hole + 1) & mask(); slots_[next].entry != nullptr;
+         next = (next + 1) & mask()) {
+      // A slot whose home lies after the hole (up to the slot) stays.
+      const std::size_t home = slots_[next].hash & mask();
+      if (((next - home) & mask()) >= ((next - hole) & mask())) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = {};
+    --count_;
+  }
+
+private:
+  struct Slot {
+    std::size_t hash = 0;
+    CacheEntry* entry = nullptr;  // null for an empty slot
+  };
+  static constexpr std::size_t FIRST_SLOTS = 64;
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void place(Slot slot) {
+    std::size_t at = slot.hash & mask();
+    while (slots_[at].entry != nullptr) at = (at + 1) & mask();
+    slots_[at] = slot;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max(FIRST_SLOTS, 2 * old.size()), Slot{});
+    for (const Slot& slot : old) {
+      if (slot.entry != nullptr) place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
 struct Cache {
-  // Entries by the sampled hash of their text.
-  std::unordered_multimap<std::size_t, CacheEntry> entries;
-  // Each entry's hash and address, the one used longest ago first.
-  std::list<std::pair<std::size_t, const CacheEntry*>> use_order;
+  // The entries, the one used longest ago first.
+  std::list<CacheEntry> entries;
+  EntryIndex index;
   std::size_t held_bytes = 0;    // the sizes of the entries' texts, summed
   std::size_t largest_text = 0;  // the largest text ever stored
   // How many texts the run has moved past: each ends a generation.
@@ -96,13 +167,20 @@ struct Cache {
 // The order of use is also the order of `last_used`: an entry goes to its
 // end whenever it is used.
 void mark_used(Cache& cache, CacheEntry& entry) {
-  cache.use_order.splice(cache.use_order.end(), cache.use_order, entry.use);
+  cache.entries.splice(cache.entries.end(), cache.entries, entry.use);
   entry.last_used = cache.generation;
 }
 
+// The lexer's tokens of the texts the calling thread lexes go into one
+// buffer, kept from lex to lex while it is small: a run lexes thousands of
+// windows and values, and a buffer of their own cost each an allocation and
+// a free. The buffer of a whole sheet is let go at once, so that it adds
+// nothing to what a run holds once the sheet's list is made.
+constexpr std::size_t KEPT_LEXER_TOKENS = 4096;
+thread_local std::vector<zavel_parser::lex::Token> LEXER_TOKENS;
+
 // The stack of the calling thread's executions; only the innermost cache is
-// read or written. A deque, so that a cache never moves: its order of use
-// points into it.
+// read or written. A deque, so that a cache never moves.
 thread_local std::deque<Cache> ACTIVE_TRANSFORM_LEX_CACHES;
 
 Cache* innermost_cache() {
@@ -115,39 +193,35 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
 }
 
 void drop_entry(Cache& cache, const CacheEntry& entry) {
-  const auto [first, last] = cache.entries.equal_range(entry.use->first);
-  const auto at =
-      std::find_if(first, last, [&](const auto& item) { return &item.second == &entry; });
-  assert(at != last && "an entry is found under the hash its place in the order of use names");
   if (cache.anchor == &entry) cache.anchor = nullptr;
   cache.held_bytes -= entry.size;
-  cache.use_order.erase(entry.use);
-  cache.entries.erase(at);
+  cache.index.erase(entry);
+  cache.entries.erase(entry.use);
 }
 
 // Drops the entries used longest ago while the cache holds more than its
 // bound; the entry used last always stays.
 void drop_least_recent_entries(Cache& cache) {
   const std::size_t bound = HELD_TEXTS_PER_LARGEST * cache.largest_text;
-  while (cache.held_bytes > bound && cache.use_order.size() > 1) {
-    drop_entry(cache, *cache.use_order.front().second);
+  while (cache.held_bytes > bound && cache.entries.size() > 1) {
+    drop_entry(cache, cache.entries.front());
   }
 }
 
 CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialect,
                         SharedLexTokens tokens, std::optional<bool> context_free) {
   std::string prefix = uncovered_prefix_of(text, *tokens);
-  const std::size_t hash = sampled_text_hash(text, dialect);
-  CacheEntry& stored = cache.entries
-                           .emplace(hash, CacheEntry{.dialect = dialect,
-                                                     .size = text.size(),
-                                                     .tokens = std::move(tokens),
-                                                     .uncovered_prefix = std::move(prefix),
-                                                     .context_free = context_free,
-                                                     .use = {},
-                                                     .last_used = cache.generation})
-                           ->second;
-  stored.use = cache.use_order.emplace(cache.use_order.end(), hash, &stored);
+  CacheEntry& stored =
+      cache.entries.emplace_back(CacheEntry{.dialect = dialect,
+                                            .size = text.size(),
+                                            .tokens = std::move(tokens),
+                                            .uncovered_prefix = std::move(prefix),
+                                            .context_free = context_free,
+                                            .hash = sampled_text_hash(text, dialect),
+                                            .use = {},
+                                            .last_used = cache.generation});
+  stored.use = std::prev(cache.entries.end());
+  cache.index.insert(stored);
   cache.held_bytes += text.size();
   cache.largest_text = std::max(cache.largest_text, text.size());
   drop_least_recent_entries(cache);
@@ -156,11 +230,11 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
 
 }  // namespace
 
-// The tokens and the text of a block share one allocation: most lists are
-// short (a window, a value), and a block of its own for each half would be
-// one more allocation per lex.
+// A block, its tokens and its text share one allocation with the count of
+// its holders: most lists are short (a window, a value), and an allocation
+// for each part cost a lex more than the short lex itself. The tokens, then
+// the text and a NUL, follow the block.
 struct LexTokenList::Block {
-  std::unique_ptr<std::byte[]> storage;  // the tokens, then the text and a NUL
   std::size_t token_count = 0;
   std::size_t size = 0;  // of the text
   // Whether the text holds "#{" or `if(` (see holds_interpolation_or_if_call),
@@ -168,13 +242,12 @@ struct LexTokenList::Block {
   // reading the text once more would cost it much of what it saves.
   bool holds_interpolation_or_if_call = false;
 
-  StoredToken* tokens() const { return reinterpret_cast<StoredToken*>(storage.get()); }
-  char* bytes() const {
-    return reinterpret_cast<char*>(storage.get() + token_count * sizeof(StoredToken));
+  StoredToken* tokens() const {
+    return reinterpret_cast<StoredToken*>(const_cast<Block*>(this) + 1);
   }
+  char* bytes() const { return reinterpret_cast<char*>(tokens() + token_count); }
   std::string_view text() const { return {bytes(), size}; }
 };
-
 // Reads the text of a list out of its runs; the only code besides the
 // builder that sees them.
 struct LexTokenListText {
@@ -240,12 +313,9 @@ bool entry_reads_as(const CacheEntry& entry, uint64_t from, std::string_view tex
 template <class Visit>
 CacheEntry* visit_candidates(Cache& cache, std::string_view text, StyleDialect dialect,
                              Visit visit) {
-  const auto [first, last] = cache.entries.equal_range(sampled_text_hash(text, dialect));
-  for (auto at = first; at != last; ++at) {
-    CacheEntry& entry = at->second;
-    if (entry.dialect == dialect && entry.size == text.size() && visit(entry)) return &entry;
-  }
-  return nullptr;
+  return cache.index.find(sampled_text_hash(text, dialect), [&](CacheEntry& entry) {
+    return entry.dialect == dialect && entry.size == text.size() && visit(entry);
+  });
 }
 
 CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect) {
@@ -520,22 +590,37 @@ std::string lookahead_from(const LexTokenList& tokens, std::size_t first) {
   return ahead;
 }
 
+// How the tokens of a window lexed on their own compare with those a full
+// lex of the new text gives there.
+enum class WindowSplice : uint8_t {
+  Exact,
+  // The window's last token comes out otherwise: the old list may resume
+  // after a later token.
+  EndDiffers,
+  Differs,
+};
+
 // Whether the tokens of a window lexed on their own equal those a full lex
 // of the new text gives there: the window must begin where the token before
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
-bool window_splices_exactly(const CacheEntry& old, std::string_view new_text,
-                            const RestartWindow& window, const LexTokenList& relexed) {
+WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
+                           const RestartWindow& window, const LexTokenList& relexed) {
   const LexTokenList& old_tokens = *old.tokens;
-  if (old_tokens.empty())
-    return window.old_end == old.size && window.new_start == 0 && window.new_end == new_text.size();
+  const auto exact_when = [](bool exact) {
+    return exact ? WindowSplice::Exact : WindowSplice::Differs;
+  };
+  if (old_tokens.empty()) {
+    return exact_when(window.old_end == old.size && window.new_start == 0 &&
+                      window.new_end == new_text.size());
+  }
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
-  if (!edges) return false;
+  if (!edges) return WindowSplice::Differs;
   const auto [first, last] = *edges;
   const bool at_text_start = window.old_start == 0 && window.new_start == 0;
   const bool at_text_end = window.old_end == old.size && window.new_end == new_text.size();
-  if (relexed.empty()) return at_text_start && at_text_end;
+  if (relexed.empty()) return exact_when(at_text_start && at_text_end);
   // The token before the window ended where the window starts after looking
   // at the bytes there; it ends there again when those bytes are the same,
   // or when the first of them alone decides it.
@@ -546,15 +631,15 @@ bool window_splices_exactly(const CacheEntry& old, std::string_view new_text,
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
         (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
          ends_token_before(old_tokens[first - 1], old_ahead[0]));
-    if (!same_lookahead || relexed.front().range.start != 0) return false;
+    if (!same_lookahead || relexed.front().range.start != 0) return WindowSplice::Differs;
   }
   // The window's last token, lexed at the end of its range, must come out as
   // it was: then the old tokens after it follow it in the new text too.
   if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
                        relexed.back().range.end != window.new_end - window.new_start)) {
-    return false;
+    return WindowSplice::EndDiffers;
   }
-  return true;
+  return WindowSplice::Exact;
 }
 
 // The index of the first token at or after `from` for which `after` holds;
@@ -658,13 +743,36 @@ struct LexTokenListBuilder {
     for (const LexTokenList::Run& run : runs) {
       // `append` proved every moved offset fits 32 bits, so the shift is
       // added modulo 2^32.
-      const auto shift = static_cast<uint32_t>(run.shift);
-      for (const LexTokenList::StoredToken& token : std::span(run.tokens, run.count)) {
-        *out++ = {.range = {token.range.start + shift, token.range.end + shift},
-                  .kind = token.kind};
-      }
+      copy_shifted(run.tokens, run.count, static_cast<uint32_t>(run.shift), out);
+      out += run.count;
     }
     return one_run(std::move(block));
+  }
+
+  // Copies `count` tokens to `out` with both offsets moved by `shift`,
+  // modulo 2^32. Four tokens are twelve words, three vectors whose offsets
+  // the shift is added to, their kinds left alone.
+  static void copy_shifted(const LexTokenList::StoredToken* from, std::size_t count, uint32_t shift,
+                           LexTokenList::StoredToken* out) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    static_assert(offsetof(LexTokenList::StoredToken, kind) == 8,
+                  "a stored token is its two offsets, then its kind");
+    const auto by = static_cast<int>(shift);
+    const __m128i words[] = {_mm_setr_epi32(by, by, 0, by), _mm_setr_epi32(by, 0, by, by),
+                             _mm_setr_epi32(0, by, by, 0)};
+    for (; at + 4 <= count; at += 4) {
+      const auto* in = reinterpret_cast<const __m128i*>(from + at);
+      auto* to = reinterpret_cast<__m128i*>(out + at);
+      for (int part = 0; part < 3; ++part) {
+        _mm_storeu_si128(to + part, _mm_add_epi32(_mm_loadu_si128(in + part), words[part]));
+      }
+    }
+#endif
+    for (; at < count; ++at) {
+      const LexTokenList::StoredToken& token = from[at];
+      out[at] = {.range = {token.range.start + shift, token.range.end + shift}, .kind = token.kind};
+    }
   }
 
   // Fills the list's chunk index, or its direct tokens when it is one run.
@@ -757,15 +865,44 @@ struct LexTokenListBuilder {
     return std::move(builder.list);
   }
 
+  // Writes the range and kind of each of `lexed` to `out`, which has room
+  // for them. A lexer's token holds its range and kind side by side, and
+  // then its text key: each is moved with its key as one vector, which the
+  // next token's overwrites, and the last one alone.
+  static void keep_ranges_and_kinds(std::span<const zavel_parser::lex::Token> lexed,
+                                    LexTokenList::StoredToken* out) {
+    using zavel_parser::lex::Token;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    static_assert(offsetof(Token, kind) == offsetof(Token, range) + 8 &&
+                      offsetof(Token, text_key) == offsetof(Token, kind) + 4 &&
+                      sizeof(Token) >= offsetof(Token, range) + 16,
+                  "a lexer's token holds its range, kind and text key side by side");
+    for (; at + 1 < lexed.size(); ++at) {
+      const auto* from = reinterpret_cast<const std::byte*>(&lexed[at]) + offsetof(Token, range);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    }
+#endif
+    for (; at < lexed.size(); ++at) out[at] = {.range = lexed[at].range, .kind = lexed[at].kind};
+  }
+
   // A block holding a copy of `text` and room for `token_count` tokens, not
   // written yet.
   static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text,
                                                        std::size_t token_count) {
-    auto block = std::make_shared<LexTokenList::Block>();
-    block->storage = std::make_unique_for_overwrite<std::byte[]>(
-        token_count * sizeof(LexTokenList::StoredToken) + text.size() + 1);
-    block->token_count = token_count;
-    block->size = text.size();
+    static_assert(std::is_trivially_destructible_v<LexTokenList::Block>,
+                  "a block ends with the storage it is made in");
+    static_assert(alignof(LexTokenList::Block) <= alignof(uint64_t),
+                  "a block is made in storage of 64-bit words");
+    const std::size_t bytes_needed = sizeof(LexTokenList::Block) +
+                                     token_count * sizeof(LexTokenList::StoredToken) + text.size() +
+                                     1;
+    std::shared_ptr<uint64_t[]> storage = std::make_shared_for_overwrite<uint64_t[]>(
+        (bytes_needed + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    auto* made =
+        new (storage.get()) LexTokenList::Block{.token_count = token_count, .size = text.size()};
+    std::shared_ptr<LexTokenList::Block> block(std::move(storage), made);
     char* bytes = block->bytes();
     block->holds_interpolation_or_if_call = copy_finding_interpolation_or_if_call(text, bytes);
     bytes[text.size()] = '\0';
@@ -887,12 +1024,15 @@ std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
   // The lexer's tokens are views into `text`; only their ranges and kinds
   // are kept, beside the list's own copy of the text.
-  const std::vector<zavel_parser::lex::Token> lexed =
-      zavel_parser::parse::lex_views(text, dialect).tokens;
+  zavel_parser::lex::Tokenizer<> tokenizer(
+      text, dialect, nullptr, zavel_parser::lex::SourceStart::Statements, std::move(LEXER_TOKENS));
+  tokenizer.tokenize();
+  std::vector<zavel_parser::lex::Token> lexed = tokenizer.take_tokens();
+  zavel_parser::instrumentation::record_call(zavel_parser::instrumentation::LEX_INSTRUMENTATION,
+                                             lexed.size());
   std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text, lexed.size());
-  std::ranges::transform(lexed, block->tokens(), [](const zavel_parser::lex::Token& token) {
-    return LexTokenList::StoredToken{.range = token.range, .kind = token.kind};
-  });
+  LexTokenListBuilder::keep_ranges_and_kinds(lexed, block->tokens());
+  if (lexed.capacity() <= KEPT_LEXER_TOKENS) LEXER_TOKENS = std::move(lexed);
   return LexTokenListBuilder::one_run(std::move(block));
 }
 
@@ -928,9 +1068,8 @@ void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   ++cache->generation;
   // What the pass that ended read is what the next one reads again (the
   // windows it left unchanged); anything older belongs to texts gone by.
-  while (!cache->use_order.empty() &&
-         cache->use_order.front().second->last_used + 1 < cache->generation) {
-    drop_entry(*cache, *cache->use_order.front().second);
+  while (!cache->entries.empty() && cache->entries.front().last_used + 1 < cache->generation) {
+    drop_entry(*cache, cache->entries.front());
   }
 }
 
@@ -1034,6 +1173,45 @@ std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text
 
 namespace {
 
+// Moves the end of `window` past the old token that starts there, when that
+// token ends at `ceiling` (an old offset) or before; the text after a window
+// is the same in both texts, so both ends move by its length.
+bool widen_window_end(const LexTokenList& old_tokens, RestartWindow& window, uint64_t ceiling) {
+  const std::size_t next = first_token_where(
+      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_end; });
+  if (next == old_tokens.size()) return false;
+  const zavel_parser::lex::TextRange range = old_tokens[next].range;
+  if (range.start != window.old_end || range.end > ceiling) return false;
+  window.old_end += range.end - range.start;
+  window.new_end += range.end - range.start;
+  return true;
+}
+
+// The tokens of the window's new range lexed on their own, when they are
+// those the full lex gives there; none otherwise. A change that removes what
+// stood between two runs of white space (a declaration, a comment) joins
+// them into one token, unlike the old last token of the window: the window
+// then moves on over the old token after it, up to `ceiling`, which follows
+// white space as it did before. Other last tokens that read otherwise (names
+// or numbers run together, a string left open) are not followed.
+std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::string_view new_text,
+                                                  RestartWindow& window, uint64_t ceiling,
+                                                  StyleDialect dialect) {
+  const auto lex_window = [&] {
+    return materialize_lex_tokens(
+        new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
+  };
+  LexTokenList relexed = lex_window();
+  WindowSplice splice = window_splice(old, new_text, window, relexed);
+  if (splice == WindowSplice::EndDiffers && relexed.back().kind == SyntaxKind::Whitespace &&
+      widen_window_end(*old.tokens, window, ceiling)) {
+    relexed = lex_window();
+    splice = window_splice(old, new_text, window, relexed);
+  }
+  if (splice != WindowSplice::Exact) return std::nullopt;
+  return relexed;
+}
+
 // The list of `new_text` spliced from the entry `old`, whose text is the old
 // text or another one of its size; none when the proof does not hold.
 std::optional<LexTokenList>
@@ -1041,7 +1219,7 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
                   std::string_view new_text,
                   std::span<const TransformProvenanceMutationSpanV0> spans) {
   if (!entry_is_context_free(old, dialect)) return std::nullopt;
-  const std::optional<std::vector<RestartWindow>> windows =
+  std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
   if (!windows) return std::nullopt;
   // The new text is searched only around the windows: outside them it is
@@ -1055,10 +1233,13 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
   if (relexed_bytes >= new_text.size()) return std::nullopt;
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
-  for (const RestartWindow& window : *windows) {
-    relexed.push_back(materialize_lex_tokens(
-        new_text.substr(window.new_start, window.new_end - window.new_start), dialect));
-    if (!window_splices_exactly(old, new_text, window, relexed.back())) return std::nullopt;
+  for (std::size_t at = 0; at < windows->size(); ++at) {
+    // A window widens over unchanged text only, short of the next one.
+    const uint64_t ceiling = at + 1 < windows->size() ? (*windows)[at + 1].old_start : old.size;
+    std::optional<LexTokenList> tokens =
+        relexed_window_tokens(old, new_text, (*windows)[at], ceiling, dialect);
+    if (!tokens) return std::nullopt;
+    relexed.push_back(std::move(*tokens));
   }
   return splice_relexed_windows(new_text, *old.tokens, *windows, relexed);
 }

@@ -3,6 +3,10 @@
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace zavel_transform_passes::runtime::root_windows {
@@ -12,47 +16,78 @@ using text_local::TransformTextLocalWindowV0;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 
-// The closer of a group `kind` opens; none for a token that opens none.
-std::optional<SyntaxKind> closer_of(SyntaxKind kind) {
-  switch (kind) {
-  case SyntaxKind::LeftBrace:
-    return SyntaxKind::RightBrace;
-  case SyntaxKind::LeftParen:
-    return SyntaxKind::RightParen;
-  case SyntaxKind::LeftBracket:
-    return SyntaxKind::RightBracket;
-  default:
-    return zavel_parser::syntax_helpers::interpolation_end_of(kind);
-  }
-}
+// What a token means to the walks, one table entry per kind, read once per
+// token: most tokens mean nothing to them, and a chain of tests per token
+// (or a call returning an optional closer through memory) cost more than the
+// rest of the walk. A group token carries the number of its group, so that
+// a closer is matched with the opener on top of the stack by one comparison.
+namespace role {
+constexpr uint16_t GROUP = 0x07;   // the group of an opener or closer
+constexpr uint16_t OPENS = 0x08;   // opens a group
+constexpr uint16_t CLOSES = 0x10;  // closes a group
+constexpr uint16_t SEMICOLON = 0x20;
+// The parser's recovery, or a reading the walks do not follow, may set the
+// top-level statements apart otherwise after such a token.
+constexpr uint16_t UNSURE = 0x40;
+// Indented Sass structure: the indented walk reads it, the other is unsure
+// of it.
+constexpr uint16_t INDENTATION = 0x80;
+// In a Less prelude, a token of a mixin definition or a guard.
+constexpr uint16_t LESS_MIXIN = 0x100;
+}  // namespace role
 
-bool is_closer(SyntaxKind kind) {
-  return kind == SyntaxKind::RightBrace || kind == SyntaxKind::RightParen ||
-         kind == SyntaxKind::RightBracket || kind == SyntaxKind::ScssInterpolationEnd ||
-         kind == SyntaxKind::LessInterpolationEnd || kind == SyntaxKind::TemplateInterpolationEnd;
+// The groups by number; group 0 is the block.
+struct GroupKinds {
+  SyntaxKind opener;
+  SyntaxKind closer;
+};
+// The closers of interpolations are the parser's to say.
+constexpr GroupKinds interpolation_group(SyntaxKind start) {
+  return {start, *zavel_parser::syntax_helpers::interpolation_end_of(start)};
 }
+constexpr GroupKinds GROUPS[] = {
+    {SyntaxKind::LeftBrace, SyntaxKind::RightBrace},
+    {SyntaxKind::LeftParen, SyntaxKind::RightParen},
+    {SyntaxKind::LeftBracket, SyntaxKind::RightBracket},
+    interpolation_group(SyntaxKind::ScssInterpolationStart),
+    interpolation_group(SyntaxKind::LessInterpolationStart),
+    interpolation_group(SyntaxKind::TemplateInterpolationStart),
+};
+static_assert(std::size(GROUPS) <= role::GROUP + 1, "a group number fits its bits");
+constexpr uint16_t BLOCK_GROUP = 0;
 
-// Tokens after which the parser's recovery, or a reading the walk does not
-// follow, may set the top-level statements apart otherwise.
-bool is_unsure(SyntaxKind kind) {
-  switch (kind) {
-  case SyntaxKind::BadString:
-  case SyntaxKind::BadUrl:
-  case SyntaxKind::Cdo:
-  case SyntaxKind::Cdc:
-  case SyntaxKind::ScssSilentComment:
-  case SyntaxKind::SassIndentedNewline:
-  case SyntaxKind::SassIndent:
-  case SyntaxKind::SassDedent:
-  case SyntaxKind::SassOptionalSemicolon:
-  case SyntaxKind::IfBranchSemicolon:
-  case SyntaxKind::LessDetachedRuleset:
-  case SyntaxKind::LessJavaScriptEscape:
-  case SyntaxKind::TemplatePlaceholder:
-    return true;
-  default:
-    return false;
+constexpr std::array<uint16_t, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> ROLES = [] {
+  std::array<uint16_t, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> roles{};
+  const auto set = [&](SyntaxKind kind, uint16_t bits) {
+    roles[zavel_syntax::into_raw(kind)] |= bits;
+  };
+  for (uint16_t group = 0; group < std::size(GROUPS); ++group) {
+    set(GROUPS[group].opener, role::OPENS | group);
+    set(GROUPS[group].closer, role::CLOSES | group);
   }
+  set(SyntaxKind::Semicolon, role::SEMICOLON);
+  for (const SyntaxKind kind :
+       {SyntaxKind::BadString, SyntaxKind::BadUrl, SyntaxKind::Cdo, SyntaxKind::Cdc,
+        SyntaxKind::ScssSilentComment, SyntaxKind::IfBranchSemicolon,
+        SyntaxKind::LessDetachedRuleset, SyntaxKind::LessJavaScriptEscape,
+        SyntaxKind::TemplatePlaceholder}) {
+    set(kind, role::UNSURE);
+  }
+  for (const SyntaxKind kind : {SyntaxKind::SassIndentedNewline, SyntaxKind::SassIndent,
+                                SyntaxKind::SassDedent, SyntaxKind::SassOptionalSemicolon}) {
+    set(kind, role::INDENTATION);
+  }
+  for (const SyntaxKind kind :
+       {SyntaxKind::LeftParen, SyntaxKind::LessMixinGuardWhen, SyntaxKind::KeywordWhen}) {
+    set(kind, role::LESS_MIXIN);
+  }
+  return roles;
+}();
+
+uint16_t role_of(SyntaxKind kind) {
+  const uint32_t raw = zavel_syntax::into_raw(kind);
+  assert(raw < ROLES.size() && "a token's kind is a kind");
+  return ROLES[raw];
 }
 
 // Whether `text` is `word` under ASCII case folding.
@@ -105,7 +140,9 @@ public:
         ++at;
         continue;
       }
-      if (is_closer(first.kind) || opens_css_module_block(tokens_, at)) return false;
+      if ((role_of(first.kind) & role::CLOSES) != 0 || opens_css_module_block(tokens_, at)) {
+        return false;
+      }
       const bool is_at_rule = first.kind == SyntaxKind::AtKeyword;
       const bool is_control = is_at_rule && is_scss_like() && is_scss_control_rule(first.text);
       if (is_at_rule && !is_control && is_unsure_at_rule(first.text)) return false;
@@ -149,27 +186,32 @@ private:
                                           const lex_cache::LexToken& first) {
     Statement statement;
     open_.clear();
+    // A Less mixin definition or guarded rule is no plain style rule; only
+    // the prelude of a statement that is no at-rule can be one.
+    uint16_t refused = role::UNSURE | role::INDENTATION;
+    if (dialect_ == StyleDialect::Less && first.kind != SyntaxKind::AtKeyword) {
+      refused |= role::LESS_MIXIN;
+    }
     for (std::size_t last = at; last < end; ++last) {
-      const SyntaxKind kind = tokens_[last].kind;
-      if (is_unsure(kind)) return std::nullopt;
-      if (open_.empty() && kind == SyntaxKind::Semicolon) {
+      const uint16_t bits = role_of(tokens_[last].kind);
+      if (bits == 0) continue;
+      if ((bits & refused) != 0) return std::nullopt;
+      if ((bits & role::SEMICOLON) != 0) {
+        if (!open_.empty()) continue;
         statement.last = last;
         return statement;
       }
-      // A Less mixin definition or guarded rule: not a plain style rule.
-      if (dialect_ == StyleDialect::Less && !statement.block_open &&
-          first.kind != SyntaxKind::AtKeyword &&
-          (kind == SyntaxKind::LeftParen || kind == SyntaxKind::LessMixinGuardWhen ||
-           kind == SyntaxKind::KeywordWhen)) {
-        return std::nullopt;
-      }
-      if (const std::optional<SyntaxKind> closer = closer_of(kind)) {
-        if (open_.empty() && kind == SyntaxKind::LeftBrace) statement.block_open = last;
-        open_.push_back(*closer);
+      const auto group = static_cast<uint8_t>(bits & role::GROUP);
+      if ((bits & role::OPENS) != 0) {
+        if (open_.empty() && group == BLOCK_GROUP) {
+          statement.block_open = last;
+          refused &= ~role::LESS_MIXIN;
+        }
+        open_.push_back(group);
         continue;
       }
-      if (!is_closer(kind)) continue;
-      if (open_.empty() || open_.back() != kind) return std::nullopt;
+      if ((bits & role::CLOSES) == 0) continue;
+      if (open_.empty() || open_.back() != group) return std::nullopt;
       open_.pop_back();
       if (open_.empty() && statement.block_open) {
         statement.last = last;
@@ -183,9 +225,8 @@ private:
   const lex_cache::LexTokenList& tokens_;
   StyleDialect dialect_;
   std::vector<TransformTextLocalWindowV0> roots_;
-  // The closers of the groups open inside the current statement, innermost
-  // last.
-  std::vector<SyntaxKind> open_;
+  // The groups open inside the current statement, innermost last.
+  std::vector<uint8_t> open_;
 };
 
 // The root rules of an indented Sass sheet: a statement whose line is
@@ -196,7 +237,7 @@ private:
 std::optional<std::vector<TransformTextLocalWindowV0>>
 indented_root_rule_spans(const lex_cache::LexTokenList& tokens) {
   std::vector<TransformTextLocalWindowV0> roots;
-  std::vector<SyntaxKind> open;
+  std::vector<uint8_t> open;  // the groups open in the statement, innermost last
   const std::size_t count = tokens.size();
   for (std::size_t at = 0; at < count;) {
     const lex_cache::LexToken first = tokens[at];
@@ -215,12 +256,10 @@ indented_root_rule_spans(const lex_cache::LexTokenList& tokens) {
     bool has_block = false;
     for (; last < count; ++last) {
       const SyntaxKind kind = tokens[last].kind;
-      if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-          (is_unsure(kind) && kind != SyntaxKind::SassIndentedNewline &&
-           kind != SyntaxKind::SassIndent && kind != SyntaxKind::SassDedent &&
-           kind != SyntaxKind::SassOptionalSemicolon)) {
-        return std::nullopt;
-      }
+      const uint16_t bits = role_of(kind);
+      const auto group = static_cast<uint8_t>(bits & role::GROUP);
+      const bool is_group = (bits & (role::OPENS | role::CLOSES)) != 0;
+      if ((bits & role::UNSURE) != 0 || (is_group && group == BLOCK_GROUP)) return std::nullopt;
       if (kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassDedent) {
         if (!open.empty()) return std::nullopt;
         if (kind == SyntaxKind::SassIndent) {
@@ -236,12 +275,12 @@ indented_root_rule_spans(const lex_cache::LexTokenList& tokens) {
           (kind == SyntaxKind::SassOptionalSemicolon || kind == SyntaxKind::Semicolon)) {
         break;
       }
-      if (const std::optional<SyntaxKind> closer = closer_of(kind)) {
-        open.push_back(*closer);
+      if ((bits & role::OPENS) != 0) {
+        open.push_back(group);
         continue;
       }
-      if (!is_closer(kind)) continue;
-      if (open.empty() || open.back() != kind) return std::nullopt;
+      if ((bits & role::CLOSES) == 0) continue;
+      if (open.empty() || open.back() != group) return std::nullopt;
       open.pop_back();
     }
     if (last == count) return std::nullopt;
