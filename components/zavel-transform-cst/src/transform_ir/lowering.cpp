@@ -479,10 +479,12 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
 TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
                                             zavel_syntax::StyleDialect dialect,
                                             std::string_view label,
-                                            const zavel_parser::parse::ParseResult& parse,
+                                            zavel_parser::parse::ParseResult parse,
                                             const ParsedStyleFacts* facts) {
-  return lower_with(source, dialect, label,
-                    [&](TransformIrV0& ir) { return read_candidates(ir, parse, facts); });
+  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+    const zavel_parser::parse::ParseResult read = std::move(parse);
+    return read_candidates(ir, read, facts);
+  });
 }
 
 std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root) {
