@@ -11,6 +11,7 @@
 #include <cassert>
 #include <charconv>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -174,35 +175,42 @@ std::vector<NamedSpan> names_of_facts(facts::ParsedStyleFacts& style_facts) {
   return names;
 }
 
-// How often each semantic key came so far. Sized for every node up front,
-// so it never grows; a flat table rather than a node per key, since a large
-// sheet names tens of thousands of distinct keys, and each slot keeps the
-// key's hash so that a probe compares texts only on equal hashes.
+// How often each semantic key of a node list came so far. Sized for every
+// node up front, so it never grows; a flat table rather than a node per
+// key, since a large sheet names tens of thousands of distinct keys. A slot
+// is twelve bytes, part of the key's hash beside the node that holds the
+// key, so that a probe reads a key only on equal hashes.
 class OccurrenceTable {
 public:
-  explicit OccurrenceTable(std::size_t keys)
-      : slots_(std::bit_ceil(std::max<std::size_t>(2 * keys, 2))) {}
+  explicit OccurrenceTable(std::span<const StableTransformIrNodeV0> nodes)
+      : nodes_(nodes), slots_(std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 2))) {
+    assert(nodes.size() < UINT32_MAX && "more nodes than a slot counts");
+  }
 
-  /// The number of earlier calls with `key`, which must outlive the table.
-  uint64_t next(std::string_view key) {
+  /// The number of earlier calls with a node of the semantic key of node
+  /// `at`, which the table holds a view of.
+  uint64_t next(std::size_t at) {
+    const std::string_view key = nodes_[at].semantic_key;
     const std::size_t hash = std::hash<std::string_view>{}(key);
+    const auto short_hash = static_cast<uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots_[at];
+    for (std::size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+      Slot& slot = slots_[probe];
       if (slot.seen == 0) {
-        slot = {.key = key, .hash = hash, .seen = 1};
+        slot = {.hash = short_hash, .seen = 1, .node = static_cast<uint32_t>(at)};
         return 0;
       }
-      if (slot.hash == hash && slot.key == key) return slot.seen++;
+      if (slot.hash == short_hash && nodes_[slot.node].semantic_key == key) return slot.seen++;
     }
   }
 
 private:
   struct Slot {
-    std::string_view key;
-    std::size_t hash = 0;
-    uint64_t seen = 0;  // 0: a free slot
+    uint32_t hash = 0;  // the hash bits that do not pick the slot
+    uint32_t seen = 0;  // 0: a free slot
+    uint32_t node = 0;  // the first node with the key
   };
+  std::span<const StableTransformIrNodeV0> nodes_;
   std::vector<Slot> slots_;  // open addressing, at most half full; the size a power of two
 };
 
@@ -243,13 +251,13 @@ number_ordered_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   anchors.reserve(nodes.size());
   // The occurrence counts only earlier nodes with the same semantic key,
   // which is what keeps the additive keys of a name when unrelated names
-  // come and go. The table holds views into the nodes' own semantic keys,
-  // which stay put while the walk only sets other fields.
-  OccurrenceTable occurrences(nodes.size());
+  // come and go. The table reads the nodes' own semantic keys, which stay
+  // put while the walk only sets other fields.
+  OccurrenceTable occurrences(nodes);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     StableTransformIrNodeV0& node = nodes[i];
     node.node_id.assign("ir:").append(Decimal(i).view());
-    node.set_additive_node_key_seed(occurrences.next(node.semantic_key));
+    node.set_additive_node_key_seed(occurrences.next(i));
     node.provenance_anchor_index = i;
     anchors.push_back({.node_id = node.node_id,
                        .semantic_key = node.semantic_key,
