@@ -5,6 +5,7 @@
 // So the artifact for the three minifying passes should cost about one
 // `StableIr` build, and `IdentityPlan` (the check alone, over a built IR) a
 // small fraction of it.
+#include "heap_window.hpp"
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/cst_artifact.hpp"
 #include "zavel-transform-cst/src/rewrite_verification.hpp"
@@ -12,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,7 +77,32 @@ void BM_CstArtifact(benchmark::State& state) {
                           static_cast<int64_t>(sheet->size()));
 }
 
+// The one parse that gives an execution its input's IR and stable nodes, as
+// the most heap it holds at once per input byte: the parse tree, the facts,
+// the IR and the stable nodes are never all held together.
+void BM_StableAndLoweredPeakHeap(benchmark::State& state) {
+  const std::optional<std::string> sheet = real_world_sheet(state);
+  if (!sheet) return;
+  std::size_t peak = 0;
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    const zavel_bench::HeapWindow heap;
+    const cst::stable_ir::StableAndLoweredTransformIrV0 both =
+        cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(*sheet, StyleDialect::Css,
+                                                                          "bench", "bench");
+    benchmark::DoNotOptimize(both.lowered.nodes.data());
+    peak = std::max(peak, heap.peak());
+    kept = heap.retained();
+  }
+  const auto bytes = static_cast<double>(sheet->size());
+  state.counters["peak_B/src_B"] = static_cast<double>(peak) / bytes;
+  state.counters["kept_B/src_B"] = static_cast<double>(kept) / bytes;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+}
+
 BENCHMARK(BM_StableIr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableAndLoweredPeakHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentityPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CstArtifact)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <charconv>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,21 @@ static_assert(std::size(KIND_IDS) == STABLE_IR_NODE_KIND_COUNT);
 // plain FNV-1a hashes of the same texts elsewhere in the engine.
 constexpr uint64_t NODE_KEY_FNV_STATE = 0xdf39e52a0a73260a;
 constexpr unsigned char NODE_KEY_SEPARATOR = 0xFF;
+
+// The decimal digits of a number, without a heap block.
+class Decimal {
+public:
+  explicit Decimal(uint64_t value) {
+    const auto [end, error] = std::to_chars(std::begin(digits_), std::end(digits_), value);
+    assert(error == std::errc() && "20 digits hold every 64-bit number");
+    size_ = static_cast<std::size_t>(end - digits_);
+  }
+  std::string_view view() const { return {digits_, size_}; }
+
+private:
+  char digits_[20];
+  std::size_t size_ = 0;
+};
 
 Kind variable_node_kind(facts::ParsedVariableFactKind kind) {
   switch (kind) {
@@ -94,18 +110,28 @@ Kind icss_node_kind(facts::ParsedIcssFactKind kind) {
   return Kind::IcssExportName;
 }
 
-// One node per name fact. Includes, extend targets, placeholder definitions
+// A name fact on its way to a node: the sort moves these small records,
+// and each node, a large record, is then made once in its place.
+struct NamedSpan {
+  std::string label;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  Kind kind = Kind::ClassSelector;
+};
+
+// One name per name fact. Includes, extend targets, placeholder definitions
 // and the edge lists name nothing the other lists do not, so they give none.
 // The names move out of the facts into the labels.
-std::vector<StableTransformIrNodeV0> nodes_of_facts(facts::ParsedStyleFacts& style_facts) {
-  std::vector<StableTransformIrNodeV0> nodes;
-  nodes.reserve(style_facts.selectors.size() + style_facts.variables.size() +
+std::vector<NamedSpan> names_of_facts(facts::ParsedStyleFacts& style_facts) {
+  std::vector<NamedSpan> names;
+  names.reserve(style_facts.selectors.size() + style_facts.variables.size() +
                 style_facts.sass_symbols.size() + style_facts.sass_module_edges.size() +
                 style_facts.animations.size() + style_facts.css_module_values.size() +
                 style_facts.css_module_composes.size() + style_facts.icss.size() +
                 style_facts.at_rules.size());
-  const auto push = [&nodes](Kind kind, std::string label, const auto& fact) {
-    push_ir_node(nodes, kind, std::move(label), fact.start, fact.end);
+  const auto push = [&names](Kind kind, std::string label, const auto& fact) {
+    names.push_back(
+        {.label = std::move(label), .start = fact.start, .end = fact.end, .kind = kind});
   };
   for (facts::ParsedSelectorFact& fact : style_facts.selectors) {
     const Kind kind = fact.kind == facts::ParsedSelectorFactKind::Class ? Kind::ClassSelector
@@ -146,92 +172,92 @@ std::vector<StableTransformIrNodeV0> nodes_of_facts(facts::ParsedStyleFacts& sty
   for (facts::ParsedAtRuleFact& fact : style_facts.at_rules) {
     push(Kind::AtRule, std::move(fact.name), fact);
   }
-  return nodes;
+  return names;
 }
 
-// How often each semantic key came so far. Sized for every node up front,
-// so it never grows; a flat table rather than a node per key, since a large
-// sheet names tens of thousands of distinct keys, and each slot keeps the
-// key's hash so that a probe compares texts only on equal hashes.
+// How often each semantic key of a node list came so far. Sized for every
+// node up front, so it never grows; a flat table rather than a node per
+// key, since a large sheet names tens of thousands of distinct keys. A slot
+// is twelve bytes, part of the key's hash beside the node that holds the
+// key, so that a probe reads a key only on equal hashes.
 class OccurrenceTable {
 public:
-  explicit OccurrenceTable(std::size_t keys)
-      : slots_(std::bit_ceil(std::max<std::size_t>(2 * keys, 2))) {}
+  explicit OccurrenceTable(std::span<const StableTransformIrNodeV0> nodes)
+      : nodes_(nodes), slots_(std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 2))) {
+    assert(nodes.size() < UINT32_MAX && "more nodes than a slot counts");
+  }
 
-  /// The number of earlier calls with `key`, which must outlive the table.
-  uint64_t next(std::string_view key) {
+  /// The number of earlier calls with a node of the semantic key of node
+  /// `at`, which the table holds a view of.
+  uint64_t next(std::size_t at) {
+    const std::string_view key = nodes_[at].semantic_key;
     const std::size_t hash = std::hash<std::string_view>{}(key);
+    const auto short_hash = static_cast<uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots_[at];
+    for (std::size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+      Slot& slot = slots_[probe];
       if (slot.seen == 0) {
-        slot = {.key = key, .hash = hash, .seen = 1};
+        slot = {.hash = short_hash, .seen = 1, .node = static_cast<uint32_t>(at)};
         return 0;
       }
-      if (slot.hash == hash && slot.key == key) return slot.seen++;
+      if (slot.hash == short_hash && nodes_[slot.node].semantic_key == key) return slot.seen++;
     }
   }
 
 private:
   struct Slot {
-    std::string_view key;
-    std::size_t hash = 0;
-    uint64_t seen = 0;  // 0: a free slot
+    uint32_t hash = 0;  // the hash bits that do not pick the slot
+    uint32_t seen = 0;  // 0: a free slot
+    uint32_t node = 0;  // the first node with the key
   };
+  std::span<const StableTransformIrNodeV0> nodes_;
   std::vector<Slot> slots_;  // open addressing, at most half full; the size a power of two
 };
 
-}  // namespace
+// Where an item stands and what orders it: span, kind, then its label,
+// which only ties on all three read.
+struct SortKey {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::size_t position = 0;
+  Kind kind = Kind::ClassSelector;
+};
 
-std::vector<TransformCstProvenanceAnchorV0>
-number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
-  // The key is total but for nodes equal in all four parts, which are
-  // interchangeable; the push position, compared last, keeps even those in
-  // push order, as a stable sort would. The sort moves small records that
-  // hold the span and kind, so that only ties on all three read the labels
-  // in the nodes; each node then moves once, since a node is large. Facts
-  // come in one sorted list per family, which the sort merges.
-  struct SortKey {
-    uint64_t start = 0;
-    uint64_t end = 0;
-    std::size_t position = 0;
-    Kind kind = Kind::ClassSelector;
-  };
-  std::vector<SortKey> keys;
-  keys.reserve(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    keys.push_back({.start = nodes[i].source_span_start,
-                    .end = nodes[i].source_span_end,
-                    .position = i,
-                    .kind = nodes[i].kind});
-  }
-  const auto comes_before = [&nodes](const SortKey& a, const SortKey& b) {
+// Sorts `keys` into node order, reading the label of the item at a position
+// from `label_of`; whether they were out of order. The order is total but
+// for items equal in all four parts, which are interchangeable; the
+// position, compared last, keeps even those as given, as a stable sort
+// would. Facts come in one sorted list per family, which the sort merges.
+template <class LabelOf> bool sort_into_node_order(std::vector<SortKey>& keys, LabelOf label_of) {
+  const auto comes_before = [&label_of](const SortKey& a, const SortKey& b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.end != b.end) return a.end < b.end;
     if (a.kind != b.kind) return a.kind < b.kind;
-    const std::string& a_label = nodes[a.position].label;
-    const std::string& b_label = nodes[b.position].label;
+    const std::string_view a_label = label_of(a.position);
+    const std::string_view b_label = label_of(b.position);
     if (a_label != b_label) return a_label < b_label;
     return a.position < b.position;
   };
-  if (!std::ranges::is_sorted(keys, comes_before)) {
-    base::sort_by_runs(keys, comes_before);
-    std::vector<StableTransformIrNodeV0> sorted;
-    sorted.reserve(nodes.size());
-    for (const SortKey& key : keys) sorted.push_back(std::move(nodes[key.position]));
-    nodes = std::move(sorted);
-  }
+  if (std::ranges::is_sorted(keys, comes_before)) return false;
+  base::sort_by_runs(keys, comes_before);
+  return true;
+}
+
+// Gives node i of `nodes`, which are in node order, the id "ir:" i, anchor
+// index i and its seed, and answers the anchors.
+std::vector<TransformCstProvenanceAnchorV0>
+number_ordered_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   std::vector<TransformCstProvenanceAnchorV0> anchors;
   anchors.reserve(nodes.size());
   // The occurrence counts only earlier nodes with the same semantic key,
   // which is what keeps the additive keys of a name when unrelated names
-  // come and go. The table holds views into the nodes' own semantic keys,
-  // which stay put while the walk only sets other fields.
-  OccurrenceTable occurrences(nodes.size());
+  // come and go. The table reads the nodes' own semantic keys, which stay
+  // put while the walk only sets other fields.
+  OccurrenceTable occurrences(nodes);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     StableTransformIrNodeV0& node = nodes[i];
-    node.node_id = "ir:" + std::to_string(i);
-    node.set_additive_node_key_seed(occurrences.next(node.semantic_key));
+    node.node_id.assign("ir:").append(Decimal(i).view());
+    node.set_additive_node_key_seed(occurrences.next(i));
     node.provenance_anchor_index = i;
     anchors.push_back({.node_id = node.node_id,
                        .semantic_key = node.semantic_key,
@@ -242,44 +268,85 @@ number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   return anchors;
 }
 
+}  // namespace
+
+std::vector<TransformCstProvenanceAnchorV0>
+number_stable_ir_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
+  std::vector<SortKey> keys;
+  keys.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    keys.push_back({.start = nodes[i].source_span_start,
+                    .end = nodes[i].source_span_end,
+                    .position = i,
+                    .kind = nodes[i].kind});
+  }
+  if (sort_into_node_order(
+          keys, [&nodes](std::size_t i) -> std::string_view { return nodes[i].label; })) {
+    std::vector<StableTransformIrNodeV0> sorted;
+    sorted.reserve(nodes.size());
+    for (const SortKey& key : keys) sorted.push_back(std::move(nodes[key.position]));
+    nodes = std::move(sorted);
+  }
+  return number_ordered_nodes(nodes);
+}
+
 std::string_view stable_ir_node_kind_id(StableTransformIrNodeKindV0 kind) {
   const auto index = static_cast<std::size_t>(kind);
   assert(index < std::size(KIND_IDS) && "unknown stable IR node kind");
   return KIND_IDS[index];
 }
 
-std::string StableNodeKeySeedV0::materialize_text() const {
-  return semantic_key + "#" + std::to_string(occurrence);
+namespace {
+
+std::string node_key_text(std::string_view semantic_key, uint64_t occurrence) {
+  const Decimal decimal(occurrence);
+  std::string text;
+  text.reserve(semantic_key.size() + 1 + decimal.view().size());
+  text.append(semantic_key).append("#").append(decimal.view());
+  return text;
 }
 
-uint64_t StableNodeKeySeedV0::materialize_u64() const {
+uint64_t node_key_u64(std::string_view semantic_key, uint64_t occurrence) {
   base::Fnv1a64 hash{.state = NODE_KEY_FNV_STATE};
   hash.add(semantic_key);
   hash.add_byte(NODE_KEY_SEPARATOR);
   hash.add_byte('#');
   hash.add_byte(NODE_KEY_SEPARATOR);
-  char digits[20];
-  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), occurrence);
-  assert(error == std::errc() && "20 digits hold every 64-bit number");
-  hash.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  hash.add(Decimal(occurrence).view());
   hash.add_byte(NODE_KEY_SEPARATOR);
   return hash.state;
 }
 
+}  // namespace
+
+std::string StableNodeKeySeedV0::materialize_text() const {
+  return node_key_text(semantic_key, occurrence);
+}
+
+uint64_t StableNodeKeySeedV0::materialize_u64() const {
+  return node_key_u64(semantic_key, occurrence);
+}
+
 void StableTransformIrNodeV0::set_additive_node_key_seed(uint64_t occurrence) {
-  seed_ = StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = occurrence};
+  occurrence_ = occurrence;
   node_key_.reset();
   node_key_u64_.reset();
 }
 
+std::optional<StableNodeKeySeedV0> StableTransformIrNodeV0::seed() const {
+  if (!occurrence_) return std::nullopt;
+  return StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = *occurrence_};
+}
+
 std::optional<std::string_view> StableTransformIrNodeV0::additive_node_key() const& {
-  if (!seed_) return std::nullopt;
-  return std::string_view(node_key_.get_or_init([this] { return seed_->materialize_text(); }));
+  if (!occurrence_) return std::nullopt;
+  return std::string_view(
+      node_key_.get_or_init([this] { return node_key_text(semantic_key, *occurrence_); }));
 }
 
 std::optional<uint64_t> StableTransformIrNodeV0::additive_node_key_u64() const {
-  if (!seed_) return std::nullopt;
-  return node_key_u64_.get_or_init([this] { return seed_->materialize_u64(); });
+  if (!occurrence_) return std::nullopt;
+  return node_key_u64_.get_or_init([this] { return node_key_u64(semantic_key, *occurrence_); });
 }
 
 void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIrNodeKindV0 kind,
@@ -300,8 +367,23 @@ namespace {
 StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
                                        std::string_view source, zavel_syntax::StyleDialect dialect,
                                        std::string_view semantic_signature) {
-  std::vector<StableTransformIrNodeV0> nodes = nodes_of_facts(style_facts);
-  std::vector<TransformCstProvenanceAnchorV0> anchors = number_stable_ir_nodes(nodes);
+  std::vector<NamedSpan> names = names_of_facts(style_facts);
+  std::vector<SortKey> keys;
+  keys.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    keys.push_back(
+        {.start = names[i].start, .end = names[i].end, .position = i, .kind = names[i].kind});
+  }
+  sort_into_node_order(keys,
+                       [&names](std::size_t i) -> std::string_view { return names[i].label; });
+  std::vector<StableTransformIrNodeV0> nodes;
+  nodes.reserve(names.size());
+  for (const SortKey& key : keys) {
+    NamedSpan& name = names[key.position];
+    push_ir_node(nodes, name.kind, std::move(name.label), name.start, name.end);
+  }
+  names = {};
+  std::vector<TransformCstProvenanceAnchorV0> anchors = number_ordered_nodes(nodes);
   const uint64_t node_count = nodes.size();
   return StableTransformIrV0{.semantic_signature = std::string(semantic_signature),
                              .nodes = std::move(nodes),
@@ -324,13 +406,14 @@ StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view sourc
 StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     std::string_view semantic_signature, std::string_view label) {
-  const zavel_parser::parse::ParseResult parse =
+  zavel_parser::parse::ParseResult parse =
       zavel_parser::facts::parse_style_fact_source(source, dialect);
   facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
-  // Lowering reads the facts before the stable nodes take their names.
-  transform_ir::TransformIrV0 lowered =
-      transform_ir::lowering::lower_transform_ir_from_parse(source, dialect, label, parse,
-                                                            &style_facts);
+  // Lowering reads the facts before the stable nodes take their names, and
+  // lets the parse go before it makes its nodes, so that the tree, the IR
+  // and the stable nodes are never held at once.
+  transform_ir::TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_parse(
+      source, dialect, label, std::move(parse), &style_facts);
   return {.stable = stable_ir_of_facts(style_facts, source, dialect, semantic_signature),
           .lowered = std::move(lowered)};
 }

@@ -93,11 +93,14 @@ public:
   uint64_t provenance_anchor_index = 0;
   StableTransformIrNodeKindV0 kind = StableTransformIrNodeKindV0::ClassSelector;
 
-  /// Seeds the additive key with (a copy of the semantic key, `occurrence`)
-  /// and empties both key caches.
+  /// Seeds the additive key with (the semantic key, `occurrence`) and
+  /// empties both key caches. The seed reads the semantic key as it stands,
+  /// so a node whose semantic key changes is seeded again.
   void set_additive_node_key_seed(uint64_t occurrence);
 
-  const std::optional<StableNodeKeySeedV0>& seed() const { return seed_; }
+  /// The seed: (the semantic key, the occurrence given when seeding); none
+  /// before seeding.
+  std::optional<StableNodeKeySeedV0> seed() const;
 
   /// The text key of the seed, computed on first use and kept; none without
   /// a seed. The view is into the node and lives until it is reseeded.
@@ -111,7 +114,9 @@ public:
   bool operator==(const StableTransformIrNodeV0&) const = default;
 
 private:
-  std::optional<StableNodeKeySeedV0> seed_{};
+  // The occurrence alone: the seed's key is the node's own, and a copy of it
+  // in every node of a sheet would be a heap block per name.
+  std::optional<uint64_t> occurrence_{};
   base::OnceCell<std::string> node_key_{};
   base::OnceCell<uint64_t> node_key_u64_{};
 };

@@ -12,9 +12,11 @@ using json_writer::JsonSink;
 using Node = StableTransformIrNodeV0;
 static constexpr auto NODE = json_record::table<Node>(
     field("nodeId", &Node::node_id),
-    when([](const Node& node) { return node.seed().has_value(); },
+    // Asking for the keys tells whether the node is seeded without a copy of
+    // its seed, and keeps the keys the fields then write.
+    when([](const Node& node) { return node.additive_node_key().has_value(); },
          computed("nodeKey", [](const Node& node) { return *node.additive_node_key(); })),
-    when([](const Node& node) { return node.seed().has_value(); },
+    when([](const Node& node) { return node.additive_node_key_u64().has_value(); },
          computed("nodeKeyU64", [](const Node& node) { return *node.additive_node_key_u64(); })),
     field("kind", &Node::kind),
     computed("kindId", [](const Node& node) { return stable_ir_node_kind_id(node.kind); }),

@@ -2,6 +2,7 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-parser/src/tree_kinds.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-transform-cst/src/transform_ir/span_search.hpp"
 
@@ -415,6 +416,67 @@ TEST(LoweringDifferential, AgreesWithTheDefinitionsOnGeneratedSheets) {
     for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
       expect_blocks_and_parents_as_defined(
           lower_transform_ir_from_source(source, dialect, "generated"));
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The first `{` and the last `}` below `node`, and the block of every node
+// below and including it, as `collect_structural_block_spans` defines them.
+struct ReferenceBraces {
+  std::optional<green_tree::TextRange> first_open;
+  std::optional<green_tree::TextRange> last_close;
+};
+
+ReferenceBraces reference_blocks(const green_tree::SyntaxNode& node,
+                                 std::vector<IrBlockSpanV0>& blocks) {
+  ReferenceBraces braces;
+  for (const green_tree::SyntaxElement& child : node.children_with_tokens()) {
+    ReferenceBraces inner;
+    if (const std::optional<green_tree::SyntaxNode> below = child.as_node()) {
+      inner = reference_blocks(*below, blocks);
+    } else {
+      const zavel_syntax::SyntaxKind kind = zavel_parser::tree_kinds::kind_of(child.kind());
+      if (kind == zavel_syntax::SyntaxKind::LeftBrace) inner.first_open = child.text_range();
+      if (kind == zavel_syntax::SyntaxKind::RightBrace) inner.last_close = child.text_range();
+    }
+    if (!braces.first_open) braces.first_open = inner.first_open;
+    if (inner.last_close) braces.last_close = inner.last_close;
+  }
+  if (braces.first_open && braces.last_close &&
+      braces.first_open->end <= braces.last_close->start) {
+    blocks.push_back({.start = node.text_range().start,
+                      .open_start = braces.first_open->start,
+                      .open_end = braces.first_open->end,
+                      .close_start = braces.last_close->start,
+                      .close_end = braces.last_close->end});
+  }
+  return braces;
+}
+
+// Braces inside declaration values and wrapped by nodes of tokens alone (a
+// custom property's value, a Less detached ruleset, a stray brace) own and
+// close blocks like any others.
+TEST(LoweringDifferential, BlockSpansAreEveryNodesFirstAndLastBraces) {
+  std::vector<std::string> sources = {"a { --x: { b: c }; d: e }",
+                                      "a { --x: {}; }",
+                                      ":root{--y:{}}",
+                                      "@d: { a: b }; .c { @d(); }",
+                                      "a { b: } } c { d: { e }",
+                                      "}{",
+                                      "a{{}}",
+                                      "@media x { a { --z: [{}] } }"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) sources.push_back(generated_sheet(random));
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+      std::vector<IrBlockSpanV0> expected;
+      reference_blocks(zavel_parser::parse::parse_only(source, dialect).syntax()->root(), expected);
+      std::ranges::sort(expected);
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      EXPECT_EQ(lower_transform_ir_from_source(source, dialect, "braces").block_spans, expected);
+      EXPECT_EQ(structural_block_spans_for_source(source, dialect), expected);
     }
     if (::testing::Test::HasFailure()) return;
   }

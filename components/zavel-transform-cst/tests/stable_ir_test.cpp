@@ -153,6 +153,26 @@ TEST(StableIr, NodesSortBySpanThenKindThenLabelBytes) {
                                                         .source_span_end = 5}));
 }
 
+TEST(StableIr, TheBuilderNumbersItsNodesAsNumberingThemPushedInAnyOrderDoes) {
+  // Names on one span (a selector's class twice, a keyframes name and its
+  // use) tie on span and kind, where only the label or the push order
+  // decides.
+  for (const std::string_view source :
+       {".a.a.b { animation: k } @keyframes k { to { c: d } } .b { --x: var(--x) }",
+        "@value v: red; :export { v: v } .c { composes: d e from './f.css'; }"}) {
+    SCOPED_TRACE(source);
+    const StableTransformIrV0 built = build(source);
+    std::vector<StableTransformIrNodeV0> pushed;
+    for (auto node = built.nodes.rbegin(); node != built.nodes.rend(); ++node) {
+      push_ir_node(pushed, node->kind, node->label, node->source_span_start,
+                   node->source_span_end);
+    }
+    EXPECT_EQ(number_stable_ir_nodes(pushed), built.provenance_anchors);
+    EXPECT_EQ(pushed, built.nodes);
+    EXPECT_EQ(node_keys({.nodes = pushed}), node_keys(built));
+  }
+}
+
 TEST(StableIr, OneParseGivesTheStableIrAndTheLoweringOfTwoCalls) {
   struct Case {
     std::string_view source;

@@ -109,11 +109,27 @@ public:
     // The walk is bound by loading nodes the parse left out of the cache;
     // asking for the children while this node's first are walked overlaps
     // those loads.
+    bool tokens_only = true;
+    bool braced = false;
     for (const green_tree::GreenChild& child : node.green->children()) {
-      if (const green_tree::GreenNode* inner = child.as_node()) __builtin_prefetch(inner);
+      if (const green_tree::GreenNode* inner = child.as_node()) {
+        __builtin_prefetch(inner);
+        tokens_only = false;
+      } else {
+        const green_tree::RawKind kind = child.kind();
+        braced = braced || kind == LEFT_BRACE || kind == RIGHT_BRACE;
+      }
+    }
+    if (extras_ == ScanExtras::Candidates) note_candidate(node);
+    // Most nodes wrap a token or a few (a name, a number, a keyword). One
+    // without a brace owns no block and gives no `{` or `}` to the nodes
+    // around it, so its tokens are not walked: measuring each would read
+    // the token text table for nothing. The root always is, since leaving
+    // it settles the scan; and every token counts at a statement's end.
+    if (tokens_only && !braced && !open_.empty() && extras_ != ScanExtras::StatementEnd) {
+      return false;
     }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
-    if (extras_ == ScanExtras::Candidates) note_candidate(node);
     return true;
   }
 
@@ -159,6 +175,11 @@ public:
   }
 
 private:
+  static constexpr auto LEFT_BRACE =
+      static_cast<green_tree::RawKind>(zavel_syntax::into_raw(SyntaxKind::LeftBrace));
+  static constexpr auto RIGHT_BRACE =
+      static_cast<green_tree::RawKind>(zavel_syntax::into_raw(SyntaxKind::RightBrace));
+
   // Plain words, no optional: a node is pushed for every node of the tree,
   // and an engaged flag written as a byte and read back in a wider word
   // stalls the copy.
@@ -479,10 +500,12 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
 TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
                                             zavel_syntax::StyleDialect dialect,
                                             std::string_view label,
-                                            const zavel_parser::parse::ParseResult& parse,
+                                            zavel_parser::parse::ParseResult parse,
                                             const ParsedStyleFacts* facts) {
-  return lower_with(source, dialect, label,
-                    [&](TransformIrV0& ir) { return read_candidates(ir, parse, facts); });
+  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+    const zavel_parser::parse::ParseResult read = std::move(parse);
+    return read_candidates(ir, read, facts);
+  });
 }
 
 std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::SyntaxNode& root) {

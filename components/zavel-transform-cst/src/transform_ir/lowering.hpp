@@ -54,11 +54,13 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
 
 /// `lower_transform_ir_from_source` read from `parse`, a parse of `source`
 /// in `dialect`, instead of parsing again; `facts`, when given, are the
-/// facts of that parse. Byte-identical to lowering the source. Thread-safe.
+/// facts of that parse. The parse is let go of before the nodes are made,
+/// since it is the largest structure of a lowering. Byte-identical to
+/// lowering the source. Thread-safe.
 TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
                                             zavel_syntax::StyleDialect dialect,
                                             std::string_view label,
-                                            const zavel_parser::parse::ParseResult& parse,
+                                            zavel_parser::parse::ParseResult parse,
                                             const zavel_parser::facts::ParsedStyleFacts* facts);
 
 /// Every brace-delimited block below and including `root`: for each node

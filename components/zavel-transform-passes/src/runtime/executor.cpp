@@ -278,8 +278,7 @@ private:
     } else {
       const bool keeps_input = observed || lane.lane == TransformPassLane::Structural;
       // The pass may change the IR in place: the copy is put back whenever
-      // its edit is not kept. Copy-assigning into the kept copy reuses its
-      // storage from pass to pass.
+      // its edit is not kept, and let go of once the pass is committed.
       if (keeps_input) input_ir_ = current_ir();
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
@@ -294,6 +293,10 @@ private:
                                         std::move(discharge_evidence)));
     carry_over_transform_pass_result(summary_, result);
     commit(result, splices);
+    // The passes between here and the next that keeps its input would hold
+    // a second IR of the sheet for nothing: the largest structure of a run
+    // after the IR itself.
+    input_ir_ = {};
     summary_.outcomes.push_back(result.draft.outcome());
   }
 
