@@ -87,6 +87,29 @@ TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
   }
 }
 
+// A text sink is handed each fact of the long lists as text formatted for
+// it, not as events: in either layout that text must be the sink's own.
+// Facts here hold strings that need escapes or are longer than a short
+// string, at-rule contexts two deep, an absent and a present BEM parent.
+TEST(IntermediateIndex, FormattedFactsAreTheSinksTextInEitherLayout) {
+  const std::string source = R"(@media (min-width: 1px) { @supports (display: grid) {
+  .card__title, .a-very-long-class-name-that-is-longer-than-a-short-string > .é {
+    --tab: "	"; --quote: "\"q\""; color: var(--tab, var(--quote));
+  }
+} }
+:root { --x: 1 } .b { margin: var(--x) }
+)";
+  for (const json_writer::Layout layout :
+       {json_writer::Layout::Pretty, json_writer::Layout::Compact}) {
+    SCOPED_TRACE(layout == json_writer::Layout::Pretty ? "pretty" : "compact");
+    json_writer::TextWriter record(layout);
+    write_json(record, summarize(source));
+    json_writer::TextWriter streamed(layout);
+    write_css_modules_intermediate(streamed, source, D::Css);
+    EXPECT_EQ(streamed.text(), record.text());
+  }
+}
+
 // Rules with selector lists, in the layout the runner writes. In the first
 // sheet each definition fact repeats its rule's whole header, a class first
 // met inside another name ("b" in "ab") gets no definition, suffixes resolve

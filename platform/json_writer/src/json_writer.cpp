@@ -297,6 +297,19 @@ inline char* put_short_string_literal(char* out, std::string_view value) {
 
 }  // namespace
 
+char* put_unsigned_decimal(char* out, uint64_t value) {
+  static_assert(MAX_UNSIGNED_DECIMAL_SIZE == MAX_INTEGER_SIZE);
+  return put_decimal(out, value);
+}
+
+char* put_string_literal(char* out, std::string_view value) {
+  if (value.size() <= SHORT_STRING) return put_short_string_literal(out, value);
+  *out++ = '"';
+  out = escape_into(out, value);
+  *out++ = '"';
+  return out;
+}
+
 void JsonSink::string_member(std::string_view name, std::string_view value) {
   key(name);
   string(value);
@@ -572,6 +585,20 @@ void TextFormatter::unsigned_integer_object(std::span<const UnsignedIntegerMembe
   if (!is_first && layout_ == Layout::Pretty) out = put_line_break(out, depth - 1);
   *out++ = '}';
   cursor_ = out;
+}
+
+std::size_t TextFormatter::begin_formatted_value() {
+  before_value();
+  return levels_.size();
+}
+
+void TextFormatter::append_formatted(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t step = std::min(text.size(), MAX_ROOM);
+    ensure_room(step);
+    cursor_ = std::copy_n(text.data(), step, cursor_);
+    text.remove_prefix(step);
+  }
 }
 
 TextWriter::TextWriter(Layout layout) : TextFormatter(layout) {

@@ -52,6 +52,24 @@ private:
   std::string_view text_;
 };
 
+/// The most bytes `put_unsigned_decimal` writes.
+inline constexpr std::size_t MAX_UNSIGNED_DECIMAL_SIZE = 20;
+
+/// Writes `value` in decimal at `out`, which has room for
+/// `MAX_UNSIGNED_DECIMAL_SIZE` bytes, and returns the end of what it wrote:
+/// the digits a text sink writes for it. For writers of records of fixed
+/// shape that format them themselves.
+char* put_unsigned_decimal(char* out, uint64_t value);
+
+/// The room `put_string_literal` needs for `value`: six bytes for each byte,
+/// the most an escape takes, and the quotes.
+constexpr std::size_t string_literal_room(std::string_view value) { return 6 * value.size() + 2; }
+
+/// Writes `value` quoted and escaped at `out`, which has room for
+/// `string_literal_room(value)` bytes, and returns the end of what it wrote:
+/// the literal a text sink writes for it.
+char* put_string_literal(char* out, std::string_view value);
+
 /// A member of an object whose value is an unsigned integer.
 struct UnsignedIntegerMember {
   PlainKey name;
@@ -141,6 +159,17 @@ public:
   void string_member(PlainKey name, std::string_view value) final;
   void unsigned_integer_member(PlainKey name, uint64_t value) final;
   void unsigned_integer_object(std::span<const UnsignedIntegerMember> members) final;
+
+  /// For a caller that formats a value of fixed shape itself, in `layout()`:
+  /// begins the next value as any value event does (the separator and line
+  /// break of an array's member; nothing after a key) and returns the depth
+  /// of the line the value starts on. In the pretty layout the value's
+  /// members are indented one level deeper and its closing bracket at that
+  /// depth. The caller then hands the whole value to `append_formatted`.
+  std::size_t begin_formatted_value();
+  /// Writes `text`, the whole value begun by `begin_formatted_value`, as it is.
+  void append_formatted(std::string_view text);
+  Layout layout() const { return layout_; }
 
 protected:
   explicit TextFormatter(Layout layout) : layout_(layout) {}

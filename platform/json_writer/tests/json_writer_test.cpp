@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,57 @@ TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
   expected.push_back(int64_t{9223372036854775807});
   writer.end_array();
   EXPECT_EQ(writer.text(), expected.dump());
+}
+
+// A caller that formats values itself with the writer's own pieces writes
+// what the events write: strings with escapes at both ends and of the
+// lengths that take each path, integers of every digit count, in an array
+// (where the writer puts the separator) and after a key (where it puts
+// nothing), each value longer than the room of one step in the last case.
+TEST(TextWriter, FormattedValuesMatchTheEvents) {
+  std::vector<std::string> texts;
+  for (const std::size_t size : {0, 1, 7, 8, 31, 32, 33, 64, 65, 200}) {
+    texts.push_back(std::string(size, 'a'));
+    texts.push_back("\"" + std::string(size, 'b') + "\n");
+  }
+  texts.push_back(std::string(json_writer::TextFormatter::MAX_ROOM * 3, 'c'));
+  const auto formatted = [](json_writer::TextFormatter& writer, auto put) {
+    const std::size_t depth = writer.begin_formatted_value();
+    std::string text(json_writer::TextFormatter::MAX_ROOM * 24, '\0');
+    text.resize(static_cast<std::size_t>(put(text.data()) - text.data()));
+    writer.append_formatted(text);
+    return depth;
+  };
+  for (const Layout layout : {Layout::Pretty, Layout::Compact}) {
+    SCOPED_TRACE(layout == Layout::Pretty ? "pretty" : "compact");
+    json_writer::TextWriter events(layout);
+    json_writer::TextWriter pieces(layout);
+    events.begin_array();
+    pieces.begin_array();
+    for (const std::string& text : texts) {
+      events.string(text);
+      EXPECT_EQ(
+          formatted(pieces, [&](char* out) { return json_writer::put_string_literal(out, text); }),
+          1u);
+    }
+    uint64_t power = 1;
+    for (int digits = 1; digits <= 20; ++digits, power *= 10) {
+      events.unsigned_integer(power);
+      formatted(pieces, [&](char* out) { return json_writer::put_unsigned_decimal(out, power); });
+    }
+    events.begin_object();
+    pieces.begin_object();
+    events.string_member("k", texts[3]);
+    pieces.key("k");
+    EXPECT_EQ(formatted(pieces,
+                        [&](char* out) { return json_writer::put_string_literal(out, texts[3]); }),
+              2u);
+    events.end_object();
+    pieces.end_object();
+    events.end_array();
+    pieces.end_array();
+    EXPECT_EQ(pieces.text(), events.text());
+  }
 }
 
 // A document that crosses the stream's buffer many times over, with strings
