@@ -9,6 +9,8 @@
 
 #include "json_record/src/record.hpp"
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-parser/src/public_product/index_record_fields.hpp"
+#include "zavel-parser/src/public_product/index_records.hpp"
 #include "zavel-parser/src/spans.hpp"
 #include "zavel-parser/src/spans_fields.hpp"
 
@@ -35,8 +37,20 @@ template <class Item>
 inline constexpr bool IS_TEXT_LIST<std::vector<Item>> =
     std::is_convertible_v<const Item&, std::string_view>;
 
-template <class T> inline constexpr bool IS_VECTOR = false;
-template <class Item> inline constexpr bool IS_VECTOR<std::vector<Item>> = true;
+// The field table a record is formatted from, all of whose fields are
+// plain members; none for any other type.
+template <class T> inline constexpr auto TABLE_OF = nullptr;
+template <> inline constexpr auto TABLE_OF<spans::ParserByteSpanV0> = &spans::fields::BYTE_SPAN;
+template <> inline constexpr auto TABLE_OF<spans::ParserPositionV0> = &spans::fields::POSITION;
+template <> inline constexpr auto TABLE_OF<spans::ParserRangeV0> = &spans::fields::RANGE;
+template <> inline constexpr auto TABLE_OF<ParserIndexAtRuleContextV0> = &fields::AT_RULE_CONTEXT;
+
+template <class T>
+inline constexpr bool HAS_TABLE = !std::is_null_pointer_v<std::remove_cv_t<decltype(TABLE_OF<T>)>>;
+
+// Whether `T` is a list of records with a table.
+template <class T> inline constexpr bool IS_RECORD_LIST = false;
+template <class Item> inline constexpr bool IS_RECORD_LIST<std::vector<Item>> = HAS_TABLE<Item>;
 
 // The deepest indentation a fixed-shape value's line takes, in levels.
 inline constexpr std::size_t MAX_DEPTH = 15;
@@ -75,10 +89,9 @@ template <const auto& Table, std::size_t At> struct KeyBlock {
 
 }  // namespace formatted_text
 
-/// One value's text, reusing its buffer from value to value. Formats strings,
-/// booleans, unsigned integers, lists of strings, spans and ranges itself;
-/// any other value it has a text sink write, and indents that text to its
-/// place. Not thread-safe.
+/// One value's text, reusing its buffer from value to value: strings,
+/// booleans, unsigned integers, lists of strings, and records with a table
+/// here and lists of them. Not thread-safe.
 class FormattedText {
 public:
   /// Starts a new value, dropping the last one, at `depth` in `layout`: the
@@ -112,7 +125,6 @@ public:
 
   /// A value after a key.
   template <class T> void value(const T& value) {
-    namespace fields = spans::fields;
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
       string(value);
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -122,12 +134,8 @@ public:
     } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
       cursor_ =
           json_writer::put_unsigned_decimal(room(json_writer::MAX_UNSIGNED_DECIMAL_SIZE), value);
-    } else if constexpr (std::is_same_v<T, spans::ParserByteSpanV0>) {
-      object<fields::BYTE_SPAN>(value);
-    } else if constexpr (std::is_same_v<T, spans::ParserPositionV0>) {
-      object<fields::POSITION>(value);
-    } else if constexpr (std::is_same_v<T, spans::ParserRangeV0>) {
-      object<fields::RANGE>(value);
+    } else if constexpr (formatted_text::HAS_TABLE<T>) {
+      object<*formatted_text::TABLE_OF<T>>(value);
     } else if constexpr (formatted_text::IS_TEXT_LIST<T>) {
       open('[');
       for (const auto& item : value) {
@@ -136,15 +144,13 @@ public:
       }
       close(']');
     } else {
-      // An empty list is "[]" in either layout, and needs no sink.
-      if constexpr (formatted_text::IS_VECTOR<T>) {
-        if (value.empty()) {
-          open('[');
-          close(']');
-          return;
-        }
+      static_assert(formatted_text::IS_RECORD_LIST<T>, "a formatted value has a form here");
+      open('[');
+      for (const auto& item : value) {
+        cursor_ = put_member_start(room(MEMBER_START_ROOM));
+        object<*formatted_text::TABLE_OF<typename T::value_type>>(item);
       }
-      write_through_sink(value);
+      close(']');
     }
   }
 
@@ -225,26 +231,6 @@ private:
         "a formatted record's members are plain");
     key<Table, At>();
     value(record.*field.member);
-  }
-
-  // The sink's text of `value` at depth 0, its lines moved to this value's
-  // depth: a line feed in pretty text is always a line break, since strings
-  // escape theirs.
-  template <class T> void write_through_sink(const T& value) {
-    json_writer::TextWriter sink(is_pretty_ ? json_writer::Layout::Pretty
-                                            : json_writer::Layout::Compact);
-    json_record::write_value(sink, value);
-    std::string_view text = sink.text();
-    for (;;) {
-      const std::size_t line = std::min(text.find('\n'), text.size());
-      char* out = room(line + formatted_text::LINE_BLOCK);
-      std::memcpy(out, text.data(), line);
-      cursor_ = out + line;
-      if (line == text.size()) break;
-      // The sink's own indentation follows the line feed.
-      cursor_ = put_line_break(cursor_, depth_);
-      text.remove_prefix(line + 1);
-    }
   }
 
   std::unique_ptr<char[]> buffer_;
