@@ -87,6 +87,34 @@ template <const auto& Table, std::size_t At> struct KeyBlock {
   }();
 };
 
+// The most text a record takes whose members are all unsigned integers or
+// such records, as spans, positions and ranges are, written after one check
+// for room; 0 for any other type.
+template <class T> constexpr std::size_t fixed_room();
+
+template <class Record, const auto& Table, std::size_t... At>
+constexpr std::size_t fixed_members_room(std::index_sequence<At...>) {
+  constexpr std::size_t rooms[] = {fixed_room<std::remove_cvref_t<
+      decltype(std::declval<const Record&>().*std::get<At>(Table.fields).member)>>()...};
+  std::size_t total = 2 + LINE_BLOCK;  // the brackets and the closing line break
+  for (const std::size_t room : rooms) {
+    if (room == 0) return 0;
+    total += 1 + LINE_BLOCK + MAX_KEY_BLOCK + room;
+  }
+  return total;
+}
+
+template <class T> constexpr std::size_t fixed_room() {
+  if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>) {
+    return json_writer::MAX_UNSIGNED_DECIMAL_SIZE;
+  } else if constexpr (HAS_TABLE<T>) {
+    return fixed_members_room<T, *TABLE_OF<T>>(
+        std::make_index_sequence<std::tuple_size_v<decltype(TABLE_OF<T>->fields)>>());
+  } else {
+    return 0;
+  }
+}
+
 }  // namespace formatted_text
 
 /// One value's text, reusing its buffer from value to value: strings,
@@ -134,6 +162,9 @@ public:
     } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
       cursor_ =
           json_writer::put_unsigned_decimal(room(json_writer::MAX_UNSIGNED_DECIMAL_SIZE), value);
+    } else if constexpr (formatted_text::fixed_room<T>() != 0) {
+      cursor_ = put_fixed_object<*formatted_text::TABLE_OF<T>>(
+          room(formatted_text::fixed_room<T>()), value, depth_);
     } else if constexpr (formatted_text::HAS_TABLE<T>) {
       object<*formatted_text::TABLE_OF<T>>(value);
     } else if constexpr (formatted_text::IS_TEXT_LIST<T>) {
@@ -219,6 +250,36 @@ private:
     [&]<std::size_t... At>(std::index_sequence<At...>) { (member<Table, At>(record), ...); }
     (std::make_index_sequence<std::tuple_size_v<decltype(Table.fields)>>());
     close('}');
+  }
+
+  // A record of `fixed_room` at `depth`, at `out`, which has that room: the
+  // first member's comma and the closing line break are known when compiled.
+  template <const auto& Table, class Record>
+  char* put_fixed_object(char* out, const Record& record, std::size_t depth) const {
+    *out++ = '{';
+    [&]<std::size_t... At>(std::index_sequence<At...>) {
+      ((out = put_fixed_member<Table, At>(out, record, depth + 1)), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(Table.fields)>>());
+    out = put_line_break(out, depth);
+    *out++ = '}';
+    return out;
+  }
+
+  template <const auto& Table, std::size_t At, class Record>
+  char* put_fixed_member(char* out, const Record& record, std::size_t depth) const {
+    using Block = formatted_text::KeyBlock<Table, At>;
+    if constexpr (At != 0) *out++ = ',';
+    out = put_line_break(out, depth);
+    std::memcpy(out, Block::TEXT.data(), Block::BLOCK);
+    out += Block::SIZE - (is_pretty_ ? 0 : 1);
+    const auto& value = record.*std::get<At>(Table.fields).member;
+    using Member = std::remove_cvref_t<decltype(value)>;
+    if constexpr (std::is_integral_v<Member>) {
+      return json_writer::put_unsigned_decimal(out, value);
+    } else {
+      return put_fixed_object<*formatted_text::TABLE_OF<Member>>(out, value, depth);
+    }
   }
 
   template <const auto& Table, std::size_t At, class Record> void member(const Record& record) {
