@@ -269,14 +269,16 @@ struct ParseReadings {
 // parse goes rather than from a walk over the finished tree. The facts read
 // them first; the outline and the spans index take what they read of them
 // when made, and the views, the largest part of the parse after the tree,
-// are released before either walks the tree. The parse is dropped before
-// the spans index makes its declarations.
+// are released before either walks the tree. The spans index lists only
+// the declarations that the members look up, a small part of them, and the
+// parse is dropped before it makes their facts.
 ParseReadings read_parse(std::string_view source, const SourceLineIndex& line_index,
                          zavel_syntax::StyleDialect dialect) {
   std::optional<parse::ParseResult> parse(parse::parse_with_token_views(source, dialect));
   facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, *parse));
   style_blocks::BlockOutlineReader outline(source, line_index, *parse);
-  syntax_index::SpansIndexReader spans(source, *parse);
+  const std::vector<uint64_t> declaration_offsets = declaration_lookup_offsets(facts);
+  syntax_index::SpansIndexReader spans(source, *parse, declaration_offsets);
   parse->release_token_views();
   outline.read();
   spans.read();
