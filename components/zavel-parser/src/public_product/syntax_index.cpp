@@ -358,8 +358,11 @@ private:
 
   void read_declaration(const NodeVisit& node) {
     if (declaration_offsets_) {
-      const auto held = std::ranges::lower_bound(*declaration_offsets_, uint64_t{node.start});
-      if (held == declaration_offsets_->end() || *held >= node.end) return;
+      // Declarations are met in the order of their starts, and an offset
+      // before one's start is in no later one.
+      const std::span<const uint64_t> offsets = *declaration_offsets_;
+      while (next_offset_ < offsets.size() && offsets[next_offset_] < node.start) ++next_offset_;
+      if (next_offset_ == offsets.size() || offsets[next_offset_] >= node.end) return;
     }
     declaration_.start(node);
     feed_declaration(node);
@@ -516,6 +519,7 @@ private:
   WalkScope scope_;
   ProductSyntaxIndexV0& index_;
   std::optional<std::span<const uint64_t>> declaration_offsets_;  // none: every declaration
+  std::size_t next_offset_ = 0;  // the first of them at or after the last declaration's start
   // The walk over the whole tree, and the short scans of single nodes it
   // makes on the way; each keeps its own stack.
   SubtreeWalker tree_walker_;
