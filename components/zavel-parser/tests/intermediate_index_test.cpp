@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -87,26 +88,41 @@ TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
   }
 }
 
-// A text sink is handed each fact of the long lists as text formatted for
-// it, not as events: in either layout that text must be the sink's own.
-// Facts here hold strings that need escapes or are longer than a short
-// string, at-rule contexts two deep, an absent and a present BEM parent.
+// A text sink is handed the facts of the long lists as text formatted for
+// it, a run of facts at a time, not as events: in either layout, and through
+// a stream that hands long texts straight on, that text must be the sink's
+// own. Facts here hold strings that need escapes or are longer than a short
+// string, at-rule contexts two deep, an absent and a present BEM parent; the
+// second sheet's lists take many runs.
 TEST(IntermediateIndex, FormattedFactsAreTheSinksTextInEitherLayout) {
-  const std::string source = R"(@media (min-width: 1px) { @supports (display: grid) {
+  std::string many_rules;
+  for (int at = 0; at < 400; ++at) {
+    const std::string n = std::to_string(at);
+    many_rules += ".c" + n + " { --v" + n + ": " + n + "px; margin: var(--v" + n + ") }\n";
+  }
+  const std::string sources[] = {R"(@media (min-width: 1px) { @supports (display: grid) {
   .card__title, .a-very-long-class-name-that-is-longer-than-a-short-string > .é {
     --tab: "	"; --quote: "\"q\""; color: var(--tab, var(--quote));
   }
 } }
 :root { --x: 1 } .b { margin: var(--x) }
-)";
-  for (const json_writer::Layout layout :
-       {json_writer::Layout::Pretty, json_writer::Layout::Compact}) {
-    SCOPED_TRACE(layout == json_writer::Layout::Pretty ? "pretty" : "compact");
-    json_writer::TextWriter record(layout);
-    write_json(record, summarize(source));
-    json_writer::TextWriter streamed(layout);
-    write_css_modules_intermediate(streamed, source, D::Css);
-    EXPECT_EQ(streamed.text(), record.text());
+)",
+                                 many_rules};
+  for (const std::string& source : sources) {
+    for (const json_writer::Layout layout :
+         {json_writer::Layout::Pretty, json_writer::Layout::Compact}) {
+      SCOPED_TRACE(layout == json_writer::Layout::Pretty ? "pretty" : "compact");
+      json_writer::TextWriter record(layout);
+      write_json(record, summarize(source));
+      json_writer::TextWriter streamed(layout);
+      write_css_modules_intermediate(streamed, source, D::Css);
+      EXPECT_EQ(streamed.text(), record.text());
+      std::ostringstream out;
+      json_writer::StreamWriter stream(layout, out);
+      write_css_modules_intermediate(stream, source, D::Css);
+      stream.flush();
+      EXPECT_EQ(out.str(), record.text());
+    }
   }
 }
 

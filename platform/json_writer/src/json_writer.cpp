@@ -645,12 +645,27 @@ StreamWriter::StreamWriter(Layout layout, std::ostream& out)
   limit_ = buffer_.get() + STREAM_BUFFER_SIZE;
 }
 
-void StreamWriter::write_buffer() {
-  const auto size = static_cast<std::streamsize>(cursor_ - buffer_.get());
-  cursor_ = buffer_.get();
+void StreamWriter::write_out(const char* bytes, std::size_t size) {
   if (size == 0 || failure_) return;
   errno = 0;
-  if (!out_.write(buffer_.get(), size)) failure_ = std::error_code(errno, std::system_category());
+  if (!out_.write(bytes, static_cast<std::streamsize>(size))) {
+    failure_ = std::error_code(errno, std::system_category());
+  }
+}
+
+void StreamWriter::write_buffer() {
+  const auto size = static_cast<std::size_t>(cursor_ - buffer_.get());
+  cursor_ = buffer_.get();
+  write_out(buffer_.get(), size);
+}
+
+void StreamWriter::append_formatted(std::string_view text) {
+  if (text.size() < STREAM_BUFFER_SIZE / 2) {
+    TextFormatter::append_formatted(text);
+    return;
+  }
+  write_buffer();
+  write_out(text.data(), text.size());
 }
 
 void StreamWriter::make_room(std::size_t size) {

@@ -167,8 +167,12 @@ public:
   /// members are indented one level deeper and its closing bracket at that
   /// depth. The caller then hands the whole value to `append_formatted`.
   std::size_t begin_formatted_value();
-  /// Writes `text`, the whole value begun by `begin_formatted_value`, as it is.
-  void append_formatted(std::string_view text);
+  /// Writes `text`, as it is: the whole value begun by
+  /// `begin_formatted_value`, or, inside an array, that value and further
+  /// members of the array, each after the separator and line break the
+  /// formatter would write before it. A sink may hand a long text on without
+  /// copying it into its buffer.
+  virtual void append_formatted(std::string_view text);
   Layout layout() const { return layout_; }
 
 protected:
@@ -273,9 +277,15 @@ public:
   /// it (a code of 0 when the output gave no reason); none while all succeeded.
   std::optional<std::error_code> failure() const { return failure_; }
 
+  /// A text of half the buffer or more goes to the output as it is, after
+  /// the bytes before it.
+  void append_formatted(std::string_view text) override;
+
 private:
   void make_room(std::size_t size) override;
   void write_buffer();
+  // Writes `size` bytes at `bytes` to the output unless a write failed.
+  void write_out(const char* bytes, std::size_t size);
 
   std::ostream& out_;
   std::unique_ptr<char[]> buffer_;

@@ -316,6 +316,37 @@ TEST(StreamWriter, WritesTheSameTextAsTheStringWriter) {
   }
 }
 
+// A formatted text longer than half the buffer goes to the output as it is,
+// after the bytes written before it and before those written after it; a
+// short one goes through the buffer.
+TEST(StreamWriter, HandsLongFormattedTextsOnInOrder) {
+  for (const std::size_t size : {std::size_t{10}, std::size_t{1} << 15, std::size_t{1} << 18}) {
+    SCOPED_TRACE(size);
+    const std::string text(size, 'x');
+    std::string literal(json_writer::string_literal_room(text), '\0');
+    literal.resize(static_cast<std::size_t>(json_writer::put_string_literal(literal.data(), text) -
+                                            literal.data()));
+    json_writer::TextWriter expected(Layout::Pretty);
+    std::ostringstream out;
+    json_writer::StreamWriter writer(Layout::Pretty, out);
+    for (json_writer::TextFormatter* sink : {static_cast<json_writer::TextFormatter*>(&expected),
+                                             static_cast<json_writer::TextFormatter*>(&writer)}) {
+      sink->begin_array();
+      sink->string("before");
+    }
+    expected.string(text);
+    writer.begin_formatted_value();
+    writer.append_formatted(literal);
+    for (json_writer::TextFormatter* sink : {static_cast<json_writer::TextFormatter*>(&expected),
+                                             static_cast<json_writer::TextFormatter*>(&writer)}) {
+      sink->string("after");
+      sink->end_array();
+    }
+    writer.flush();
+    EXPECT_EQ(out.str(), expected.text());
+  }
+}
+
 TEST(StreamWriter, HoldsBytesBackUntilFlushedOrFull) {
   std::ostringstream out;
   json_writer::StreamWriter stream(Layout::Compact, out);

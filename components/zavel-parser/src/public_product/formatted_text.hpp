@@ -140,6 +140,10 @@ public:
   }
   std::string_view text() && = delete;
 
+  /// Begins another value after the last, the next member of the array
+  /// that holds both: the comma and the line break before it.
+  void begin_next_value() { cursor_ = put_member_start(room(MEMBER_START_ROOM)); }
+
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
 

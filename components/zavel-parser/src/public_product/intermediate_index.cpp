@@ -183,6 +183,11 @@ private:
   Keys keys_;
 };
 
+// The text of the facts handed to a text sink at once: long enough that a
+// sink that writes long texts straight on does so, and short enough to stay
+// in cache.
+constexpr std::size_t FORMATTED_RUN_BYTES = std::size_t{1} << 16;
+
 template <class Record, const auto& Table> class MemberWriter {
 public:
   explicit MemberWriter(json_writer::JsonSink& sink) : sink_(sink) {}
@@ -212,9 +217,9 @@ public:
     sink_.end_object();
   }
 
-  // A text sink is given each fact as its text, formatted here: the fact
-  // lists are most of a report, and as events each member of a fact costs
-  // several calls of the sink.
+  // A text sink is given the facts as their text, formatted here, a run of
+  // facts at a time: the fact lists are most of a report, and as events each
+  // member of a fact costs several calls of the sink.
   template <auto Member, const auto& ItemTable, class Produce>
   void put_object_list(std::size_t, Produce produce) {
     using Item =
@@ -223,14 +228,24 @@ public:
     sink_.begin_array();
     if (auto* const formatter = dynamic_cast<json_writer::TextFormatter*>(&sink_)) {
       FormattedText text;
+      bool is_run_open = false;
       produce([&](auto fill) {
-        text.start(formatter->layout(), formatter->begin_formatted_value());
+        if (is_run_open) {
+          text.begin_next_value();
+        } else {
+          text.start(formatter->layout(), formatter->begin_formatted_value());
+          is_run_open = true;
+        }
         text.begin_object();
         FormattedMemberWriter<Item, ItemTable> item(text);
         fill(item);
         text.end_object();
-        formatter->append_formatted(text.text());
+        if (text.text().size() >= FORMATTED_RUN_BYTES) {
+          formatter->append_formatted(text.text());
+          is_run_open = false;
+        }
       });
+      if (is_run_open) formatter->append_formatted(text.text());
     } else {
       produce([&](auto fill) {
         sink_.begin_object();
