@@ -93,10 +93,10 @@ TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
 // a stream that hands long texts straight on, that text must be the sink's
 // own. Facts here hold strings that need escapes or are longer than a short
 // string, at-rule contexts two deep, an absent and a present BEM parent; the
-// second sheet's lists take many runs.
+// second sheet's lists take more than one run in either layout.
 TEST(IntermediateIndex, FormattedFactsAreTheSinksTextInEitherLayout) {
   std::string many_rules;
-  for (int at = 0; at < 400; ++at) {
+  for (int at = 0; at < 3000; ++at) {
     const std::string n = std::to_string(at);
     many_rules += ".c" + n + " { --v" + n + ": " + n + "px; margin: var(--v" + n + ") }\n";
   }

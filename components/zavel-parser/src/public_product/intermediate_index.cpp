@@ -183,10 +183,11 @@ private:
   Keys keys_;
 };
 
-// The text of the facts handed to a text sink at once: long enough that a
-// sink that writes long texts straight on does so, and short enough to stay
-// in cache.
-constexpr std::size_t FORMATTED_RUN_BYTES = std::size_t{1} << 16;
+// The text of the facts handed to a text sink at once. A stream writer
+// passes it straight to its output, and the system takes a write of a
+// megabyte into a file's cache in large pieces: a report of tens of
+// megabytes written in runs of 64 KB spent a tenth more time in all.
+constexpr std::size_t FORMATTED_RUN_BYTES = std::size_t{1} << 20;
 
 template <class Record, const auto& Table> class MemberWriter {
 public:
