@@ -52,6 +52,14 @@ inline constexpr bool HAS_TABLE = !std::is_null_pointer_v<std::remove_cv_t<declt
 template <class T> inline constexpr bool IS_RECORD_LIST = false;
 template <class Item> inline constexpr bool IS_RECORD_LIST<std::vector<Item>> = HAS_TABLE<Item>;
 
+// Whether `Field` of a table of `Record` is a plain member, written always
+// in the JSON form of its type: the only kind formatted here.
+template <class Record, class Field> inline constexpr bool IS_PLAIN_FIELD = false;
+template <class Record, class Member>
+inline constexpr bool
+    IS_PLAIN_FIELD<Record, json_record::MemberField<Record, Member, json_record::Presence::Always,
+                                                    json_record::ValueCodec>> = true;
+
 // The deepest indentation a fixed-shape value's line takes, in levels.
 inline constexpr std::size_t MAX_DEPTH = 15;
 
@@ -273,6 +281,10 @@ private:
   template <const auto& Table, std::size_t At, class Record>
   char* put_fixed_member(char* out, const Record& record, std::size_t depth) const {
     using Block = formatted_text::KeyBlock<Table, At>;
+    static_assert(
+        formatted_text::IS_PLAIN_FIELD<Record,
+                                       std::remove_cvref_t<decltype(std::get<At>(Table.fields))>>,
+        "a formatted record's members are plain");
     if constexpr (At != 0) *out++ = ',';
     out = put_line_break(out, depth);
     std::memcpy(out, Block::TEXT.data(), Block::BLOCK);
@@ -288,12 +300,8 @@ private:
 
   template <const auto& Table, std::size_t At, class Record> void member(const Record& record) {
     const auto& field = std::get<At>(Table.fields);
-    using Member = std::remove_cvref_t<decltype(record.*field.member)>;
-    static_assert(
-        std::is_same_v<std::remove_cvref_t<decltype(field)>,
-                       json_record::MemberField<Record, Member, json_record::Presence::Always,
-                                                json_record::ValueCodec>>,
-        "a formatted record's members are plain");
+    static_assert(formatted_text::IS_PLAIN_FIELD<Record, std::remove_cvref_t<decltype(field)>>,
+                  "a formatted record's members are plain");
     key<Table, At>();
     value(record.*field.member);
   }
