@@ -126,6 +126,30 @@ TEST(IntermediateIndex, FormattedFactsAreTheSinksTextInEitherLayout) {
   }
 }
 
+// Inside other arrays, the facts' text takes their depth, and a list too
+// deep for the formatted indentation goes as events: the same text either
+// way, around the depth where the writer switches.
+TEST(IntermediateIndex, FormattedFactsTakeTheDepthOfTheirPlace) {
+  const std::string source =
+      R"(@media print { @supports (x: y) { .a__b { --c: 1; color: var(--c) } } })";
+  for (std::size_t around = 4; around <= 9; ++around) {
+    SCOPED_TRACE(around);
+    json_writer::TextWriter record(json_writer::Layout::Pretty);
+    json_writer::TextWriter streamed(json_writer::Layout::Pretty);
+    for (std::size_t at = 0; at < around; ++at) {
+      record.begin_array();
+      streamed.begin_array();
+    }
+    write_json(record, summarize(source));
+    write_css_modules_intermediate(streamed, source, D::Css);
+    for (std::size_t at = 0; at < around; ++at) {
+      record.end_array();
+      streamed.end_array();
+    }
+    EXPECT_EQ(streamed.text(), record.text());
+  }
+}
+
 // Rules with selector lists, in the layout the runner writes. In the first
 // sheet each definition fact repeats its rule's whole header, a class first
 // met inside another name ("b" in "ab") gets no definition, suffixes resolve

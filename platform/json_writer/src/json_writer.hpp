@@ -174,6 +174,8 @@ public:
   /// copying it into its buffer.
   virtual void append_formatted(std::string_view text);
   Layout layout() const { return layout_; }
+  /// The objects and arrays open.
+  std::size_t depth() const { return levels_.size(); }
 
 protected:
   explicit TextFormatter(Layout layout) : layout_(layout) {}

@@ -130,12 +130,15 @@ template <class T> constexpr std::size_t fixed_room() {
 /// here and lists of them. Not thread-safe.
 class FormattedText {
 public:
+  /// The deepest a value may start at: the index's facts have lines five
+  /// levels deeper than their own (an at-rule context's range's positions).
+  static constexpr std::size_t MAX_START_DEPTH = formatted_text::MAX_DEPTH - 5;
+
   /// Starts a new value, dropping the last one, at `depth` in `layout`: the
-  /// depth `TextFormatter::begin_formatted_value` gives, at most a few
-  /// levels.
+  /// depth `TextFormatter::begin_formatted_value` gives, at most
+  /// `MAX_START_DEPTH`.
   void start(json_writer::Layout layout, std::size_t depth) {
-    assert(depth + 4 <= formatted_text::MAX_DEPTH &&
-           "a fixed-shape value sits within a few levels");
+    assert(depth <= MAX_START_DEPTH && "a fixed-shape value sits within a few levels");
     is_pretty_ = layout == json_writer::Layout::Pretty;
     depth_ = depth;
     is_first_ = true;

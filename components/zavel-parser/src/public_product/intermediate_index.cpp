@@ -220,14 +220,16 @@ public:
 
   // A text sink is given the facts as their text, formatted here, a run of
   // facts at a time: the fact lists are most of a report, and as events each
-  // member of a fact costs several calls of the sink.
+  // member of a fact costs several calls of the sink. A list nested too deep
+  // for the formatted text's indentation goes as events.
   template <auto Member, const auto& ItemTable, class Produce>
   void put_object_list(std::size_t, Produce produce) {
     using Item =
         typename std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>::value_type;
     sink_.key(keys_.template key_of<Member>());
     sink_.begin_array();
-    if (auto* const formatter = dynamic_cast<json_writer::TextFormatter*>(&sink_)) {
+    auto* const formatter = dynamic_cast<json_writer::TextFormatter*>(&sink_);
+    if (formatter != nullptr && formatter->depth() <= FormattedText::MAX_START_DEPTH) {
       FormattedText text;
       bool is_run_open = false;
       produce([&](auto fill) {
