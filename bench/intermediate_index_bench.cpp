@@ -6,7 +6,9 @@
 // than the same sheet pretty-printed. Writing the index as it is computed,
 // into a sink that keeps nothing, must cost no more than computing it whole.
 // On the real-world sheet, the index's goal is the whole runner process
-// within the reference minifier's time (scripts/yardstick-parser-modes).
+// within the reference minifier's time (scripts/yardstick-parser-modes); its
+// text as the runner formats it, kept nowhere, is timed here without the
+// process and the output.
 #include "fixture.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "real_world_css.hpp"
@@ -69,23 +71,42 @@ void write_fixture(benchmark::State& state, std::string fixture, StyleDialect di
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source->size()));
 }
 
+// Formats the events as the runner's pretty text does, then drops the
+// text: the cost of the formatting without that of an output.
+class DiscardingText final : public json_writer::TextFormatter {
+public:
+  DiscardingText() : TextFormatter(json_writer::Layout::Pretty) {
+    cursor_ = buffer_;
+    limit_ = buffer_ + sizeof buffer_;
+  }
+
+  void append_formatted(std::string_view) override {}
+
+private:
+  void make_room(std::size_t) override { cursor_ = buffer_; }
+
+  char buffer_[MAX_ROOM];
+};
+
 // The real-world sheet, whose selector lists mostly hold one class or a
 // few: the placing of each list's classes in its header is a cost per rule
-// here, not a cost per class as in a long list.
-void write_real_world(benchmark::State& state) {
+// here, not a cost per class as in a long list. Into `Sink`, which keeps
+// nothing: the events alone, or their text too.
+template <class Sink> void write_real_world(benchmark::State& state) {
   const std::optional<std::string> source = zavel_bench::read_real_world_css();
   if (!source) {
     state.SkipWithError("real-world sheet missing under node_modules/ (scripts/setup installs it)");
     return;
   }
-  DiscardingSink sink;
+  Sink sink;
   for (auto _ : state) {
     zavel_parser::public_product::write_css_modules_intermediate(sink, *source, StyleDialect::Css);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source->size()));
 }
 
-BENCHMARK(write_real_world)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(write_real_world, DiscardingSink)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(write_real_world, DiscardingText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_fixture, app_css, "app.css", StyleDialect::Css)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_fixture, app_scss, "app.scss", StyleDialect::Scss)

@@ -3,23 +3,17 @@
 #include "json_reader/src/json_reader.hpp"
 #include "json_record/src/record.hpp"
 #include "json_writer/src/tree.hpp"
+#include "zavel-parser/src/spans_fields.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace zavel_parser::spans {
 
+using fields::BYTE_SPAN;
+using fields::POSITION;
+using fields::RANGE;
 using json_reader::JsonReader;
-using json_record::field;
 using json_writer::JsonSink;
-
-constexpr auto BYTE_SPAN = json_record::table<ParserByteSpanV0>(
-    field("start", &ParserByteSpanV0::start), field("end", &ParserByteSpanV0::end));
-
-constexpr auto POSITION = json_record::table<ParserPositionV0>(
-    field("line", &ParserPositionV0::line), field("character", &ParserPositionV0::character));
-
-constexpr auto RANGE = json_record::table<ParserRangeV0>(field("start", &ParserRangeV0::start),
-                                                         field("end", &ParserRangeV0::end));
 
 void write_json(JsonSink& sink, const ParserByteSpanV0& span) {
   json_record::write_object(sink, span, BYTE_SPAN);

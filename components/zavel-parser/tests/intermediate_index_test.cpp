@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -83,6 +84,68 @@ TEST(IntermediateIndex, StreamedWriterWritesTheRecordsText) {
     write_json(record, summarize(source, dialect));
     json_writer::TextWriter streamed(json_writer::Layout::Pretty);
     write_css_modules_intermediate(streamed, source, dialect);
+    EXPECT_EQ(streamed.text(), record.text());
+  }
+}
+
+// A text sink is handed the facts of the long lists as text formatted for
+// it, a run of facts at a time, not as events: in either layout, and through
+// a stream that hands long texts straight on, that text must be the sink's
+// own. Facts here hold strings that need escapes or are longer than a short
+// string, at-rule contexts two deep, an absent and a present BEM parent; the
+// second sheet's lists take more than one run in either layout.
+TEST(IntermediateIndex, FormattedFactsAreTheSinksTextInEitherLayout) {
+  std::string many_rules;
+  for (int at = 0; at < 3000; ++at) {
+    const std::string n = std::to_string(at);
+    many_rules += ".c" + n + " { --v" + n + ": " + n + "px; margin: var(--v" + n + ") }\n";
+  }
+  const std::string sources[] = {R"(@media (min-width: 1px) { @supports (display: grid) {
+  .card__title, .a-very-long-class-name-that-is-longer-than-a-short-string > .é {
+    --tab: "	"; --quote: "\"q\""; color: var(--tab, var(--quote));
+  }
+} }
+:root { --x: 1 } .b { margin: var(--x) }
+)",
+                                 many_rules};
+  for (const std::string& source : sources) {
+    for (const json_writer::Layout layout :
+         {json_writer::Layout::Pretty, json_writer::Layout::Compact}) {
+      SCOPED_TRACE(layout == json_writer::Layout::Pretty ? "pretty" : "compact");
+      json_writer::TextWriter record(layout);
+      write_json(record, summarize(source));
+      json_writer::TextWriter streamed(layout);
+      write_css_modules_intermediate(streamed, source, D::Css);
+      EXPECT_EQ(streamed.text(), record.text());
+      std::ostringstream out;
+      json_writer::StreamWriter stream(layout, out);
+      write_css_modules_intermediate(stream, source, D::Css);
+      stream.flush();
+      EXPECT_EQ(out.str(), record.text());
+    }
+  }
+}
+
+// Inside other arrays, the facts' text takes their depth, and a list too
+// deep for the formatted indentation goes as events: the same text either
+// way, around the depth where the writer switches.
+TEST(IntermediateIndex, FormattedFactsTakeTheDepthOfTheirPlace) {
+  const std::string source =
+      R"(@media print { @supports (x: y) { .a__b { --c: 1; color: var(--c) } } })";
+  for (std::size_t around = 4; around <= 9; ++around) {
+    SCOPED_TRACE(around);
+    json_writer::TextWriter record(json_writer::Layout::Pretty);
+    json_writer::TextWriter streamed(json_writer::Layout::Pretty);
+    for (std::size_t at = 0; at < around; ++at) {
+      record.begin_array();
+      streamed.begin_array();
+    }
+    write_json(record, summarize(source));
+    write_css_modules_intermediate(streamed, source, D::Css);
+    for (std::size_t at = 0; at < around; ++at) {
+      record.end_array();
+      streamed.end_array();
+    }
     EXPECT_EQ(streamed.text(), record.text());
   }
 }

@@ -302,5 +302,34 @@ TEST(SyntaxIndex, ValueTextsComeFromTheInnermostContainingSpan) {
   EXPECT_EQ(nested.css_module_value_text(source, 10), std::nullopt);
 }
 
+// A reader given offsets lists only the declarations whose nodes hold one,
+// so that the innermost declaration at each offset is the one the whole
+// list gives: in a declaration after one not looked up, in a nested
+// property, and at an offset in no declaration.
+TEST(SpansIndexReader, ListsTheDeclarationsHoldingTheOffsetsWithTheSameInnermost) {
+  const Marked source =
+      marked(".a { color: red; ^--x: 1; font: { ^family: x; size: 2px; } ^weight: bold; }\n"
+             "^.b { margin: 0; --y: ^2 }");
+  const zavel_parser::parse::ParseResult parse =
+      zavel_parser::parse::parse_with_token_views(source.text, D::Scss);
+  const ProductSyntaxIndexV0 whole = ProductSyntaxIndexV0::spans_from_parse(source.text, parse);
+  zavel_parser::public_product::syntax_index::SpansIndexReader reader(source.text, parse,
+                                                                      source.marks);
+  reader.read();
+  const ProductSyntaxIndexV0 held = std::move(reader).take();
+  std::vector<std::string> properties;
+  for (const ParserDeclarationSyntaxFactV0& fact : held.declarations) {
+    properties.push_back(fact.property);
+  }
+  EXPECT_EQ(properties, (std::vector<std::string>{"--x", "family", "weight", "--y"}));
+  for (const uint64_t offset : source.marks) {
+    SCOPED_TRACE(offset);
+    const ParserDeclarationSyntaxFactV0* expected = whole.innermost_declaration(offset);
+    const ParserDeclarationSyntaxFactV0* found = held.innermost_declaration(offset);
+    ASSERT_EQ(found == nullptr, expected == nullptr);
+    if (found != nullptr) EXPECT_EQ(found->byte_span, expected->byte_span);
+  }
+}
+
 }  // namespace
 }  // namespace syntax_index_test

@@ -297,6 +297,19 @@ inline char* put_short_string_literal(char* out, std::string_view value) {
 
 }  // namespace
 
+char* put_unsigned_decimal(char* out, uint64_t value) {
+  static_assert(MAX_UNSIGNED_DECIMAL_SIZE == MAX_INTEGER_SIZE);
+  return put_decimal(out, value);
+}
+
+char* put_string_literal(char* out, std::string_view value) {
+  if (value.size() <= SHORT_STRING) return put_short_string_literal(out, value);
+  *out++ = '"';
+  out = escape_into(out, value);
+  *out++ = '"';
+  return out;
+}
+
 void JsonSink::string_member(std::string_view name, std::string_view value) {
   key(name);
   string(value);
@@ -574,6 +587,20 @@ void TextFormatter::unsigned_integer_object(std::span<const UnsignedIntegerMembe
   cursor_ = out;
 }
 
+std::size_t TextFormatter::begin_formatted_value() {
+  before_value();
+  return levels_.size();
+}
+
+void TextFormatter::append_formatted(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t step = std::min(text.size(), MAX_ROOM);
+    ensure_room(step);
+    cursor_ = std::copy_n(text.data(), step, cursor_);
+    text.remove_prefix(step);
+  }
+}
+
 TextWriter::TextWriter(Layout layout) : TextFormatter(layout) {
   cursor_ = text_.data();
   limit_ = cursor_;
@@ -618,12 +645,27 @@ StreamWriter::StreamWriter(Layout layout, std::ostream& out)
   limit_ = buffer_.get() + STREAM_BUFFER_SIZE;
 }
 
-void StreamWriter::write_buffer() {
-  const auto size = static_cast<std::streamsize>(cursor_ - buffer_.get());
-  cursor_ = buffer_.get();
+void StreamWriter::write_out(const char* bytes, std::size_t size) {
   if (size == 0 || failure_) return;
   errno = 0;
-  if (!out_.write(buffer_.get(), size)) failure_ = std::error_code(errno, std::system_category());
+  if (!out_.write(bytes, static_cast<std::streamsize>(size))) {
+    failure_ = std::error_code(errno, std::system_category());
+  }
+}
+
+void StreamWriter::write_buffer() {
+  const auto size = static_cast<std::size_t>(cursor_ - buffer_.get());
+  cursor_ = buffer_.get();
+  write_out(buffer_.get(), size);
+}
+
+void StreamWriter::append_formatted(std::string_view text) {
+  if (text.size() < STREAM_BUFFER_SIZE / 2) {
+    TextFormatter::append_formatted(text);
+    return;
+  }
+  write_buffer();
+  write_out(text.data(), text.size());
 }
 
 void StreamWriter::make_room(std::size_t size) {

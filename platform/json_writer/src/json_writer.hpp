@@ -52,6 +52,24 @@ private:
   std::string_view text_;
 };
 
+/// The most bytes `put_unsigned_decimal` writes.
+inline constexpr std::size_t MAX_UNSIGNED_DECIMAL_SIZE = 20;
+
+/// Writes `value` in decimal at `out`, which has room for
+/// `MAX_UNSIGNED_DECIMAL_SIZE` bytes, and returns the end of what it wrote:
+/// the digits a text sink writes for it. For writers of records of fixed
+/// shape that format them themselves.
+char* put_unsigned_decimal(char* out, uint64_t value);
+
+/// The room `put_string_literal` needs for `value`: six bytes for each byte,
+/// the most an escape takes, and the quotes.
+constexpr std::size_t string_literal_room(std::string_view value) { return 6 * value.size() + 2; }
+
+/// Writes `value` quoted and escaped at `out`, which has room for
+/// `string_literal_room(value)` bytes, and returns the end of what it wrote:
+/// the literal a text sink writes for it.
+char* put_string_literal(char* out, std::string_view value);
+
 /// A member of an object whose value is an unsigned integer.
 struct UnsignedIntegerMember {
   PlainKey name;
@@ -141,6 +159,23 @@ public:
   void string_member(PlainKey name, std::string_view value) final;
   void unsigned_integer_member(PlainKey name, uint64_t value) final;
   void unsigned_integer_object(std::span<const UnsignedIntegerMember> members) final;
+
+  /// For a caller that formats a value of fixed shape itself, in `layout()`:
+  /// begins the next value as any value event does (the separator and line
+  /// break of an array's member; nothing after a key) and returns the depth
+  /// of the line the value starts on. In the pretty layout the value's
+  /// members are indented one level deeper and its closing bracket at that
+  /// depth. The caller then hands the whole value to `append_formatted`.
+  std::size_t begin_formatted_value();
+  /// Writes `text`, as it is: the whole value begun by
+  /// `begin_formatted_value`, or, inside an array, that value and further
+  /// members of the array, each after the separator and line break the
+  /// formatter would write before it. A sink may hand a long text on without
+  /// copying it into its buffer.
+  virtual void append_formatted(std::string_view text);
+  Layout layout() const { return layout_; }
+  /// The objects and arrays open.
+  std::size_t depth() const { return levels_.size(); }
 
 protected:
   explicit TextFormatter(Layout layout) : layout_(layout) {}
@@ -244,9 +279,15 @@ public:
   /// it (a code of 0 when the output gave no reason); none while all succeeded.
   std::optional<std::error_code> failure() const { return failure_; }
 
+  /// A text of half the buffer or more goes to the output as it is, after
+  /// the bytes before it.
+  void append_formatted(std::string_view text) override;
+
 private:
   void make_room(std::size_t size) override;
   void write_buffer();
+  // Writes `size` bytes at `bytes` to the output unless a write failed.
+  void write_out(const char* bytes, std::size_t size);
 
   std::ostream& out_;
   std::unique_ptr<char[]> buffer_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -205,6 +206,57 @@ TEST(TextWriter, WritesIntegersAtEveryDigitCount) {
   EXPECT_EQ(writer.text(), expected.dump());
 }
 
+// A caller that formats values itself with the writer's own pieces writes
+// what the events write: strings with escapes at both ends and of the
+// lengths that take each path, integers of every digit count, in an array
+// (where the writer puts the separator) and after a key (where it puts
+// nothing), each value longer than the room of one step in the last case.
+TEST(TextWriter, FormattedValuesMatchTheEvents) {
+  std::vector<std::string> texts;
+  for (const std::size_t size : {0, 1, 7, 8, 31, 32, 33, 64, 65, 200}) {
+    texts.push_back(std::string(size, 'a'));
+    texts.push_back("\"" + std::string(size, 'b') + "\n");
+  }
+  texts.push_back(std::string(json_writer::TextFormatter::MAX_ROOM * 3, 'c'));
+  const auto formatted = [](json_writer::TextFormatter& writer, auto put) {
+    const std::size_t depth = writer.begin_formatted_value();
+    std::string text(json_writer::TextFormatter::MAX_ROOM * 24, '\0');
+    text.resize(static_cast<std::size_t>(put(text.data()) - text.data()));
+    writer.append_formatted(text);
+    return depth;
+  };
+  for (const Layout layout : {Layout::Pretty, Layout::Compact}) {
+    SCOPED_TRACE(layout == Layout::Pretty ? "pretty" : "compact");
+    json_writer::TextWriter events(layout);
+    json_writer::TextWriter pieces(layout);
+    events.begin_array();
+    pieces.begin_array();
+    for (const std::string& text : texts) {
+      events.string(text);
+      EXPECT_EQ(
+          formatted(pieces, [&](char* out) { return json_writer::put_string_literal(out, text); }),
+          1u);
+    }
+    uint64_t power = 1;
+    for (int digits = 1; digits <= 20; ++digits, power *= 10) {
+      events.unsigned_integer(power);
+      formatted(pieces, [&](char* out) { return json_writer::put_unsigned_decimal(out, power); });
+    }
+    events.begin_object();
+    pieces.begin_object();
+    events.string_member("k", texts[3]);
+    pieces.key("k");
+    EXPECT_EQ(formatted(pieces,
+                        [&](char* out) { return json_writer::put_string_literal(out, texts[3]); }),
+              2u);
+    events.end_object();
+    pieces.end_object();
+    events.end_array();
+    pieces.end_array();
+    EXPECT_EQ(pieces.text(), events.text());
+  }
+}
+
 // A document that crosses the stream's buffer many times over, with strings
 // longer than the buffer, escapes split across steps of the escaping,
 // indentation deeper than one piece of spaces, and members and objects of
@@ -261,6 +313,37 @@ TEST(StreamWriter, WritesTheSameTextAsTheStringWriter) {
     EXPECT_TRUE(out.str() == text.text());
     const int indent = layout == Layout::Pretty ? 2 : -1;
     EXPECT_TRUE(out.str() == nlohmann::ordered_json::parse(out.str()).dump(indent));
+  }
+}
+
+// A formatted text longer than half the buffer goes to the output as it is,
+// after the bytes written before it and before those written after it; a
+// short one goes through the buffer.
+TEST(StreamWriter, HandsLongFormattedTextsOnInOrder) {
+  for (const std::size_t size : {std::size_t{10}, std::size_t{1} << 15, std::size_t{1} << 18}) {
+    SCOPED_TRACE(size);
+    const std::string text(size, 'x');
+    std::string literal(json_writer::string_literal_room(text), '\0');
+    literal.resize(static_cast<std::size_t>(json_writer::put_string_literal(literal.data(), text) -
+                                            literal.data()));
+    json_writer::TextWriter expected(Layout::Pretty);
+    std::ostringstream out;
+    json_writer::StreamWriter writer(Layout::Pretty, out);
+    for (json_writer::TextFormatter* sink : {static_cast<json_writer::TextFormatter*>(&expected),
+                                             static_cast<json_writer::TextFormatter*>(&writer)}) {
+      sink->begin_array();
+      sink->string("before");
+    }
+    expected.string(text);
+    writer.begin_formatted_value();
+    writer.append_formatted(literal);
+    for (json_writer::TextFormatter* sink : {static_cast<json_writer::TextFormatter*>(&expected),
+                                             static_cast<json_writer::TextFormatter*>(&writer)}) {
+      sink->string("after");
+      sink->end_array();
+    }
+    writer.flush();
+    EXPECT_EQ(out.str(), expected.text());
   }
 }
 

@@ -6,8 +6,8 @@
 // table here.
 //
 // The root's table is here too, and those of the selector and custom
-// property families and of their facts, because the index's streamed writer
-// lays their members out one by one.
+// property families and of their facts and the facts' at-rule contexts,
+// because the index's streamed writer lays their members out one by one.
 //
 // Only `*_json.cpp` files and the index's writer include this: it pulls in
 // the field-table library.
@@ -129,6 +129,13 @@ template <class R> constexpr auto custom_property_context() {
                             json_record::field("wrapperAtRules", &R::wrapper_at_rules),
                             under_wrappers<R>());
 }
+
+/// A wrapping at-rule of a custom property declaration or reference.
+inline constexpr auto AT_RULE_CONTEXT = json_record::table<ParserIndexAtRuleContextV0>(
+    json_record::field("name", &ParserIndexAtRuleContextV0::name),
+    json_record::field("params", &ParserIndexAtRuleContextV0::params),
+    json_record::field("byteSpan", &ParserIndexAtRuleContextV0::byte_span),
+    json_record::field("range", &ParserIndexAtRuleContextV0::range));
 
 /// One custom property declaration and one reference.
 inline constexpr auto CUSTOM_PROPERTY_DECL_FACT =

@@ -59,11 +59,6 @@ constexpr auto VALUES = table<Values>(
 
 // -- Custom properties -------------------------------------------------------
 
-using AtRuleContext = ParserIndexAtRuleContextV0;
-constexpr auto AT_RULE_CONTEXT = table<AtRuleContext>(
-    field("name", &AtRuleContext::name), field("params", &AtRuleContext::params),
-    field("byteSpan", &AtRuleContext::byte_span), field("range", &AtRuleContext::range));
-
 // -- Sass --------------------------------------------------------------------
 
 using SassSymbolDecl = ParserIndexSassSymbolDeclFactV0;
@@ -208,7 +203,7 @@ void write_json(JsonSink& sink, const ParserIndexValueFactsV0& record) {
 }
 
 void write_json(JsonSink& sink, const ParserIndexAtRuleContextV0& record) {
-  json_record::write_object(sink, record, AT_RULE_CONTEXT);
+  json_record::write_object(sink, record, fields::AT_RULE_CONTEXT);
 }
 
 void write_json(JsonSink& sink, const ParserIndexCustomPropertyDeclFactV0& record) {

@@ -5,6 +5,7 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product.hpp"
+#include "zavel-parser/src/public_product/formatted_text.hpp"
 #include "zavel-parser/src/public_product/index_record_fields.hpp"
 #include "zavel-parser/src/public_product/intermediate_lookups.hpp"
 #include "zavel-parser/src/public_product/intermediate_members.hpp"
@@ -117,60 +118,24 @@ template <class Record, class Value>
 constexpr bool IS_OMITTED_WHEN_ABSENT<json_record::MemberField<
     Record, Value, json_record::Presence::OmittedWhenAbsent, json_record::ValueCodec>> = true;
 
-template <class Record, const auto& Table> class MemberWriter {
+// The fields of a record's table, handed out for its members in table order.
+template <class Record, const auto& Table> class TableKeys {
+  template <auto Member>
+  using Field =
+      std::remove_cvref_t<decltype(std::get<fields::index_of_member<Member>(Table)>(Table.fields))>;
+
 public:
-  explicit MemberWriter(json_writer::JsonSink& sink) : sink_(sink) {}
-
-  template <auto Member, class Value> void put(const Value& value) {
-    const std::string_view key = key_of<Member>();
-    if constexpr (IS_OMITTED_WHEN_ABSENT<Field<Member>>) {
-      if (value) json_record::write_member(sink_, key, *value);
-    } else {
-      json_record::write_member(sink_, key, value);
-    }
-  }
-
-  template <auto Member, class Produce> void put_list(std::size_t, Produce produce) {
-    sink_.key(key_of<Member>());
-    sink_.begin_array();
-    produce([&](const auto& item) { json_record::write_value(sink_, item); });
-    sink_.end_array();
-  }
-
-  template <auto Member, const auto& MemberTable, class Produce> void put_object(Produce produce) {
-    sink_.key(key_of<Member>());
-    sink_.begin_object();
-    MemberWriter<std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>, MemberTable>
-        member(sink_);
-    produce(member);
-    sink_.end_object();
-  }
-
-  template <auto Member, const auto& ItemTable, class Produce>
-  void put_object_list(std::size_t, Produce produce) {
-    using Item =
-        typename std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>::value_type;
-    sink_.key(key_of<Member>());
-    sink_.begin_array();
-    produce([&](auto fill) {
-      sink_.begin_object();
-      MemberWriter<Item, ItemTable> item(sink_);
-      fill(item);
-      sink_.end_object();
-    });
-    sink_.end_array();
-  }
-
-private:
+  // The position of `Member`'s field in the table.
   template <auto Member>
   static constexpr std::size_t INDEX = fields::index_of_member<Member>(Table);
+  // Whether the table leaves `Member`'s key out when it is absent.
   template <auto Member>
-  using Field = std::remove_cvref_t<decltype(std::get<INDEX<Member>>(Table.fields))>;
+  static constexpr bool IS_OMITTED_WHEN_ABSENT_MEMBER = IS_OMITTED_WHEN_ABSENT<Field<Member>>;
 
-  // The key of `Member`, which must be a plain field of the table (written
-  // in the JSON form of its type, always or when present) and come after the
-  // members written before it.
-  template <auto Member> json_writer::PlainKey key_of() {
+  // Takes the field of `Member`, which must be a plain field of the table
+  // (written in the JSON form of its type, always or when present) and come
+  // after the members written before it.
+  template <auto Member> void claim() {
     constexpr std::size_t at = INDEX<Member>;
     static_assert(at < std::tuple_size_v<decltype(Table.fields)>, "the table lists the member");
     using Value = std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>;
@@ -182,11 +147,123 @@ private:
         "a streamed member is written in the form of its type");
     assert(at == next_ && "members come in table order");
     next_ = at + 1;
-    return std::get<at>(Table.fields).key;
   }
 
-  json_writer::JsonSink& sink_;
+  // `claim`, then the field's key.
+  template <auto Member> json_writer::PlainKey key_of() {
+    claim<Member>();
+    return std::get<INDEX<Member>>(Table.fields).key;
+  }
+
+private:
   std::size_t next_ = 0;
+};
+
+// Writes the members of one fact of a list straight into its text, as
+// `MemberWriter` would send them to a text sink.
+template <class Record, const auto& Table> class FormattedMemberWriter {
+public:
+  explicit FormattedMemberWriter(FormattedText& text) : text_(text) {}
+
+  template <auto Member, class Value> void put(const Value& value) {
+    keys_.template claim<Member>();
+    if constexpr (Keys::template IS_OMITTED_WHEN_ABSENT_MEMBER<Member>) {
+      if (!value) return;
+      text_.key<Table, Keys::template INDEX<Member>>();
+      text_.value(*value);
+    } else {
+      text_.key<Table, Keys::template INDEX<Member>>();
+      text_.value(value);
+    }
+  }
+
+private:
+  using Keys = TableKeys<Record, Table>;
+  FormattedText& text_;
+  Keys keys_;
+};
+
+// The text of the facts handed to a text sink at once. A stream writer
+// passes it straight to its output, and the system takes a write of a
+// megabyte into a file's cache in large pieces: a report of tens of
+// megabytes written in runs of 64 KB spent a tenth more time in all.
+constexpr std::size_t FORMATTED_RUN_BYTES = std::size_t{1} << 20;
+
+template <class Record, const auto& Table> class MemberWriter {
+public:
+  explicit MemberWriter(json_writer::JsonSink& sink) : sink_(sink) {}
+
+  template <auto Member, class Value> void put(const Value& value) {
+    const json_writer::PlainKey key = keys_.template key_of<Member>();
+    if constexpr (Keys::template IS_OMITTED_WHEN_ABSENT_MEMBER<Member>) {
+      if (value) json_record::write_member(sink_, key, *value);
+    } else {
+      json_record::write_member(sink_, key, value);
+    }
+  }
+
+  template <auto Member, class Produce> void put_list(std::size_t, Produce produce) {
+    sink_.key(keys_.template key_of<Member>());
+    sink_.begin_array();
+    produce([&](const auto& item) { json_record::write_value(sink_, item); });
+    sink_.end_array();
+  }
+
+  template <auto Member, const auto& MemberTable, class Produce> void put_object(Produce produce) {
+    sink_.key(keys_.template key_of<Member>());
+    sink_.begin_object();
+    MemberWriter<std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>, MemberTable>
+        member(sink_);
+    produce(member);
+    sink_.end_object();
+  }
+
+  // A text sink is given the facts as their text, formatted here, a run of
+  // facts at a time: the fact lists are most of a report, and as events each
+  // member of a fact costs several calls of the sink. A list nested too deep
+  // for the formatted text's indentation goes as events.
+  template <auto Member, const auto& ItemTable, class Produce>
+  void put_object_list(std::size_t, Produce produce) {
+    using Item =
+        typename std::remove_cvref_t<decltype(std::declval<Record&>().*Member)>::value_type;
+    sink_.key(keys_.template key_of<Member>());
+    sink_.begin_array();
+    auto* const formatter = dynamic_cast<json_writer::TextFormatter*>(&sink_);
+    if (formatter != nullptr && formatter->depth() <= FormattedText::MAX_START_DEPTH) {
+      FormattedText text;
+      bool is_run_open = false;
+      produce([&](auto fill) {
+        if (is_run_open) {
+          text.begin_next_value();
+        } else {
+          text.start(formatter->layout(), formatter->begin_formatted_value());
+          is_run_open = true;
+        }
+        text.begin_object();
+        FormattedMemberWriter<Item, ItemTable> item(text);
+        fill(item);
+        text.end_object();
+        if (text.text().size() >= FORMATTED_RUN_BYTES) {
+          formatter->append_formatted(text.text());
+          is_run_open = false;
+        }
+      });
+      if (is_run_open) formatter->append_formatted(text.text());
+    } else {
+      produce([&](auto fill) {
+        sink_.begin_object();
+        MemberWriter<Item, ItemTable> item(sink_);
+        fill(item);
+        sink_.end_object();
+      });
+    }
+    sink_.end_array();
+  }
+
+private:
+  using Keys = TableKeys<Record, Table>;
+  json_writer::JsonSink& sink_;
+  Keys keys_;
 };
 
 // Offers the name list `Member` from views.
@@ -210,14 +287,16 @@ struct ParseReadings {
 // parse goes rather than from a walk over the finished tree. The facts read
 // them first; the outline and the spans index take what they read of them
 // when made, and the views, the largest part of the parse after the tree,
-// are released before either walks the tree. The parse is dropped before
-// the spans index makes its declarations.
+// are released before either walks the tree. The spans index lists only
+// the declarations that the members look up, a small part of them, and the
+// parse is dropped before it makes their facts.
 ParseReadings read_parse(std::string_view source, const SourceLineIndex& line_index,
                          zavel_syntax::StyleDialect dialect) {
   std::optional<parse::ParseResult> parse(parse::parse_with_token_views(source, dialect));
   facts::ProductFacts facts = facts::ProductFacts::from(facts::facts_from_cst(source, *parse));
   style_blocks::BlockOutlineReader outline(source, line_index, *parse);
-  syntax_index::SpansIndexReader spans(source, *parse);
+  const std::vector<uint64_t> declaration_offsets = declaration_lookup_offsets(facts);
+  syntax_index::SpansIndexReader spans(source, *parse, declaration_offsets);
   parse->release_token_views();
   outline.read();
   spans.read();

@@ -232,6 +232,22 @@ std::vector<std::size_t> stable_name_order(std::span<const std::string_view> nam
   return order;
 }
 
+std::vector<uint64_t> declaration_lookup_offsets(const facts::ProductFacts& facts) {
+  std::vector<uint64_t> offsets;
+  for (const facts::ParsedVariableFact& variable : facts.facts.variables) {
+    if (variable.kind == facts::ParsedVariableFactKind::CustomDeclaration) {
+      offsets.push_back(variable.start);
+    }
+  }
+  for (const facts::ParsedAnimationFact& animation : facts.facts.animations) {
+    if (animation.kind != facts::ParsedAnimationFactKind::KeyframesDeclaration) {
+      offsets.push_back(animation.start);
+    }
+  }
+  std::ranges::sort(offsets);
+  return offsets;
+}
+
 CustomPropertyFacts
 summarize_custom_property_index_facts(std::string_view source, const facts::ProductFacts& facts,
                                       const StyleBlockIndex& blocks,
@@ -298,6 +314,7 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
 
     // Declarations are numbered in the order `rule_blocks` was asked for them.
     const StyleBlock* rule_block = rule_blocks[result.declarations.size()];
+    // One of `declaration_lookup_offsets`.
     const ParserDeclarationSyntaxFactV0* declaration =
         syntax_index.innermost_declaration(variable.start);
     ParserByteSpanV0 rule_span{.start = variable.start, .end = variable.end};
@@ -408,6 +425,7 @@ summarize_keyframes_index_facts(std::string_view source, const SourceLineIndex& 
       continue;
     }
 
+    // One of `declaration_lookup_offsets`.
     const ParserDeclarationSyntaxFactV0* declaration =
         syntax_index.innermost_declaration(animation.start);
     const bool is_animation_name =

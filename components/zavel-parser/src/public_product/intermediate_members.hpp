@@ -136,6 +136,12 @@ summarize_custom_property_index_facts(std::string_view source, const facts::Prod
                                       const StyleBlockIndex& blocks,
                                       const syntax_index::ProductSyntaxIndexV0& syntax_index);
 
+/// The offsets, sorted, at which the two summaries below ask their syntax
+/// index for the innermost declaration: the start of each custom property
+/// declaration and of each animation reference. An index that lists only
+/// the declarations holding one of them gives both the same answers.
+std::vector<uint64_t> declaration_lookup_offsets(const facts::ProductFacts& facts);
+
 /// `@keyframes` declarations and the animation references to them. A
 /// reference counts as "animation-name" only when its innermost declaration
 /// has exactly that property; the name lists hold only names declared in the

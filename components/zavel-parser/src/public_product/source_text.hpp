@@ -32,8 +32,7 @@ std::string collapse_white_space(std::string_view text);
 
 /// The text of `source` from `start` to `end`; none when the range is
 /// reversed, runs past the source or cuts a code point (as `utf8` decodes it).
-std::optional<std::string_view> source_slice(std::string_view source, uint64_t start,
-                                             uint64_t end);
+std::optional<std::string_view> source_slice(std::string_view source, uint64_t start, uint64_t end);
 
 /// The trimmed `source_slice` under `span`; none without a span or a slice.
 /// A view into `source`.

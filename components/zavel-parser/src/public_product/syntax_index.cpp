@@ -265,11 +265,14 @@ enum class WalkScope : uint8_t {
 // the enclosing nodes on two stacks and copies them into each fact.
 class IndexBuilder {
 public:
+  // A walk given `declaration_offsets` lists only the declarations whose
+  // nodes hold one of them.
   IndexBuilder(std::string_view source, const parse::ParseResult& result, WalkScope scope,
-               ProductSyntaxIndexV0& index)
+               ProductSyntaxIndexV0& index,
+               std::optional<std::span<const uint64_t>> declaration_offsets = std::nullopt)
       : source_(source), result_(result), scope_(scope), index_(index),
-        tree_walker_(result.token_texts()), scan_walker_(result.token_texts()),
-        declaration_(scope != WalkScope::SpansOnly) {
+        declaration_offsets_(declaration_offsets), tree_walker_(result.token_texts()),
+        scan_walker_(result.token_texts()), declaration_(scope != WalkScope::SpansOnly) {
     // Only the spans walk skips subtrees by their tokens: it runs on a parse
     // made with its token views. The other walks run on parses that may not
     // hold them yet, and making them costs more than the skipping saves.
@@ -354,6 +357,13 @@ private:
   }
 
   void read_declaration(const NodeVisit& node) {
+    if (declaration_offsets_) {
+      // Declarations are met in the order of their starts, and an offset
+      // before one's start is in no later one.
+      const std::span<const uint64_t> offsets = *declaration_offsets_;
+      while (next_offset_ < offsets.size() && offsets[next_offset_] < node.start) ++next_offset_;
+      if (next_offset_ == offsets.size() || offsets[next_offset_] >= node.end) return;
+    }
     declaration_.start(node);
     feed_declaration(node);
     std::optional<ParserDeclarationSyntaxFactV0> fact = declaration_.finish();
@@ -508,6 +518,8 @@ private:
   const parse::ParseResult& result_;
   WalkScope scope_;
   ProductSyntaxIndexV0& index_;
+  std::optional<std::span<const uint64_t>> declaration_offsets_;  // none: every declaration
+  std::size_t next_offset_ = 0;  // the first of them at or after the last declaration's start
   // The walk over the whole tree, and the short scans of single nodes it
   // makes on the way; each keeps its own stack.
   SubtreeWalker tree_walker_;
@@ -525,15 +537,17 @@ private:
 
 class SpansIndexReader::Builder {
 public:
-  Builder(std::string_view source, const parse::ParseResult& result)
-      : builder(source, result, WalkScope::SpansOnly, index) {}
+  Builder(std::string_view source, const parse::ParseResult& result,
+          std::span<const uint64_t> declaration_offsets)
+      : builder(source, result, WalkScope::SpansOnly, index, declaration_offsets) {}
 
   ProductSyntaxIndexV0 index;
   IndexBuilder builder;  // fills `index`
 };
 
-SpansIndexReader::SpansIndexReader(std::string_view source, const parse::ParseResult& result)
-    : builder_(std::make_unique<Builder>(source, result)) {}
+SpansIndexReader::SpansIndexReader(std::string_view source, const parse::ParseResult& result,
+                                   std::span<const uint64_t> declaration_offsets)
+    : builder_(std::make_unique<Builder>(source, result, declaration_offsets)) {}
 
 SpansIndexReader::~SpansIndexReader() = default;
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,10 +139,15 @@ struct ProductSyntaxIndexV0 {
 /// steps so that the caller may release the token views, then the parse, as
 /// soon as it can: made, the reader takes what it reads of the token views;
 /// `read` walks the tree; `take` completes the index and reads nothing of the
-/// parse. Borrows `source` throughout.
+/// parse. Only the declarations whose nodes hold one of
+/// `declaration_offsets` (sorted) are listed: the innermost declaration at
+/// any of those offsets is the same as in the whole list, which costs far
+/// more to read. Borrows `source` throughout and `declaration_offsets` until
+/// `read` returns.
 class SpansIndexReader {
 public:
-  SpansIndexReader(std::string_view source, const parse::ParseResult& result);
+  SpansIndexReader(std::string_view source, const parse::ParseResult& result,
+                   std::span<const uint64_t> declaration_offsets);
   ~SpansIndexReader();
 
   /// Walks the tree of the parse the reader was made from.
