@@ -432,12 +432,14 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
   return edits;
 }
 
-// Whether an edit reaches into one of `blocks`.
+// Whether an edit reaches into one of `blocks`, which are in order and
+// apart (as the keyframes blocks read are).
 bool touches_any(std::span<const SourceReplacement> edits, std::span<const ByteRange> blocks) {
   return std::any_of(edits.begin(), edits.end(), [&](const SourceReplacement& edit) {
-    return std::any_of(blocks.begin(), blocks.end(), [&](const ByteRange& block) {
-      return edit.start < block.second && edit.end > block.first;
-    });
+    const auto block = std::upper_bound(
+        blocks.begin(), blocks.end(), edit.start,
+        [](uint64_t start, const ByteRange& range) { return start < range.second; });
+    return block != blocks.end() && block->first < edit.end;
   });
 }
 
