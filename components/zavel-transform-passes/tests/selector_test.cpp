@@ -125,6 +125,12 @@ TEST(SelectorCompression, AliasesKeyframeSelectors) {
       {"@-webkit-keyframes k{from{a:b}}", "@-webkit-keyframes k{0%{a:b}}", 1},
       {"@-moz-keyframes k{from{a:b}}", "@-moz-keyframes k{from{a:b}}", 0},
       {"@keyframes k;from{a:b}", "@keyframes k;from{a:b}", 0},
+      // With repeated selectors dropped outside the block and inside it.
+      {"a,a{c:d}@keyframes k{from{a:b}}", "a{c:d}@keyframes k{0%{a:b}}", 2},
+      {"@keyframes k{from,from{a:b}}", "@keyframes k{0%{a:b}}", 2},
+      {"@keyframes k{50%,50%{a:b}to,100%{a:c}}", "@keyframes k{50%{a:b}to,to{a:c}}", 2},
+      {"a,a{}@keyframes k{from{}}@keyframes j{to,to{}}b,b{}",
+       "a{}@keyframes k{0%{}}@keyframes j{to{}}b{}", 4},
   };
   check_all(cases);
 }

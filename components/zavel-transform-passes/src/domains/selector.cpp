@@ -18,6 +18,7 @@ namespace zavel_transform_passes::domains::selector {
 namespace {
 
 using helpers::rules::SimpleRuleSlice;
+using helpers::source_rewrite::ByteRange;
 using helpers::source_rewrite::SourceReplacement;
 using runtime::lex_cache::LexToken;
 using runtime::lex_cache::LexTokenList;
@@ -405,8 +406,11 @@ void append_keyframe_selector_edits(std::string_view text, const LexTokenList& t
   }
 }
 
+// The keyframe selector edits of `text`, and in `blocks_read` the byte
+// ranges of the keyframes blocks they were read from (braces included).
 std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
-                                                    const LexTokenList& tokens) {
+                                                    const LexTokenList& tokens,
+                                                    std::vector<ByteRange>& blocks_read) {
   constexpr std::array<SyntaxKind, 2> stops = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
   helpers::tokens::NextTokenOfKinds prelude_end(tokens, stops);
   std::vector<helpers::tokens::BraceBlock> blocks;  // found at the first rule
@@ -422,20 +426,71 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
     const std::size_t close = helpers::tokens::matching_right_brace_in(blocks, open);
     if (close == helpers::tokens::NO_MATCHING_BRACE) continue;
     append_keyframe_selector_edits(text, tokens, open, close, blocks, edits);
+    blocks_read.emplace_back(tokens[open].range.start, tokens[close].range.end);
     i = close;
   }
   return edits;
 }
 
+// Whether an edit reaches into one of `blocks`, which are in order and
+// apart (as the keyframes blocks read are).
+bool touches_any(std::span<const SourceReplacement> edits, std::span<const ByteRange> blocks) {
+  return std::any_of(edits.begin(), edits.end(), [&](const SourceReplacement& edit) {
+    const auto block = std::upper_bound(
+        blocks.begin(), blocks.end(), edit.start,
+        [](uint64_t start, const ByteRange& range) { return start < range.second; });
+    return block != blocks.end() && block->first < edit.end;
+  });
+}
+
 // ---- The phases in turn --------------------------------------------------------
 
-// One phase's edits applied to `current`, the count added to `total`.
-void apply_phase(RewriteResult& current, std::span<const SourceReplacement> edits,
+// The text the phases hand on: the pass input, viewed until a phase changes
+// it, then the latest phase's output.
+struct PhaseText {
+  std::string_view input;
+  RewriteResult output{};
+  bool changed = false;
+  std::string_view text() const { return changed ? std::string_view(output.text) : input; }
+};
+
+// One phase's edits applied to `current`, their count added to its own. The
+// new text's tokens are spliced into the lex cache for the next phase (and
+// the next pass), and those of a text of the pass's own that it supersedes
+// are let go: a run would otherwise hold a list of every phase's text at
+// once. The input's stay, which the executor splices from.
+void apply_phase(PhaseText& current, std::span<const SourceReplacement> edits,
                  StyleDialect dialect) {
   if (edits.empty()) return;
-  RewriteResult next = helpers::source_rewrite::replace_source_ranges(current.text, edits, dialect);
-  current.text = std::move(next.text);
-  current.count += next.count;
+  RewriteResult next =
+      helpers::source_rewrite::replace_source_ranges(current.text(), edits, dialect);
+  if (current.changed && current.output.text != current.input) {
+    runtime::lex_cache::release_superseded_lex_text(dialect, current.output.text);
+  }
+  current.output.text = std::move(next.text);
+  current.output.count += next.count;
+  current.changed = true;
+}
+
+// The edits of the selector-list phases (expansion, when the text calls
+// :is(), and deduplication), the first applied to `current`, the last
+// returned: the rule slices are let go before a later phase reads on.
+std::vector<SourceReplacement> selector_list_edits(PhaseText& current, bool has_calls,
+                                                   StyleDialect dialect) {
+  // Only the rules a phase may rewrite are read into slices.
+  std::vector<SimpleRuleSlice> rules = helpers::rules::collect_ordinary_rule_selector_slices(
+      current.text(), *runtime::lex_cache::active_lex_tokens(current.text(), dialect),
+      has_calls ? lists_selectors_or_calls_is : lists_selectors);
+  if (has_calls) {
+    const std::vector<SourceReplacement> edits = expansion_edits(rules);
+    if (!edits.empty()) {
+      apply_phase(current, edits, dialect);
+      rules = helpers::rules::collect_ordinary_rule_selector_slices(
+          current.text(), *runtime::lex_cache::active_lex_tokens(current.text(), dialect),
+          lists_selectors);
+    }
+  }
+  return deduplication_edits(rules);
 }
 
 std::optional<std::vector<std::string>> flatten_nested(std::span<const std::string> arguments,
@@ -462,39 +517,41 @@ std::optional<std::vector<std::string>> flatten_nested(std::span<const std::stri
 
 RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
                                                          StyleDialect dialect) {
-  RewriteResult result{.text = std::string(text), .count = 0};
+  PhaseText current{.input = text};
   // Each phase reads the tokens of the text the phase before left; a phase
   // that finds nothing to do hands on the text whose tokens are cached.
   // Without a call, the first two phases have nothing to read; the first
   // writes a call only of a name it read.
   const bool has_calls = contains_pseudo_function(text, {"is", "where"});
   if (has_calls) {
-    apply_phase(
-        result,
-        argument_edits(result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect)),
-        dialect);
-  }
-  // Only the rules a phase may rewrite are read into slices.
-  std::vector<SimpleRuleSlice> rules = helpers::rules::collect_ordinary_rule_selector_slices(
-      result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect),
-      has_calls ? lists_selectors_or_calls_is : lists_selectors);
-  if (has_calls) {
-    const std::vector<SourceReplacement> edits = expansion_edits(rules);
-    if (!edits.empty()) {
-      apply_phase(result, edits, dialect);
-      rules = helpers::rules::collect_ordinary_rule_selector_slices(
-          result.text, *runtime::lex_cache::active_lex_tokens(result.text, dialect),
-          lists_selectors);
-    }
-  }
-  apply_phase(result, deduplication_edits(rules), dialect);
-  if (mentions_keyframes(result.text)) {
-    apply_phase(result,
-                keyframe_alias_edits(result.text,
-                                     *runtime::lex_cache::active_lex_tokens(result.text, dialect)),
+    apply_phase(current,
+                argument_edits(current.text(),
+                               *runtime::lex_cache::active_lex_tokens(current.text(), dialect)),
                 dialect);
   }
-  return result;
+  std::vector<SourceReplacement> edits = selector_list_edits(current, has_calls, dialect);
+  // Deduplication writes no keyframes rule and no brace, so the keyframe
+  // selectors read the same before it as after: both phases' edits make one
+  // text, and no list of tokens is made for the text between them. Only when
+  // a list it rewrites lies inside a keyframes block does the keyframe phase
+  // read its output.
+  if (mentions_keyframes(current.text())) {
+    std::vector<ByteRange> blocks;
+    std::vector<SourceReplacement> aliases = keyframe_alias_edits(
+        current.text(), *runtime::lex_cache::active_lex_tokens(current.text(), dialect), blocks);
+    if (touches_any(edits, blocks)) {
+      apply_phase(current, edits, dialect);
+      blocks.clear();
+      edits = keyframe_alias_edits(
+          current.text(), *runtime::lex_cache::active_lex_tokens(current.text(), dialect), blocks);
+    } else {
+      edits.insert(edits.end(), std::make_move_iterator(aliases.begin()),
+                   std::make_move_iterator(aliases.end()));
+    }
+  }
+  apply_phase(current, edits, dialect);
+  if (!current.changed) return {.text = std::string(text), .count = 0};
+  return std::move(current.output);
 }
 
 std::vector<std::string> dedupe_selector_arguments(std::span<const std::string> arguments) {

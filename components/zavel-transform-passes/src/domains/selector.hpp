@@ -34,8 +34,9 @@ using helpers::source_rewrite::RewriteResult;
 /// The selector-is-where-compression pass over `text` lexed in `dialect`, in
 /// four phases, each over the previous one's text: :is()/:where() arguments,
 /// :is() class-list expansion, selector-list deduplication and keyframe
-/// selector aliases ("from" is "0%", "100%" is "to"). The count adds the
-/// edits of all four. Never fails.
+/// selector aliases ("from" is "0%", "100%" is "to"). The last two write one
+/// text together unless a list deduplicated lies in a keyframes block. The
+/// count adds the edits of all four. Never fails.
 RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
                                                          zavel_syntax::StyleDialect dialect);
 
