@@ -900,6 +900,10 @@ struct LexTokenListBuilder {
 
   // The storage of a block that the lexer writes its tokens into, grown as
   // it asks; the text goes in after the tokens, once their count is known.
+  // The room the lexer asked for beyond its tokens stays unused past the
+  // text (on a large text, about an eighth of them, as its estimate holds):
+  // a copy to a block of the exact size would cost what writing in place
+  // saves.
   struct LexedBlock {
     std::shared_ptr<uint64_t[]> storage;
     std::size_t text_size = 0;

@@ -196,7 +196,6 @@ private:
   // common read of a list that is one run stays small enough to inline.
   LexToken spliced_token(std::size_t index) const;
 
-  friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
   friend struct LexTokenListText;
   Runs runs_;
