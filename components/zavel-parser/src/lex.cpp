@@ -635,10 +635,10 @@ constexpr std::array<Handler, 256> HANDLERS = make_handlers();
 // ---------------------------------------------------------------------------
 // Construction and the main loop.
 
-template <extension::DialectExtensionType Extension>
-Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
-                                green_tree::Interner* interner, SourceStart source_start,
-                                std::vector<Token> buffer)
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+Tokenizer<Extension, Tokens>::Tokenizer(std::string_view source, StyleDialect dialect,
+                                        green_tree::Interner* interner, SourceStart source_start,
+                                        Tokens buffer)
     : source_(source), data_(reinterpret_cast<const unsigned char*>(source.data())),
       size_(source.size()), dialect_(dialect),
       is_scss_like_(dialect == StyleDialect::Scss || dialect == StyleDialect::Sass),
@@ -657,7 +657,8 @@ Tokenizer<Extension>::Tokenizer(std::string_view source, StyleDialect dialect,
   tokens_.reserve(std::min(size_, SIZED_PREFIX_BYTES) / 3 + 16);
 }
 
-template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::tokenize() {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::tokenize() {
   if (tokenized_) return;
   tokenized_ = true;
   scan_tokens();
@@ -665,7 +666,8 @@ template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::
   if (has_if_call_) mark_if_branch_semicolons();
 }
 
-template <extension::DialectExtensionType Extension> void Tokenizer<Extension>::scan_tokens() {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::scan_tokens() {
   const Bytes b{data_, size_};
   const unsigned char* const d = data_;
   const std::size_t n = size_;
@@ -881,8 +883,8 @@ done:
 
 // The tokens whose first byte has the `Other` handler: rare in real style
 // sheets, so they share one switch outside the main loop.
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::scan_other_token(std::size_t start) {
   const Bytes b{data_, size_};
   const unsigned char c = data_[start];
   switch (c) {
@@ -984,9 +986,9 @@ detail::Scanned Tokenizer<Extension>::scan_other_token(std::size_t start) {
 
 // Inlined with its `push_back` into the main loop, which is flattened for
 // that: as a call per token it costs more than most tokens.
-template <extension::DialectExtensionType Extension>
-ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t start,
-                                                   std::size_t end) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+ZAVEL_LEX_INLINE void Tokenizer<Extension, Tokens>::append(SyntaxKind kind, std::size_t start,
+                                                           std::size_t end) {
   // Most kinds come as constants, and the test of a fixed text folds away.
   // Interning inline, with the text's bytes just read, costs less than a
   // call, around which the main loop would have to save its registers.
@@ -997,9 +999,10 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append(SyntaxKind kind, std::size_t 
   append_keyed(kind, start, end, text_key);
 }
 
-template <extension::DialectExtensionType Extension>
-ZAVEL_LEX_INLINE void Tokenizer<Extension>::append_keyed(SyntaxKind kind, std::size_t start,
-                                                         std::size_t end, uint32_t text_key) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+ZAVEL_LEX_INLINE void Tokenizer<Extension, Tokens>::append_keyed(SyntaxKind kind, std::size_t start,
+                                                                 std::size_t end,
+                                                                 uint32_t text_key) {
   if (kind == SyntaxKind::LeftBrace) {
     unclosed_braces_.push_back(tokens_.size());
   } else if (kind == SyntaxKind::RightBrace && !unclosed_braces_.empty()) {
@@ -1010,17 +1013,18 @@ ZAVEL_LEX_INLINE void Tokenizer<Extension>::append_keyed(SyntaxKind kind, std::s
   // fields it needs cost instructions at every token otherwise.
   if (tokens_.size() == tokens_.capacity()) [[unlikely]]
     grow_tokens(start);
-  tokens_.push_back(Token{
-      .text_start = source_.data() + start,
-      .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
-      .kind = kind,
-      .text_key = text_key,
-  });
+  const TextRange range{static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
+  if constexpr (std::same_as<Tokens, RangeTokenSink>) {
+    tokens_.push_back(RangeToken{.range = range, .kind = kind});
+  } else {
+    tokens_.push_back(Token{
+        .text_start = source_.data() + start, .range = range, .kind = kind, .text_key = text_key});
+  }
 }
 
-template <extension::DialectExtensionType Extension>
-ZAVEL_LEX_INLINE uint32_t Tokenizer<Extension>::indentation_key(std::size_t start,
-                                                                std::size_t spaces) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+ZAVEL_LEX_INLINE uint32_t Tokenizer<Extension, Tokens>::indentation_key(std::size_t start,
+                                                                        std::size_t spaces) {
   assert(spaces <= MAX_KEYED_INDENTATION && "a line break reads at most sixteen spaces at once");
   uint32_t& key = indentation_keys_[spaces];
   if (key == 0)
@@ -1028,8 +1032,8 @@ ZAVEL_LEX_INLINE uint32_t Tokenizer<Extension>::indentation_key(std::size_t star
   return key;
 }
 
-template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::grow_tokens(std::size_t read) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::grow_tokens(std::size_t read) {
   // A doubling vector copies all it holds at each step and ends up to twice
   // the size it needs: on a source of megabytes, that is tens of megabytes
   // of fresh pages, and past malloc's reuse ceiling they are fresh on every
@@ -1049,15 +1053,15 @@ void Tokenizer<Extension>::grow_tokens(std::size_t read) {
   tokens_.reserve(std::max(made + rest + rest / 8 + 16, capacity + capacity / 4 + 16));
 }
 
-template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::push(SyntaxKind kind, std::size_t start, std::size_t end) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::push(SyntaxKind kind, std::size_t start, std::size_t end) {
   assert(start <= end && end <= size_ && "token range out of the source");
   append(kind, start, end);
 }
 
-template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::record(const diagnostics::Entry& diagnostic, std::size_t start,
-                                  std::size_t end) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::record(const diagnostics::Entry& diagnostic, std::size_t start,
+                                          std::size_t end) {
   diagnostics_.push_back(SyntaxDiagnostic{
       .message = diagnostic.message,
       .range = TextRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)},
@@ -1065,8 +1069,8 @@ void Tokenizer<Extension>::record(const diagnostics::Entry& diagnostic, std::siz
   });
 }
 
-template <extension::DialectExtensionType Extension>
-std::size_t Tokenizer<Extension>::unexpected_character(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+std::size_t Tokenizer<Extension, Tokens>::unexpected_character(std::size_t start) {
   const std::size_t end = start + decode_at(data_, size_, start).length;
   record(diagnostics::UNEXPECTED_CHARACTER, start, end);
   return end;
@@ -1075,8 +1079,8 @@ std::size_t Tokenizer<Extension>::unexpected_character(std::size_t start) {
 // ---------------------------------------------------------------------------
 // Identifiers, urls, strings, comments, at-names and prefixed names.
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_ident_like(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_ident_like(std::size_t start) {
   const Bytes b{data_, size_};
   const std::size_t end = consume_name_continue_sequence(b, start);
   const std::size_t length = end - start;
@@ -1093,8 +1097,9 @@ detail::Scanned Tokenizer<Extension>::consume_ident_like(std::size_t start) {
   return {end, custom_property ? SyntaxKind::CustomPropertyName : SyntaxKind::Ident};
 }
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t after_space) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_url(std::size_t start,
+                                                          std::size_t after_space) {
   const Bytes b{data_, size_};
   std::size_t i = after_space;  // past "url(" and the whitespace after it
   for (;;) {
@@ -1128,8 +1133,8 @@ detail::Scanned Tokenizer<Extension>::consume_url(std::size_t start, std::size_t
   return {end, SyntaxKind::BadUrl};
 }
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool less_escaped) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_string(std::size_t start, bool less_escaped) {
   // `start` is the quote, or the "~" before it for a Less escaped string.
   std::size_t i = less_escaped ? start + 1 : start;
   const unsigned char quote = data_[i];
@@ -1157,8 +1162,8 @@ detail::Scanned Tokenizer<Extension>::consume_string(std::size_t start, bool les
   return {i, SyntaxKind::BadString};
 }
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_javascript_escape(std::size_t start) {
   // `start` is the backquote, or the "~" before it. The code inside is kept
   // as written: no escape and no interpolation is read there.
   std::size_t i = data_[start] == '~' ? start + 2 : start + 1;
@@ -1180,8 +1185,8 @@ detail::Scanned Tokenizer<Extension>::consume_javascript_escape(std::size_t star
   return {i, SyntaxKind::BadString};
 }
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_block_comment(std::size_t start) {
   if (const std::optional<std::size_t> end = block_comment_end(Bytes{data_, size_}, start)) {
     return {*end, SyntaxKind::BlockComment};
   }
@@ -1189,8 +1194,8 @@ detail::Scanned Tokenizer<Extension>::consume_block_comment(std::size_t start) {
   return {size_, SyntaxKind::BlockComment};
 }
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_at_name(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_at_name(std::size_t start) {
   const std::size_t end = consume_name_code_points(Bytes{data_, size_}, start + 1);
   if (dialect_ != StyleDialect::Less) return {end, SyntaxKind::AtKeyword};
   const std::string_view text(source_.data() + start, end - start);
@@ -1201,8 +1206,8 @@ detail::Scanned Tokenizer<Extension>::consume_at_name(std::size_t start) {
           Extension::classify_variable_token(dialect_, text).value_or(SyntaxKind::LessVariable)};
 }
 
-template <extension::DialectExtensionType Extension>
-bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+bool Tokenizer<Extension, Tokens>::less_at_name_starts_rule(std::size_t end) const {
   // A variable is declared (`@a: 1`), called (`@detached();`) or stands in a
   // value, a prelude or parentheses; an at-rule begins a statement. The
   // common declaration has its ":" right after the name. A call has its "("
@@ -1238,8 +1243,9 @@ bool Tokenizer<Extension>::less_at_name_starts_rule(std::size_t end) const {
   }
 }
 
-template <extension::DialectExtensionType Extension>
-detail::Scanned Tokenizer<Extension>::consume_prefixed_name(std::size_t start, SyntaxKind kind) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+detail::Scanned Tokenizer<Extension, Tokens>::consume_prefixed_name(std::size_t start,
+                                                                    SyntaxKind kind) {
   // The prefix is "$" or "%", one byte.
   const std::size_t end = consume_name_code_points(Bytes{data_, size_}, start + 1);
   const std::string_view text(source_.data() + start, end - start);
@@ -1249,8 +1255,8 @@ detail::Scanned Tokenizer<Extension>::consume_prefixed_name(std::size_t start, S
 // ---------------------------------------------------------------------------
 // Indented Sass: line breaks, indentation and the end of the text.
 
-template <extension::DialectExtensionType Extension>
-bool Tokenizer<Extension>::sass_wants_optional_semicolon() {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+bool Tokenizer<Extension, Tokens>::sass_wants_optional_semicolon() {
   std::size_t i = tokens_.size();
   while (i > sass_scan_index_) {
     --i;
@@ -1264,8 +1270,8 @@ bool Tokenizer<Extension>::sass_wants_optional_semicolon() {
   return sass_scan_kind_.has_value() && allows_optional_semicolon_after(*sass_scan_kind_);
 }
 
-template <extension::DialectExtensionType Extension>
-std::size_t Tokenizer<Extension>::consume_sass_line_break(std::size_t start) {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+std::size_t Tokenizer<Extension, Tokens>::consume_sass_line_break(std::size_t start) {
   std::size_t i = start;
   uint64_t width = 0;
   // A line that is blank or holds spaces alone has no indentation of its
@@ -1301,16 +1307,16 @@ std::size_t Tokenizer<Extension>::consume_sass_line_break(std::size_t start) {
   return i;
 }
 
-template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::finish_sass_indentation() {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::finish_sass_indentation() {
   while (indent_stack_.size() > 1) {
     indent_stack_.pop_back();
     push(SyntaxKind::SassDedent, size_, size_);
   }
 }
 
-template <extension::DialectExtensionType Extension>
-void Tokenizer<Extension>::mark_if_branch_semicolons() {
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::mark_if_branch_semicolons() {
   // One pass with the open groups on a stack: the semicolons met inside an
   // open `if(` wait until it closes, so that nested and interrupted groups
   // cost no second walk.
@@ -1324,9 +1330,11 @@ void Tokenizer<Extension>::mark_if_branch_semicolons() {
   for (std::size_t i = 0; i < tokens_.size(); ++i) {
     switch (tokens_[i].kind) {
     case SyntaxKind::LeftParen: {
-      const bool is_if = i > 0 && tokens_[i - 1].kind == SyntaxKind::Ident &&
-                         tokens_[i - 1].range.end == tokens_[i].range.start &&
-                         CssKeywordText(tokens_[i - 1].text()).equals("if");
+      const TextRange before = i > 0 ? tokens_[i - 1].range : TextRange{};
+      const bool is_if =
+          i > 0 && tokens_[i - 1].kind == SyntaxKind::Ident &&
+          before.end == tokens_[i].range.start &&
+          CssKeywordText(source_.substr(before.start, before.end - before.start)).equals("if");
       groups.push_back({is_if, pending.size()});
       open_ifs += is_if ? 1 : 0;
       break;
@@ -1358,5 +1366,6 @@ void Tokenizer<Extension>::mark_if_branch_semicolons() {
 }
 
 template class Tokenizer<extension::BuiltinDialectExtension>;
+template class Tokenizer<extension::BuiltinDialectExtension, RangeTokenSink>;
 
 }  // namespace zavel_parser::lex

@@ -11,6 +11,8 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <array>
+#include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,6 +73,66 @@ struct Token {
 };
 static_assert(sizeof(Token) == 24, "a parse holds one token per few bytes of source");
 
+/// A token without its text, for a caller that keeps the source itself: its
+/// range and kind, half a `Token`.
+struct RangeToken {
+  TextRange range;
+  zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
+  bool operator==(const RangeToken&) const = default;
+};
+static_assert(sizeof(RangeToken) == 12, "a range token is two offsets and a kind");
+
+/// Storage that a caller owns and a tokenizer writes `RangeToken`s into, so
+/// that the tokens land where the caller keeps them: a cache that holds
+/// ranges and kinds alone then needs no list of `Token`s to convert. The
+/// caller's `grow` gives the room: it moves the `made` tokens at `tokens`
+/// into storage for at least `capacity` of them and returns that storage.
+/// The tokenizer asks a few times per source, never per token.
+class RangeTokenSink {
+public:
+  using Grow = RangeToken* (*)(void* owner, RangeToken* tokens, std::size_t made,
+                               std::size_t capacity);
+
+  RangeTokenSink() = default;
+  RangeTokenSink(void* owner, Grow grow) : owner_(owner), grow_(grow) {}
+
+  std::size_t size() const { return static_cast<std::size_t>(end_ - data_); }
+  std::size_t capacity() const { return static_cast<std::size_t>(capacity_end_ - data_); }
+  bool empty() const { return end_ == data_; }
+  RangeToken* data() const { return data_; }
+  RangeToken& operator[](std::size_t at) { return data_[at]; }
+  const RangeToken& operator[](std::size_t at) const { return data_[at]; }
+
+  void clear() { end_ = data_; }
+  void reserve(std::size_t capacity) {
+    if (capacity <= this->capacity()) return;
+    assert(grow_ != nullptr && "a sink that grows needs a grow function");
+    const std::size_t made = size();
+    data_ = grow_(owner_, data_, made, capacity);
+    end_ = data_ + made;
+    capacity_end_ = data_ + capacity;
+  }
+  /// Appends a token; there must be room for it (the tokenizer reserves
+  /// before it appends).
+  void push_back(const RangeToken& token) {
+    assert(end_ != capacity_end_ && "a sink is appended to within its capacity");
+    *end_++ = token;
+  }
+
+private:
+  RangeToken* data_ = nullptr;
+  RangeToken* end_ = nullptr;
+  RangeToken* capacity_end_ = nullptr;
+  void* owner_ = nullptr;
+  Grow grow_ = nullptr;
+};
+
+/// Where a tokenizer writes its tokens: a vector of `Token`s, or a caller's
+/// sink of `RangeToken`s.
+template <typename Tokens>
+concept TokenStore =
+    std::same_as<Tokens, std::vector<Token>> || std::same_as<Tokens, RangeTokenSink>;
+
 /// The owned form of a `Token`.
 struct LexedToken {
   std::string text;
@@ -123,7 +185,12 @@ struct Scanned {
 /// whitespace. Non-ASCII whitespace separates tokens, except that U+2028 and
 /// U+2029 inside a name belong to the name. The source must be shorter than
 /// 4 GiB. Not thread-safe; distinct tokenizers are independent.
-template <extension::DialectExtensionType Extension = extension::BuiltinDialectExtension>
+///
+/// `Tokens` is where the tokens go: a vector of `Token`s, or a caller's
+/// `RangeTokenSink`, whose tokens are the same but for their texts and text
+/// keys (a tokenizer writing to a sink takes no interner).
+template <extension::DialectExtensionType Extension = extension::BuiltinDialectExtension,
+          TokenStore Tokens = std::vector<Token>>
 class Tokenizer {
 public:
   /// With an `interner`, the texts of the tokens of a kind without a fixed
@@ -134,7 +201,7 @@ public:
   /// once instead of once per source.
   Tokenizer(std::string_view source, zavel_syntax::StyleDialect dialect,
             green_tree::Interner* interner = nullptr,
-            SourceStart source_start = SourceStart::Statements, std::vector<Token> buffer = {});
+            SourceStart source_start = SourceStart::Statements, Tokens buffer = {});
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
   Tokenizer(Tokenizer&&) noexcept = default;
@@ -144,12 +211,12 @@ public:
   void tokenize();
 
   /// The tokens, views into the source; empty before `tokenize`.
-  const std::vector<Token>& tokens() const { return tokens_; }
+  const Tokens& tokens() const { return tokens_; }
   /// The diagnostics recorded so far, in recording order.
   const std::vector<SyntaxDiagnostic>& diagnostics() const { return diagnostics_; }
 
   /// Moves the tokens out; the tokenizer is left with none.
-  std::vector<Token> take_tokens() { return std::move(tokens_); }
+  Tokens take_tokens() { return std::move(tokens_); }
   /// Moves the diagnostics out; the tokenizer is left with none.
   std::vector<SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
   /// Moves out the indices of the `LeftBrace` tokens that no later
@@ -210,7 +277,7 @@ private:
   bool is_sass_;                    // the indented syntax: line breaks are rule 13
   unsigned char ws_mask_;           // which byte-class bit a whitespace run continues on
   green_tree::Interner* interner_;  // none: the tokens keep no text keys
-  std::vector<Token> tokens_;
+  Tokens tokens_;
   std::vector<SyntaxDiagnostic> diagnostics_;
   // The `LeftBrace` tokens not matched so far, innermost last. Kept while
   // the tokens are made, so that the parser needs no pass of its own over
@@ -241,7 +308,9 @@ private:
 };
 
 // lex.cpp holds the member definitions and instantiates them for the built-in
-// extension only; another extension needs its own explicit instantiation there.
+// extension only, with both stores; another extension needs its own explicit
+// instantiation there.
 extern template class Tokenizer<extension::BuiltinDialectExtension>;
+extern template class Tokenizer<extension::BuiltinDialectExtension, RangeTokenSink>;
 
 }  // namespace zavel_parser::lex

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1136,6 +1138,59 @@ TEST(Lex, TokensAreTheSameHoweverTheirVectorGrows) {
     ASSERT_EQ(fixed.tokens().capacity(), room) << "the reference vector grew";
     EXPECT_EQ(growing.tokens(), fixed.tokens());
     EXPECT_EQ(growing.diagnostics(), fixed.diagnostics());
+  }
+}
+
+// A tokenizer writing to a caller's sink must give the tokens, diagnostics
+// and unmatched braces of one writing to a vector: the kinds it rewrites
+// after the fact (`if(` branches), its look-backs (Less at-names, Sass
+// semicolons), the empty tokens at the end and a sink that must grow past
+// the first estimate included.
+TEST(Lex, SinkGetsWhatTheVectorGets) {
+  using zavel_parser::lex::RangeToken;
+  using zavel_parser::lex::RangeTokenSink;
+  struct Owner {
+    std::vector<RangeToken> storage;
+    static RangeToken* grow(void* owner, RangeToken* tokens, std::size_t made,
+                            std::size_t capacity) {
+      auto& self = *static_cast<Owner*>(owner);
+      std::vector<RangeToken> grown(capacity);
+      std::copy(tokens, tokens + made, grown.begin());
+      self.storage = std::move(grown);
+      return self.storage.data();
+    }
+  };
+  const std::vector<std::pair<std::string, D>> inputs = {
+      {"", D::Css},
+      {"\xEF\xBB\xBF", D::Css},
+      {"\xEF\xBB\xBF.a{}", D::Css},
+      {"a { b: if(c: 1; d: 2); e: if(f;g }; h; }", D::Css},
+      {"@a: 1; @plugin \"x\"; @media (x) { @b(); } @c", D::Less},
+      {"a\n  b: c\n    d: e\r\n\r\n  f\n\t\tg", D::Sass},
+      {"'a\n url( b c ) url(d", D::Css},
+      {"\xFF\xFE{ --\\41: \xE2\x80\xA8x } }", D::Scss},
+      {"#{a}{b: #{c + \"#{d}\"}}", D::Scss},
+      {std::string(20000, '{') + std::string(5000, '}'), D::Css},
+  };
+  for (const auto& [input, dialect] : inputs) {
+    SCOPED_TRACE(testing::Message() << zavel_syntax::dialect_name(dialect) << " input of "
+                                    << input.size() << " bytes");
+    zavel_parser::lex::Tokenizer<> vector(input, dialect);
+    vector.tokenize();
+    Owner owner;
+    zavel_parser::lex::Tokenizer<zavel_parser::extension::BuiltinDialectExtension, RangeTokenSink>
+        sink(input, dialect, nullptr, SourceStart::Statements,
+             RangeTokenSink(&owner, &Owner::grow));
+    sink.tokenize();
+    ASSERT_EQ(sink.tokens().data(), owner.storage.data()) << "the tokens are in the caller's";
+    ASSERT_EQ(sink.tokens().size(), vector.tokens().size());
+    for (std::size_t i = 0; i < vector.tokens().size(); ++i) {
+      const Token& expected = vector.tokens()[i];
+      EXPECT_EQ(sink.tokens()[i], (RangeToken{.range = expected.range, .kind = expected.kind}))
+          << "token " << i;
+    }
+    EXPECT_EQ(sink.diagnostics(), vector.diagnostics());
+    EXPECT_EQ(sink.take_unclosed_braces(), vector.take_unclosed_braces());
   }
 }
 

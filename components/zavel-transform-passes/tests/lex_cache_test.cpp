@@ -3,12 +3,14 @@
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::lex_cache {
@@ -358,6 +360,38 @@ TEST(LexCache, ChainedSplicesReadAsTheFullLex) {
       text = new_text;
     }
   });
+}
+
+// The cache's lists are lexed straight into their own storage; each must
+// read token for token as the lexer's own list of the text. The real sheets
+// read in every dialect take the look-backs and rewrites of each (indented
+// Sass its empty tokens), and the braces outgrow the first room the lexer
+// asks for at once.
+TEST(LexCache, ListsReadAsTheLexersTokens) {
+  std::vector<std::string> texts = {std::string(20000, '{') + std::string(5000, '}')};
+  for (const std::string_view path : testing::MINIFY_CORPUS_FILES) {
+    std::optional<std::string> text = testing::read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    texts.push_back(std::move(*text));
+  }
+  for (const std::string& text : texts) {
+    for (const StyleDialect dialect :
+         {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+      SCOPED_TRACE(::testing::Message() << zavel_syntax::dialect_name(dialect) << " text of "
+                                        << text.size() << " bytes");
+      zavel_parser::lex::Tokenizer<> tokenizer(text, dialect);
+      tokenizer.tokenize();
+      const std::vector<zavel_parser::lex::Token>& expected = tokenizer.tokens();
+      const LexTokenList list = materialize_lex_tokens(text, dialect);
+      ASSERT_EQ(list.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(list[i], (LexToken{.text = expected[i].text(),
+                                     .range = expected[i].range,
+                                     .kind = expected[i].kind}))
+            << "token " << i;
+      }
+    }
+  }
 }
 
 TEST(LexCache, SplicedTokensShiftTheGapsBetweenWindows) {

@@ -171,14 +171,6 @@ void mark_used(Cache& cache, CacheEntry& entry) {
   entry.last_used = cache.generation;
 }
 
-// The lexer's tokens of the texts the calling thread lexes go into one
-// buffer, kept from lex to lex while it is small: a run lexes thousands of
-// windows and values, and a buffer of their own cost each an allocation and
-// a free. The buffer of a whole sheet is let go at once, so that it adds
-// nothing to what a run holds once the sheet's list is made.
-constexpr std::size_t KEPT_LEXER_TOKENS = 4096;
-thread_local std::vector<zavel_parser::lex::Token> LEXER_TOKENS;
-
 // The stack of the calling thread's executions; only the innermost cache is
 // read or written. A deque, so that a cache never moves.
 thread_local std::deque<Cache> ACTIVE_TRANSFORM_LEX_CACHES;
@@ -865,41 +857,31 @@ struct LexTokenListBuilder {
     return std::move(builder.list);
   }
 
-  // Writes the range and kind of each of `lexed` to `out`, which has room
-  // for them. A lexer's token holds its range and kind side by side, and
-  // then its text key: each is moved with its key as one vector, which the
-  // next token's overwrites, and the last one alone.
-  static void keep_ranges_and_kinds(std::span<const zavel_parser::lex::Token> lexed,
-                                    LexTokenList::StoredToken* out) {
-    using zavel_parser::lex::Token;
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    static_assert(offsetof(Token, kind) == offsetof(Token, range) + 8 &&
-                      offsetof(Token, text_key) == offsetof(Token, kind) + 4 &&
-                      sizeof(Token) >= offsetof(Token, range) + 16,
-                  "a lexer's token holds its range, kind and text key side by side");
-    for (; at + 1 < lexed.size(); ++at) {
-      const auto* from = reinterpret_cast<const std::byte*>(&lexed[at]) + offsetof(Token, range);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    }
-#endif
-    for (; at < lexed.size(); ++at) out[at] = {.range = lexed[at].range, .kind = lexed[at].kind};
-  }
-
-  // A block holding a copy of `text` and room for `token_count` tokens, not
-  // written yet.
-  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text,
-                                                       std::size_t token_count) {
-    static_assert(std::is_trivially_destructible_v<LexTokenList::Block>,
-                  "a block ends with the storage it is made in");
+  // Storage for a block with room for `token_capacity` tokens and a text of
+  // `text_size` bytes; nothing in it is written yet.
+  static std::shared_ptr<uint64_t[]> block_storage(std::size_t token_capacity,
+                                                   std::size_t text_size) {
     static_assert(alignof(LexTokenList::Block) <= alignof(uint64_t),
                   "a block is made in storage of 64-bit words");
     const std::size_t bytes_needed = sizeof(LexTokenList::Block) +
-                                     token_count * sizeof(LexTokenList::StoredToken) + text.size() +
-                                     1;
-    std::shared_ptr<uint64_t[]> storage = std::make_shared_for_overwrite<uint64_t[]>(
-        (bytes_needed + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+                                     token_capacity * sizeof(LexTokenList::StoredToken) +
+                                     text_size + 1;
+    return std::make_shared_for_overwrite<uint64_t[]>((bytes_needed + sizeof(uint64_t) - 1) /
+                                                      sizeof(uint64_t));
+  }
+
+  // Where the tokens of a block made in `storage` go.
+  static LexTokenList::StoredToken* block_tokens(const std::shared_ptr<uint64_t[]>& storage) {
+    return reinterpret_cast<LexTokenList::StoredToken*>(
+        reinterpret_cast<LexTokenList::Block*>(storage.get()) + 1);
+  }
+
+  // The block made in `storage`, which has room for `token_count` tokens,
+  // written or to be written, and then a copy of `text`.
+  static std::shared_ptr<LexTokenList::Block>
+  place_block(std::shared_ptr<uint64_t[]> storage, std::string_view text, std::size_t token_count) {
+    static_assert(std::is_trivially_destructible_v<LexTokenList::Block>,
+                  "a block ends with the storage it is made in");
     auto* made =
         new (storage.get()) LexTokenList::Block{.token_count = token_count, .size = text.size()};
     std::shared_ptr<LexTokenList::Block> block(std::move(storage), made);
@@ -907,6 +889,52 @@ struct LexTokenListBuilder {
     block->holds_interpolation_or_if_call = copy_finding_interpolation_or_if_call(text, bytes);
     bytes[text.size()] = '\0';
     return block;
+  }
+
+  // A block holding a copy of `text` and room for `token_count` tokens, not
+  // written yet.
+  static std::shared_ptr<LexTokenList::Block> block_of(std::string_view text,
+                                                       std::size_t token_count) {
+    return place_block(block_storage(token_count, text.size()), text, token_count);
+  }
+
+  // The storage of a block that the lexer writes its tokens into, grown as
+  // it asks; the text goes in after the tokens, once their count is known.
+  // The room the lexer asked for beyond its tokens stays unused past the
+  // text (on a large text, about an eighth of them, as its estimate holds):
+  // a copy to a block of the exact size would cost what writing in place
+  // saves.
+  struct LexedBlock {
+    std::shared_ptr<uint64_t[]> storage;
+    std::size_t text_size = 0;
+
+    static zavel_parser::lex::RangeToken* grow(void* owner, zavel_parser::lex::RangeToken* tokens,
+                                               std::size_t made, std::size_t capacity) {
+      auto& lexed = *static_cast<LexedBlock*>(owner);
+      std::shared_ptr<uint64_t[]> grown = block_storage(capacity, lexed.text_size);
+      LexTokenList::StoredToken* moved = block_tokens(grown);
+      if (made > 0) std::memcpy(moved, tokens, made * sizeof(LexTokenList::StoredToken));
+      lexed.storage = std::move(grown);
+      return moved;
+    }
+  };
+
+  // The tokens of `text`, lexed straight into the block of the one run of
+  // the list.
+  static LexTokenList lexed(std::string_view text, StyleDialect dialect) {
+    LexedBlock lexed{.storage = nullptr, .text_size = text.size()};
+    zavel_parser::lex::Tokenizer<zavel_parser::extension::BuiltinDialectExtension,
+                                 zavel_parser::lex::RangeTokenSink>
+        tokenizer(text, dialect, nullptr, zavel_parser::lex::SourceStart::Statements,
+                  zavel_parser::lex::RangeTokenSink(&lexed, &LexedBlock::grow));
+    tokenizer.tokenize();
+    const std::size_t count = tokenizer.tokens().size();
+    zavel_parser::instrumentation::record_call(zavel_parser::instrumentation::LEX_INSTRUMENTATION,
+                                               count);
+    // The tokenizer reserves room before its first token, so there is
+    // storage even for an empty text.
+    assert(lexed.storage != nullptr && "the tokenizer reserves before it writes");
+    return one_run(place_block(std::move(lexed.storage), text, count));
   }
 
   static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
@@ -1022,18 +1050,7 @@ std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
 }  // namespace
 
 LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect) {
-  // The lexer's tokens are views into `text`; only their ranges and kinds
-  // are kept, beside the list's own copy of the text.
-  zavel_parser::lex::Tokenizer<> tokenizer(
-      text, dialect, nullptr, zavel_parser::lex::SourceStart::Statements, std::move(LEXER_TOKENS));
-  tokenizer.tokenize();
-  std::vector<zavel_parser::lex::Token> lexed = tokenizer.take_tokens();
-  zavel_parser::instrumentation::record_call(zavel_parser::instrumentation::LEX_INSTRUMENTATION,
-                                             lexed.size());
-  std::shared_ptr<LexTokenList::Block> block = LexTokenListBuilder::block_of(text, lexed.size());
-  LexTokenListBuilder::keep_ranges_and_kinds(lexed, block->tokens());
-  if (lexed.capacity() <= KEPT_LEXER_TOKENS) LEXER_TOKENS = std::move(lexed);
-  return LexTokenListBuilder::one_run(std::move(block));
+  return LexTokenListBuilder::lexed(text, dialect);
 }
 
 TransformLexCacheScope::TransformLexCacheScope() { ACTIVE_TRANSFORM_LEX_CACHES.emplace_back(); }

@@ -62,12 +62,9 @@ class LexTokenList {
   struct Block;
   // A token as a block holds it: its text is the block's bytes over its
   // range. Half the lexer's token, which also points at its text: a cache
-  // holds a token for every three to four bytes of each text it keeps.
-  struct StoredToken {
-    zavel_parser::lex::TextRange range;
-    zavel_syntax::SyntaxKind kind = zavel_syntax::SyntaxKind::Unknown;
-  };
-  static_assert(sizeof(StoredToken) == 12, "a stored token is two offsets and a kind");
+  // holds a token for every three to four bytes of each text it keeps. The
+  // lexer writes these straight into a block.
+  using StoredToken = zavel_parser::lex::RangeToken;
   // Tokens [first, first + count) of a block, their offsets moved by
   // `shift`; `index` is the list index of the first of them.
   struct Run {
@@ -199,7 +196,6 @@ private:
   // common read of a list that is one run stays small enough to inline.
   LexToken spliced_token(std::size_t index) const;
 
-  friend LexTokenList materialize_lex_tokens(std::string_view text, StyleDialect dialect);
   friend struct LexTokenListBuilder;
   friend struct LexTokenListText;
   Runs runs_;
