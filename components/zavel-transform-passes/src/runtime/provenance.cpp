@@ -97,7 +97,9 @@ void append_mutation_spans(std::string_view before, std::string_view after,
                                           whole.generated_span_end;
   const std::string_view before_lines = before.substr(head, before_end - head);
   const std::string_view after_lines = after.substr(head, after_end - head);
-  if (line_count(before_lines) != line_count(after_lines)) {
+  // On one line each, that line's difference is the whole one.
+  const std::size_t lines = line_count(before_lines);
+  if (lines != line_count(after_lines) || lines == 1) {
     out.push_back(shifted(whole, source_base, generated_base));
     return;
   }
