@@ -72,9 +72,8 @@ Span shifted(Span span, uint64_t source_base, uint64_t generated_base) {
 // suffix, are the same lines in both texts at the same index, so neither
 // decides anything: only the lines that hold the difference are counted and
 // compared, and large texts with a few changes are not split whole.
-void append_mutation_spans(std::string_view before, std::string_view after,
-                           uint64_t source_base, uint64_t generated_base,
-                           std::vector<Span>& out) {
+void append_mutation_spans(std::string_view before, std::string_view after, uint64_t source_base,
+                           uint64_t generated_base, std::vector<Span>& out) {
   if (before == after) return;
   const Span whole = trimmed_difference(before, after);
   // An empty text counts as one empty line, against which a one-line text
@@ -83,18 +82,17 @@ void append_mutation_spans(std::string_view before, std::string_view after,
     out.push_back(shifted(whole, source_base, generated_base));
     return;
   }
-  const std::size_t last_prefix_feed =
-      before.substr(0, whole.source_span_start).rfind('\n');
+  const std::size_t last_prefix_feed = before.substr(0, whole.source_span_start).rfind('\n');
   const std::size_t head = last_prefix_feed == std::string_view::npos ? 0 : last_prefix_feed + 1;
   // The first line feed of the common suffix ends the last line that holds
   // a difference; without one, the difference runs to both ends.
   const std::size_t suffix_feed = before.find('\n', whole.source_span_end);
   const std::size_t before_end =
       suffix_feed == std::string_view::npos ? before.size() : suffix_feed + 1;
-  const std::size_t after_end = suffix_feed == std::string_view::npos
-                                    ? after.size()
-                                    : suffix_feed + 1 - whole.source_span_end +
-                                          whole.generated_span_end;
+  const std::size_t after_end =
+      suffix_feed == std::string_view::npos
+          ? after.size()
+          : suffix_feed + 1 - whole.source_span_end + whole.generated_span_end;
   const std::string_view before_lines = before.substr(head, before_end - head);
   const std::string_view after_lines = after.substr(head, after_end - head);
   // On one line each, that line's difference is the whole one.
@@ -111,8 +109,8 @@ void append_mutation_spans(std::string_view before, std::string_view after,
     const std::string_view b = before_lines.substr(bs, be - bs);
     const std::string_view a = after_lines.substr(as, ae - as);
     if (a == b) continue;
-    out.push_back(shifted(trimmed_difference(b, a), source_base + head + bs,
-                          generated_base + head + as));
+    out.push_back(
+        shifted(trimmed_difference(b, a), source_base + head + bs, generated_base + head + as));
   }
 }
 
@@ -131,8 +129,7 @@ std::vector<LineSpan> line_spans(std::string_view text) {
   return lines;
 }
 
-std::vector<Span> derive_transform_mutation_spans(std::string_view before,
-                                                  std::string_view after) {
+std::vector<Span> derive_transform_mutation_spans(std::string_view before, std::string_view after) {
   std::vector<Span> spans;
   append_mutation_spans(before, after, 0, 0, spans);
   return spans;
