@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -51,11 +52,31 @@ Span trimmed_difference(std::string_view a, std::string_view b) {
           .generated_span_end = b.size() - suffix};
 }
 
+// The line feeds of `text`, a word at a time, which a byte loop is several
+// times slower at over a whole sheet: a byte of the word XOR line feeds is
+// zero exactly where the text holds one, and for a byte x the top bit of
+// ((x & 0x7F) + 0x7F) | x is clear exactly when x is zero (no carry leaves
+// the byte).
+std::size_t line_feed_count(std::string_view text) {
+  constexpr uint64_t ONES = 0x0101010101010101;
+  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t x = word ^ (ONES * '\n');
+    count +=
+        static_cast<std::size_t>(std::popcount(~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS));
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+  return count;
+}
+
 // The lines of a piece of text that begins at a line start and ends at a
 // line end or at the end of the text; an empty piece has none.
 std::size_t line_count(std::string_view piece) {
-  return static_cast<std::size_t>(std::ranges::count(piece, '\n')) +
-         (!piece.empty() && piece.back() != '\n' ? 1 : 0);
+  return line_feed_count(piece) + (!piece.empty() && piece.back() != '\n' ? 1 : 0);
 }
 
 Span shifted(Span span, uint64_t source_base, uint64_t generated_base) {
