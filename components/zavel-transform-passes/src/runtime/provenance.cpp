@@ -4,7 +4,6 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -56,19 +55,33 @@ Span trimmed_difference(std::string_view a, std::string_view b) {
 // times slower at over a whole sheet: a byte of the word XOR line feeds is
 // zero exactly where the text holds one, and for a byte x the top bit of
 // ((x & 0x7F) + 0x7F) | x is clear exactly when x is zero (no carry leaves
-// the byte).
+// the byte). The ones are summed per byte, and the bytes added up before
+// one could pass 255.
 std::size_t line_feed_count(std::string_view text) {
   constexpr uint64_t ONES = 0x0101010101010101;
   constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
+  constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+  constexpr std::size_t WORDS_PER_SUM = 255;
+  const auto sum_of_bytes = [](uint64_t bytes) {
+    const uint64_t pairs = (bytes & EVEN_BYTES) + ((bytes >> 8) & EVEN_BYTES);
+    return static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
+  };
   std::size_t count = 0;
   std::size_t at = 0;
+  uint64_t per_byte = 0;
+  std::size_t words = 0;
   for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
     uint64_t word = 0;
     std::memcpy(&word, text.data() + at, sizeof word);
     const uint64_t x = word ^ (ONES * '\n');
-    count +=
-        static_cast<std::size_t>(std::popcount(~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS));
+    per_byte += (~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS) >> 7;
+    if (++words == WORDS_PER_SUM) {
+      count += sum_of_bytes(per_byte);
+      per_byte = 0;
+      words = 0;
+    }
   }
+  count += sum_of_bytes(per_byte);
   for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
   return count;
 }
