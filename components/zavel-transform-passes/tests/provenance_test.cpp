@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,11 +36,48 @@ TEST(Provenance, DerivesSpansLineByLine) {
   const Case cases[] = {
       {"a\nb", "a\nc", {span(2, 3, 2, 3)}},
       {"ab", "aXb", {span(1, 1, 1, 2)}},
-      {"a", "a\nb", {span(1, 1, 1, 3)}},       // line counts differ: one whole-text span
-      {"aa", "aaa", {span(2, 2, 2, 3)}},       // prefix and suffix never overlap
+      {"a", "a\nb", {span(1, 1, 1, 3)}},  // line counts differ: one whole-text span
+      {"aa", "aaa", {span(2, 2, 2, 3)}},  // prefix and suffix never overlap
       {"x\ny\nz", "x\nY\nz", {span(2, 3, 2, 3)}},
       {"x\ny\nz", "X\ny\nZZ", {span(0, 1, 0, 1), span(4, 5, 4, 6)}},
       {"same", "same", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    EXPECT_EQ(derive_transform_mutation_spans(c.before, c.after), c.spans);
+  }
+}
+
+// Long unchanged lines around the changes, longer than the blocks the texts
+// are compared in, so that only the lines between the common prefix and
+// suffix are split, and their offsets must come out in whole-text terms.
+TEST(Provenance, DerivesSpansOfChangesInsideLongTexts) {
+  const std::string head(100, 'h');
+  const std::string tail(130, 't');
+  const auto text = [&](std::string_view middle) {
+    return head + "\n" + std::string(middle) + "\n" + tail;
+  };
+  const uint64_t at = head.size() + 1;
+  struct Case {
+    std::string before;
+    std::string after;
+    Spans spans;
+  };
+  const Case cases[] = {
+      // Two changed lines around an unchanged one: a span each.
+      {text("ab\ncd\nef"),
+       text("aXb\ncd\nYf"),
+       {span(at + 1, at + 1, at + 1, at + 2), span(at + 6, at + 7, at + 7, at + 8)}},
+      // The common suffix starts a line in one text only.
+      {text("\nb"), text("z\nb"), {span(at, at, at, at + 1)}},
+      // A line feed added: the counts differ, one span over the difference.
+      {text("ab"), text("a\nb"), {span(at + 1, at + 1, at + 1, at + 2)}},
+      // The change touches the last line, which has no line feed.
+      {head + "\nx", head + "\nyy", {span(at, at + 1, at, at + 2)}},
+      // Appended after a final line feed: a new last line.
+      {head + "\n", head + "\nz", {span(at, at, at, at + 1)}},
+      {"", "a\nb", {span(0, 0, 0, 3)}},
+      {"a\nb", "", {span(0, 3, 0, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after);
@@ -55,8 +93,7 @@ TEST(Provenance, ShiftsWindowSpansIntoTheWholeSource) {
   EXPECT_EQ(derive_text_local_window_mutation_spans(source, rewrites),
             (Spans{span(2, 6, 2, 3), span(8, 9, 5, 6)}));
   // A reversed rewrite: the whole source against the rewritten text.
-  const std::vector<TransformTextLocalWindowRewriteV0> reversed = {{"aaX", 0, 6},
-                                                                   {"Z", 9, 8}};
+  const std::vector<TransformTextLocalWindowRewriteV0> reversed = {{"aaX", 0, 6}, {"Z", 9, 8}};
   EXPECT_EQ(derive_text_local_window_mutation_spans(source, reversed),
             derive_transform_mutation_spans(source, "aaX|bbZbbbbb"));
   // An offset inside a multi-byte character.

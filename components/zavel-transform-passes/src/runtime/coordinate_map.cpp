@@ -94,34 +94,40 @@ void TransformSpanCoordinateMapV0::apply_mutation_spans(std::span<const Span> in
   segments = std::move(next);
 }
 
+InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes)
+    : nodes_(nodes) {
+  by_start_.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    by_start_.push_back(
+        {.start = nodes[i].source_span_start, .end = nodes[i].source_span_end, .node = i});
+  }
+  // A built stable IR lists its nodes by start already, which one look
+  // tells; the sort is for node lists made otherwise.
+  if (!std::ranges::is_sorted(by_start_, {}, &Range::start)) {
+    std::ranges::stable_sort(by_start_, {}, &Range::start);
+  }
+  uint64_t largest = 0;
+  for (Range& range : by_start_) {
+    largest = std::max(largest, range.end);
+    range.running_end = largest;
+  }
+}
+
 void stamp_mutation_span_node_keys(std::span<Span> spans,
                                    std::span<const TransformSpanCoordinateSegmentV0> segments,
                                    std::span<const StableTransformIrNodeV0> nodes) {
   if (spans.empty() || segments.empty()) return;
-  // Nodes by start, with the largest end up to each: the nodes overlapping a
-  // range are found walking back from the last one starting before its end
-  // until no earlier node reaches past its start. The spans are copied out
-  // of the nodes, which are large, so that the searches read one array.
-  struct NodeSpan {
-    uint64_t start = 0;
-    uint64_t end = 0;
-    uint64_t running_end = 0;  // the largest end of this node and those before it
-    std::size_t node = 0;
-  };
-  std::vector<NodeSpan> by_start(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    by_start[i] = {.start = nodes[i].source_span_start, .end = nodes[i].source_span_end, .node = i};
-  }
-  // A built stable IR lists its nodes by start already, which one look
-  // tells; the sort is for node lists made otherwise.
-  if (!std::ranges::is_sorted(by_start, {}, &NodeSpan::start)) {
-    std::ranges::stable_sort(by_start, {}, &NodeSpan::start);
-  }
-  uint64_t largest = 0;
-  for (NodeSpan& node : by_start) {
-    largest = std::max(largest, node.end);
-    node.running_end = largest;
-  }
+  stamp_mutation_span_node_keys(spans, segments, InitialNodeRanges(nodes));
+}
+
+void stamp_mutation_span_node_keys(std::span<Span> spans,
+                                   std::span<const TransformSpanCoordinateSegmentV0> segments,
+                                   const InitialNodeRanges& nodes) {
+  if (spans.empty() || segments.empty()) return;
+  // The nodes overlapping a range are found walking back from the last one
+  // starting before its end until no earlier node reaches past its start.
+  using NodeSpan = InitialNodeRanges::Range;
+  const std::span<const NodeSpan> by_start = nodes.by_start();
   for (Span& span : spans) {
     // The first segment holding the span: segments are ordered and disjoint,
     // so it is the last one starting at or before it, or the one before that
@@ -136,7 +142,7 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
       segment = std::prev(segment);
     }
     if (span.source_span_end > segment->current_end) continue;
-    if (nodes.empty()) {
+    if (by_start.empty()) {
       span.node_key.reset();
       continue;
     }
@@ -165,7 +171,7 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
     }
     span.node_key.reset();
     if (!chosen) continue;
-    if (const auto key = nodes[by_start[*chosen].node].additive_node_key()) {
+    if (const auto key = nodes.nodes()[by_start[*chosen].node].additive_node_key()) {
       span.node_key = std::string(*key);
     }
   }

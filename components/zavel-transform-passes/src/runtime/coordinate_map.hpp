@@ -58,12 +58,41 @@ std::optional<uint64_t>
 map_position_through_mutation_spans(std::span<const TransformProvenanceMutationSpanV0> sorted_spans,
                                     uint64_t position, bool piece_start);
 
+/// The source ranges of a list of initial nodes, ordered by start for the
+/// searches of `stamp_mutation_span_node_keys`. An execution builds it once
+/// for the nodes of its input instead of once per pass, as the ranges are
+/// copied out of nodes that are large. It reads `nodes` again when stamping,
+/// so they must outlive it.
+class InitialNodeRanges {
+public:
+  explicit InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes);
+
+  struct Range {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint64_t running_end = 0;  // the largest end of this range and those before it
+    std::size_t node = 0;      // its index in `nodes`
+  };
+
+  std::span<const StableTransformIrNodeV0> nodes() const { return nodes_; }
+  std::span<const Range> by_start() const { return by_start_; }
+
+private:
+  std::span<const StableTransformIrNodeV0> nodes_;
+  std::vector<Range> by_start_;
+};
+
 /// Sets the node key of each span that lies inside one of `segments` (the
 /// map as it was before the pass) to the additive key of the initial node
 /// that best covers it: a node covering the span's initial range before one
 /// that only overlaps it, then the shorter one, then the earlier one; absent
 /// when no node overlaps. A span inside no segment (in text a pass inserted)
 /// keeps its key. Nothing changes without spans or segments.
+void stamp_mutation_span_node_keys(std::span<TransformProvenanceMutationSpanV0> spans,
+                                   std::span<const TransformSpanCoordinateSegmentV0> segments,
+                                   const InitialNodeRanges& nodes);
+
+/// As above, with the ranges of `nodes` ordered for this call alone.
 void stamp_mutation_span_node_keys(std::span<TransformProvenanceMutationSpanV0> spans,
                                    std::span<const TransformSpanCoordinateSegmentV0> segments,
                                    std::span<const StableTransformIrNodeV0> nodes);

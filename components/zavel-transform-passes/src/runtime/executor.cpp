@@ -260,6 +260,12 @@ private:
     return *input_nodes_;
   }
 
+  // The ranges of the input's nodes, ordered once for every pass's stamping.
+  const coordinate_map::InitialNodeRanges& input_node_ranges() {
+    if (!input_node_ranges_) input_node_ranges_.emplace(input_nodes());
+    return *input_node_ranges_;
+  }
+
   bool is_strict(Kind kind) const {
     const std::string_view id = zavel_transform_cst::transform_pass_id(kind);
     return std::ranges::find(strict_pass_ids_, id) != strict_pass_ids_.end();
@@ -617,7 +623,7 @@ private:
       return;
     }
     if (!spans.empty() && !map_.segments.empty()) {
-      coordinate_map::stamp_mutation_span_node_keys(spans, map_.segments, input_nodes());
+      coordinate_map::stamp_mutation_span_node_keys(spans, map_.segments, input_node_ranges());
     }
     text_is_source_ = text_is_source_ && sheet_.text() == source_;
     if (old_text != sheet_.text()) {
@@ -681,6 +687,8 @@ private:
   // The names of the input, never changed once built: spans are stamped
   // with their keys.
   std::optional<std::vector<StableTransformIrNodeV0>> input_nodes_{};
+  // Reads `input_nodes_`, which is never replaced once built.
+  std::optional<coordinate_map::InitialNodeRanges> input_node_ranges_{};
   TransformSpanCoordinateMapV0 map_;
   CurrentSheet sheet_;
   // No pass has committed a text yet: the current text is the input.

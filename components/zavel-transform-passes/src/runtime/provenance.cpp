@@ -4,25 +4,148 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace zavel_transform_passes::runtime::provenance {
 namespace {
 
+using Span = TransformProvenanceMutationSpanV0;
+
+// Texts are compared a block at a time, which memcmp does far faster than a
+// byte loop; the bytes of the block that differs are then read one by one.
+constexpr std::size_t COMPARE_BLOCK = 64;
+
+// How many leading bytes `a` and `b` share.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t shorter = std::min(a.size(), b.size());
+  std::size_t at = 0;
+  while (at + COMPARE_BLOCK <= shorter &&
+         std::memcmp(a.data() + at, b.data() + at, COMPARE_BLOCK) == 0) {
+    at += COMPARE_BLOCK;
+  }
+  while (at < shorter && a[at] == b[at]) ++at;
+  return at;
+}
+
+// How many trailing bytes `a` and `b` share, at most `limit`.
+std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
+  std::size_t length = 0;
+  while (length + COMPARE_BLOCK <= limit &&
+         std::memcmp(a.data() + a.size() - length - COMPARE_BLOCK,
+                     b.data() + b.size() - length - COMPARE_BLOCK, COMPARE_BLOCK) == 0) {
+    length += COMPARE_BLOCK;
+  }
+  while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
+  return length;
+}
+
 // The span between the common prefix and the common suffix of `a` and `b`,
 // which never overlap; source offsets into `a`, generated ones into `b`.
-TransformProvenanceMutationSpanV0 trimmed_difference(std::string_view a, std::string_view b) {
-  const std::size_t shorter = std::min(a.size(), b.size());
-  std::size_t prefix = 0;
-  while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
-  std::size_t suffix = 0;
-  while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
-    ++suffix;
-  }
+Span trimmed_difference(std::string_view a, std::string_view b) {
+  const std::size_t prefix = common_prefix(a, b);
+  const std::size_t suffix = common_suffix(a, b, std::min(a.size(), b.size()) - prefix);
   return {.source_span_start = prefix,
           .source_span_end = a.size() - suffix,
           .generated_span_start = prefix,
           .generated_span_end = b.size() - suffix};
+}
+
+// The line feeds of `text`, a word at a time, which a byte loop is several
+// times slower at over a whole sheet: a byte of the word XOR line feeds is
+// zero exactly where the text holds one, and for a byte x the top bit of
+// ((x & 0x7F) + 0x7F) | x is clear exactly when x is zero (no carry leaves
+// the byte). The ones are summed per byte, and the bytes added up before
+// one could pass 255.
+std::size_t line_feed_count(std::string_view text) {
+  constexpr uint64_t ONES = 0x0101010101010101;
+  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
+  constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+  constexpr std::size_t WORDS_PER_SUM = 255;
+  const auto sum_of_bytes = [](uint64_t bytes) {
+    const uint64_t pairs = (bytes & EVEN_BYTES) + ((bytes >> 8) & EVEN_BYTES);
+    return static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
+  };
+  std::size_t count = 0;
+  std::size_t at = 0;
+  uint64_t per_byte = 0;
+  std::size_t words = 0;
+  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t x = word ^ (ONES * '\n');
+    per_byte += (~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS) >> 7;
+    if (++words == WORDS_PER_SUM) {
+      count += sum_of_bytes(per_byte);
+      per_byte = 0;
+      words = 0;
+    }
+  }
+  count += sum_of_bytes(per_byte);
+  for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+  return count;
+}
+
+// The lines of a piece of text that begins at a line start and ends at a
+// line end or at the end of the text; an empty piece has none.
+std::size_t line_count(std::string_view piece) {
+  return line_feed_count(piece) + (!piece.empty() && piece.back() != '\n' ? 1 : 0);
+}
+
+Span shifted(Span span, uint64_t source_base, uint64_t generated_base) {
+  span.source_span_start += source_base;
+  span.source_span_end += source_base;
+  span.generated_span_start += generated_base;
+  span.generated_span_end += generated_base;
+  return span;
+}
+
+// Appends the changes from `before` to `after`, shifted by the bases.
+//
+// The lines wholly inside the common prefix, or wholly inside the common
+// suffix, are the same lines in both texts at the same index, so neither
+// decides anything: only the lines that hold the difference are counted and
+// compared, and large texts with a few changes are not split whole.
+void append_mutation_spans(std::string_view before, std::string_view after, uint64_t source_base,
+                           uint64_t generated_base, std::vector<Span>& out) {
+  if (before == after) return;
+  const Span whole = trimmed_difference(before, after);
+  // An empty text counts as one empty line, against which a one-line text
+  // differs in that line: the whole difference either way.
+  if (before.empty() || after.empty()) {
+    out.push_back(shifted(whole, source_base, generated_base));
+    return;
+  }
+  const std::size_t last_prefix_feed = before.substr(0, whole.source_span_start).rfind('\n');
+  const std::size_t head = last_prefix_feed == std::string_view::npos ? 0 : last_prefix_feed + 1;
+  // The first line feed of the common suffix ends the last line that holds
+  // a difference; without one, the difference runs to both ends.
+  const std::size_t suffix_feed = before.find('\n', whole.source_span_end);
+  const std::size_t before_end =
+      suffix_feed == std::string_view::npos ? before.size() : suffix_feed + 1;
+  const std::size_t after_end =
+      suffix_feed == std::string_view::npos
+          ? after.size()
+          : suffix_feed + 1 - whole.source_span_end + whole.generated_span_end;
+  const std::string_view before_lines = before.substr(head, before_end - head);
+  const std::string_view after_lines = after.substr(head, after_end - head);
+  // On one line each, that line's difference is the whole one.
+  const std::size_t lines = line_count(before_lines);
+  if (lines != line_count(after_lines) || lines == 1) {
+    out.push_back(shifted(whole, source_base, generated_base));
+    return;
+  }
+  const std::vector<LineSpan> before_spans = line_spans(before_lines);
+  const std::vector<LineSpan> after_spans = line_spans(after_lines);
+  for (std::size_t i = 0; i < before_spans.size(); ++i) {
+    const auto [bs, be] = before_spans[i];
+    const auto [as, ae] = after_spans[i];
+    const std::string_view b = before_lines.substr(bs, be - bs);
+    const std::string_view a = after_lines.substr(as, ae - as);
+    if (a == b) continue;
+    out.push_back(
+        shifted(trimmed_difference(b, a), source_base + head + bs, generated_base + head + as));
+  }
 }
 
 }  // namespace
@@ -40,35 +163,15 @@ std::vector<LineSpan> line_spans(std::string_view text) {
   return lines;
 }
 
-std::vector<TransformProvenanceMutationSpanV0>
-derive_transform_mutation_spans(std::string_view before, std::string_view after) {
-  if (before == after) return {};
-  const std::vector<LineSpan> before_lines = line_spans(before);
-  const std::vector<LineSpan> after_lines = line_spans(after);
-  std::vector<TransformProvenanceMutationSpanV0> spans;
-  if (before_lines.size() == after_lines.size()) {
-    for (std::size_t i = 0; i < before_lines.size(); ++i) {
-      const auto [bs, be] = before_lines[i];
-      const auto [as, ae] = after_lines[i];
-      const std::string_view b = before.substr(bs, be - bs);
-      const std::string_view a = after.substr(as, ae - as);
-      if (a == b) continue;
-      TransformProvenanceMutationSpanV0 span = trimmed_difference(b, a);
-      span.source_span_start += bs;
-      span.source_span_end += bs;
-      span.generated_span_start += as;
-      span.generated_span_end += as;
-      spans.push_back(std::move(span));
-    }
-    if (!spans.empty()) return spans;
-  }
-  spans.push_back(trimmed_difference(before, after));
+std::vector<Span> derive_transform_mutation_spans(std::string_view before, std::string_view after) {
+  std::vector<Span> spans;
+  append_mutation_spans(before, after, 0, 0, spans);
   return spans;
 }
 
-std::vector<TransformProvenanceMutationSpanV0> derive_text_local_window_mutation_spans(
+std::vector<Span> derive_text_local_window_mutation_spans(
     std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites) {
-  std::vector<TransformProvenanceMutationSpanV0> spans;
+  std::vector<Span> spans;
   int64_t delta = 0;
   for (const TransformTextLocalWindowRewriteV0& rewrite : rewrites) {
     const bool placeable =
@@ -84,14 +187,8 @@ std::vector<TransformProvenanceMutationSpanV0> derive_text_local_window_mutation
     }
     const uint64_t generated_base =
         static_cast<uint64_t>(static_cast<int64_t>(rewrite.start) + delta);
-    for (TransformProvenanceMutationSpanV0 span : derive_transform_mutation_spans(
-             source.substr(rewrite.start, rewrite.end - rewrite.start), rewrite.replacement)) {
-      span.source_span_start += rewrite.start;
-      span.source_span_end += rewrite.start;
-      span.generated_span_start += generated_base;
-      span.generated_span_end += generated_base;
-      spans.push_back(std::move(span));
-    }
+    append_mutation_spans(source.substr(rewrite.start, rewrite.end - rewrite.start),
+                          rewrite.replacement, rewrite.start, generated_base, spans);
     delta += static_cast<int64_t>(rewrite.replacement.size()) -
              static_cast<int64_t>(rewrite.end - rewrite.start);
   }
