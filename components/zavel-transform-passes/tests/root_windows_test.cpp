@@ -104,6 +104,8 @@ TEST(RootWindows, AgreeWithTheLoweredRootsOrGiveNoAnswer) {
       {"@each $k, $v in $map { .#{$k} { c: $v } }", StyleDialect::Scss},
       // Control rules leave their rules at the root.
       {"@if $a { b { c: d } } @else { e { f: g } }", StyleDialect::Scss},
+      // Control rules are named in lower case only: `@IF` is an at-rule.
+      {"@IF $a { b { c: d } } @Each $k in $m { e { f: g } }", StyleDialect::Scss, false},
       {"@if $a { b { c: d } } @else if $b { e { f: g } } @else { h { i: j } }", StyleDialect::Scss},
       {"@if $a { b { c: d } }\n// x\n@else { e { f: g } } k { l: m }", StyleDialect::Scss},
       {"@each $k in $m { @if $k { .a { b: c } } }", StyleDialect::Scss},

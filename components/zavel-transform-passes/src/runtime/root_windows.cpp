@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 
+#include "zavel-parser/src/extension.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
@@ -7,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace zavel_transform_passes::runtime::root_windows {
@@ -117,12 +119,23 @@ bool opens_css_module_block(const lex_cache::LexTokenList& tokens, std::size_t f
 }
 
 // Whether `name` is an SCSS control rule: the parser keeps no node of its
-// own for it, so the statements of its block stand at the root.
+// own for it, so the statements of its block stand at the root. The
+// parser's own table decides, since it names them in lower case only and
+// reads `@IF` as an at-rule of its own.
 bool is_scss_control_rule(std::string_view name) {
-  for (const std::string_view word : {"@if", "@else", "@each", "@for", "@while"}) {
-    if (equals_lowered(name, word)) return true;
+  const std::optional<zavel_parser::extension::AtRuleSpec> spec =
+      zavel_parser::extension::scss_at_rule_spec(name);
+  if (!spec) return false;
+  switch (spec->kind) {
+  case SyntaxKind::ScssControlIf:
+  case SyntaxKind::ScssControlElse:
+  case SyntaxKind::ScssControlEach:
+  case SyntaxKind::ScssControlFor:
+  case SyntaxKind::ScssControlWhile:
+    return true;
+  default:
+    return false;
   }
-  return false;
 }
 
 // One walk over the statements of a statement list, pushing the spans of
