@@ -827,9 +827,9 @@ bool writes_a_stale_prefixed_name(std::string_view text) {
 
 // The candidates of one block. Only its prefixed declarations of the table
 // and those that name their unprefixed properties can be in one, so only
-// those are read into slices, in block order. Peers are found by halving a
-// sorted list of them, so a block of many prefixed declarations stays
-// n log n.
+// those are read into slices, in block order. A declaration is told to be
+// a peer by halving the sorted list of the unprefixed properties, so a
+// block of many prefixed declarations stays n log n.
 void append_block_candidates(const LexTokenList& tokens,
                              std::span<const SimpleDeclarationTokens> block,
                              std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
@@ -843,6 +843,7 @@ void append_block_candidates(const LexTokenList& tokens,
       peer_properties.push_back(*unprefixed);
     }
   }
+  std::ranges::sort(peer_properties);
   std::vector<SimpleDeclarationSlice> declarations;
   // Each value as the passes after this one will write it, a prefixed one
   // by the rules of its unprefixed peer: "-moz-column-gap:0.25rem" and
@@ -853,7 +854,7 @@ void append_block_candidates(const LexTokenList& tokens,
     const std::string_view property = property_of(block[d]);
     const std::optional<std::string_view> unprefixed =
         stale_vendor_prefix_unprefixed_property(property);
-    if (!unprefixed && std::ranges::find(peer_properties, property) == peer_properties.end()) {
+    if (!unprefixed && !std::ranges::binary_search(peer_properties, property)) {
       continue;
     }
     values.push_back(
