@@ -1078,10 +1078,9 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) return;
-  const CacheEntry* superseded =
-      visit_candidates(*cache, text, dialect,
-                       [&](const CacheEntry& entry) { return entry_reads_as(entry, 0, text); });
-  if (superseded != nullptr) drop_entry(*cache, *superseded);
+  if (const CacheEntry* superseded = find_entry(*cache, text, dialect)) {
+    drop_entry(*cache, *superseded);
+  }
   ++cache->generation;
   // What the pass that ended read is what the next one reads again (the
   // windows it left unchanged); anything older belongs to texts gone by.
