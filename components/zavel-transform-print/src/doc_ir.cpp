@@ -515,8 +515,6 @@ private:
   std::vector<const FormatTokenV0*> pending_;
 };
 
-std::optional<uint64_t> flat_doc_width(const FormatDocV0& doc) { return doc.flat_width; }
-
 struct RenderState {
   std::string output{};
   std::vector<RenderedAnchorV0> anchors{};
@@ -567,7 +565,7 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   uint64_t width = 0;
   for (const FormatDocV0& sibling : siblings) {
     if (is_line(sibling)) break;
-    const std::optional<uint64_t> sibling_width = flat_doc_width(sibling);
+    const std::optional<uint64_t> sibling_width = sibling.flat_width;
     if (!sibling_width) break;
     width = base::saturating_add(width, *sibling_width);
   }
@@ -614,7 +612,7 @@ void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool bre
                     base::saturating_add(indent, state.indent_width), state);
     return;
   case DocKind::Group: {
-    const std::optional<uint64_t> width = flat_doc_width(doc);
+    const std::optional<uint64_t> width = doc.flat_width;
     const uint64_t room = state.line_width > state.column ? state.line_width - state.column : 0;
     render_children(document, document.children(doc), !width || room < *width, indent, state);
     return;
