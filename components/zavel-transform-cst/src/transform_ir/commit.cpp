@@ -425,23 +425,20 @@ std::optional<uint64_t> first_block_open(std::span<const IrBlockSpanV0> blocks) 
 /// starts at or after that `{` ends, and any node with a block implies one.
 /// None for a language that is no dialect, which has no blocks.
 std::optional<uint64_t> first_block_open_of_text(std::string_view language, std::string_view text) {
-  using zavel_syntax::StyleDialect;
   using zavel_syntax::SyntaxKind;
-  for (const StyleDialect dialect :
-       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
-    if (zavel_syntax::dialect_name(dialect) != language) continue;
-    const zavel_parser::parse::TokenizeResult tokenized =
-        zavel_parser::parse::tokenize(text, dialect);
-    const auto open =
-        std::ranges::find(tokenized.tokens, SyntaxKind::LeftBrace, &zavel_parser::lex::Token::kind);
-    if (open == tokenized.tokens.end()) return std::nullopt;
-    const bool closes =
-        std::ranges::find(std::next(open), tokenized.tokens.end(), SyntaxKind::RightBrace,
-                          &zavel_parser::lex::Token::kind) != tokenized.tokens.end();
-    if (!closes) return std::nullopt;
-    return open->range.start;
-  }
-  return std::nullopt;
+  const std::optional<zavel_syntax::StyleDialect> dialect =
+      lowering::dialect_of_ir_language(language);
+  if (!dialect) return std::nullopt;
+  const zavel_parser::parse::TokenizeResult tokenized =
+      zavel_parser::parse::tokenize(text, *dialect);
+  const auto open =
+      std::ranges::find(tokenized.tokens, SyntaxKind::LeftBrace, &zavel_parser::lex::Token::kind);
+  if (open == tokenized.tokens.end()) return std::nullopt;
+  const bool closes =
+      std::ranges::find(std::next(open), tokenized.tokens.end(), SyntaxKind::RightBrace,
+                        &zavel_parser::lex::Token::kind) != tokenized.tokens.end();
+  if (!closes) return std::nullopt;
+  return open->range.start;
 }
 
 /// The nearest rule above `id`, not counting `id` itself. A parent chain

@@ -531,16 +531,20 @@ std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view te
   return blocks_of_source(text, dialect).block_spans;
 }
 
-std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
-                                                   std::string_view text) {
+std::optional<zavel_syntax::StyleDialect> dialect_of_ir_language(std::string_view language) {
   using zavel_syntax::StyleDialect;
   for (const StyleDialect dialect :
        {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
-    if (zavel_syntax::dialect_name(dialect) == language) {
-      return structural_block_spans_for_source(text, dialect);
-    }
+    if (zavel_syntax::dialect_name(dialect) == language) return dialect;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
+                                                   std::string_view text) {
+  const std::optional<zavel_syntax::StyleDialect> dialect = dialect_of_ir_language(language);
+  if (!dialect) return {};
+  return structural_block_spans_for_source(text, *dialect);
 }
 
 namespace {
@@ -734,21 +738,17 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
 IrTextBlocksV0 blocks_of_edited_ir_text(std::string_view language, const IrTextBlocksV0& old,
                                         std::string_view old_text, std::string_view new_text,
                                         std::span<const IrKeptTextV0> kept) {
-  using zavel_syntax::StyleDialect;
-  for (const StyleDialect dialect :
-       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
-    if (zavel_syntax::dialect_name(dialect) != language) continue;
-    // Indented Sass reads statements by their indentation, which a stretch
-    // alone does not show.
-    if (old.parses_cleanly && dialect != StyleDialect::Sass) {
-      if (std::optional<std::vector<IrBlockSpanV0>> spliced =
-              spliced_block_spans(dialect, old_text, old.block_spans, new_text, kept)) {
-        return {.block_spans = std::move(*spliced), .parses_cleanly = true};
-      }
+  const std::optional<zavel_syntax::StyleDialect> dialect = dialect_of_ir_language(language);
+  if (!dialect) return {};
+  // Indented Sass reads statements by their indentation, which a stretch
+  // alone does not show.
+  if (old.parses_cleanly && *dialect != zavel_syntax::StyleDialect::Sass) {
+    if (std::optional<std::vector<IrBlockSpanV0>> spliced =
+            spliced_block_spans(*dialect, old_text, old.block_spans, new_text, kept)) {
+      return {.block_spans = std::move(*spliced), .parses_cleanly = true};
     }
-    return blocks_of_source(new_text, dialect);
   }
-  return {};
+  return blocks_of_source(new_text, *dialect);
 }
 
 std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpanV0> spans,

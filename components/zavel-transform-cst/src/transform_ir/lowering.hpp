@@ -74,8 +74,12 @@ std::vector<IrBlockSpanV0> collect_structural_block_spans(const green_tree::Synt
 std::vector<IrBlockSpanV0> structural_block_spans_for_source(std::string_view text,
                                                              zavel_syntax::StyleDialect dialect);
 
-/// The blocks of `text` read in the dialect named `language`: "css", "scss",
-/// "sass" or "less", exactly. Empty for any other name. Thread-safe.
+/// The dialect an IR's `language` names: "css", "scss", "sass" or "less",
+/// exactly; none for any other name.
+std::optional<zavel_syntax::StyleDialect> dialect_of_ir_language(std::string_view language);
+
+/// The blocks of `text` read in the dialect named `language` (see
+/// `dialect_of_ir_language`). Empty for any other name. Thread-safe.
 std::vector<IrBlockSpanV0> block_spans_for_ir_text(std::string_view language,
                                                    std::string_view text);
 
