@@ -587,10 +587,7 @@ void TextFormatter::unsigned_integer_object(std::span<const UnsignedIntegerMembe
   cursor_ = out;
 }
 
-std::size_t TextFormatter::begin_formatted_value() {
-  before_value();
-  return levels_.size();
-}
+void TextFormatter::begin_formatted_value() { before_value(); }
 
 void TextFormatter::append_formatted(std::string_view text) {
   while (!text.empty()) {

@@ -162,11 +162,11 @@ public:
 
   /// For a caller that formats a value of fixed shape itself, in `layout()`:
   /// begins the next value as any value event does (the separator and line
-  /// break of an array's member; nothing after a key) and returns the depth
-  /// of the line the value starts on. In the pretty layout the value's
-  /// members are indented one level deeper and its closing bracket at that
-  /// depth. The caller then hands the whole value to `append_formatted`.
-  std::size_t begin_formatted_value();
+  /// break of an array's member; nothing after a key). The value's line
+  /// starts at `depth()`: in the pretty layout its members are indented one
+  /// level deeper and its closing bracket at that depth. The caller then
+  /// hands the whole value to `append_formatted`.
+  void begin_formatted_value();
   /// Writes `text`, as it is: the whole value begun by
   /// `begin_formatted_value`, or, inside an array, that value and further
   /// members of the array, each after the separator and line break the

@@ -219,7 +219,8 @@ TEST(TextWriter, FormattedValuesMatchTheEvents) {
   }
   texts.push_back(std::string(json_writer::TextFormatter::MAX_ROOM * 3, 'c'));
   const auto formatted = [](json_writer::TextFormatter& writer, auto put) {
-    const std::size_t depth = writer.begin_formatted_value();
+    writer.begin_formatted_value();
+    const std::size_t depth = writer.depth();
     std::string text(json_writer::TextFormatter::MAX_ROOM * 24, '\0');
     text.resize(static_cast<std::size_t>(put(text.data()) - text.data()));
     writer.append_formatted(text);

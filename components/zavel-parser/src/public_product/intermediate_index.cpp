@@ -236,7 +236,8 @@ public:
         if (is_run_open) {
           text.begin_next_value();
         } else {
-          text.start(formatter->layout(), formatter->begin_formatted_value());
+          formatter->begin_formatted_value();
+          text.start(formatter->layout(), formatter->depth());
           is_run_open = true;
         }
         text.begin_object();
