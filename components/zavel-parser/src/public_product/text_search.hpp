@@ -1,5 +1,5 @@
-// Where each of many texts first occurs in one text, found in one pass over
-// it: a selector list of n classes asks where each of its n names first
+// Where each of many texts first occurs in one text, found (beyond a
+// handful of them) in one pass over it: a selector list of n classes asks where each of its n names first
 // stands in the list, and a search per name from the list's start would cost
 // n times the list.
 //
@@ -14,8 +14,8 @@
 namespace zavel_parser::public_product {
 
 /// For each of `patterns`, in order, `text.find(pattern)`: the offset where it
-/// first occurs, npos where it does not occur, 0 for an empty one. Repeated
-/// patterns are searched once. Time linear in the text and in the patterns'
+/// first occurs, npos where it does not occur, 0 for an empty one. Beyond a
+/// handful, repeated patterns are searched once. Time linear in the text and in the patterns'
 /// total length (with at most one step per byte value a node of their trie
 /// branches on); memory that of the trie, a node per distinct prefix. The
 /// scan stops once every pattern is found. A handful of patterns are each
