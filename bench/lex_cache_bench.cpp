@@ -127,11 +127,10 @@ BENCHMARK(splice_after_many_declarations)
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
 
-// The byte ranges of the root rules and at-rules of `sheet`: the windows a
-// pass of the token-window lane reads one by one.
-std::vector<std::pair<std::size_t, std::size_t>> root_windows(const std::string& sheet) {
-  const runtime::lex_cache::LexTokenList tokens =
-      runtime::lex_cache::materialize_lex_tokens(sheet, StyleDialect::Css);
+// The byte ranges of the root rules and at-rules of a sheet lexed as
+// `tokens`: the windows a pass of the token-window lane reads one by one.
+std::vector<std::pair<std::size_t, std::size_t>>
+root_windows(const runtime::lex_cache::LexTokenList& tokens) {
   std::vector<std::pair<std::size_t, std::size_t>> windows;
   std::optional<std::size_t> open;
   int depth = 0;
@@ -157,12 +156,12 @@ std::vector<std::pair<std::size_t, std::size_t>> root_windows(const std::string&
 void window_lookups(benchmark::State& state, bool in_place) {
   const std::optional<std::string> sheet = bulma(static_cast<std::size_t>(state.range(0)));
   if (!sheet) return state.SkipWithError("bulma.css missing (run scripts/setup)");
-  const auto windows = root_windows(*sheet);
-  std::vector<std::string> copies;
-  for (const auto& [start, end] : windows) copies.push_back(sheet->substr(start, end - start));
   runtime::lex_cache::TransformLexCacheScope cache;
   const runtime::lex_cache::SharedLexTokens whole =
       runtime::lex_cache::active_lex_tokens(*sheet, StyleDialect::Css);
+  const auto windows = root_windows(*whole);
+  std::vector<std::string> copies;
+  for (const auto& [start, end] : windows) copies.push_back(sheet->substr(start, end - start));
   const auto read_every_window = [&] {
     std::size_t tokens = 0;
     for (std::size_t at = 0; at < windows.size(); ++at) {
@@ -205,7 +204,7 @@ void chain_peak_heap(benchmark::State& state) {
       for (int pass = 0; pass < 12; ++pass) {
         const runtime::lex_cache::SharedLexTokens whole =
             runtime::lex_cache::active_lex_tokens(text, StyleDialect::Css);
-        for (const auto& [start, end] : root_windows(text)) {
+        for (const auto& [start, end] : root_windows(*whole)) {
           runtime::lex_cache::active_lex_tokens(std::string_view(text).substr(start, end - start),
                                                 StyleDialect::Css);
         }
