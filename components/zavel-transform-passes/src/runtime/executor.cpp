@@ -215,11 +215,7 @@ private:
     switch (lane.lane) {
     case TransformPassLane::TextLocal:
       lane.text_row = text_local::text_local_dispatch_row(*kind);
-      for (const auto& binding : operations_.text_local) {
-        if (binding.kind == *kind && binding.operation) {
-          lane.text_operations.push_back(binding.operation);
-        }
-      }
+      lane.text_operations = text_local::text_local_operations_of(*kind, operations_.text_local);
       lane.dispatchable = lane.text_row && !lane.text_operations.empty();
       break;
     case TransformPassLane::Structural:

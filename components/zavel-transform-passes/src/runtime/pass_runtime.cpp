@@ -53,9 +53,7 @@ text_only_passes(std::span<const std::string> ordered_pass_ids) {
         pass.row->window_class >= 2) {
       return std::nullopt;
     }
-    for (const text_local::TextLocalOperationBindingV0& binding : bindings) {
-      if (binding.kind == *kind && binding.operation) pass.operations.push_back(binding.operation);
-    }
+    pass.operations = text_local::text_local_operations_of(*kind, bindings);
     if (pass.operations.empty()) return std::nullopt;
   }
   return passes;

@@ -171,6 +171,16 @@ std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindin
   return DEFAULT_BINDINGS;
 }
 
+std::vector<TextLocalOperation>
+text_local_operations_of(TransformPassKind kind,
+                         std::span<const TextLocalOperationBindingV0> bindings) {
+  std::vector<TextLocalOperation> operations;
+  for (const TextLocalOperationBindingV0& binding : bindings) {
+    if (binding.kind == kind && binding.operation) operations.push_back(binding.operation);
+  }
+  return operations;
+}
+
 std::span<const TransformTextLocalDispatchRowV0> text_local_dispatch_table() { return TABLE; }
 
 const TransformTextLocalDispatchRowV0* text_local_dispatch_row(TransformPassKind kind) {

@@ -49,6 +49,11 @@ struct TextLocalOperationBindingV0 {
 /// resolution passes.
 std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindings();
 
+/// The operations `bindings` bind to `kind`, in their order.
+std::vector<TextLocalOperation>
+text_local_operations_of(TransformPassKind kind,
+                         std::span<const TextLocalOperationBindingV0> bindings);
+
 /// Whether the operation rewrites the whole source once or each window.
 enum class TextLocalRewriteMode : uint8_t { WholeSource = 0, PerWindow = 1 };
 
