@@ -16,10 +16,21 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace {
 
 using zavel_syntax::StyleDialect;
 using zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0;
+
+// A run's heap peaks at a little over 40 bytes per input byte (45 on one
+// copy of the real-world sheet, 40 on eight) and is asked for in huge pages
+// with room above that. With less, the heap grows past the marked region
+// into small pages and, past the freed memory it keeps, gives each pass's
+// freed buffers back to the system to fault them in again: on four and
+// eight copies that was a tenth to a fifth of the run, most of it in the
+// system's time, and the run grew faster than its input.
+constexpr std::size_t HEAP_BYTES_PER_INPUT_BYTE = 48;
 
 // The executed text printed minified. Kept to this one call so that a change
 // of the print interface changes this function alone.
@@ -36,11 +47,15 @@ std::string print_minified(const TransformPassRuntimeV0& runtime, std::string_vi
 
 int main(int argc, char** argv) {
   base::keep_freed_heap_for_reuse();
-  base::back_heap_with_huge_pages();
   if (argc != 3) {
     std::fprintf(stderr, "usage: zavel-minify IN.css OUT.css\n");
     return 2;
   }
+  struct stat input_status {};
+  const bool is_sized = stat(argv[1], &input_status) == 0 && S_ISREG(input_status.st_mode);
+  base::back_heap_with_huge_pages(
+      is_sized ? HEAP_BYTES_PER_INPUT_BYTE * static_cast<std::size_t>(input_status.st_size)
+               : base::DEFAULT_HUGE_HEAP_BYTES);
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "zavel-minify: cannot read %s\n", argv[1]);
