@@ -24,9 +24,9 @@ namespace {
 using zavel_syntax::StyleDialect;
 using zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0;
 
-// A run's heap peaks at a little over 40 bytes per input byte (45 on one
-// copy of the real-world sheet, 40 on eight) and is asked for in huge pages
-// with room above that. With less, the heap grows past the marked region
+// A run's heap peaks at about 40 bytes per input byte (43 on one copy of
+// the real-world sheet, 38 on eight) and is asked for in huge pages with
+// room above that. With less, the heap grows past the marked region
 // into small pages and, past the freed memory it keeps, gives each pass's
 // freed buffers back to the system to fault them in again: on four and
 // eight copies that was a tenth to a fifth of the run, most of it in the
