@@ -328,25 +328,26 @@ uint64_t StableNodeKeySeedV0::materialize_u64() const {
 }
 
 void StableTransformIrNodeV0::set_additive_node_key_seed(uint64_t occurrence) {
+  assert(occurrence != NO_SEED && "an occurrence counts nodes, fewer than 2^64 - 1");
   occurrence_ = occurrence;
   node_key_.reset();
-  node_key_u64_.reset();
 }
 
 std::optional<StableNodeKeySeedV0> StableTransformIrNodeV0::seed() const {
-  if (!occurrence_) return std::nullopt;
-  return StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = *occurrence_};
+  if (occurrence_ == NO_SEED) return std::nullopt;
+  return StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = occurrence_};
 }
 
 std::optional<std::string_view> StableTransformIrNodeV0::additive_node_key() const& {
-  if (!occurrence_) return std::nullopt;
-  return std::string_view(
-      node_key_.get_or_init([this] { return node_key_text(semantic_key, *occurrence_); }));
+  if (occurrence_ == NO_SEED) return std::nullopt;
+  return std::string_view(*node_key_.get_or_init([this] {
+    return std::make_shared<const std::string>(node_key_text(semantic_key, occurrence_));
+  }));
 }
 
 std::optional<uint64_t> StableTransformIrNodeV0::additive_node_key_u64() const {
-  if (!occurrence_) return std::nullopt;
-  return node_key_u64_.get_or_init([this] { return node_key_u64(semantic_key, *occurrence_); });
+  if (occurrence_ == NO_SEED) return std::nullopt;
+  return node_key_u64(semantic_key, occurrence_);
 }
 
 void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIrNodeKindV0 kind,
