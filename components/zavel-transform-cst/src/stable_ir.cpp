@@ -365,10 +365,14 @@ void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIr
 namespace {
 
 // The names move out of `style_facts` into the nodes' labels.
-StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
-                                       std::string_view source, zavel_syntax::StyleDialect dialect,
+StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts style_facts, std::string_view source,
+                                       zavel_syntax::StyleDialect dialect,
                                        std::string_view semantic_signature) {
+  const uint64_t parse_error_count = style_facts.parse_error_count;
   std::vector<NamedSpan> names = names_of_facts(style_facts);
+  // What the names leave of the facts, and each record that orders them,
+  // goes before the nodes and anchors are made, the most the build holds.
+  style_facts = {};
   std::vector<SortKey> keys;
   keys.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -384,6 +388,7 @@ StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
     push_ir_node(nodes, name.kind, std::move(name.label), name.start, name.end);
   }
   names = {};
+  keys = {};
   std::vector<TransformCstProvenanceAnchorV0> anchors = number_ordered_nodes(nodes);
   const uint64_t node_count = nodes.size();
   return StableTransformIrV0{.semantic_signature = std::string(semantic_signature),
@@ -391,7 +396,7 @@ StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
                              .provenance_anchors = std::move(anchors),
                              .source_byte_len = source.size(),
                              .node_count = node_count,
-                             .parser_error_count = style_facts.parse_error_count,
+                             .parser_error_count = parse_error_count,
                              .dialect = dialect};
 }
 
@@ -401,7 +406,7 @@ StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view sourc
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature) {
   facts::ParsedStyleFacts style_facts = zavel_parser::parse::collect_style_facts(source, dialect);
-  return stable_ir_of_facts(style_facts, source, dialect, semantic_signature);
+  return stable_ir_of_facts(std::move(style_facts), source, dialect, semantic_signature);
 }
 
 StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
@@ -415,7 +420,7 @@ StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
   // and the stable nodes are never held at once.
   transform_ir::TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_parse(
       source, dialect, label, std::move(parse), &style_facts);
-  return {.stable = stable_ir_of_facts(style_facts, source, dialect, semantic_signature),
+  return {.stable = stable_ir_of_facts(std::move(style_facts), source, dialect, semantic_signature),
           .lowered = std::move(lowered)};
 }
 
