@@ -179,11 +179,14 @@ std::vector<NamedSpan> names_of_facts(facts::ParsedStyleFacts& style_facts) {
 // node up front, so it never grows; a flat table rather than a node per
 // key, since a large sheet names tens of thousands of distinct keys. A slot
 // is twelve bytes, part of the key's hash beside the node that holds the
-// key, so that a probe reads a key only on equal hashes.
+// key, so that a probe reads a key only on equal hashes. The table is kept
+// as small as probing short runs allows, since each first probe of a key
+// is a miss once it outgrows the cache.
 class OccurrenceTable {
 public:
   explicit OccurrenceTable(std::span<const StableTransformIrNodeV0> nodes)
-      : nodes_(nodes), slots_(std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 2))) {
+      : nodes_(nodes),
+        slots_(std::bit_ceil(std::max<std::size_t>(nodes.size() + nodes.size() / 2, 2))) {
     assert(nodes.size() < UINT32_MAX && "more nodes than a slot counts");
   }
 
@@ -211,7 +214,7 @@ private:
     uint32_t node = 0;  // the first node with the key
   };
   std::span<const StableTransformIrNodeV0> nodes_;
-  std::vector<Slot> slots_;  // open addressing, at most half full; the size a power of two
+  std::vector<Slot> slots_;  // open addressing, at most two thirds full; the size a power of two
 };
 
 // Where an item stands and what orders it: span, kind, then its label,
