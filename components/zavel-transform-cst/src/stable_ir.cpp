@@ -179,11 +179,14 @@ std::vector<NamedSpan> names_of_facts(facts::ParsedStyleFacts& style_facts) {
 // node up front, so it never grows; a flat table rather than a node per
 // key, since a large sheet names tens of thousands of distinct keys. A slot
 // is twelve bytes, part of the key's hash beside the node that holds the
-// key, so that a probe reads a key only on equal hashes.
+// key, so that a probe reads a key only on equal hashes. The table is kept
+// as small as probing short runs allows, since each first probe of a key
+// is a miss once it outgrows the cache.
 class OccurrenceTable {
 public:
   explicit OccurrenceTable(std::span<const StableTransformIrNodeV0> nodes)
-      : nodes_(nodes), slots_(std::bit_ceil(std::max<std::size_t>(2 * nodes.size(), 2))) {
+      : nodes_(nodes),
+        slots_(std::bit_ceil(std::max<std::size_t>(nodes.size() + nodes.size() / 2, 2))) {
     assert(nodes.size() < UINT32_MAX && "more nodes than a slot counts");
   }
 
@@ -211,7 +214,7 @@ private:
     uint32_t node = 0;  // the first node with the key
   };
   std::span<const StableTransformIrNodeV0> nodes_;
-  std::vector<Slot> slots_;  // open addressing, at most half full; the size a power of two
+  std::vector<Slot> slots_;  // open addressing, at most two thirds full; the size a power of two
 };
 
 // Where an item stands and what orders it: span, kind, then its label,
@@ -328,25 +331,26 @@ uint64_t StableNodeKeySeedV0::materialize_u64() const {
 }
 
 void StableTransformIrNodeV0::set_additive_node_key_seed(uint64_t occurrence) {
+  assert(occurrence != NO_SEED && "an occurrence counts nodes, fewer than 2^64 - 1");
   occurrence_ = occurrence;
   node_key_.reset();
-  node_key_u64_.reset();
 }
 
 std::optional<StableNodeKeySeedV0> StableTransformIrNodeV0::seed() const {
-  if (!occurrence_) return std::nullopt;
-  return StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = *occurrence_};
+  if (occurrence_ == NO_SEED) return std::nullopt;
+  return StableNodeKeySeedV0{.semantic_key = semantic_key, .occurrence = occurrence_};
 }
 
 std::optional<std::string_view> StableTransformIrNodeV0::additive_node_key() const& {
-  if (!occurrence_) return std::nullopt;
-  return std::string_view(
-      node_key_.get_or_init([this] { return node_key_text(semantic_key, *occurrence_); }));
+  if (occurrence_ == NO_SEED) return std::nullopt;
+  return std::string_view(*node_key_.get_or_init([this] {
+    return std::make_shared<const std::string>(node_key_text(semantic_key, occurrence_));
+  }));
 }
 
 std::optional<uint64_t> StableTransformIrNodeV0::additive_node_key_u64() const {
-  if (!occurrence_) return std::nullopt;
-  return node_key_u64_.get_or_init([this] { return node_key_u64(semantic_key, *occurrence_); });
+  if (occurrence_ == NO_SEED) return std::nullopt;
+  return node_key_u64(semantic_key, occurrence_);
 }
 
 void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIrNodeKindV0 kind,
@@ -364,10 +368,14 @@ void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIr
 namespace {
 
 // The names move out of `style_facts` into the nodes' labels.
-StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
-                                       std::string_view source, zavel_syntax::StyleDialect dialect,
+StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts style_facts, std::string_view source,
+                                       zavel_syntax::StyleDialect dialect,
                                        std::string_view semantic_signature) {
+  const uint64_t parse_error_count = style_facts.parse_error_count;
   std::vector<NamedSpan> names = names_of_facts(style_facts);
+  // What the names leave of the facts, and each record that orders them,
+  // goes before the nodes and anchors are made, the most the build holds.
+  style_facts = {};
   std::vector<SortKey> keys;
   keys.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -383,6 +391,7 @@ StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
     push_ir_node(nodes, name.kind, std::move(name.label), name.start, name.end);
   }
   names = {};
+  keys = {};
   std::vector<TransformCstProvenanceAnchorV0> anchors = number_ordered_nodes(nodes);
   const uint64_t node_count = nodes.size();
   return StableTransformIrV0{.semantic_signature = std::string(semantic_signature),
@@ -390,7 +399,7 @@ StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts& style_facts,
                              .provenance_anchors = std::move(anchors),
                              .source_byte_len = source.size(),
                              .node_count = node_count,
-                             .parser_error_count = style_facts.parse_error_count,
+                             .parser_error_count = parse_error_count,
                              .dialect = dialect};
 }
 
@@ -400,7 +409,7 @@ StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view sourc
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature) {
   facts::ParsedStyleFacts style_facts = zavel_parser::parse::collect_style_facts(source, dialect);
-  return stable_ir_of_facts(style_facts, source, dialect, semantic_signature);
+  return stable_ir_of_facts(std::move(style_facts), source, dialect, semantic_signature);
 }
 
 StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
@@ -414,7 +423,7 @@ StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
   // and the stable nodes are never held at once.
   transform_ir::TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_parse(
       source, dialect, label, std::move(parse), &style_facts);
-  return {.stable = stable_ir_of_facts(style_facts, source, dialect, semantic_signature),
+  return {.stable = stable_ir_of_facts(std::move(style_facts), source, dialect, semantic_signature),
           .lowered = std::move(lowered)};
 }
 

@@ -13,7 +13,7 @@
 //
 // Invariant: building never fails; a source with parse errors yields an IR
 // flagged by its error count. A node's only mutable state is its seed and
-// the two key caches derived from it.
+// the text key cached from it.
 #pragma once
 
 #include "base/src/once_cell.hpp"
@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,7 +95,7 @@ public:
   StableTransformIrNodeKindV0 kind = StableTransformIrNodeKindV0::ClassSelector;
 
   /// Seeds the additive key with (the semantic key, `occurrence`) and
-  /// empties both key caches. The seed reads the semantic key as it stands,
+  /// empties the text key's cache. The seed reads the semantic key as it stands,
   /// so a node whose semantic key changes is seeded again.
   void set_additive_node_key_seed(uint64_t occurrence);
 
@@ -107,19 +108,25 @@ public:
   std::optional<std::string_view> additive_node_key() const&;
   std::optional<std::string_view> additive_node_key() const&& = delete;
 
-  /// The number key of the seed, computed on first use and kept; none
-  /// without a seed.
+  /// The number key of the seed, computed on each call; none without a
+  /// seed.
   std::optional<uint64_t> additive_node_key_u64() const;
 
   bool operator==(const StableTransformIrNodeV0&) const = default;
 
 private:
+  static constexpr uint64_t NO_SEED = UINT64_MAX;
+
   // The occurrence alone: the seed's key is the node's own, and a copy of it
-  // in every node of a sheet would be a heap block per name.
-  std::optional<uint64_t> occurrence_{};
-  base::OnceCell<std::string> node_key_{};
-  base::OnceCell<uint64_t> node_key_u64_{};
+  // in every node of a sheet would be a heap block per name. A sheet holds
+  // tens of thousands of nodes for the whole of a run, and only the few that
+  // a pass's edits fall on are ever asked for their text key, so the node
+  // keeps a pointer's worth for it rather than a string, and no number key.
+  uint64_t occurrence_ = NO_SEED;
+  base::OnceCell<std::shared_ptr<const std::string>> node_key_{};
 };
+static_assert(sizeof(StableTransformIrNodeV0) <= 160,
+              "a node holds its three texts, its span and a pointer to its text key");
 
 /// Appends a node of `kind` named `label` over [start, end): semantic key
 /// kind id ":" label, no node id, no seed, anchor index 0.

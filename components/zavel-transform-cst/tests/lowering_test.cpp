@@ -350,36 +350,63 @@ void insert_keys(std::set<NodeKey>& keys, const std::vector<TypedNode>& nodes, I
 
 // The one walk of lowering must find exactly the nodes of the parser's six
 // typed views; CSS Modules candidates may add more.
+void expect_nodes_of_the_typed_views(const std::string& source, StyleDialect dialect) {
+  const zavel_parser::cst::ParsedCst cst = zavel_parser::parse::parse_only(source, dialect).cst();
+  std::set<NodeKey> from_views;
+  insert_keys(from_views, cst.rules(), IrNodeKindV0::Rule);
+  insert_keys(from_views, cst.at_rules(), IrNodeKindV0::AtRule);
+  insert_keys(from_views, cst.declarations(), IrNodeKindV0::Declaration);
+  insert_keys(from_views, cst.selectors(), IrNodeKindV0::Selector);
+  insert_keys(from_views, cst.values(), IrNodeKindV0::Value);
+  insert_keys(from_views, cst.url_values(), IrNodeKindV0::UrlValue);
+  std::set<NodeKey> lowered;
+  for (const IrNodeV0& node : lower_transform_ir_from_source(source, dialect, "c").nodes) {
+    lowered.emplace(node.start, node.end, node.kind);
+  }
+  const zavel_parser::facts::ParsedStyleFacts facts =
+      zavel_parser::parse::collect_style_facts(source, dialect);
+  if (facts.css_module_values.empty() && facts.css_module_composes.empty() && facts.icss.empty()) {
+    EXPECT_EQ(lowered, from_views);
+  } else {
+    EXPECT_TRUE(std::ranges::includes(lowered, from_views));
+  }
+}
+
 TEST(LoweringDifferential, NodesAreThoseOfTheTypedViewsOnTheRealWorldCorpus) {
   std::size_t checked = 0;
   for (const zavel_parser::testing::CorpusFile& file :
        zavel_parser::testing::real_world_corpus_files()) {
     const std::string source = zavel_parser::testing::read_corpus_source(file);
     SCOPED_TRACE(file.path);
-    const zavel_parser::cst::ParsedCst cst =
-        zavel_parser::parse::parse_only(source, file.dialect).cst();
-    std::set<NodeKey> from_views;
-    insert_keys(from_views, cst.rules(), IrNodeKindV0::Rule);
-    insert_keys(from_views, cst.at_rules(), IrNodeKindV0::AtRule);
-    insert_keys(from_views, cst.declarations(), IrNodeKindV0::Declaration);
-    insert_keys(from_views, cst.selectors(), IrNodeKindV0::Selector);
-    insert_keys(from_views, cst.values(), IrNodeKindV0::Value);
-    insert_keys(from_views, cst.url_values(), IrNodeKindV0::UrlValue);
-    std::set<NodeKey> lowered;
-    for (const IrNodeV0& node : lower_transform_ir_from_source(source, file.dialect, "c").nodes) {
-      lowered.emplace(node.start, node.end, node.kind);
-    }
-    const zavel_parser::facts::ParsedStyleFacts facts =
-        zavel_parser::parse::collect_style_facts(source, file.dialect);
-    if (facts.css_module_values.empty() && facts.css_module_composes.empty() &&
-        facts.icss.empty()) {
-      ASSERT_EQ(lowered, from_views);
-    } else {
-      ASSERT_TRUE(std::ranges::includes(lowered, from_views));
-    }
+    expect_nodes_of_the_typed_views(source, file.dialect);
+    if (::testing::Test::HasFailure()) return;
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "real-world corpus not installed (run scripts/setup)";
+}
+
+// The walk passes a node whole when nothing below it is noted and no brace
+// is: a url() or a selector a few nodes down, and one further down than the
+// walk looks before it walks a node anyway, must still be found.
+TEST(LoweringDifferential, NodesDeepInsideValuesAndSelectorsAreFound) {
+  std::string deep_call = "url(x.png)";
+  for (int depth = 0; depth < 100; ++depth) deep_call = "f(" + deep_call + ", 1px)";
+  std::string deep_selector = ".a";
+  for (int depth = 0; depth < 100; ++depth) deep_selector = ":is(" + deep_selector + " .b)";
+  const std::string sources[] = {
+      "a { background: image-set(url(a.png) 1x, url(b.png) 2x) }",
+      "a { b: calc(1px + var(--x, url(c.png))) }",
+      "a:not(.b:is(.c, .d)) .e { f: g }",
+      "a { b: " + deep_call + " }",
+      deep_selector + " { c: d }",
+      "a { --x: f(g({ b: c })) }",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+      expect_nodes_of_the_typed_views(source, dialect);
+    }
+  }
 }
 
 // A random sheet of pieces that make nested, empty, unclosed and stray
@@ -465,7 +492,9 @@ TEST(LoweringDifferential, BlockSpansAreEveryNodesFirstAndLastBraces) {
                                       "a { b: } } c { d: { e }",
                                       "}{",
                                       "a{{}}",
-                                      "@media x { a { --z: [{}] } }"};
+                                      "@media x { a { --z: [{}] } }",
+                                      "a { --x: f(g({ b: c })) }",
+                                      "a { --x: f(g(h(i(j(k([{}])))))) }"};
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) sources.push_back(generated_sheet(random));
   for (const std::string& source : sources) {

@@ -126,8 +126,17 @@ public:
     // around it, so its tokens are not walked: measuring each would read
     // the token text table for nothing. The root always is, since leaving
     // it settles the scan; and every token counts at a statement's end.
-    if (tokens_only && !braced && !open_.empty() && extras_ != ScanExtras::StatementEnd) {
-      return false;
+    if (!braced && !open_.empty() && extras_ != ScanExtras::StatementEnd) {
+      if (tokens_only) return false;
+      // Most nodes with nodes inside (a selector's compounds, a value's
+      // functions and their arguments) hold no brace and nothing the walk
+      // notes either, and walking them would give nothing: a look through
+      // their nodes, which measures no token, tells, and the walk passes
+      // them whole. The look is bounded, so that nested nodes that are
+      // each looked through from every level stay linear; past the bound
+      // the node is walked.
+      std::size_t budget = PROBE_BUDGET;
+      if (!may_hold_brace_or_noted(*node.green, budget)) return false;
     }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
     return true;
@@ -175,6 +184,30 @@ public:
   }
 
 private:
+  // The most nodes one look passes before the node is walked instead.
+  static constexpr std::size_t PROBE_BUDGET = 64;
+
+  // Whether below `node` a token is a brace or, when the walk gathers
+  // candidates, a node is of a kind it notes; true as well once the look
+  // has passed `budget` nodes.
+  bool may_hold_brace_or_noted(const green_tree::GreenNode& node, std::size_t& budget) const {
+    for (const green_tree::GreenChild& child : node.children()) {
+      if (const green_tree::GreenNode* inner = child.as_node()) {
+        if (budget-- == 0) return true;
+        if (extras_ == ScanExtras::Candidates &&
+            noted_[zavel_syntax::into_raw(zavel_parser::tree_kinds::kind_of(inner->kind()))]
+                .noted) {
+          return true;
+        }
+        if (may_hold_brace_or_noted(*inner, budget)) return true;
+        continue;
+      }
+      const green_tree::RawKind kind = child.kind();
+      if (kind == LEFT_BRACE || kind == RIGHT_BRACE) return true;
+    }
+    return false;
+  }
+
   static constexpr auto LEFT_BRACE =
       static_cast<green_tree::RawKind>(zavel_syntax::into_raw(SyntaxKind::LeftBrace));
   static constexpr auto RIGHT_BRACE =
