@@ -232,12 +232,19 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       // Two distant rules: the tokens between are copied, shifted.
       {".a{x:1}\n.m{}\n.n{}\n.b{y:2}", ".a{x:100}\n.m{}\n.n{}\n.b{y:2px}", StyleDialect::Css, true},
       // White space, or a "(" after a name, ends the token before a window
-      // whatever follows; after "url" the "(" does not.
+      // whatever follows; after "url" the "(" does not, nor does an
+      // operator's first byte end a name, and the window begins a token
+      // earlier.
       {".a{transition:opacity 0.15s linear}\n.b{}", ".a{transition:opacity .15s linear}\n.b{}",
        StyleDialect::Css, true},
       {".a{transform:rotate(0deg)}\n.b{}", ".a{transform:rotate(0)}\n.b{}", StyleDialect::Css,
        true},
-      {".a{b:url('x')}\n.c{}\n.d{}", ".a{b:url(x)}\n.c{}\n.d{}", StyleDialect::Css, false},
+      {".a{b:url('x')}\n.c{}\n.d{}", ".a{b:url(x)}\n.c{}\n.d{}", StyleDialect::Css, true},
+      {"[title*='Out']{}\n.c{}\n.d{}", "[title*=\"Out\"]{}\n.c{}\n.d{}", StyleDialect::Css, true},
+      // A sign the change brings next to a number runs into it: the window
+      // ends a token later.
+      {".a{transform:scale(-1, 1)}\n.c{}", ".a{transform:scaleX(-1)}\n.c{}", StyleDialect::Css,
+       true},
       // A removal that joins the white space around it into one token: the
       // window reaches on over the old token after it, where the old list
       // resumes.
@@ -247,8 +254,9 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       {"xx .a{color:red} .b{}", " .a{color:red} .b{}", StyleDialect::Css, true},
       // The windows cover the whole new text.
       {"a", "b", StyleDialect::Css, false},
-      // An opened string or comment swallows the tokens after the window.
-      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:\"1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
+      // An opened string ends at the line break, a few tokens on; an opened
+      // comment swallows every token after the window.
+      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:\"1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, true},
       {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:/*1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
       // Interpolation and indentation read state from outside any window.
       {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}\n.b{y:2}\n.c{z:3}", StyleDialect::Scss, false},
