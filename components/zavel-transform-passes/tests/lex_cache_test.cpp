@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include "zavel-parser/src/instrumentation.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
@@ -150,6 +151,32 @@ TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
               *active_lex_tokens(piece, StyleDialect::Css));
     EXPECT_NE(cached_lex_tokens(piece, StyleDialect::Css), nullptr)
         << "a copy that lies elsewhere is lexed and stored";
+  });
+}
+
+// A pass that rewrites a window of the sheet splices the window's new list
+// from the tokens of the window as it read them out of the sheet's list: it
+// lexes only the restart windows around its change, not the old window.
+TEST(LexCache, SpliceOfAWindowReadsItsOldTokensOutOfTheSheet) {
+  namespace instrumentation = zavel_parser::instrumentation;
+  const std::string sheet = ".a{margin:0 auto;padding:1px 2px 3px 4px;color:red}\n.b{c:d}";
+  const std::string_view window = std::string_view(sheet).substr(0, sheet.find('\n'));
+  const std::string rewritten = ".a{margin:0 auto;padding:1px 2px 3px 4px;color:#f00}";
+  with_transform_lex_cache([&] {
+    active_lex_tokens(sheet, StyleDialect::Css);
+    const std::size_t window_tokens = active_lex_tokens(window, StyleDialect::Css)->size();
+    instrumentation::LEX_INSTRUMENTATION.emplace();
+    EXPECT_TRUE(
+        splice_active_lex_cache(StyleDialect::Css, window, rewritten,
+                                provenance::derive_transform_mutation_spans(window, rewritten)));
+    const uint64_t lexed = instrumentation::LEX_INSTRUMENTATION->tokens;
+    instrumentation::LEX_INSTRUMENTATION.reset();
+    EXPECT_LT(lexed, window_tokens / 2) << "only the changed end of the window is lexed";
+    const SharedLexTokens cached = cached_lex_tokens(rewritten, StyleDialect::Css);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(*cached, materialize_lex_tokens(rewritten, StyleDialect::Css));
+    EXPECT_EQ(*cached_lex_tokens(window, StyleDialect::Css),
+              materialize_lex_tokens(window, StyleDialect::Css));
   });
 }
 

@@ -732,9 +732,15 @@ struct LexTokenListBuilder {
       index_chunks();
       return std::move(list);
     }
-    auto block = block_of(text, list.size_);
     // A splice of many windows copies every token, and this is most of its
     // cost.
+    return std::move(*this).copied(text);
+  }
+
+  // The list as one run over a copy of `text`, holding none of the blocks
+  // it was built from.
+  LexTokenList copied(std::string_view text) && {
+    auto block = block_of(text, list.size_);
     LexTokenList::StoredToken* out = block->tokens();
     for (const LexTokenList::Run& run : runs) {
       // `append` proved every moved offset fits 32 bits, so the shift is
@@ -743,6 +749,15 @@ struct LexTokenListBuilder {
       out += run.count;
     }
     return one_run(std::move(block));
+  }
+
+  // `list`, the list of `text`, as one run over a copy of `text`: a piece of
+  // a large list, kept in an entry of its own, would keep the large list's
+  // block alive for as long, and a window costs little to copy.
+  static LexTokenList owned(const LexTokenList& list, std::string_view text) {
+    LexTokenListBuilder builder;
+    builder.append(list, 0, list.size(), 0);
+    return std::move(builder).copied(text);
   }
 
   // Copies `count` tokens to `out` with both offsets moved by `shift`,
@@ -1301,9 +1316,15 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   const auto any = [](const CacheEntry&) { return true; };
   const bool old_candidate = visit_candidates(*cache, old_text, dialect, any) != nullptr;
   if (!old_candidate) {
-    store_entry(*cache, old_text, dialect,
-                std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect)),
-                std::nullopt);
+    // A window of the text the pass reads is copied out of that text's list,
+    // as the pass read it, rather than lexed again; a piece of a context
+    // free text is context free.
+    const std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
+    store_entry(
+        *cache, old_text, dialect,
+        std::make_shared<const LexTokenList>(piece ? LexTokenListBuilder::owned(*piece, old_text)
+                                                   : materialize_lex_tokens(old_text, dialect)),
+        piece ? std::optional<bool>(true) : std::nullopt);
   }
   // Line breaks carry the indentation state of the whole sheet.
   if (dialect == StyleDialect::Sass) return false;
