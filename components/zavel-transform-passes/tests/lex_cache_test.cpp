@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include "zavel-parser/src/instrumentation.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
@@ -153,6 +154,32 @@ TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
   });
 }
 
+// A pass that rewrites a window of the sheet splices the window's new list
+// from the tokens of the window as it read them out of the sheet's list: it
+// lexes only the restart windows around its change, not the old window.
+TEST(LexCache, SpliceOfAWindowReadsItsOldTokensOutOfTheSheet) {
+  namespace instrumentation = zavel_parser::instrumentation;
+  const std::string sheet = ".a{margin:0 auto;padding:1px 2px 3px 4px;color:red}\n.b{c:d}";
+  const std::string_view window = std::string_view(sheet).substr(0, sheet.find('\n'));
+  const std::string rewritten = ".a{margin:0 auto;padding:1px 2px 3px 4px;color:#f00}";
+  with_transform_lex_cache([&] {
+    active_lex_tokens(sheet, StyleDialect::Css);
+    const std::size_t window_tokens = active_lex_tokens(window, StyleDialect::Css)->size();
+    instrumentation::LEX_INSTRUMENTATION.emplace();
+    EXPECT_TRUE(
+        splice_active_lex_cache(StyleDialect::Css, window, rewritten,
+                                provenance::derive_transform_mutation_spans(window, rewritten)));
+    const uint64_t lexed = instrumentation::LEX_INSTRUMENTATION->tokens;
+    instrumentation::LEX_INSTRUMENTATION.reset();
+    EXPECT_LT(lexed, window_tokens / 2) << "only the changed end of the window is lexed";
+    const SharedLexTokens cached = cached_lex_tokens(rewritten, StyleDialect::Css);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(*cached, materialize_lex_tokens(rewritten, StyleDialect::Css));
+    EXPECT_EQ(*cached_lex_tokens(window, StyleDialect::Css),
+              materialize_lex_tokens(window, StyleDialect::Css));
+  });
+}
+
 TEST(LexCache, PopsTheCacheWhenTheBodyThrows) {
   EXPECT_THROW(with_transform_lex_cache([]() -> int { throw 1; }), int);
   EXPECT_EQ(cached_lex_tokens("a", StyleDialect::Css), nullptr);
@@ -232,12 +259,19 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       // Two distant rules: the tokens between are copied, shifted.
       {".a{x:1}\n.m{}\n.n{}\n.b{y:2}", ".a{x:100}\n.m{}\n.n{}\n.b{y:2px}", StyleDialect::Css, true},
       // White space, or a "(" after a name, ends the token before a window
-      // whatever follows; after "url" the "(" does not.
+      // whatever follows; after "url" the "(" does not, nor does an
+      // operator's first byte end a name, and the window begins a token
+      // earlier.
       {".a{transition:opacity 0.15s linear}\n.b{}", ".a{transition:opacity .15s linear}\n.b{}",
        StyleDialect::Css, true},
       {".a{transform:rotate(0deg)}\n.b{}", ".a{transform:rotate(0)}\n.b{}", StyleDialect::Css,
        true},
-      {".a{b:url('x')}\n.c{}\n.d{}", ".a{b:url(x)}\n.c{}\n.d{}", StyleDialect::Css, false},
+      {".a{b:url('x')}\n.c{}\n.d{}", ".a{b:url(x)}\n.c{}\n.d{}", StyleDialect::Css, true},
+      {"[title*='Out']{}\n.c{}\n.d{}", "[title*=\"Out\"]{}\n.c{}\n.d{}", StyleDialect::Css, true},
+      // A sign the change brings next to a number runs into it: the window
+      // ends a token later.
+      {".a{transform:scale(-1, 1)}\n.c{}", ".a{transform:scaleX(-1)}\n.c{}", StyleDialect::Css,
+       true},
       // A removal that joins the white space around it into one token: the
       // window reaches on over the old token after it, where the old list
       // resumes.
@@ -247,8 +281,9 @@ TEST(LexCache, SpliceStoresTheFullLexOrNothing) {
       {"xx .a{color:red} .b{}", " .a{color:red} .b{}", StyleDialect::Css, true},
       // The windows cover the whole new text.
       {"a", "b", StyleDialect::Css, false},
-      // An opened string or comment swallows the tokens after the window.
-      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:\"1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
+      // An opened string ends at the line break, a few tokens on; an opened
+      // comment swallows every token after the window.
+      {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:\"1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, true},
       {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:/*1}\n.b{y:2}\n.c{z:3}", StyleDialect::Css, false},
       // Interpolation and indentation read state from outside any window.
       {".a{x:1}\n.b{y:2}\n.c{z:3}", ".a{x:#{1}\n.b{y:2}\n.c{z:3}", StyleDialect::Scss, false},

@@ -92,9 +92,9 @@ TEST(SourceRewrite, LeavesTheExactTokensOfTheResultInTheCache) {
       // The white space on either side of a removed declaration runs into
       // one token: the window reaches on to the token after it.
       {".a{x:1;\n  y:2;\n  z:3}", {{10, 14, ""}}, StyleDialect::Css, true},
-      // The two names run into one token: the old tokens after the window
-      // do not resume, so nothing is stored.
-      {"a b{}", {{1, 2, ""}}, StyleDialect::Css, false},
+      // The two names run into one token: the old tokens resume a token
+      // later, after the "{".
+      {"a b{}", {{1, 2, ""}}, StyleDialect::Css, true},
       {"a b{}", {{0, 5, ""}}, StyleDialect::Css, false},  // nothing left to splice
       {"$x:1;.a{b:#{$x} c}", {{16, 17, "d"}}, StyleDialect::Scss, false},
       {".a{b:c}", {}, StyleDialect::Css, false},

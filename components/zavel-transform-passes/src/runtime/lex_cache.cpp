@@ -586,6 +586,9 @@ std::string lookahead_from(const LexTokenList& tokens, std::size_t first) {
 // lex of the new text gives there.
 enum class WindowSplice : uint8_t {
   Exact,
+  // The token before the window may end otherwise before the new bytes: the
+  // window may begin at an earlier token.
+  StartDiffers,
   // The window's last token comes out otherwise: the old list may resume
   // after a later token.
   EndDiffers,
@@ -623,7 +626,8 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
         (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
          ends_token_before(old_tokens[first - 1], old_ahead[0]));
-    if (!same_lookahead || relexed.front().range.start != 0) return WindowSplice::Differs;
+    if (!same_lookahead) return WindowSplice::StartDiffers;
+    if (relexed.front().range.start != 0) return WindowSplice::Differs;
   }
   // The window's last token, lexed at the end of its range, must come out as
   // it was: then the old tokens after it follow it in the new text too.
@@ -728,9 +732,15 @@ struct LexTokenListBuilder {
       index_chunks();
       return std::move(list);
     }
-    auto block = block_of(text, list.size_);
     // A splice of many windows copies every token, and this is most of its
     // cost.
+    return std::move(*this).copied(text);
+  }
+
+  // The list as one run over a copy of `text`, holding none of the blocks
+  // it was built from.
+  LexTokenList copied(std::string_view text) && {
+    auto block = block_of(text, list.size_);
     LexTokenList::StoredToken* out = block->tokens();
     for (const LexTokenList::Run& run : runs) {
       // `append` proved every moved offset fits 32 bits, so the shift is
@@ -739,6 +749,15 @@ struct LexTokenListBuilder {
       out += run.count;
     }
     return one_run(std::move(block));
+  }
+
+  // `list`, the list of `text`, as one run over a copy of `text`: a piece of
+  // a large list, kept in an entry of its own, would keep the large list's
+  // block alive for as long, and a window costs little to copy.
+  static LexTokenList owned(const LexTokenList& list, std::string_view text) {
+    LexTokenListBuilder builder;
+    builder.append(list, 0, list.size(), 0);
+    return std::move(builder).copied(text);
   }
 
   // Copies `count` tokens to `out` with both offsets moved by `shift`,
@@ -1189,6 +1208,11 @@ std::optional<LexTokenList> spliced_tokens_for_windows(std::string_view new_text
 
 namespace {
 
+// How many old tokens a window may take in beyond its restart window, on
+// either side together, before its splice is given up: each costs a lex of
+// the window, and an edge that still reads otherwise after a few is rare.
+constexpr int MAX_WINDOW_WIDENINGS = 4;
+
 // Moves the end of `window` past the old token that starts there, when that
 // token ends at `ceiling` (an old offset) or before; the text after a window
 // is the same in both texts, so both ends move by its length.
@@ -1203,29 +1227,46 @@ bool widen_window_end(const LexTokenList& old_tokens, RestartWindow& window, uin
   return true;
 }
 
-// The tokens of the window's new range lexed on their own, when they are
-// those the full lex gives there; none otherwise. A change that removes what
-// stood between two runs of white space (a declaration, a comment) joins
-// them into one token, unlike the old last token of the window: the window
-// then moves on over the old token after it, up to `ceiling`, which follows
-// white space as it did before. Other last tokens that read otherwise (names
-// or numbers run together, a string left open) are not followed.
-std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::string_view new_text,
-                                                  RestartWindow& window, uint64_t ceiling,
-                                                  StyleDialect dialect) {
-  const auto lex_window = [&] {
-    return materialize_lex_tokens(
-        new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
-  };
-  LexTokenList relexed = lex_window();
-  WindowSplice splice = window_splice(old, new_text, window, relexed);
-  if (splice == WindowSplice::EndDiffers && relexed.back().kind == SyntaxKind::Whitespace &&
-      widen_window_end(*old.tokens, window, ceiling)) {
-    relexed = lex_window();
-    splice = window_splice(old, new_text, window, relexed);
+// Moves the start of `window` back over the old token that ends there, when
+// that token starts at `floor` (an old offset) or after; the text before a
+// window is the same in both texts, so both starts move by its length.
+bool widen_window_start(const LexTokenList& old_tokens, RestartWindow& window, uint64_t floor) {
+  const std::size_t first = first_token_where(
+      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_start; });
+  if (first == 0) return false;
+  const zavel_parser::lex::TextRange range = old_tokens[first - 1].range;
+  const uint64_t length = range.end - range.start;
+  if (range.end != window.old_start || range.start < floor || window.new_start < length) {
+    return false;
   }
-  if (splice != WindowSplice::Exact) return std::nullopt;
-  return relexed;
+  window.old_start -= length;
+  window.new_start -= length;
+  return true;
+}
+
+// The tokens of the window's new range lexed on their own, when they are
+// those the full lex gives there; none otherwise. An edge that may read
+// otherwise moves over the old token beyond it, within [floor, ceiling) of
+// unchanged old text, and the window is lexed again: a change that removes
+// what stood between two runs of white space joins them into one token,
+// unlike the old last token of the window; a number whose sign the change
+// brought next to it ("scale(-1, 1)" to "scaleX(-1)") runs on; and the token
+// before the window may now read with it ("url(" before a string whose
+// quotes went, a name before an operator whose first byte the change kept).
+std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::string_view new_text,
+                                                  RestartWindow& window, uint64_t floor,
+                                                  uint64_t ceiling, StyleDialect dialect) {
+  for (int widened = 0;; ++widened) {
+    LexTokenList relexed = materialize_lex_tokens(
+        new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
+    const WindowSplice splice = window_splice(old, new_text, window, relexed);
+    if (splice == WindowSplice::Exact) return relexed;
+    const bool widens =
+        widened < MAX_WINDOW_WIDENINGS &&
+        ((splice == WindowSplice::StartDiffers && widen_window_start(*old.tokens, window, floor)) ||
+         (splice == WindowSplice::EndDiffers && widen_window_end(*old.tokens, window, ceiling)));
+    if (!widens) return std::nullopt;
+  }
 }
 
 // The list of `new_text` spliced from the entry `old`, whose text is the old
@@ -1250,10 +1291,11 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
   for (std::size_t at = 0; at < windows->size(); ++at) {
-    // A window widens over unchanged text only, short of the next one.
+    // A window widens over unchanged text only, up to the windows beside it.
+    const uint64_t floor = at > 0 ? (*windows)[at - 1].old_end : 0;
     const uint64_t ceiling = at + 1 < windows->size() ? (*windows)[at + 1].old_start : old.size;
     std::optional<LexTokenList> tokens =
-        relexed_window_tokens(old, new_text, (*windows)[at], ceiling, dialect);
+        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect);
     if (!tokens) return std::nullopt;
     relexed.push_back(std::move(*tokens));
   }
@@ -1274,9 +1316,15 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   const auto any = [](const CacheEntry&) { return true; };
   const bool old_candidate = visit_candidates(*cache, old_text, dialect, any) != nullptr;
   if (!old_candidate) {
-    store_entry(*cache, old_text, dialect,
-                std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect)),
-                std::nullopt);
+    // A window of the text the pass reads is copied out of that text's list,
+    // as the pass read it, rather than lexed again; a piece of a context
+    // free text is context free.
+    const std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
+    store_entry(
+        *cache, old_text, dialect,
+        std::make_shared<const LexTokenList>(piece ? LexTokenListBuilder::owned(*piece, old_text)
+                                                   : materialize_lex_tokens(old_text, dialect)),
+        piece ? std::optional<bool>(true) : std::nullopt);
   }
   // Line breaks carry the indentation state of the whole sheet.
   if (dialect == StyleDialect::Sass) return false;

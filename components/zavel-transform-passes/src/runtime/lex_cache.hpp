@@ -277,11 +277,10 @@ void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
 /// Stores nothing when no cache is active, a span has no window, the windows
 /// cover as much as the new text, or the new tokens could depend on lexer
 /// state outside the windows (indented Sass, interpolation, a window whose
-/// edge tokens do not come out of the re-lex unchanged, also once a window
-/// whose change joined two runs of white space is moved on over the old token
-/// after it): the next lookup then
-/// lexes the new text in full. Returns whether it stored a list, which then
-/// holds the old list's tokens outside the windows.
+/// edge tokens do not come out of the re-lex unchanged, also once it has been
+/// moved over a few more unchanged old tokens beside it): the next lookup
+/// then lexes the new text in full. Returns whether it stored a list, which
+/// then holds the old list's tokens outside the windows.
 bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                              std::string_view new_text,
                              std::span<const TransformProvenanceMutationSpanV0> spans);
