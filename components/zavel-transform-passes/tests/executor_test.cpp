@@ -242,6 +242,26 @@ TEST(Executor, APassThatFailsAfterACommitLeavesItsInput) {
   EXPECT_TRUE(applied->semantic_guarantee_tier);
 }
 
+// A pass that fails after an earlier pass edited the IR is rolled back to
+// that edited IR, not to a lowering of the sheet before either.
+TEST(Executor, APassThatFailsAfterAnEditLeavesTheEditedInput) {
+  const Operations operations{
+      .structural = {{Kind::RuleDeduplication, fakes::delete_first_root_entry},
+                     {Kind::EmptyRuleRemoval, fakes::commit_then_fail_entry}}};
+  const TransformExecutionSummaryV0 summary =
+      run(operations, "a{}\nb{ }", {"rule-deduplication", "empty-rule-removal"});
+  EXPECT_EQ(summary.output_css, "\nb{ }");
+  ASSERT_EQ(summary.decisions.size(), 2u);
+  ASSERT_TRUE(std::get_if<TransformDecision::Applied>(&summary.decisions[0].shape));
+  const auto* rejected = std::get_if<TransformDecision::Rejected>(&summary.decisions[1].shape);
+  ASSERT_TRUE(rejected);
+  EXPECT_EQ(rejected->rollback_receipt.input_content_signature,
+            provenance::transform_content_signature("\nb{ }"));
+  EXPECT_EQ(rejected->rollback_receipt.output_preserved_content_signature,
+            rejected->rollback_receipt.input_content_signature);
+  EXPECT_TRUE(summary.provenance_derivation_forest.nodes[1].mutation_spans.empty());
+}
+
 // Two commits, the second cutting into what the first wrote: "b:c" of
 // ".a{b:c}" becomes "bb:cc", then its "b:" becomes "B:".
 fakes::EntryResult edit_twice_entry(zavel_transform_cst::transform_ir::TransformIrV0& ir,

@@ -97,6 +97,12 @@ registry_lanes() {
 // source is the text. A text-local pass hands on only its text, so a run of
 // them lowers nothing until a reader comes. Eager mode lowers every new text
 // at once instead, as a check that the lazy IR reads the same.
+//
+// Before a pass edits the IR in place it takes a checkpoint, which puts the
+// IR back should the edit not be kept. While the IR is still the lowering of
+// its text, lowering that text again gives it exactly, so the checkpoint
+// keeps only the text and pays for a lowering only when the IR is read back;
+// an IR a pass has edited is copied whole.
 class CurrentSheet {
 public:
   CurrentSheet(std::string text, StyleDialect dialect, bool eager)
@@ -118,13 +124,46 @@ public:
     assert(ir.source == text() && "an IR lowered from another text");
     text_.clear();
     ir_ = std::move(ir);
+    ir_is_lowering_ = true;
   }
 
-  /// Swaps the IR with `other`, which then holds the IR as it was (a pass's
-  /// input and what the pass left); requires the IR to be lowered.
-  void swap_ir(TransformIrV0& other) {
-    assert(ir_ && "swapping an IR that was never lowered");
-    std::swap(*ir_, other);
+  /// Keeps what puts the IR as it is now back; requires the IR to be
+  /// lowered and replaces any earlier checkpoint.
+  void checkpoint() {
+    assert(ir_ && "a checkpoint of an IR that was never lowered");
+    checkpoint_ir_.reset();
+    checkpoint_text_.clear();
+    checkpoint_is_lowering_ = ir_is_lowering_;
+    if (ir_is_lowering_) {
+      checkpoint_text_ = ir_->source;
+    } else {
+      checkpoint_ir_ = *ir_;
+    }
+  }
+
+  /// The text at the checkpoint.
+  std::string_view checkpoint_text() const {
+    return checkpoint_ir_ ? std::string_view(checkpoint_ir_->source) : checkpoint_text_;
+  }
+
+  /// The IR at the checkpoint, lowered again on the first read when only
+  /// its text was kept.
+  const TransformIrV0& checkpoint_ir() { return held_checkpoint_ir(); }
+
+  /// Puts the IR at the checkpoint back, which the checkpoint then no
+  /// longer holds.
+  void roll_back() {
+    ir_ = std::move(held_checkpoint_ir());
+    ir_is_lowering_ = checkpoint_is_lowering_;
+    release_checkpoint();
+  }
+
+  /// Keeps the IR a pass left: one it edited is no lowering of its text.
+  void keep_ir(bool edited) { ir_is_lowering_ = ir_is_lowering_ && !edited; }
+
+  void release_checkpoint() {
+    checkpoint_ir_.reset();
+    checkpoint_text_ = {};
   }
 
   /// Makes `text` the current text and returns the one it replaces; the
@@ -140,8 +179,17 @@ public:
   std::string take_text() && { return ir_ ? std::move(ir_->source) : std::move(text_); }
 
 private:
+  TransformIrV0& held_checkpoint_ir() {
+    if (!checkpoint_ir_) {
+      checkpoint_ir_ = lower(checkpoint_text_, dialect_);
+      checkpoint_text_ = {};
+    }
+    return *checkpoint_ir_;
+  }
+
   void lower_now() {
     ir_ = lower(text_, dialect_);
+    ir_is_lowering_ = true;
     text_.clear();
   }
 
@@ -149,6 +197,12 @@ private:
   bool eager_ = false;
   std::string text_;  // empty once lowered: the IR holds the text then
   std::optional<TransformIrV0> ir_;
+  // No pass has kept an edit of `ir_` since it was lowered from its text.
+  bool ir_is_lowering_ = false;
+  // The checkpoint: the IR, or while that is a lowering only its text.
+  std::optional<TransformIrV0> checkpoint_ir_;
+  std::string checkpoint_text_;
+  bool checkpoint_is_lowering_ = false;
 };
 
 class Execution {
@@ -279,9 +333,13 @@ private:
       if (observed) count_observation(false);
     } else {
       const bool keeps_input = observed || lane.lane == TransformPassLane::Structural;
-      // The pass may change the IR in place: the copy is put back whenever
-      // its edit is not kept, and let go of once the pass is committed.
-      if (keeps_input) input_ir_ = current_ir();
+      // The pass may change the IR in place: the checkpoint puts it back
+      // whenever its edit is not kept, and is let go of once the pass is
+      // committed.
+      if (keeps_input) {
+        current_ir();  // lowered first, so that the input gives its stable nodes too
+        sheet_.checkpoint();
+      }
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
     }
@@ -289,16 +347,14 @@ private:
     // its input beside it; any other pass has left the current text as its
     // input until the commit. Only an applied or rejected decision records
     // the input's signature, so only those hash it.
-    const std::string_view input_text =
-        result.ir_kept ? std::string_view(input_ir_.source) : sheet_.text();
+    const std::string_view input_text = result.ir_kept ? sheet_.checkpoint_text() : sheet_.text();
     summary_.decisions.push_back(decide(result.draft, lane.kind, input_text, std::move(tier),
                                         std::move(discharge_evidence)));
     carry_over_transform_pass_result(summary_, result);
     commit(result, splices);
     // The passes between here and the next that keeps its input would hold
-    // a second IR of the sheet for nothing: the largest structure of a run
-    // after the IR itself.
-    input_ir_ = {};
+    // a second IR or text of the sheet for nothing.
+    sheet_.release_checkpoint();
     summary_.outcomes.push_back(result.draft.outcome());
   }
 
@@ -400,8 +456,8 @@ private:
     }
     const bool tree_shaking = admission::is_tree_shaking_pass(kind);
     const auto projection = semantic_preservation::SemanticObservationProjectionV0::for_pass_input(
-        kind, input_ir_, dialect_, bundle_ ? &closed_world_names_ : nullptr, nullptr, nullptr,
-        collectors_);
+        kind, sheet_.checkpoint_ir(), dialect_, bundle_ ? &closed_world_names_ : nullptr, nullptr,
+        nullptr, collectors_);
     semantic_preservation::SemanticObservationScopeV0 output_scope{
         .observed_keyframe_names = projection.observed_keyframe_names,
         .dialect = dialect_,
@@ -415,8 +471,8 @@ private:
       reparsed = lower(sheet_.text(), dialect_, PRESERVATION_OUTPUT_LABEL);
     }
     const TransformIrV0& output = reparsed ? *reparsed : current_ir();
-    const auto input_candidates =
-        semantic_preservation::semantic_declaration_candidates(input_ir_, input_scope, collectors_);
+    const auto input_candidates = semantic_preservation::semantic_declaration_candidates(
+        sheet_.checkpoint_ir(), input_scope, collectors_);
     const auto output_candidates =
         semantic_preservation::semantic_declaration_candidates(output, output_scope, collectors_);
     const bool preserved =
@@ -434,7 +490,7 @@ private:
     if (!result.mutation_spans || result.mutation_spans->empty()) return observed_tier;
     winner_equality::TransformWinnerEqualityEvaluationV0 evaluation =
         winner_equality::evaluate_transform_winner_equality_of_sides(
-            kind, {.ir = &input_ir_, .candidates = input_candidates},
+            kind, {.ir = &sheet_.checkpoint_ir(), .candidates = input_candidates},
             {.ir = &output, .candidates = output_candidates}, *result.mutation_spans, dialect_,
             context_.cascade_environment ? &*context_.cascade_environment : nullptr);
     summary_.winner_equality_obligations.insert(summary_.winner_equality_obligations.end(),
@@ -458,7 +514,7 @@ private:
   // Puts the pass input back and drops what the pass produced.
   void roll_back(TransformPassDispatchResultV0& result, std::string_view pass_id,
                  std::string_view detail, model::TransformRejectionReasonV0 reason) {
-    sheet_.swap_ir(input_ir_);
+    sheet_.roll_back();
     result = {};
     result.draft =
         dispatch::rejected_draft(pass_id, detail, sheet_.text().size(), std::move(reason));
@@ -515,9 +571,12 @@ private:
     return text_local::text_local_windows(current_ir(), row.window_class);
   }
 
-  // Runs on the IR in place; `input_ir_` holds the IR as the pass found it.
+  // Runs on the IR in place; the sheet's checkpoint holds the IR as the
+  // pass found it.
   TransformPassDispatchResultV0 run_structural(const Lane& lane, std::string_view pass_id) {
     helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
+    const auto ir_work_before =
+        zavel_transform_cst::transform_ir::transform_ir_metadata_telemetry_snapshot();
     const structural::TransformStructuralRunInputV0 input{
         .pass_id = pass_id,
         .input_byte_len = sheet_.text().size(),
@@ -533,21 +592,29 @@ private:
                                         operations_.structural.composes_resolutions, input);
     const auto batches =
         helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches();
+    // Every edit of an IR commits a transaction or records a direct edit,
+    // and each is counted: a pass that counted nothing left the IR as it
+    // was, which then needs no putting back and stays a lowering.
+    const bool edited =
+        zavel_transform_cst::transform_ir::transform_ir_metadata_telemetry_snapshot() !=
+        ir_work_before;
     if (!result.ir_kept) {
-      sheet_.swap_ir(input_ir_);
+      if (edited) sheet_.roll_back();
       TransformPassDispatchResultV0 dropped;
       dropped.draft = std::move(result.draft);
       return dropped;
     }
+    sheet_.keep_ir(edited);
+    const std::string_view input_text = sheet_.checkpoint_text();
     if (!batches.empty()) {
       result.mutation_spans =
-          compose_structural_mutation_spans(batches, input_ir_.source.size(), sheet_.text().size());
+          compose_structural_mutation_spans(batches, input_text.size(), sheet_.text().size());
     }
     // Without composed spans the text diff says what changed, so that an
     // edit that changed nothing leaves no span and the map keeps its pieces.
     if (!result.mutation_spans) {
       result.mutation_spans =
-          provenance::derive_transform_mutation_spans(input_ir_.source, sheet_.text());
+          provenance::derive_transform_mutation_spans(input_text, sheet_.text());
     }
     return result;
   }
@@ -607,7 +674,7 @@ private:
     std::string replaced_text;
     if (result.ir_kept) {
       spans = std::move(*result.mutation_spans);
-      old_text = input_ir_.source;
+      old_text = sheet_.checkpoint_text();
     } else if (result.text) {
       spans = result.mutation_spans
                   ? std::move(*result.mutation_spans)
@@ -690,9 +757,6 @@ private:
   // No pass has committed a text yet: the current text is the input.
   bool text_is_source_ = true;
   std::vector<std::string> strict_pass_ids_{};
-  // The IR as the current structural or observed pass found it, put back
-  // when the pass does not keep its edit.
-  TransformIrV0 input_ir_{};
   std::vector<model::TransformCascadeProofObligationV0> obligations_{};
   std::vector<std::vector<Span>> span_lists_{};
   TransformExecutionSummaryV0 summary_{};
