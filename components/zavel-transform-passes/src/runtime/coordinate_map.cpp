@@ -94,12 +94,19 @@ void TransformSpanCoordinateMapV0::apply_mutation_spans(std::span<const Span> in
   segments = std::move(next);
 }
 
-InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes)
-    : nodes_(nodes) {
+InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes) {
   by_start_.reserve(nodes.size());
+  seeds_.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     by_start_.push_back(
         {.start = nodes[i].source_span_start, .end = nodes[i].source_span_end, .node = i});
+    std::optional<zavel_transform_cst::stable_ir::StableNodeKeySeedV0> seed = nodes[i].seed();
+    Seed& kept = seeds_.emplace_back();
+    if (!seed) continue;
+    kept.key_start = keys_.size();
+    keys_ += seed->semantic_key;
+    kept.key_end = keys_.size();
+    kept.occurrence = seed->occurrence;
   }
   // A built stable IR lists its nodes by start already, which one look
   // tells; the sort is for node lists made otherwise.
@@ -111,6 +118,15 @@ InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> no
     largest = std::max(largest, range.end);
     range.running_end = largest;
   }
+}
+
+std::optional<std::string> InitialNodeRanges::node_key(std::size_t node) const {
+  const Seed& seed = seeds_[node];
+  if (!seed.occurrence) return std::nullopt;
+  return zavel_transform_cst::stable_ir::StableNodeKeySeedV0{
+      .semantic_key = keys_.substr(seed.key_start, seed.key_end - seed.key_start),
+      .occurrence = *seed.occurrence}
+      .materialize_text();
 }
 
 void stamp_mutation_span_node_keys(std::span<Span> spans,
@@ -171,9 +187,7 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
     }
     span.node_key.reset();
     if (!chosen) continue;
-    if (const auto key = nodes.nodes()[by_start[*chosen].node].additive_node_key()) {
-      span.node_key = std::string(*key);
-    }
+    span.node_key = nodes.node_key(by_start[*chosen].node);
   }
 }
 

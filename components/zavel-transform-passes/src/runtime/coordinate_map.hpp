@@ -59,10 +59,10 @@ map_position_through_mutation_spans(std::span<const TransformProvenanceMutationS
                                     uint64_t position, bool piece_start);
 
 /// The source ranges of a list of initial nodes, ordered by start for the
-/// searches of `stamp_mutation_span_node_keys`. An execution builds it once
-/// for the nodes of its input instead of once per pass, as the ranges are
-/// copied out of nodes that are large. It reads `nodes` again when stamping,
-/// so they must outlive it.
+/// searches of `stamp_mutation_span_node_keys`, with the seed of each node's
+/// key. An execution builds it once for the nodes of its input instead of
+/// once per pass, and keeps it instead of the nodes, which are large: it
+/// holds only what stamping reads.
 class InitialNodeRanges {
 public:
   explicit InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes);
@@ -71,15 +71,25 @@ public:
     uint64_t start = 0;
     uint64_t end = 0;
     uint64_t running_end = 0;  // the largest end of this range and those before it
-    std::size_t node = 0;      // its index in `nodes`
+    std::size_t node = 0;      // its index in the node list
   };
 
-  std::span<const StableTransformIrNodeV0> nodes() const { return nodes_; }
   std::span<const Range> by_start() const { return by_start_; }
 
+  /// The additive key of node `node` of the list; none for a node without
+  /// a seed.
+  std::optional<std::string> node_key(std::size_t node) const;
+
 private:
-  std::span<const StableTransformIrNodeV0> nodes_;
+  // A node's seed: its semantic key at [key_start, key_end) of `keys_`.
+  struct Seed {
+    uint64_t key_start = 0;
+    uint64_t key_end = 0;
+    std::optional<uint64_t> occurrence{};
+  };
   std::vector<Range> by_start_;
+  std::vector<Seed> seeds_;  // by node index
+  std::string keys_;         // every semantic key, one after another
 };
 
 /// Sets the node key of each span that lies inside one of `segments` (the

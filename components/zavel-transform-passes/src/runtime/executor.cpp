@@ -33,7 +33,6 @@ using model::TransformDecision;
 using model::TransformPassExecutionOutcomeV0;
 using planner::TransformPassLane;
 using zavel_transform_cst::pass_runtime::TransformPassPlanV0;
-using zavel_transform_cst::stable_ir::StableTransformIrNodeV0;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 using Kind = TransformPassKind;
 using Span = TransformProvenanceMutationSpanV0;
@@ -290,29 +289,26 @@ private:
   // The IR of the current text, lowered on the first read. When the input
   // itself is read first, one parse gives its IR and its stable nodes.
   TransformIrV0& current_ir() {
-    if (!sheet_.is_lowered() && text_is_source_ && !input_nodes_) {
+    if (!sheet_.is_lowered() && text_is_source_ && !input_node_ranges_) {
       zavel_transform_cst::stable_ir::StableAndLoweredTransformIrV0 both =
           zavel_transform_cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(
               source_, dialect_, "", CURRENT_IR_LABEL);
-      input_nodes_ = std::move(both.stable.nodes);
+      input_node_ranges_.emplace(both.stable.nodes);
       sheet_.adopt_lowered(std::move(both.lowered));
     }
     return sheet_.ir();
   }
 
-  // The stable nodes of the input, built on the first read.
-  const std::vector<StableTransformIrNodeV0>& input_nodes() {
-    if (!input_nodes_) {
-      input_nodes_ = zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(
-                         source_, dialect_, "")
-                         .nodes;
-    }
-    return *input_nodes_;
-  }
-
-  // The ranges of the input's nodes, ordered once for every pass's stamping.
+  // The ranges and keys of the input's nodes, built on the first read and
+  // ordered once for every pass's stamping; the nodes themselves are not
+  // kept.
   const coordinate_map::InitialNodeRanges& input_node_ranges() {
-    if (!input_node_ranges_) input_node_ranges_.emplace(input_nodes());
+    if (!input_node_ranges_) {
+      input_node_ranges_.emplace(
+          zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(source_, dialect_,
+                                                                                "")
+              .nodes);
+    }
     return *input_node_ranges_;
   }
 
@@ -747,10 +743,8 @@ private:
   // The bundle's reachable names, as the observation projection reads them.
   semantic_preservation::SemanticClosedWorldNamesV0 closed_world_names_{};
   std::string_view source_;
-  // The names of the input, never changed once built: spans are stamped
-  // with their keys.
-  std::optional<std::vector<StableTransformIrNodeV0>> input_nodes_{};
-  // Reads `input_nodes_`, which is never replaced once built.
+  // The ranges and keys of the input's names, never changed once built:
+  // spans are stamped with their keys.
   std::optional<coordinate_map::InitialNodeRanges> input_node_ranges_{};
   TransformSpanCoordinateMapV0 map_;
   CurrentSheet sheet_;
