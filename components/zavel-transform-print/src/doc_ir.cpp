@@ -666,7 +666,12 @@ public:
     };
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
-    if (rise == length) {
+    const bool needs_no_clamp =
+        first >= floor && first <= printed_length_ && count - 1 <= printed_length_ - first;
+    if (rise == length && needs_no_clamp) {
+      // Nothing to clamp: neither below the floor nor past the printed end.
+      for (uint64_t i = 0; i < count; ++i) entries[i] = first + i;
+    } else if (rise == length) {
       for (uint64_t i = 0; i < count; ++i) entries[i] = clamped(base::saturating_add(first, i));
     } else {
       // Step i is rise * i / length rounded down, carried from step to step
