@@ -873,7 +873,7 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
 // source span that is no valid range, a node printing cannot place, and a
 // visible node it did not print. The thread's telemetry counts the
 // materialisation and its refresh as materialising does.
-std::optional<std::string> printed_source_of_committed_ir(transform_ir::TransformIrV0& ir) {
+std::optional<std::string> printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir) {
   assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
          "a sheet with parse errors falls back before its transaction");
   if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
@@ -889,8 +889,11 @@ std::optional<std::string> printed_source_of_committed_ir(transform_ir::Transfor
     hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
     if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
   }
+  // The refresh would recount the nodes of an IR that is dropped; only its
+  // telemetry is seen.
   transform_ir::count_transform_ir_event(transform_ir::TransformIrTelemetryCounter::Materializations);
-  transform_ir::refresh_transform_ir_metadata(ir);
+  transform_ir::count_transform_ir_event(
+      transform_ir::TransformIrTelemetryCounter::MetadataRefreshes);
   return printed;
 }
 
@@ -1074,14 +1077,18 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   }
   report.edit_count = edits.size();
 
-  transform_ir::IrTransactionV0 transaction(ir, "pretty-format", 0, source.size());
+  std::vector<NodeReprint> reprints = reprinted_nodes(ir, edits);
+  // Every mark adds an origin: with room for them made in the copy, the
+  // copy of the sheet's origins is not copied again to grow.
+  transform_ir::IrTransactionV0 transaction(ir, "pretty-format", 0, source.size(),
+                                            edits.size() + reprints.size() + inner_roots.size());
   for (const FormatEditV0& edit : edits) {
     if (!transaction.mark_node_covering_span(edit.node, edit.replacement, false, edit.start,
                                              edit.end)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
   }
-  for (NodeReprint& reprint : reprinted_nodes(ir, edits)) {
+  for (NodeReprint& reprint : reprints) {
     if (!transaction.mark_node_synthesized(reprint.node, std::move(reprint.text), false)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
