@@ -33,34 +33,33 @@ namespace {
 // parser of the sheet gives up at the same depth.
 constexpr uint64_t MAX_BLOCK_DEPTH = 512;
 
-constexpr std::string_view WHITE_SPACE = " \t\n\f\r";
-
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-std::optional<Kind> punctuation_kind(char c) {
-  switch (c) {
-  case '{':
-    return Kind::OpenBrace;
-  case '}':
-    return Kind::CloseBrace;
-  case ';':
-    return Kind::Semicolon;
-  case ',':
-    return Kind::Comma;
-  case ':':
-    return Kind::Colon;
-  case '(':
-    return Kind::OpenParen;
-  case ')':
-    return Kind::CloseParen;
-  case '[':
-    return Kind::OpenBracket;
-  case ']':
-    return Kind::CloseBracket;
-  default:
-    return std::nullopt;
-  }
+// The offsets [first, last) of `text` without the white space at its ends,
+// none when it is all white space. A loop over the bytes: the library's
+// search for one of a set of bytes looks each byte up in the set anew.
+std::optional<std::pair<std::size_t, std::size_t>> trimmed_bounds(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && is_white_space(text[first])) ++first;
+  if (first == text.size()) return std::nullopt;
+  std::size_t last = text.size();
+  while (is_white_space(text[last - 1])) --last;
+  return std::pair(first, last);
 }
+
+// The kind of each punctuation byte; every other byte is text.
+constexpr std::array<std::optional<Kind>, 256> PUNCTUATION_KINDS = [] {
+  std::array<std::optional<Kind>, 256> table{};
+  const std::pair<char, Kind> punctuation[] = {
+      {'{', Kind::OpenBrace},  {'}', Kind::CloseBrace},  {';', Kind::Semicolon},
+      {',', Kind::Comma},      {':', Kind::Colon},       {'(', Kind::OpenParen},
+      {')', Kind::CloseParen}, {'[', Kind::OpenBracket}, {']', Kind::CloseBracket},
+  };
+  for (const auto& [c, kind] : punctuation) table[static_cast<uint8_t>(c)] = kind;
+  return table;
+}();
+
+std::optional<Kind> punctuation_kind(char c) { return PUNCTUATION_KINDS[static_cast<uint8_t>(c)]; }
 
 // The bytes at which a word may end or an interpolation start; a word runs
 // over every other byte without the checks below.
@@ -324,8 +323,13 @@ public:
   }
 
 private:
-  bool is_declaration_colon(uint64_t offset) const {
-    return std::ranges::binary_search(colons_, offset);
+  // The colons are asked for in source order, as the segments and their
+  // tokens come, so one cursor walks the set once; a search per colon would
+  // jump about a list larger than the cache.
+  bool is_declaration_colon(uint64_t offset) {
+    assert((next_colon_ == 0 || colons_[next_colon_ - 1] < offset) && "offsets never fall");
+    while (next_colon_ < colons_.size() && colons_[next_colon_] < offset) ++next_colon_;
+    return next_colon_ < colons_.size() && colons_[next_colon_] == offset;
   }
 
   static std::span<const FormatTokenV0* const>
@@ -508,6 +512,7 @@ private:
 
   std::span<const FormatTokenV0> tokens_;
   std::span<const uint64_t> colons_;
+  std::size_t next_colon_ = 0;  // the first colon at or after the last offset asked for
   // The sequence being built at each block depth, made at once so that a
   // nested sequence never moves the one it lies in; a nested one starts
   // only after its prelude was flushed, so the pending tokens are one list.
@@ -661,7 +666,12 @@ public:
     };
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
-    if (rise == length) {
+    const bool needs_no_clamp =
+        first >= floor && first <= printed_length_ && count - 1 <= printed_length_ - first;
+    if (rise == length && needs_no_clamp) {
+      // Nothing to clamp: neither below the floor nor past the printed end.
+      for (uint64_t i = 0; i < count; ++i) entries[i] = first + i;
+    } else if (rise == length) {
       for (uint64_t i = 0; i < count; ++i) entries[i] = clamped(base::saturating_add(first, i));
     } else {
       // Step i is rise * i / length rounded down, carried from step to step
@@ -838,9 +848,9 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       // takes the white space the output has there, which may be none.
       const std::string_view written =
           std::string_view(ir.source).substr(node->start, node->end - node->start);
-      const std::size_t first = written.find_first_not_of(WHITE_SPACE);
-      if (first == std::string_view::npos) continue;
-      const std::size_t last = written.find_last_not_of(WHITE_SPACE) + 1;
+      const std::optional<std::pair<std::size_t, std::size_t>> bounds = trimmed_bounds(written);
+      if (!bounds) continue;
+      const auto [first, last] = *bounds;
       std::optional<uint64_t> start = output_start(node->start + first);
       std::optional<uint64_t> end = output_end(node->start + last);
       if (!start || !end || *end < *start) continue;
@@ -863,7 +873,7 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
 // source span that is no valid range, a node printing cannot place, and a
 // visible node it did not print. The thread's telemetry counts the
 // materialisation and its refresh as materialising does.
-std::optional<std::string> printed_source_of_committed_ir(transform_ir::TransformIrV0& ir) {
+std::optional<std::string> printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir) {
   assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
          "a sheet with parse errors falls back before its transaction");
   if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
@@ -879,8 +889,11 @@ std::optional<std::string> printed_source_of_committed_ir(transform_ir::Transfor
     hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
     if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
   }
+  // The refresh would recount the nodes of an IR that is dropped; only its
+  // telemetry is seen.
   transform_ir::count_transform_ir_event(transform_ir::TransformIrTelemetryCounter::Materializations);
-  transform_ir::refresh_transform_ir_metadata(ir);
+  transform_ir::count_transform_ir_event(
+      transform_ir::TransformIrTelemetryCounter::MetadataRefreshes);
   return printed;
 }
 
@@ -954,10 +967,8 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     if (is_structured(node.kind)) ++report.structured_node_count;
     if (is_verbatim_leaf(node.kind)) {
       ++report.verbatim_leaf_count;
-      const std::size_t first = text.find_first_not_of(WHITE_SPACE);
-      if (first != std::string_view::npos) {
-        const std::size_t last = text.find_last_not_of(WHITE_SPACE);
-        verbatim_ranges.emplace_back(node.start + first, node.start + last + 1);
+      if (const auto bounds = trimmed_bounds(text)) {
+        verbatim_ranges.emplace_back(node.start + bounds->first, node.start + bounds->second);
       }
     }
     if (node.kind == IrNodeKindV0::Declaration) {
@@ -973,11 +984,16 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::ParseError);
   }
 
-  std::ranges::sort(declaration_colons);
+  // Lowering lists the nodes in order of start, so both lists mostly come
+  // sorted, and sorting them again would cost more than the check.
+  if (!std::ranges::is_sorted(declaration_colons)) std::ranges::sort(declaration_colons);
   // Of the ranges that start at one offset, the longest.
-  std::ranges::sort(verbatim_ranges, [](const auto& a, const auto& b) {
+  const auto longest_first = [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second > b.second;
-  });
+  };
+  if (!std::ranges::is_sorted(verbatim_ranges, longest_first)) {
+    std::ranges::sort(verbatim_ranges, longest_first);
+  }
   verbatim_ranges.erase(
       std::unique(verbatim_ranges.begin(), verbatim_ranges.end(),
                   [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -1001,9 +1017,18 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     const bool is_top_level = std::ranges::binary_search(top_level_starts, node.start);
     (is_rule && is_top_level ? roots : inner_roots).push_back(id);
   }
-  std::ranges::sort(roots, {}, [&](transform_ir::IrNodeIdV0 id) {
+  // Roots come in order of start; only roots sharing a span could come out
+  // of the sort in another order, so the sort is left out only where every
+  // span is past the one before.
+  const auto root_span = [&](transform_ir::IrNodeIdV0 id) {
     return std::pair(ir.nodes[id].start, ir.nodes[id].end);
-  });
+  };
+  const auto not_after = [&](transform_ir::IrNodeIdV0 a, transform_ir::IrNodeIdV0 b) {
+    return !(root_span(a) < root_span(b));
+  };
+  if (std::ranges::adjacent_find(roots, not_after) != roots.end()) {
+    std::ranges::sort(roots, {}, root_span);
+  }
 
   // The first token at or after `offset`. Segments follow each other, so
   // the offsets asked for never fall and one cursor walks the tokens once,
@@ -1052,14 +1077,18 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   }
   report.edit_count = edits.size();
 
-  transform_ir::IrTransactionV0 transaction(ir, "pretty-format", 0, source.size());
+  std::vector<NodeReprint> reprints = reprinted_nodes(ir, edits);
+  // Every mark adds an origin: with room for them made in the copy, the
+  // copy of the sheet's origins is not copied again to grow.
+  transform_ir::IrTransactionV0 transaction(ir, "pretty-format", 0, source.size(),
+                                            edits.size() + reprints.size() + inner_roots.size());
   for (const FormatEditV0& edit : edits) {
     if (!transaction.mark_node_covering_span(edit.node, edit.replacement, false, edit.start,
                                              edit.end)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
   }
-  for (NodeReprint& reprint : reprinted_nodes(ir, edits)) {
+  for (NodeReprint& reprint : reprints) {
     if (!transaction.mark_node_synthesized(reprint.node, std::move(reprint.text), false)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
