@@ -155,9 +155,12 @@ constexpr std::array<TextLocalOperationBindingV0, 20> DEFAULT_BINDINGS{{
 // Runs every step over `text`, each on the previous one's output.
 RewriteResult run_steps(std::span<const TextLocalOperation> operations, std::string_view text,
                         StyleDialect dialect, const TransformExecutionContextV0& context) {
-  if (operations.size() == 1) return operations.front()(text, dialect, context);
-  RewriteResult result{.text = std::string(text)};
-  for (const TextLocalOperation operation : operations) {
+  if (operations.empty()) return {.text = std::string(text)};
+  // The first step reads the text in place, where the lex cache reads its
+  // tokens out of the current text's list: a copy of it would be lexed
+  // again.
+  RewriteResult result = operations.front()(text, dialect, context);
+  for (const TextLocalOperation operation : operations.subspan(1)) {
     RewriteResult step = operation(result.text, dialect, context);
     result.text = std::move(step.text);
     result.count = base::saturating_add(result.count, step.count);
