@@ -152,6 +152,57 @@ TEST(Declarations, ReaderSlicesMatchTheCollectedOnes) {
   }
 }
 
+// The reader finds every block and its declarations in one walk over the
+// list; it must give what walking each block on its own gives (every
+// closed block in order of its `{`, left out when it has no declaration,
+// outermost when no closed block holds it), for every sequence of a few
+// pieces that the walk tells apart: names, colons, semicolons, braces that
+// nothing closes or that close nothing, comments and blank values.
+TEST(Declarations, ReaderReadsEveryBlockAsItsOwnWalkDoes) {
+  const std::string_view pieces[] = {"a", "--B", ":", ";", "{", "}", " ", "/**/", "!important"};
+  constexpr std::size_t LONGEST = 5;
+  std::vector<std::string> sources = {
+      // A block's declarations after a block nested in it, which the walk
+      // meets after that block's.
+      ".a{x:1; .b{y:2; .c{z:3} w:4} v:5; .d{u:6} t:7}",
+      "@media print{.a{x:1} y:2 .b{z:3}} .c{w:4}",
+      "{ .a{x:1; { .b{y:2} z:3} .c{w:4}",
+      ".a{x:1;}} } .b{y: a /*c*/ b; z:2:}",
+  };
+  std::vector<std::size_t> digits;
+  while (digits.size() <= LONGEST) {
+    std::string source;
+    for (const std::size_t d : digits) source += pieces[d];
+    sources.push_back(std::move(source));
+    // The next sequence, shortest first.
+    std::size_t at = 0;
+    while (at < digits.size() && ++digits[at] == std::size(pieces)) digits[at++] = 0;
+    if (at == digits.size()) digits.push_back(0);
+  }
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Css);
+    const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
+    SimpleDeclarationBlockReader reader(tokens);
+    std::size_t enclosing_end = 0;  // after the last closed block no closed block holds
+    for (const tokens::BraceBlock& block : blocks) {
+      if (block.right == tokens::NO_MATCHING_BRACE) continue;
+      const bool outermost = block.left >= enclosing_end;
+      if (outermost) enclosing_end = block.right + 1;
+      const std::vector<SimpleDeclarationTokens> expected =
+          collect_simple_declaration_tokens_in_block(tokens, block.left, block.right);
+      if (expected.empty()) continue;
+      const auto found = reader.next();
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->left, block.left);
+      EXPECT_EQ(found->right, block.right);
+      EXPECT_EQ(found->outermost, outermost);
+      EXPECT_EQ(std::vector(found->declarations.begin(), found->declarations.end()), expected);
+    }
+    EXPECT_FALSE(reader.next());
+  }
+}
+
 // A pass that compares values on the tokens reads what the slice holds; a
 // value of white space only, also of a non-ASCII one, is no declaration.
 TEST(Declarations, DeclarationValueReadsAsTheSliceHolds) {

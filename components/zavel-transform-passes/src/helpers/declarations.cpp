@@ -1,12 +1,14 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
-#include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
 
 namespace zavel_transform_passes::helpers::declarations {
 namespace {
@@ -89,94 +91,155 @@ build_simple_declaration_slice(std::string property, uint32_t property_start,
 
 namespace {
 
-// The kinds a value's walk looks at; every other token is a plain part of
-// the value, told apart by one load.
-constexpr zavel_syntax::KindSet VALUE_KINDS_OF_NOTE{
-    SyntaxKind::Whitespace,        SyntaxKind::LineComment, SyntaxKind::BlockComment,
-    SyntaxKind::ScssSilentComment, SyntaxKind::Important,   SyntaxKind::Colon,
-    SyntaxKind::Semicolon,         SyntaxKind::LeftBrace,   SyntaxKind::RightBrace};
+// What a walk makes of a token: one table load tells every kind apart, and
+// most tokens are plain parts of a value.
+enum class TokenClass : uint8_t {
+  Plain,
+  Whitespace,
+  Comment,
+  Important,
+  Colon,
+  Semicolon,
+  LeftBrace,
+  RightBrace,
+  Name,  // an identifier or a custom property: plain in a value
+};
+
+constexpr std::array<TokenClass, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> TOKEN_CLASSES = [] {
+  std::array<TokenClass, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> classes{};
+  const auto set = [&](SyntaxKind kind, TokenClass c) {
+    classes[zavel_syntax::into_raw(kind)] = c;
+  };
+  set(SyntaxKind::Whitespace, TokenClass::Whitespace);
+  set(SyntaxKind::LineComment, TokenClass::Comment);
+  set(SyntaxKind::BlockComment, TokenClass::Comment);
+  set(SyntaxKind::ScssSilentComment, TokenClass::Comment);
+  set(SyntaxKind::Important, TokenClass::Important);
+  set(SyntaxKind::Colon, TokenClass::Colon);
+  set(SyntaxKind::Semicolon, TokenClass::Semicolon);
+  set(SyntaxKind::LeftBrace, TokenClass::LeftBrace);
+  set(SyntaxKind::RightBrace, TokenClass::RightBrace);
+  set(SyntaxKind::Ident, TokenClass::Name);
+  set(SyntaxKind::CustomPropertyName, TokenClass::Name);
+  return classes;
+}();
+
+TokenClass class_of(SyntaxKind kind) {
+  const uint32_t raw = zavel_syntax::into_raw(kind);
+  return raw < TOKEN_CLASSES.size() ? TOKEN_CLASSES[raw] : TokenClass::Plain;
+}
+
+// What a declaration candidate, a name at `i`, comes to.
+struct Candidate {
+  std::optional<SimpleDeclarationTokens> declaration;
+  std::size_t resume = 0;  // where the walk goes on
+};
+
+// The candidate at `i` of a block whose own tokens run up to `right`; with
+// `closing_brace_ends`, a `}` of the block's own ends it there (a walk that
+// does not know where its block ends), where a walk that knows takes any
+// `}` before `right` for one it cannot read. A candidate whose value holds
+// a comment or is blank is none.
+Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t right,
+                         bool closing_brace_ends) {
+  const LexToken token = tokens[i];
+  std::size_t colon = i + 1;
+  while (colon < right && tokens[colon].kind == SyntaxKind::Whitespace) ++colon;
+  if (colon >= right || tokens[colon].kind != SyntaxKind::Colon)
+    return {.declaration = std::nullopt, .resume = i + 1};
+  // The block's end, as far as a colon just before it tells.
+  const auto ends_at = [&](std::size_t at) {
+    return at == right ||
+           (closing_brace_ends && at < right && tokens[at].kind == SyntaxKind::RightBrace);
+  };
+  // One walk of the value's tokens finds where it ends, whether it holds a
+  // comment or "!important", whether it is blank (its joined text trims to
+  // nothing; tokens split the text at code points, so each is judged on its
+  // own, and the first that is not blank settles it), and its last token
+  // that is no white space.
+  std::size_t k = colon + 1;
+  std::size_t last = k;  // after that token; the colon's next when there is none
+  std::size_t end_of_value = right;
+  bool commented = false;
+  bool important = false;
+  bool blank = true;
+  for (; k < right; ++k) {
+    const LexToken value = tokens[k];
+    switch (class_of(value.kind)) {
+    case TokenClass::Plain:
+    case TokenClass::Name:
+      break;
+    case TokenClass::Whitespace:
+      continue;
+    case TokenClass::Semicolon:
+      end_of_value = k;
+      break;
+    case TokenClass::RightBrace:
+      if (closing_brace_ends) {
+        end_of_value = k;
+        break;
+      }
+      [[fallthrough]];
+    case TokenClass::LeftBrace:
+      // Every candidate before `k` meets the same token: resume there,
+      // which keeps a long run of "a:a:a:..." linear.
+      return {.declaration = std::nullopt, .resume = k};
+    case TokenClass::Colon:
+      if (ends_at(k + 1)) return {.declaration = std::nullopt, .resume = k};
+      break;
+    case TokenClass::Comment:
+      commented = true;
+      break;
+    case TokenClass::Important:
+      important = true;
+      break;
+    }
+    if (end_of_value != right) break;
+    blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
+    last = k + 1;
+  }
+  if (commented || blank) return {.declaration = std::nullopt, .resume = i + 1};
+  k = end_of_value;
+  const bool has_semicolon = k < right && tokens[k].kind == SyntaxKind::Semicolon;
+  // Without a semicolon the declaration ends at its last value token: the
+  // white space before the "}" is not its own (a rewrite keeps it).
+  const uint64_t end = has_semicolon       ? tokens[k].range.end
+                       : last == colon + 1 ? token.range.end
+                                           : tokens[last - 1].range.end;
+  const std::size_t next = has_semicolon ? k + 1 : k;
+  return {.declaration = SimpleDeclarationTokens{.property = i,
+                                                 .colon = colon,
+                                                 .value_end = k,
+                                                 .end = end,
+                                                 .next_token_index = next,
+                                                 .important = important},
+          .resume = next};
+}
 
 // The walk of one block; `right_brace_of` answers for a nested `{`. Each
-// declaration goes to `take(declaration)`; a candidate whose value holds a
-// comment or is blank is none.
+// declaration goes to `take(declaration)`.
 template <class RightBraceOf, class Take>
 void walk_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
                        RightBraceOf right_brace_of, Take take) {
   right = std::min(right, tokens.size());
   std::size_t i = left + 1;
   while (i < right) {
-    const LexToken token = tokens[i];
-    if (token.kind == SyntaxKind::Whitespace) {
-      ++i;
-      continue;
-    }
-    if (token.kind == SyntaxKind::LeftBrace) {
+    switch (class_of(tokens[i].kind)) {
+    case TokenClass::LeftBrace: {
       const std::optional<std::size_t> match = right_brace_of(i);
       i = match ? *match + 1 : i + 1;
       continue;
     }
-    if (token.kind != SyntaxKind::Ident && token.kind != SyntaxKind::CustomPropertyName) {
+    case TokenClass::Name: {
+      const Candidate candidate = read_candidate(tokens, i, right, false);
+      if (candidate.declaration) take(*candidate.declaration);
+      i = candidate.resume;
+      continue;
+    }
+    default:
       ++i;
       continue;
     }
-    std::size_t colon = i + 1;
-    while (colon < right && tokens[colon].kind == SyntaxKind::Whitespace) ++colon;
-    if (colon >= right || tokens[colon].kind != SyntaxKind::Colon) {
-      ++i;
-      continue;
-    }
-    // One walk of the value's tokens finds where it ends, whether it holds
-    // a comment or "!important", whether it is blank (its joined text trims
-    // to nothing; tokens split the text at code points, so each is judged on
-    // its own, and the first that is not blank settles it), and its last
-    // token that is no white space.
-    std::size_t k = colon + 1;
-    std::size_t last = k;  // after that token; the colon's next when there is none
-    bool abandoned = false;
-    bool commented = false;
-    bool important = false;
-    bool blank = true;
-    for (; k < right; ++k) {
-      const LexToken value = tokens[k];
-      const SyntaxKind kind = value.kind;
-      if (VALUE_KINDS_OF_NOTE.contains(kind)) {
-        if (kind == SyntaxKind::Whitespace) continue;
-        if (kind == SyntaxKind::Semicolon) break;
-        if (kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-            (kind == SyntaxKind::Colon && k + 1 == right)) {
-          abandoned = true;
-          break;
-        }
-        commented = commented || is_comment(kind);
-        important = important || kind == SyntaxKind::Important;
-      }
-      blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
-      last = k + 1;
-    }
-    if (abandoned) {
-      // Every candidate before `k` meets the same token: resume there, which
-      // keeps a long run of "a:a:a:..." linear.
-      i = k;
-      continue;
-    }
-    const bool has_semicolon = k < right;
-    // Without a semicolon the declaration ends at its last value token: the
-    // white space before the "}" is not its own (a rewrite keeps it).
-    const uint64_t end = has_semicolon       ? tokens[k].range.end
-                         : last == colon + 1 ? token.range.end
-                                             : tokens[last - 1].range.end;
-    const SimpleDeclarationTokens declaration{.property = i,
-                                              .colon = colon,
-                                              .value_end = k,
-                                              .end = end,
-                                              .next_token_index = has_semicolon ? k + 1 : right,
-                                              .important = important};
-    if (commented || blank) {
-      ++i;
-      continue;
-    }
-    take(declaration);
-    i = declaration.next_token_index;
   }
 }
 
@@ -315,24 +378,145 @@ DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& toke
   return found;
 }
 
-SimpleDeclarationBlockReader::SimpleDeclarationBlockReader(const LexTokenList& tokens)
-    : tokens_(tokens), blocks_(tokens::brace_blocks(tokens)) {}
+namespace {
+
+constexpr uint32_t NO_BLOCK = std::numeric_limits<uint32_t>::max();
+
+}  // namespace
+
+// Every `{` of a list in order and every declaration of the blocks that
+// `}` closes, those of each block side by side.
+struct BlockReading {
+  struct Brace {
+    std::size_t left = 0;
+    std::size_t right = tokens::NO_MATCHING_BRACE;
+    uint32_t parent = NO_BLOCK;  // the `{` enclosing it
+    uint32_t first = 0;          // its first entry of `declarations`
+    uint32_t count = 0;
+  };
+  std::vector<Brace> braces;
+  std::vector<SimpleDeclarationTokens> declarations;
+  // While reading: the brace each declaration belongs to, the braces not
+  // closed yet, and room for the declarations put in order of their brace.
+  std::vector<uint32_t> owners;
+  std::vector<uint32_t> open;
+  std::vector<SimpleDeclarationTokens> ordered;
+
+  // Whether the buffers are small enough for a thread to keep.
+  bool small(std::size_t capacity) const {
+    return braces.capacity() <= capacity && declarations.capacity() <= capacity &&
+           ordered.capacity() <= capacity && owners.capacity() <= capacity &&
+           open.capacity() <= capacity;
+  }
+
+  void clear() {
+    braces.clear();
+    declarations.clear();
+    owners.clear();
+    open.clear();
+    ordered.clear();
+  }
+
+  // One walk over the tokens: each block's own tokens are read as
+  // `walk_declarations` reads them, a nested block's in turn where its `{`
+  // stands. A block nothing closes is walked all the same, its declarations
+  // left out.
+  void read(const LexTokenList& tokens) {
+    const std::size_t n = tokens.size();
+    bool in_order = true;
+    std::size_t i = 0;
+    while (i < n) {
+      switch (class_of(tokens[i].kind)) {
+      case TokenClass::LeftBrace:
+        braces.push_back({.left = i, .parent = open.empty() ? NO_BLOCK : open.back()});
+        open.push_back(static_cast<uint32_t>(braces.size() - 1));
+        ++i;
+        continue;
+      case TokenClass::RightBrace:
+        // One that closes nothing is read past, as outside any block.
+        if (!open.empty()) {
+          braces[open.back()].right = i;
+          open.pop_back();
+        }
+        ++i;
+        continue;
+      case TokenClass::Name: {
+        if (open.empty()) break;
+        const Candidate candidate = read_candidate(tokens, i, n, true);
+        i = candidate.resume;
+        if (!candidate.declaration) continue;
+        const uint32_t owner = open.back();
+        in_order = in_order && (owners.empty() || owners.back() <= owner);
+        owners.push_back(owner);
+        declarations.push_back(*candidate.declaration);
+        ++braces[owner].count;
+        continue;
+      }
+      default:
+        break;
+      }
+      ++i;
+    }
+    uint32_t first = 0;
+    for (Brace& brace : braces) {
+      brace.first = first;
+      first += brace.count;
+    }
+    if (in_order) return;
+    // A block's declarations after a block nested in it come after that
+    // block's: each is put in place by its brace.
+    ordered.resize(declarations.size());
+    std::vector<uint32_t>& next = open;  // the walk is done with it
+    next.clear();
+    for (const Brace& brace : braces) next.push_back(brace.first);
+    for (std::size_t d = 0; d < declarations.size(); ++d) {
+      ordered[next[owners[d]]++] = declarations[d];
+    }
+    declarations.swap(ordered);
+  }
+};
+
+namespace {
+
+// The buffers readers are done with, kept for the next reader of the
+// thread: the passes read every root window of a sheet, each with a reader
+// of its own, and would otherwise allocate them afresh for every window. A
+// reading grown large (of a whole sheet) is let go of, so that what a
+// thread keeps stays small.
+constexpr std::size_t KEPT_READING_CAPACITY = 4096;
+thread_local std::vector<std::unique_ptr<BlockReading>> spare_readings;
+
+}  // namespace
+
+SimpleDeclarationBlockReader::SimpleDeclarationBlockReader(const LexTokenList& tokens) {
+  if (spare_readings.empty()) {
+    reading_ = std::make_unique<BlockReading>();
+  } else {
+    reading_ = std::move(spare_readings.back());
+    spare_readings.pop_back();
+  }
+  reading_->read(tokens);
+}
+
+SimpleDeclarationBlockReader::~SimpleDeclarationBlockReader() {
+  if (!reading_->small(KEPT_READING_CAPACITY)) return;
+  reading_->clear();
+  spare_readings.push_back(std::move(reading_));
+}
 
 std::optional<SimpleDeclarationBlockReader::Block> SimpleDeclarationBlockReader::next() {
-  while (block_ < blocks_.size()) {
-    const std::size_t block = block_++;
-    if (blocks_[block].right == tokens::NO_MATCHING_BRACE) continue;
-    // Blocks without declarations are skipped, but they still enclose
-    // those after them.
-    const bool outermost = blocks_[block].left >= next_outermost_;
-    if (outermost) next_outermost_ = blocks_[block].right + 1;
-    declarations_.clear();
-    read_declaration_tokens(tokens_, blocks_[block].left, blocks_[block].right,
-                            NestedBraces(blocks_, block), declarations_);
-    if (declarations_.empty()) continue;
-    return Block{.left = blocks_[block].left,
-                 .right = blocks_[block].right,
-                 .declarations = declarations_,
+  const std::vector<BlockReading::Brace>& braces = reading_->braces;
+  while (block_ < braces.size()) {
+    const BlockReading::Brace& brace = braces[block_++];
+    if (brace.right == tokens::NO_MATCHING_BRACE || brace.count == 0) continue;
+    // A block whose enclosing `{` nothing closes is not held by it, nor by
+    // any block around that one, which nothing closes either.
+    const bool outermost =
+        brace.parent == NO_BLOCK || braces[brace.parent].right == tokens::NO_MATCHING_BRACE;
+    return Block{.left = brace.left,
+                 .right = brace.right,
+                 .declarations = std::span<const SimpleDeclarationTokens>(
+                     reading_->declarations.data() + brace.first, brace.count),
                  .outermost = outermost};
   }
   return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,6 +109,7 @@ struct SimpleDeclarationTokens {
   uint64_t end = 0;           // as `SimpleDeclarationSlice::end`
   std::size_t next_token_index = 0;
   bool important = false;
+  bool operator==(const SimpleDeclarationTokens&) const = default;
 };
 
 /// Where each declaration of `collect_simple_declarations_in_block` lies,
@@ -116,16 +118,22 @@ std::vector<SimpleDeclarationTokens>
 collect_simple_declaration_tokens_in_block(const LexTokenList& tokens, std::size_t left,
                                            std::size_t right);
 
+/// What a `SimpleDeclarationBlockReader` reads of a list.
+struct BlockReading;
+
 /// The blocks of a token list and their declarations, those of
-/// `collect_simple_declarations_of_blocks` in its order, read one block at a
-/// time: only the current block's declarations are held, so a walk over a
-/// large sheet keeps no copy of them all. Borrows the list.
+/// `collect_simple_declarations_of_blocks` in its order, read in one walk
+/// over the tokens: where each declaration lies, with no text copied out.
+/// Borrows nothing; a thread's readers reuse each other's buffers.
 class SimpleDeclarationBlockReader {
 public:
   explicit SimpleDeclarationBlockReader(const LexTokenList& tokens);
+  ~SimpleDeclarationBlockReader();
+  SimpleDeclarationBlockReader(const SimpleDeclarationBlockReader&) = delete;
+  SimpleDeclarationBlockReader& operator=(const SimpleDeclarationBlockReader&) = delete;
 
   /// One block: the indexes of its `{` and `}` and its declarations, which
-  /// are valid until the next call.
+  /// are valid while the reader is.
   struct Block {
     std::size_t left = 0;
     std::size_t right = 0;
@@ -136,11 +144,8 @@ public:
   std::optional<Block> next();
 
 private:
-  const LexTokenList& tokens_;
-  std::vector<tokens::BraceBlock> blocks_;
-  std::size_t block_ = 0;
-  std::size_t next_outermost_ = 0;  // the first token after the last outermost block
-  std::vector<SimpleDeclarationTokens> declarations_;
+  std::unique_ptr<BlockReading> reading_;
+  std::size_t block_ = 0;  // the next entry of the reading's braces
 };
 
 /// The property of `declaration` as its slice names it (an identifier
