@@ -3,7 +3,8 @@
 // alone over the whole corpus, file by file, in whole-source mode and with a
 // fresh lex cache per run, so that lexing is part of the time. Counters:
 // bytes processed (MB/s) and the bytes each pass saves. The chain runs every
-// pass in plan order.
+// pass in plan order. `minify_pass_by_window` runs each pass root window by
+// root window, as the executor does.
 //
 // Goals, on one core: comment-strip and whitespace-strip at least 300 MB/s,
 // unit-normalization, calc-reduction and shorthand-combining at least
@@ -20,6 +21,7 @@
 // checks keep the work linear in the length of a block.
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
+#include "zavel-transform-passes/src/runtime/root_windows.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +77,47 @@ void minify_pass(benchmark::State& state) {
   time_corpus(state, [&](const std::string& file) { return pass.run(file, StyleDialect::Css); });
 }
 BENCHMARK(minify_pass)
+    ->DenseRange(0, static_cast<int64_t>(std::size(TOKEN_WINDOW_PASSES)) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// Each pass over every root window of each corpus file, one window at a
+// time, as the executor runs a pass of the token-window lane: the file's
+// tokens are in the cache (lexed untimed), and a window's are read out of
+// them. Most windows need nothing of most passes, which a pass should tell
+// at little cost. Counter: the windows read per run.
+void minify_pass_by_window(benchmark::State& state) {
+  const TokenWindowPass& pass = TOKEN_WINDOW_PASSES[state.range(0)];
+  state.SetLabel(std::string(pass.id));
+  const std::vector<std::string> files = corpus();
+  if (files.empty()) return state.SkipWithError("corpus missing (run scripts/setup)");
+  namespace lex_cache = zavel_transform_passes::runtime::lex_cache;
+  uint64_t input_bytes = 0;
+  uint64_t windows = 0;
+  for (auto _ : state) {
+    input_bytes = windows = 0;
+    for (const std::string& file : files) {
+      lex_cache::with_transform_lex_cache([&] {
+        state.PauseTiming();
+        const auto spans =
+            zavel_transform_passes::runtime::root_windows::root_rule_spans_from_tokens(
+                *lex_cache::active_lex_tokens(file, StyleDialect::Css), StyleDialect::Css);
+        state.ResumeTiming();
+        if (!spans) return state.SkipWithError("a corpus file without root windows");
+        for (const auto& window : *spans) {
+          const RewriteResult result =
+              pass.run(std::string_view(file).substr(window.start, window.end - window.start),
+                       StyleDialect::Css);
+          benchmark::DoNotOptimize(result);
+        }
+        input_bytes += file.size();
+        windows += spans->size();
+      });
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input_bytes));
+  state.counters["windows"] = static_cast<double>(windows);
+}
+BENCHMARK(minify_pass_by_window)
     ->DenseRange(0, static_cast<int64_t>(std::size(TOKEN_WINDOW_PASSES)) - 1)
     ->Unit(benchmark::kMillisecond);
 

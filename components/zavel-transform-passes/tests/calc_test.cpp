@@ -37,6 +37,11 @@ TEST(CalcReduction, FoldsStaticMathInDeclarations) {
       {"a{b:#calc(1px + 1px)}", "a{b:#calc(1px + 1px)}", 0},
       {"a{b:\xC3\xA9" "calc(1px + 1px)}", "a{b:\xC3\xA9" "calc(1px + 1px)}", 0},
       {"a{b:calc(1px + 1px) calc(1px + 2px)}", "a{b:2px 3px}", 1},
+      // A rule is left unread unless a name of the math table, in any case,
+      // stands right before a "(": these must still be read.
+      {"a{width:CALC(1px + 2px)}", "a{width:3px}", 1},
+      {"a{width:clamp(1px, 2px, 3px)}", "a{width:2px}", 1},
+      {"a{color:rgb(1 2 3);b:url(x)}", "a{color:rgb(1 2 3);b:url(x)}", 0},
       {"", "", 0},
   };
   for (const Case& c : cases) {

@@ -76,6 +76,9 @@ TEST(FontDeclarations, WritesKeywordsInTheirShortForm) {
       {"a{display: inline-block}", "a{display: inline-block}", 0},
       {"a{display: flex !important}", "a{display: flex !important}", 0},
       {"a{font-weight: bold}", "a{font-weight: 700}", 1},
+      // A rule is left unread unless one of these names is written in it,
+      // in any case.
+      {"a{Font-Weight: bold}", "a{font-weight: 700}", 1},
       {"a{font-weight: Normal;}", "a{font-weight: 400;}", 1},
       {"a{font-weight: bold !important}", "a{font-weight: bold !important}", 0},
       {"a{font-stretch: condensed}", "a{font-stretch: 75%}", 1},

@@ -6,6 +6,9 @@
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -104,14 +107,45 @@ MathCalls math_calls_of(std::string_view value,
   return any_call ? MathCalls::Apart : MathCalls::None;
 }
 
+// Whether a name of the math table stands right before some "(" of `text`,
+// in any case, with no regard to strings, comments or the bytes around it:
+// every value that `math_calls_of` finds a call in is a piece of the text
+// holding such a name, so a text without one has nothing to fold. Most root
+// rules of a sheet are told so by a byte search, without lexing them. Few
+// names before a "(" end in a byte that ends a name of the table, and only
+// those are looked up.
+bool writes_a_math_call(std::string_view text) {
+  const zavel_value_lattice::functions::StaticFunctionTable& table =
+      zavel_value_lattice::number::static_math_function_table();
+  static const std::array<bool, 256> ENDS_A_NAME = [&] {
+    std::array<bool, 256> ends{};
+    for (const zavel_value_lattice::functions::StaticFunctionRow& row : table.rows()) {
+      // The look-up folds ASCII letters.
+      const auto last = static_cast<unsigned char>(row.name.back());
+      ends[static_cast<unsigned char>(std::tolower(last))] = true;
+      ends[static_cast<unsigned char>(std::toupper(last))] = true;
+    }
+    return ends;
+  }();
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
+    if (open == 0 || !ENDS_A_NAME[static_cast<unsigned char>(text[open - 1])]) continue;
+    for (std::size_t length = 1; length <= std::min(open, LONGEST_MATH_NAME); ++length) {
+      if (table.find(text.substr(open - length, length))) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 RewriteResult reduce_css_calc_with_lexer(std::string_view text,
                                          zavel_syntax::StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
   const zavel_value_lattice::functions::StaticFunctionTable& table =
       zavel_value_lattice::number::static_math_function_table();
+  if (!writes_a_math_call(text)) return {.text = std::string(text), .count = 0};
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
   std::string scratch;
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, dialect,

@@ -488,7 +488,11 @@ RewriteResult compress_css_colors_with_lexer(std::string_view text, StyleDialect
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
-  const std::vector<SourceReplacement> hex_edits = hex_token_edits(tokens);
+  // Every hexadecimal colour is a hash token: most root rules have none,
+  // told by a byte search rather than a walk of their tokens.
+  const std::vector<SourceReplacement> hex_edits = text.find('#') == std::string_view::npos
+                                                       ? std::vector<SourceReplacement>{}
+                                                       : hex_token_edits(tokens);
   uint64_t count = hex_edits.size();
   std::vector<SourceReplacement> edits;
   // Most declarations set no colour property: they are told apart on their

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -248,13 +249,65 @@ std::optional<std::string> font_weight_value(std::string_view value) {
   return std::nullopt;
 }
 
+// The properties with a rule of their own in `rewritten_keyword_value`,
+// beside those of the keyword sets.
+constexpr std::array<std::string_view, 4> RULED_PROPERTIES{"display", "font-family", "font-weight",
+                                                           "font-stretch"};
+
 // Whether `rewritten_keyword_value` reads declarations of `property`: those
 // of no other property keep their value and need not be read into slices.
 bool has_keyword_rewrite(std::string_view property) {
   return std::ranges::any_of(KEYWORD_SETS,
                              [&](const KeywordSet& set) { return set.property == property; }) ||
-         property == "display" || property == "font-family" || property == "font-weight" ||
-         property == "font-stretch";
+         std::ranges::find(RULED_PROPERTIES, property) != RULED_PROPERTIES.end();
+}
+
+// The properties that `has_keyword_rewrite` lets through, one list.
+constexpr auto KEYWORD_PROPERTIES = [] {
+  std::array<std::string_view, std::size(KEYWORD_SETS) + RULED_PROPERTIES.size()> names{};
+  std::size_t at = 0;
+  for (const KeywordSet& set : KEYWORD_SETS) names[at++] = set.property;
+  for (const std::string_view name : RULED_PROPERTIES) names[at++] = name;
+  return names;
+}();
+
+// Per pair of bytes, whether a name of `KEYWORD_PROPERTIES` starts with it
+// in some case: a bit per pair, as 16-bit numbers with the first byte high.
+constexpr std::array<uint64_t, 1024> STARTS_A_KEYWORD_PROPERTY = [] {
+  std::array<uint64_t, 1024> starts{};
+  const auto cases = [](char c) {
+    return std::array<char, 2>{c, static_cast<char>(c - 'a' + 'A')};
+  };
+  for (const std::string_view name : KEYWORD_PROPERTIES) {
+    for (const char first : cases(name[0])) {
+      for (const char second : cases(name[1])) {
+        const unsigned pair =
+            static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+        starts[pair >> 6] |= uint64_t{1} << (pair & 63);
+      }
+    }
+  }
+  return starts;
+}();
+
+// Whether a property that `has_keyword_rewrite` lets through is written
+// anywhere in `text`, in any case. The property token of every declaration
+// read is such a name, so a text without one has nothing to rewrite: most
+// root rules of a sheet are told so by a byte search, without lexing them.
+// The first two bytes of a name tell it apart from most words.
+bool writes_a_keyword_property(std::string_view text) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    const unsigned pair =
+        static_cast<unsigned char>(text[at]) << 8 | static_cast<unsigned char>(text[at + 1]);
+    if ((STARTS_A_KEYWORD_PROPERTY[pair >> 6] >> (pair & 63) & 1) == 0) continue;
+    const std::string_view rest = text.substr(at);
+    for (const std::string_view name : KEYWORD_PROPERTIES) {
+      if (rest.size() >= name.size() && CssKeywordText(rest.substr(0, name.size())).equals(name)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // Whether `rewritten_keyword_value` may give a declaration of `property`
@@ -353,6 +406,7 @@ RewriteResult normalize_css_font_declarations_with_lexer(std::string_view text,
   // override candidate, so the second step decides on the first step's
   // declarations what it would decide on its text. A declaration both
   // rewritten and removed counts for both, as the two steps count it.
+  if (!writes_a_keyword_property(text)) return {.text = std::string(text), .count = 0};
   std::vector<SourceReplacement> edits;
   uint64_t rewritten = 0;
   const runtime::lex_cache::SharedLexTokens shared =

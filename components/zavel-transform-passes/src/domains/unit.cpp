@@ -512,12 +512,17 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   // whole values, repeated declarations. Each changes few bytes, so the
   // token list of its output is spliced from that of its input, and the
   // declarations are collected once.
-  const PhaseOutput tokens =
-      rewrite_unit_tokens(text, *runtime::lex_cache::active_lex_tokens(text, dialect));
+  // Most windows have no unit to rewrite: the second phase then reads the
+  // text and tokens the first one read, not a copy that the cache would be
+  // asked about again.
+  const runtime::lex_cache::SharedLexTokens input =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const PhaseOutput tokens = rewrite_unit_tokens(text, *input);
   splice_phase_tokens(text, tokens, dialect);
-  const std::string_view after_tokens = tokens.result.text;
+  const bool units_rewritten = !tokens.rewrites.empty();
+  const std::string_view after_tokens = units_rewritten ? tokens.result.text : text;
   const runtime::lex_cache::SharedLexTokens lexed =
-      runtime::lex_cache::active_lex_tokens(after_tokens, dialect);
+      units_rewritten ? runtime::lex_cache::active_lex_tokens(after_tokens, dialect) : input;
   DeclarationReading reading = read_declarations(after_tokens, *lexed);
   const PhaseOutput& values = reading.values;
   std::optional<std::vector<ByteRange>> removals;
