@@ -144,7 +144,8 @@ private:
 };
 
 // Whether `signature` asks for something the exact `element` lacks; the
-// matcher then answers no match for a selector without lossy constraints.
+// matcher then answers no match for a selector without lossy constraints,
+// and otherwise a match.
 bool lacks_some_part(const zavel_cascade::selector::SelectorSignature& signature,
                      const ElementSignature& element) {
   const auto all_in = [](const std::set<std::string>& wanted,
@@ -579,15 +580,19 @@ private:
   }
 
   // The cascade model's match of `selector` against the pair's element and
-  // whether the witness is lossy. Most candidates of a property miss the
-  // element, and a selector the model cannot read is only possible; both
-  // are told from the selector parsed once, the rest asks the matcher.
+  // whether the witness is lossy. A selector the model cannot read is only
+  // possible, and one without a list or lossy constraints matches the exact
+  // element exactly when the element has every part it asks for; these are
+  // told from the selector parsed once, the rest asks the matcher (and all
+  // of it when every candidate is searched, to check these shortcuts too).
   std::pair<SelectorMatchStatus, bool> match_status(const ReadSelector& read,
                                                     const std::string& selector, const Pair& pair) {
-    if (!read.has_comma) {
+    if (!read.has_comma && search_ == WinnerCandidateSearchV0::Indexed) {
       if (!read.signature) return {SelectorMatchStatus::Possible, true};
-      if (!read.lossy_co_match && lacks_some_part(*read.signature, pair.element)) {
-        return {SelectorMatchStatus::NoMatch, read.signature->lossy};
+      if (!read.lossy_co_match) {
+        return {lacks_some_part(*read.signature, pair.element) ? SelectorMatchStatus::NoMatch
+                                                               : SelectorMatchStatus::Match,
+                read.signature->lossy};
       }
     }
     const zavel_cascade::selector::SelectorMatchWitness witness =

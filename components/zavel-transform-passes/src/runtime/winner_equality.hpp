@@ -88,8 +88,8 @@ TransformWinnerEqualityEvaluationV0 evaluate_transform_winner_equality(
 
 /// How a pair finds the candidates it weighs: through an index of what an
 /// element needs for each selector to match it, or, for a test that checks
-/// the index against the plain reading, by testing every candidate of its
-/// property. Both give the same records.
+/// the index against the plain reading, by asking the selector matcher about
+/// every candidate of its property. Both give the same records.
 enum class WinnerCandidateSearchV0 : uint8_t { Indexed, EveryCandidate };
 
 /// The same from candidates already at hand (the executor's semantic check
