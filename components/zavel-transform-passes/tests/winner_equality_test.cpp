@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,6 +229,153 @@ TEST(WinnerEquality, RequiresTheAxesOfThePassContract) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     EXPECT_EQ(strict_required_winner_axes(c.kind), c.axes);
   }
+}
+
+// A little generator of sheets, the same for a given seed.
+class Draw {
+public:
+  explicit Draw(uint32_t seed) : state_(seed) {}
+  std::size_t below(std::size_t bound) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % bound;
+  }
+  // One of the first `count` of `choices`.
+  template <class T, std::size_t N>
+  const T& one_of(const std::array<T, N>& choices, std::size_t count = N) {
+    return choices[below(count)];
+  }
+
+private:
+  uint32_t state_;
+};
+
+// A sheet of `rules` rules drawn by `seed` from shapes that share a few
+// classes, ids and types: compounds, lists, complex and functional
+// selectors, nested rules, conditional, layer and scope wrappers,
+// !important and a property written in capitals. A `tame` sheet keeps to
+// compounds and leaves out nested descendants and @scope, so that its
+// winners are decided rather than all open. With `edited`, the same rules
+// as a rewrite leaves them: some dropped, some with another value or
+// importance.
+std::string generated_sheet(uint32_t seed, std::size_t rules, bool tame, bool edited) {
+  constexpr std::array<std::string_view, 18> selectors{
+      ".A",          ".A.B",  "#I",       "T",           "T.A",        "DIV",
+      ".A, .B",      ".A, T", "#I, .A.B", ":is(.A, .B)", ":where(.A)", ".A .B",
+      ".A > .B, .B", "*",     "[data-x]", ".A:hover",    ".A::before", ".A:not(.B)"};
+  constexpr std::array<std::string_view, 7> wrappers{"",
+                                                     "",
+                                                     "@media (min-width: 10px)",
+                                                     "@supports (display: grid)",
+                                                     "@layer L",
+                                                     "@container (min-width: 5px)",
+                                                     "@scope (.A)"};
+  constexpr std::array<std::string_view, 3> properties{"color", "margin", "Color"};
+  constexpr std::array<std::string_view, 4> values{"red", "blue", "0", "1px"};
+  Draw shape(seed);
+  Draw edit(seed ^ 0x9e3779b9u);
+  const auto fill = [&](std::string_view pattern) {
+    std::string text;
+    for (const char c : pattern) {
+      if (c == 'A' || c == 'B')
+        text += "c" + std::to_string(shape.below(5));
+      else if (c == 'I')
+        text += "i" + std::to_string(shape.below(3));
+      else if (c == 'T')
+        text += shape.below(2) ? "div" : "span";
+      else if (c == 'L')
+        text += "l" + std::to_string(shape.below(3));
+      else
+        text += c;
+    }
+    return text;
+  };
+  const auto declaration = [&] {
+    std::string value(shape.one_of(values));
+    bool important = shape.below(5) == 0;
+    if (edited && edit.below(4) == 0) value = "green";
+    if (edited && edit.below(6) == 0) important = !important;
+    return std::string(shape.one_of(properties)) + ": " + value + (important ? " !important" : "");
+  };
+  std::string sheet;
+  for (std::size_t rule = 0; rule < rules; ++rule) {
+    const std::string wrapper = fill(shape.one_of(wrappers, tame ? 6 : 7));
+    std::string text = fill(shape.one_of(selectors, tame ? 6 : 18)) + " { " + declaration() + "; ";
+    if (!tame && shape.below(3) == 0) text += "& " + fill(".A") + " { " + declaration() + " } ";
+    if (shape.below(4) == 0) text += "&:hover { " + declaration() + " } ";
+    text += "}";
+    if (!wrapper.empty()) text = wrapper + " { " + text + " }";
+    if (edited && edit.below(6) == 0) continue;
+    sheet += text + "\n";
+  }
+  return sheet;
+}
+
+// The evaluation through the index, checked against the one that tests
+// every candidate of a pair's property.
+TransformWinnerEqualityEvaluationV0
+evaluate_both_ways(std::string_view input_css, std::string_view output_css,
+                   std::span<const TransformProvenanceMutationSpanV0> spans,
+                   const TransformCascadeEnvironmentV0* environment) {
+  const TransformIrV0 input = lower(input_css);
+  const TransformIrV0 output = lower(output_css);
+  const auto input_candidates = semantic_preservation::semantic_declaration_candidates(input, {});
+  const auto output_candidates = semantic_preservation::semantic_declaration_candidates(output, {});
+  const auto evaluate_by = [&](WinnerCandidateSearchV0 search) {
+    return evaluate_transform_winner_equality_of_sides(
+        Kind::NestingUnwrap, {.ir = &input, .candidates = input_candidates},
+        {.ir = &output, .candidates = output_candidates}, spans, zavel_syntax::StyleDialect::Css,
+        environment, search);
+  };
+  const auto indexed = evaluate_by(WinnerCandidateSearchV0::Indexed);
+  EXPECT_EQ(indexed, evaluate_by(WinnerCandidateSearchV0::EveryCandidate));
+  return indexed;
+}
+
+TEST(WinnerEquality, TheIndexFindsWhatTestingEveryCandidateFinds) {
+  const TransformCascadeEnvironmentV0 with_declarations{
+      .declarations = {
+          {.declaration_id = "ua-color", .selector = ".c0", .property = "color", .value = "black"},
+          {.declaration_id = "user-margin",
+           .selector = "div, .c1",
+           .property = "margin",
+           .value = "2px",
+           .origin = zavel_cascade::origin::CascadeOriginV0::User},
+          {.declaration_id = "nested",
+           .selector = ".c1 .c2",
+           .property = "color",
+           .value = "gray",
+           .important = true}}};
+  const TransformCascadeEnvironmentV0* environments[] = {&NO_DECLARATIONS, &with_declarations,
+                                                         nullptr};
+  std::size_t absent = 0;
+  std::size_t equal = 0;
+  std::size_t different = 0;
+  std::size_t guarded = 0;
+  for (uint32_t seed = 1; seed <= 80; ++seed) {
+    const bool tame = seed % 4 < 2;
+    const std::string input_css = generated_sheet(seed, 12 + seed % 20, tame, false);
+    const std::string output_css = generated_sheet(seed, 12 + seed % 20, tame, true);
+    SCOPED_TRACE(input_css + "=>\n" + output_css);
+    // Every rule touched, or only what the diff touched.
+    const auto spans = seed % 2
+                           ? whole(input_css, output_css)
+                           : provenance::derive_transform_mutation_spans(input_css, output_css);
+    const auto evaluation =
+        evaluate_both_ways(input_css, output_css, spans, environments[seed % 3]);
+    if (HasFailure()) return;
+    for (const auto& obligation : evaluation.obligations) {
+      const auto& shape = obligation.observation.shape;
+      absent += std::holds_alternative<Observation::Absent>(shape);
+      equal += std::holds_alternative<Observation::ObservedEqual>(shape);
+      different += std::holds_alternative<Observation::ObservedDifferent>(shape);
+      guarded += std::holds_alternative<Observation::ObservedGuardedEqual>(shape);
+    }
+  }
+  // The sheets reach every kind of observation.
+  EXPECT_GT(absent, 0u);
+  EXPECT_GT(equal, 0u);
+  EXPECT_GT(different, 0u);
+  EXPECT_GT(guarded, 0u);
 }
 
 }  // namespace

@@ -77,6 +77,18 @@ std::string element_text(const ElementSignature& element) {
   return writer.take_text();
 }
 
+// The id ("#"), classes (".") and type ("<") that `signature` names: an
+// exact element lacking any of them is not matched. The prefixes keep the
+// three kinds apart in one index.
+std::vector<std::string>
+required_keys(const zavel_cascade::selector::SelectorSignature& signature) {
+  std::vector<std::string> keys;
+  if (signature.id) keys.push_back("#" + *signature.id);
+  for (const std::string& name : signature.classes) keys.push_back("." + name);
+  if (signature.tag) keys.push_back("<" + *signature.tag);
+  return keys;
+}
+
 // A selector as one evaluation reads it, parsed once.
 struct ReadSelector {
   std::optional<zavel_cascade::selector::SelectorSignature> signature{};
@@ -84,6 +96,12 @@ struct ReadSelector {
   bool lossy_co_match = false;
   // A list, which the matcher reads branch by branch.
   bool has_comma = false;
+  // No branch reads as a compound selector: against any element the match
+  // is possible and inexact, and nothing else.
+  bool undecidable = false;
+  // The keys an exact element needs for the selector to match it at all;
+  // empty when it could match without any, or only the matcher can tell.
+  std::vector<std::string> keys{};
 };
 
 class SignatureCache {
@@ -98,6 +116,20 @@ public:
           read.signature &&
           zavel_cascade::selector::selector_signature_has_lossy_co_match_constraints(
               *read.signature);
+      if (!read.signature) {
+        // The matcher reads a list (a comma inside parentheses makes one)
+        // branch by branch, and a branch it cannot read as possible.
+        read.undecidable =
+            !read.has_comma ||
+            std::ranges::none_of(zavel_cascade::selector::split_selector_list(selector),
+                                 [](const std::string& branch) {
+                                   return zavel_cascade::selector::parse_simple_selector_signature(
+                                              branch)
+                                       .has_value();
+                                 });
+      } else if (!read.has_comma && !read.lossy_co_match) {
+        read.keys = required_keys(*read.signature);
+      }
       found = selectors_.emplace(selector, std::move(read)).first;
     }
     return found->second;
@@ -112,7 +144,8 @@ private:
 };
 
 // Whether `signature` asks for something the exact `element` lacks; the
-// matcher then answers no match for a selector without lossy constraints.
+// matcher then answers no match for a selector without lossy constraints,
+// and otherwise a match.
 bool lacks_some_part(const zavel_cascade::selector::SelectorSignature& signature,
                      const ElementSignature& element) {
   const auto all_in = [](const std::set<std::string>& wanted,
@@ -131,6 +164,22 @@ struct Pair {
   ElementSignature element{};
   std::string element_text{};
   std::string property{};
+  // The element's id, classes and type as `required_keys` writes them.
+  std::vector<std::string> keys{};
+};
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& byte : out) byte = zavel_syntax::keyword::fold_ascii(byte);
+  return out;
+}
+
+// The candidates a pair weighs on one side: those that may match its
+// element, in candidate order, and whether some candidate's match is
+// undecidable whatever the element.
+struct PairCandidates {
+  std::span<const std::size_t> indices{};
+  bool undecidable = false;
 };
 
 // One side as the pairs read it: its candidates by folded property, and its
@@ -139,14 +188,36 @@ class Side {
 public:
   Side(const WinnerEqualitySideV0& side, StyleDialect dialect) : side_(side), dialect_(dialect) {}
 
-  /// Indexes the candidates of `properties` (ASCII case folded), the few
-  /// that the pairs name, in one pass over the side.
-  void index_properties(const std::set<std::string>& properties) {
-    for (const std::string& property : properties) by_property_.push_back({property, {}});
+  /// Indexes the candidates of `properties` (ASCII case folded), the ones
+  /// that the pairs name, in one pass over the side; each candidate is
+  /// filed under the rarest key its selector names, so that a pair visits
+  /// only candidates that name something its element has.
+  void index_properties(const std::set<std::string>& properties, SignatureCache& cache,
+                        WinnerCandidateSearchV0 search) {
+    search_ = search;
+    for (const std::string& property : properties) by_property_.try_emplace(folded(property));
     for (std::size_t at = 0; at < side_.candidates.size(); ++at) {
-      const std::string& property = side_.candidates[at].key.property;
-      for (auto& [wanted, indices] : by_property_) {
-        if (CssKeywordText(wanted).equals(property)) indices.push_back(at);
+      const auto found = by_property_.find(folded(side_.candidates[at].key.property));
+      if (found != by_property_.end()) found->second.all.push_back(at);
+    }
+    if (search == WinnerCandidateSearchV0::EveryCandidate) return;
+    std::unordered_map<std::string_view, std::size_t> counts;
+    for (auto& [property, index] : by_property_) {
+      counts.clear();
+      for (const std::size_t at : index.all) {
+        for (const std::string& key : selector_of(at, cache).keys) ++counts[key];
+      }
+      for (const std::size_t at : index.all) {
+        const ReadSelector& read = selector_of(at, cache);
+        if (read.undecidable) {
+          index.undecidable = true;
+        } else if (read.keys.empty()) {
+          index.unkeyed.push_back(at);
+        } else {
+          const auto rarest = std::ranges::min_element(
+              read.keys, {}, [&](const std::string& key) { return counts[key]; });
+          index.keyed[*rarest].push_back(at);
+        }
       }
     }
   }
@@ -162,11 +233,23 @@ public:
     return *reads_[at];
   }
 
-  /// The candidates of `property` (ASCII case folded), in candidate order.
-  std::span<const std::size_t> of_property(const std::string& property) const {
-    const auto found = std::ranges::find(by_property_, property, &PropertyIndex::first);
+  /// The candidates of the pair's property (ASCII case folded) that may
+  /// match its element, gathered in `scratch`; every candidate of the
+  /// property when the side was indexed to search them all.
+  PairCandidates candidates_for(const Pair& pair, std::vector<std::size_t>& scratch) const {
+    const auto found = by_property_.find(folded(pair.property));
     if (found == by_property_.end()) return {};
-    return found->second;
+    const PropertyCandidates& index = found->second;
+    if (search_ == WinnerCandidateSearchV0::EveryCandidate) return {index.all};
+    scratch.assign(index.unkeyed.begin(), index.unkeyed.end());
+    for (const std::string& key : pair.keys) {
+      if (const auto bucket = index.keyed.find(key); bucket != index.keyed.end())
+        scratch.insert(scratch.end(), bucket->second.begin(), bucket->second.end());
+    }
+    // Each candidate is in one bucket, and the element's keys name each
+    // bucket once: no repeats, only the candidate order to restore.
+    std::ranges::sort(scratch);
+    return {scratch, index.undecidable};
   }
 
   /// The ordinal of the layer that holds `candidate`; none unlayered; an
@@ -184,9 +267,16 @@ public:
 private:
   const WinnerEqualitySideV0& side_;
   StyleDialect dialect_;
-  // The pairs' properties; a handful, so a candidate is compared with each.
-  using PropertyIndex = std::pair<std::string, std::vector<std::size_t>>;
-  std::vector<PropertyIndex> by_property_;
+  struct PropertyCandidates {
+    std::vector<std::size_t> all{};  // in candidate order
+    // Left out of the buckets: their match is undecidable for every element.
+    bool undecidable = false;
+    std::vector<std::size_t> unkeyed{};  // may match any element
+    std::unordered_map<std::string, std::vector<std::size_t>> keyed{};
+  };
+  // By folded property: the pairs' properties only.
+  std::unordered_map<std::string, PropertyCandidates> by_property_;
+  WinnerCandidateSearchV0 search_ = WinnerCandidateSearchV0::Indexed;
   std::vector<const ReadSelector*> reads_{};
   std::optional<StyleLayerIndexV0> layer_order_{};
 };
@@ -234,9 +324,9 @@ public:
   Evaluation(TransformPassKind kind, const WinnerEqualitySideV0& input,
              const WinnerEqualitySideV0& output,
              std::span<const TransformProvenanceMutationSpanV0> spans, StyleDialect dialect,
-             const TransformCascadeEnvironmentV0* environment)
+             const TransformCascadeEnvironmentV0* environment, WinnerCandidateSearchV0 search)
       : kind_(kind), input_(input, dialect), output_(output, dialect), spans_(spans),
-        environment_(environment) {
+        environment_(environment), search_(search) {
     driven_.axes = driven_winner_equality_axes();
     driven_.levels = zavel_cascade::origin::cascade_driven_levels_v0();
   }
@@ -245,8 +335,8 @@ public:
     collect_pairs();
     std::set<std::string> properties;
     for (const auto& entry : pairs_) properties.insert(entry.second.property);
-    input_.index_properties(properties);
-    output_.index_properties(properties);
+    input_.index_properties(properties, signatures_, search_);
+    output_.index_properties(properties, signatures_, search_);
     TransformWinnerEqualityEvaluationV0 evaluation;
     if (pairs_.empty()) {
       const Absence unavailable = absence(Axis::Specificity, {Reason::AffectedPairUnavailable{}});
@@ -333,8 +423,8 @@ private:
       std::string text = element_text(element);
       std::string key = text + "|" + candidate.key.property;
       if (signature->lossy) inexact_keys_.insert(key);
-      pairs_.try_emplace(std::move(key),
-                         Pair{std::move(element), std::move(text), candidate.key.property});
+      pairs_.try_emplace(std::move(key), Pair{std::move(element), std::move(text),
+                                              candidate.key.property, required_keys(*signature)});
     }
   }
 
@@ -386,7 +476,12 @@ private:
     std::vector<CascadeDeclaration> declarations;
     const uint32_t base = environment_ ? environment_->stylesheet_source_order_base : 0;
     uint32_t collected = 0;
-    for (const std::size_t at : side.of_property(pair.property)) {
+    const PairCandidates found = side.candidates_for(pair, scratch_);
+    if (found.undecidable) {
+      push_unique(absences, specificity_inexact());
+      push_unique(absences, winner_not_definite(Axis::Specificity));
+    }
+    for (const std::size_t at : found.indices) {
       const SemanticDeclarationCandidateV0& candidate = side.candidates()[at];
       const ReadSelector& selector = side.selector_of(at, signatures_);
       if (!matches(selector, candidate.key.selector, pair, absences)) continue;
@@ -485,15 +580,19 @@ private:
   }
 
   // The cascade model's match of `selector` against the pair's element and
-  // whether the witness is lossy. Most candidates of a property miss the
-  // element, and a selector the model cannot read is only possible; both
-  // are told from the selector parsed once, the rest asks the matcher.
+  // whether the witness is lossy. A selector the model cannot read is only
+  // possible, and one without a list or lossy constraints matches the exact
+  // element exactly when the element has every part it asks for; these are
+  // told from the selector parsed once, the rest asks the matcher (and all
+  // of it when every candidate is searched, to check these shortcuts too).
   std::pair<SelectorMatchStatus, bool> match_status(const ReadSelector& read,
                                                     const std::string& selector, const Pair& pair) {
-    if (!read.has_comma) {
+    if (!read.has_comma && search_ == WinnerCandidateSearchV0::Indexed) {
       if (!read.signature) return {SelectorMatchStatus::Possible, true};
-      if (!read.lossy_co_match && lacks_some_part(*read.signature, pair.element)) {
-        return {SelectorMatchStatus::NoMatch, read.signature->lossy};
+      if (!read.lossy_co_match) {
+        return {lacks_some_part(*read.signature, pair.element) ? SelectorMatchStatus::NoMatch
+                                                               : SelectorMatchStatus::Match,
+                read.signature->lossy};
       }
     }
     const zavel_cascade::selector::SelectorMatchWitness witness =
@@ -534,7 +633,9 @@ private:
     std::vector<Seed> seeds;
     const uint32_t base = environment_ ? environment_->stylesheet_source_order_base : 0;
     std::map<std::string, uint32_t> repeats;
-    for (const std::size_t at : side.of_property(pair.property)) {
+    const PairCandidates found = side.candidates_for(pair, scratch_);
+    if (found.undecidable) return std::nullopt;
+    for (const std::size_t at : found.indices) {
       const SemanticDeclarationCandidateV0& candidate = side.candidates()[at];
       const ReadSelector& selector = side.selector_of(at, signatures_);
       const SelectorMatchStatus status = match_status(selector, candidate.key.selector, pair).first;
@@ -708,8 +809,11 @@ private:
   Side output_;
   std::span<const TransformProvenanceMutationSpanV0> spans_;
   const TransformCascadeEnvironmentV0* environment_;
+  WinnerCandidateSearchV0 search_;
   Driven driven_{};
   SignatureCache signatures_{};
+  // The candidates one side's pair is weighing; reused from pair to pair.
+  std::vector<std::size_t> scratch_{};
   std::map<std::string, Pair> pairs_{};
   std::set<std::string> inexact_keys_{};
   bool pair_unavailable_ = false;
@@ -871,8 +975,8 @@ std::vector<Axis> strict_required_winner_axes(TransformPassKind kind) {
 TransformWinnerEqualityEvaluationV0 evaluate_transform_winner_equality_of_sides(
     TransformPassKind kind, const WinnerEqualitySideV0& input, const WinnerEqualitySideV0& output,
     std::span<const TransformProvenanceMutationSpanV0> spans, StyleDialect dialect,
-    const TransformCascadeEnvironmentV0* environment) {
-  return Evaluation(kind, input, output, spans, dialect, environment).run();
+    const TransformCascadeEnvironmentV0* environment, WinnerCandidateSearchV0 search) {
+  return Evaluation(kind, input, output, spans, dialect, environment, search).run();
 }
 
 TransformWinnerEqualityEvaluationV0 evaluate_transform_winner_equality(

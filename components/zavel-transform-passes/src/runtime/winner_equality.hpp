@@ -86,12 +86,20 @@ TransformWinnerEqualityEvaluationV0 evaluate_transform_winner_equality(
     const semantic_preservation::TransformPassCollectorsV0& collectors =
         pass_collectors::default_transform_pass_collectors());
 
+/// How a pair finds the candidates it weighs: through an index of what an
+/// element needs for each selector to match it, or, for a test that checks
+/// the index against the plain reading, by asking the selector matcher about
+/// every candidate of its property. Both give the same records.
+enum class WinnerCandidateSearchV0 : uint8_t { Indexed, EveryCandidate };
+
 /// The same from candidates already at hand (the executor's semantic check
-/// made them): what a pass that touched one rule pays is its pairs.
+/// made them): what a pass that touched one rule pays is its pairs, and
+/// each pair the candidates that may match its element.
 TransformWinnerEqualityEvaluationV0 evaluate_transform_winner_equality_of_sides(
     TransformPassKind kind, const WinnerEqualitySideV0& input, const WinnerEqualitySideV0& output,
     std::span<const TransformProvenanceMutationSpanV0> spans, StyleDialect dialect,
-    const TransformCascadeEnvironmentV0* environment);
+    const TransformCascadeEnvironmentV0* environment,
+    WinnerCandidateSearchV0 search = WinnerCandidateSearchV0::Indexed);
 
 /// The axes a strict run requires of `kind`, from its observation contract:
 /// axis codes 1, 7, 8 and 10 among the touched and preserved axes give

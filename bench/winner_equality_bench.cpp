@@ -1,0 +1,51 @@
+// Winner equality after nesting unwrap, through the executor as a minifier
+// runs it: every rule of the sheet is touched, so every rule makes pairs and
+// every pair weighs the candidates of its property. Goal: time linear in
+// the number of rules (the 1k, 4k and 16k sizes step by 4, so each step
+// should cost about 4x, not 16x), which needs the pairs to find their
+// candidates through an index rather than by testing every candidate.
+#include "zavel-transform-passes/src/runtime/executor.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+namespace executor = zavel_transform_passes::runtime::executor;
+using zavel_syntax::StyleDialect;
+using zavel_transform_cst::TransformPassKind;
+
+// `rules` rules of about 70 bytes, each with a declaration of its own, one
+// nested descendant rule and one nested pseudo-class rule.
+std::string nested_rules(std::size_t rules) {
+  std::string sheet;
+  for (std::size_t i = 0; i < rules; ++i) {
+    sheet += ".c" + std::to_string(i) +
+             " { color: red; margin: 0; & .t { color: blue; } &:hover { color: green; } }\n";
+  }
+  return sheet;
+}
+
+void BM_WinnerEqualityNestingUnwrap(benchmark::State& state) {
+  const std::string sheet = nested_rules(static_cast<std::size_t>(state.range(0)));
+  const TransformPassKind passes[] = {TransformPassKind::NestingUnwrap};
+  std::size_t obligations = 0;
+  for (auto _ : state) {
+    const auto summary =
+        executor::execute_transform_passes_on_source_with_dialect(sheet, StyleDialect::Css, passes);
+    obligations = summary.winner_equality_obligations.size();
+    benchmark::DoNotOptimize(summary);
+  }
+  if (obligations == 0) state.SkipWithError("no winner equality ran");
+  state.counters["obligations"] = static_cast<double>(obligations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet.size()));
+}
+BENCHMARK(BM_WinnerEqualityNestingUnwrap)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
