@@ -293,6 +293,9 @@ private:
       zavel_transform_cst::stable_ir::StableAndLoweredTransformIrV0 both =
           zavel_transform_cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(
               source_, dialect_, "", CURRENT_IR_LABEL);
+      // Only the nodes' ranges and seeds are kept; their anchors go before
+      // those are copied out, which is when the build holds the most.
+      both.stable.provenance_anchors = {};
       input_node_ranges_.emplace(both.stable.nodes);
       sheet_.adopt_lowered(std::move(both.lowered));
     }
