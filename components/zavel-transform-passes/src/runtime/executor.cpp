@@ -160,6 +160,16 @@ public:
   /// Keeps the IR a pass left: one it edited is no lowering of its text.
   void keep_ir(bool edited) { ir_is_lowering_ = ir_is_lowering_ && !edited; }
 
+  /// Lets go of an IR that is still the lowering of its text, keeping the
+  /// text: the next read lowers that text again and gets the same IR, and a
+  /// pass that reads only the text does not hold the IR beside its own
+  /// output. An IR a pass edited stays. Eager mode keeps every IR.
+  void release_lowering() {
+    if (eager_ || !ir_ || !ir_is_lowering_) return;
+    text_ = std::move(ir_->source);
+    ir_.reset();
+  }
+
   void release_checkpoint() {
     checkpoint_ir_.reset();
     checkpoint_text_ = {};
@@ -338,6 +348,11 @@ private:
       if (keeps_input) {
         current_ir();  // lowered first, so that the input gives its stable nodes too
         sheet_.checkpoint();
+      } else if (lane.lane == TransformPassLane::TextLocal) {
+        // A text-local pass reads the text, and its windows come from the
+        // tokens it lexes anyway: the IR (ten bytes and more per input byte)
+        // would only sit beside the pass's tokens and output.
+        sheet_.release_lowering();
       }
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
