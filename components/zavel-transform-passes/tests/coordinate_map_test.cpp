@@ -98,6 +98,32 @@ TEST(CoordinateMap, StampsSpansWithTheBestInitialNode) {
   EXPECT_EQ(kept[0].node_key, "earlier");
 }
 
+TEST(CoordinateMap, KeepsEachInitialNodesOwnKeyWhateverItsOrderAndSeed) {
+  // Out of start order, with a node without a seed between two with seeds:
+  // each node keeps its own key, and the one without a seed has none.
+  std::vector<StableTransformIrNodeV0> nodes;
+  zavel_transform_cst::stable_ir::push_ir_node(nodes, StableTransformIrNodeKindV0::ClassSelector,
+                                               "late", 10, 20);
+  nodes.back().set_additive_node_key_seed(3);
+  zavel_transform_cst::stable_ir::push_ir_node(nodes, StableTransformIrNodeKindV0::IdSelector,
+                                               "unseeded", 0, 5);
+  zavel_transform_cst::stable_ir::push_ir_node(nodes, StableTransformIrNodeKindV0::AtRule, "media",
+                                               2, 6);
+  nodes.back().set_additive_node_key_seed(0);
+  const InitialNodeRanges ranges(nodes);
+  EXPECT_EQ(ranges.node_key(0), std::string(*nodes[0].additive_node_key()));
+  EXPECT_EQ(ranges.node_key(1), std::nullopt);
+  EXPECT_EQ(ranges.node_key(2), std::string(*nodes[2].additive_node_key()));
+  std::vector<std::size_t> order;
+  std::vector<uint64_t> running_ends;
+  for (const InitialNodeRanges::Range& range : ranges.by_start()) {
+    order.push_back(range.node);
+    running_ends.push_back(range.running_end);
+  }
+  EXPECT_EQ(order, (std::vector<std::size_t>{1, 2, 0}));
+  EXPECT_EQ(running_ends, (std::vector<uint64_t>{5, 6, 20}));
+}
+
 }  // namespace
 }  // namespace coordinate_map_test
 }  // namespace zavel_transform_passes::runtime::coordinate_map

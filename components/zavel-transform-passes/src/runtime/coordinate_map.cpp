@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <optional>
 
@@ -95,25 +96,33 @@ void TransformSpanCoordinateMapV0::apply_mutation_spans(std::span<const Span> in
 }
 
 InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes) {
+  // Sized before they are copied, the keys take no room to grow into, which
+  // for a sheet of tens of thousands of nodes was half their bytes again.
+  std::size_t key_bytes = 0;
+  for (const StableTransformIrNodeV0& node : nodes) key_bytes += node.semantic_key.size();
+  assert(nodes.size() < std::numeric_limits<uint32_t>::max() &&
+         key_bytes < std::numeric_limits<uint32_t>::max() && "a node list too large to index");
+  keys_.reserve(key_bytes);
   by_start_.reserve(nodes.size());
   seeds_.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    by_start_.push_back(
-        {.start = nodes[i].source_span_start, .end = nodes[i].source_span_end, .node = i});
+    assert(nodes[i].source_span_end <= std::numeric_limits<uint32_t>::max() &&
+           "a node beyond the 32-bit offsets of a lexed text");
+    by_start_.push_back({.start = static_cast<uint32_t>(nodes[i].source_span_start),
+                         .end = static_cast<uint32_t>(nodes[i].source_span_end),
+                         .node = static_cast<uint32_t>(i)});
     std::optional<zavel_transform_cst::stable_ir::StableNodeKeySeedV0> seed = nodes[i].seed();
-    Seed& kept = seeds_.emplace_back();
-    if (!seed) continue;
-    kept.key_start = keys_.size();
-    keys_ += seed->semantic_key;
-    kept.key_end = keys_.size();
-    kept.occurrence = seed->occurrence;
+    if (seed) keys_ += seed->semantic_key;
+    seeds_.push_back({.occurrence = seed ? seed->occurrence : 0,
+                      .key_end = static_cast<uint32_t>(keys_.size()),
+                      .seeded = seed.has_value()});
   }
   // A built stable IR lists its nodes by start already, which one look
   // tells; the sort is for node lists made otherwise.
   if (!std::ranges::is_sorted(by_start_, {}, &Range::start)) {
     std::ranges::stable_sort(by_start_, {}, &Range::start);
   }
-  uint64_t largest = 0;
+  uint32_t largest = 0;
   for (Range& range : by_start_) {
     largest = std::max(largest, range.end);
     range.running_end = largest;
@@ -122,10 +131,11 @@ InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> no
 
 std::optional<std::string> InitialNodeRanges::node_key(std::size_t node) const {
   const Seed& seed = seeds_[node];
-  if (!seed.occurrence) return std::nullopt;
+  if (!seed.seeded) return std::nullopt;
+  const uint32_t key_start = node == 0 ? 0 : seeds_[node - 1].key_end;
   return zavel_transform_cst::stable_ir::StableNodeKeySeedV0{
-      .semantic_key = keys_.substr(seed.key_start, seed.key_end - seed.key_start),
-      .occurrence = *seed.occurrence}
+      .semantic_key = keys_.substr(key_start, seed.key_end - key_start),
+      .occurrence = seed.occurrence}
       .materialize_text();
 }
 
@@ -181,7 +191,7 @@ void stamp_mutation_span_node_keys(std::span<Span> spans,
       while (i > 0 && by_start[i - 1].running_end > a) {
         --i;
         const NodeSpan& n = by_start[i];
-        const bool overlaps = std::max(n.start, a) < std::min(n.end, b);
+        const bool overlaps = std::max<uint64_t>(n.start, a) < std::min<uint64_t>(n.end, b);
         if (overlaps && (!chosen || better(n, by_start[*chosen]))) chosen = i;
       }
     }

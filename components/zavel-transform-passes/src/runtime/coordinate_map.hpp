@@ -62,16 +62,18 @@ map_position_through_mutation_spans(std::span<const TransformProvenanceMutationS
 /// searches of `stamp_mutation_span_node_keys`, with the seed of each node's
 /// key. An execution builds it once for the nodes of its input instead of
 /// once per pass, and keeps it instead of the nodes, which are large: it
-/// holds only what stamping reads.
+/// holds only what stamping reads, in 32-bit offsets (a text the lexer reads
+/// is shorter than 4 GiB, its tokens' offsets are 32-bit too), so that the
+/// whole run carries 32 bytes per node and its keys' bytes.
 class InitialNodeRanges {
 public:
   explicit InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes);
 
   struct Range {
-    uint64_t start = 0;
-    uint64_t end = 0;
-    uint64_t running_end = 0;  // the largest end of this range and those before it
-    std::size_t node = 0;      // its index in the node list
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t running_end = 0;  // the largest end of this range and those before it
+    uint32_t node = 0;         // its index in the node list
   };
 
   std::span<const Range> by_start() const { return by_start_; }
@@ -81,11 +83,13 @@ public:
   std::optional<std::string> node_key(std::size_t node) const;
 
 private:
-  // A node's seed: its semantic key at [key_start, key_end) of `keys_`.
+  // A node's seed: its semantic key ends at `key_end` of `keys_` and begins
+  // where the key of the node before it ends (a node without a seed adds no
+  // bytes).
   struct Seed {
-    uint64_t key_start = 0;
-    uint64_t key_end = 0;
-    std::optional<uint64_t> occurrence{};
+    uint64_t occurrence = 0;
+    uint32_t key_end = 0;
+    bool seeded = false;
   };
   std::vector<Range> by_start_;
   std::vector<Seed> seeds_;  // by node index

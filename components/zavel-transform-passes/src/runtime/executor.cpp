@@ -102,14 +102,21 @@ registry_lanes() {
 // its text, lowering that text again gives it exactly, so the checkpoint
 // keeps only the text and pays for a lowering only when the IR is read back;
 // an IR a pass has edited is copied whole.
+//
+// Until it is lowered or replaced, the text is the execution's input, which
+// its caller holds through the run: the sheet reads it there rather than
+// holding a copy beside it.
 class CurrentSheet {
 public:
-  CurrentSheet(std::string text, StyleDialect dialect, bool eager)
-      : dialect_(dialect), eager_(eager), text_(std::move(text)) {
+  CurrentSheet(std::string_view input, StyleDialect dialect, bool eager)
+      : dialect_(dialect), eager_(eager), input_(input) {
     if (eager_) lower_now();
   }
 
-  std::string_view text() const { return ir_ ? std::string_view(ir_->source) : text_; }
+  std::string_view text() const {
+    if (ir_) return ir_->source;
+    return reads_input_ ? input_ : std::string_view(text_);
+  }
   bool is_lowered() const { return ir_.has_value(); }
 
   /// The IR of the text, lowered on the first read.
@@ -122,6 +129,7 @@ public:
   void adopt_lowered(TransformIrV0 ir) {
     assert(ir.source == text() && "an IR lowered from another text");
     text_.clear();
+    reads_input_ = false;
     ir_ = std::move(ir);
     ir_is_lowering_ = true;
   }
@@ -160,22 +168,42 @@ public:
   /// Keeps the IR a pass left: one it edited is no lowering of its text.
   void keep_ir(bool edited) { ir_is_lowering_ = ir_is_lowering_ && !edited; }
 
+  /// Lets go of an IR that is still the lowering of its text, keeping the
+  /// text: the next read lowers that text again and gets the same IR, and a
+  /// pass that reads only the text does not hold the IR beside its own
+  /// output. An IR a pass edited stays. Eager mode keeps every IR.
+  void release_lowering() {
+    if (eager_ || !ir_ || !ir_is_lowering_) return;
+    text_ = std::move(ir_->source);
+    ir_.reset();
+  }
+
   void release_checkpoint() {
     checkpoint_ir_.reset();
     checkpoint_text_ = {};
   }
 
-  /// Makes `text` the current text and returns the one it replaces; the
-  /// old IR goes first, so that two IRs of the sheet are never held at once.
-  std::string replace_text(std::string text) {
-    std::string old = ir_ ? std::move(ir_->source) : std::move(text_);
+  /// Makes `text` the current text and returns the one it replaces, none
+  /// when that was the input, which the caller holds; the old IR goes first,
+  /// so that two IRs of the sheet are never held at once.
+  std::optional<std::string> replace_text(std::string text) {
+    std::optional<std::string> old;
+    if (ir_) {
+      old = std::move(ir_->source);
+    } else if (!reads_input_) {
+      old = std::move(text_);
+    }
     ir_.reset();
+    reads_input_ = false;
     text_ = std::move(text);
     if (eager_) lower_now();
     return old;
   }
 
-  std::string take_text() && { return ir_ ? std::move(ir_->source) : std::move(text_); }
+  std::string take_text() && {
+    if (ir_) return std::move(ir_->source);
+    return reads_input_ ? std::string(input_) : std::move(text_);
+  }
 
 private:
   TransformIrV0& held_checkpoint_ir() {
@@ -187,14 +215,17 @@ private:
   }
 
   void lower_now() {
-    ir_ = lower(text_, dialect_);
+    ir_ = lower(text(), dialect_);
     ir_is_lowering_ = true;
     text_.clear();
+    reads_input_ = false;
   }
 
   StyleDialect dialect_;
   bool eager_ = false;
-  std::string text_;  // empty once lowered: the IR holds the text then
+  std::string_view input_;
+  bool reads_input_ = true;  // the text is still `input_`
+  std::string text_;         // the text once replaced; empty while lowered: the IR holds it
   std::optional<TransformIrV0> ir_;
   // No pass has kept an edit of `ir_` since it was lowered from its text.
   bool ir_is_lowering_ = false;
@@ -212,7 +243,7 @@ public:
       : operations_(operations), collectors_(*operations.collectors), dialect_(dialect),
         context_(context), bundle_(bundle), requested_precision_(requested_precision),
         source_(source), map_{{{0, source.size(), 0}}},
-        sheet_(std::string(source), dialect, operations.lowers_after_every_text_pass) {
+        sheet_(source, dialect, operations.lowers_after_every_text_pass) {
     summary_.input_byte_len = source.size();
     if (bundle) {
       const auto& reachability = bundle->reachability;
@@ -293,6 +324,9 @@ private:
       zavel_transform_cst::stable_ir::StableAndLoweredTransformIrV0 both =
           zavel_transform_cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(
               source_, dialect_, "", CURRENT_IR_LABEL);
+      // Only the nodes' ranges and seeds are kept; their anchors go before
+      // those are copied out, which is when the build holds the most.
+      both.stable.provenance_anchors = {};
       input_node_ranges_.emplace(both.stable.nodes);
       sheet_.adopt_lowered(std::move(both.lowered));
     }
@@ -335,6 +369,11 @@ private:
       if (keeps_input) {
         current_ir();  // lowered first, so that the input gives its stable nodes too
         sheet_.checkpoint();
+      } else if (lane.lane == TransformPassLane::TextLocal) {
+        // A text-local pass reads the text, and its windows come from the
+        // tokens it lexes anyway: the IR (ten bytes and more per input byte)
+        // would only sit beside the pass's tokens and output.
+        sheet_.release_lowering();
       }
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
@@ -667,7 +706,7 @@ private:
     // The pass input: kept beside the IR by a structural pass, else the
     // text about to be replaced.
     std::string_view old_text;
-    std::string replaced_text;
+    std::optional<std::string> replaced_text;
     if (result.ir_kept) {
       spans = std::move(*result.mutation_spans);
       old_text = sheet_.checkpoint_text();
@@ -676,7 +715,7 @@ private:
                   ? std::move(*result.mutation_spans)
                   : provenance::derive_transform_mutation_spans(sheet_.text(), *result.text);
       replaced_text = sheet_.replace_text(std::move(*result.text));
-      old_text = replaced_text;
+      old_text = replaced_text ? std::string_view(*replaced_text) : source_;
     } else {
       span_lists_.emplace_back();
       return;
