@@ -690,7 +690,12 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   NewTextBlocks region_blocks(ir, id, region, true, render);
   uint64_t cursor = 0;
   std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> previous;
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, ir.nodes[id]))) {
+  // A lowered IR's lists are in document order already and are read in
+  // place: placing a sheet's nodes would otherwise copy every list once.
+  const std::span<const IrNodeIdV0> listed = node_children(ir, ir.nodes[id]);
+  std::vector<IrNodeIdV0> sorted;
+  if (!is_in_document_order(ir, listed)) sorted = nodes_in_document_order(ir, listed);
+  for (IrNodeIdV0 child : sorted.empty() ? listed : std::span<const IrNodeIdV0>(sorted)) {
     IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, region_blocks, cursor, render);
     if (!located && previous && is_unedited_twin_of(ir, previous->first, child)) {
