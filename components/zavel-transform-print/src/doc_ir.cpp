@@ -645,8 +645,10 @@ public:
   // Entries `from`..`to` (the last only when `is_last`, else the next
   // stretch writes it), from `first` towards `last` linearly (never
   // downwards: a target below `first` keeps `first`). Requires `from` to be
-  // the next entry.
-  void interpolate(uint64_t from, uint64_t to, uint64_t first, uint64_t last, bool is_last) {
+  // the next entry. Inline: a stretch is a token or the white space after
+  // one, a few entries, and the call cost as much as writing them.
+  [[gnu::always_inline]] void interpolate(uint64_t from, uint64_t to, uint64_t first,
+                                          uint64_t last, bool is_last) {
     assert(from == written_ && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
