@@ -400,6 +400,13 @@ TEST(IrRender, ProjectsInWholeCharacters) {
       {"aa", "aaa", {2, 2, 3}},             // the tail never overlaps the prefix
       {"\xC3\xA9", "\xC3\xA8", {0, 2, 2}},  // «é» and «è» share a lead byte, no character
       {"x\xC3\xA9", "y\xC3\xA9", {0, 1, 1}},
+      // Longer texts are compared a word at a time: differences in the
+      // first word, on the start of the second, and in a character that
+      // straddles them.
+      {"a { color: red; }", "a { color: blue; }", {11, 14, 15}},
+      {"0123456789abcdefghij", "0123456789abcdefghij", {20, 20, 20}},
+      {"01234567x9abcdefghij", "01234567y9abcdefghij", {8, 9, 9}},
+      {"0123456\xC3\xA9" "abcdefgh", "0123456\xC3\xA8" "abcdefgh", {7, 9, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.replacement);

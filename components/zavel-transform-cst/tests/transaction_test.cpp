@@ -185,6 +185,27 @@ TEST(IrTransaction, ACopyWithRoomIsTheSameCopy) {
   EXPECT_GE(roomy.working().origins.capacity(), ir.origins.size() + 100);
 }
 
+// A transaction that takes its IR over commits what one working on a copy
+// commits, revision included, and leaves nothing to take back.
+TEST(IrTransaction, TakingTheIrOverCommitsWhatACopyCommits) {
+  TransformIrV0 copied = two_rules();
+  copied.revision = 7;
+  TransformIrV0 taken = copied;
+  IrTransactionV0 on_copy(copied, "pass", 0, WHOLE_SOURCE);
+  IrTransactionV0 taking = IrTransactionV0::taking_over(taken, "pass", 0, WHOLE_SOURCE, 100);
+  EXPECT_TRUE(taken.nodes.empty());
+  EXPECT_GE(taking.working().origins.capacity(), on_copy.working().origins.size() + 100);
+  for (IrTransactionV0* transaction : {&on_copy, &taking}) {
+    ASSERT_TRUE(transaction->mark_node_covering_span(2, "y {}", false, 3, 7));
+    ASSERT_TRUE(transaction->delete_node(1));
+  }
+  ASSERT_TRUE(std::move(on_copy).commit());
+  ASSERT_TRUE(std::move(taking).commit());
+  EXPECT_EQ(taken, copied);
+  EXPECT_EQ(taken.revision, 8u);
+  EXPECT_EQ(std::move(taking).take_replaced_ir(), TransformIrV0{.revision = 7});
+}
+
 // Splicing before several anchors at once leaves the working copy as
 // splicing before each in turn does.
 TEST(IrTransaction, SplicesBeforeManyAnchorsAsOneAfterTheOther) {

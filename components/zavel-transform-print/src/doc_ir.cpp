@@ -645,8 +645,10 @@ public:
   // Entries `from`..`to` (the last only when `is_last`, else the next
   // stretch writes it), from `first` towards `last` linearly (never
   // downwards: a target below `first` keeps `first`). Requires `from` to be
-  // the next entry.
-  void interpolate(uint64_t from, uint64_t to, uint64_t first, uint64_t last, bool is_last) {
+  // the next entry. Inline: a stretch is a token or the white space after
+  // one, a few entries, and the call cost as much as writing them.
+  [[gnu::always_inline]] void interpolate(uint64_t from, uint64_t to, uint64_t first,
+                                          uint64_t last, bool is_last) {
     assert(from == written_ && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
@@ -772,10 +774,12 @@ std::optional<uint64_t> first_unquoted_colon(std::string_view text) {
 }
 
 // One top-level rule reprinted: the text that replaces its segment of the
-// source, with its anchors relative to that text.
+// source, with its anchors relative to that text. Once marked, the text is
+// the IR's, at `replacement_index` of its table.
 struct FormatEditV0 {
   std::string replacement{};
   std::vector<RenderedAnchorV0> anchors{};
+  transform_ir::IrTextIndexV0 replacement_index = 0;
   transform_ir::IrNodeIdV0 node = 0;
   uint64_t start = 0;
   uint64_t end = 0;
@@ -1078,15 +1082,19 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   report.edit_count = edits.size();
 
   std::vector<NodeReprint> reprints = reprinted_nodes(ir, edits);
-  // Every mark adds an origin: with room for them made in the copy, the
-  // copy of the sheet's origins is not copied again to grow.
-  transform_ir::IrTransactionV0 transaction(ir, "pretty-format", 0, source.size(),
-                                            edits.size() + reprints.size() + inner_roots.size());
-  for (const FormatEditV0& edit : edits) {
-    if (!transaction.mark_node_covering_span(edit.node, edit.replacement, false, edit.start,
-                                             edit.end)) {
+  // The sheet's IR is dropped unless the commit succeeds, so the transaction
+  // takes it over instead of copying it. Every mark adds an origin: with
+  // room for them made, the sheet's origins are not moved again to grow.
+  transform_ir::IrTransactionV0 transaction = transform_ir::IrTransactionV0::taking_over(
+      ir, "pretty-format", 0, source.size(), edits.size() + reprints.size() + inner_roots.size());
+  // Each replacement moves into the IR, where the walk below reads it: a
+  // text stays at its index in the IR's table whatever is marked later.
+  for (FormatEditV0& edit : edits) {
+    if (!transaction.mark_node_covering_span(edit.node, std::move(edit.replacement), false,
+                                             edit.start, edit.end)) {
       return stable_result(source, std::move(report), PrettyFallbackReasonV0::EditPlan);
     }
+    edit.replacement_index = *transaction.working().nodes[edit.node].replacement_index;
   }
   for (NodeReprint& reprint : reprints) {
     if (!transaction.mark_node_synthesized(reprint.node, std::move(reprint.text), false)) {
@@ -1130,14 +1138,15 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     };
     for (const FormatEditV0& edit : edits) {
       keep_unedited(edit.start);
-      check(output_offset, std::string_view(edit.replacement));
+      const std::string_view replacement = ir.replacement_texts[edit.replacement_index];
+      check(output_offset, replacement);
       for (const RenderedAnchorV0& anchor : edit.anchors) {
         visit(RenderedAnchorV0{.source_span_start = anchor.source_span_start,
                                .source_span_end = anchor.source_span_end,
                                .generated_span_start = anchor.generated_span_start + output_offset,
                                .generated_span_end = anchor.generated_span_end + output_offset});
       }
-      output_offset += edit.replacement.size();
+      output_offset += replacement.size();
       source_offset = edit.end;
     }
     keep_unedited(source.size());

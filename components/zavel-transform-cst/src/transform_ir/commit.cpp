@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace zavel_transform_cst::transform_ir {
 namespace {
@@ -429,14 +431,30 @@ std::optional<uint64_t> first_block_open_of_text(std::string_view language, std:
   const std::optional<zavel_syntax::StyleDialect> dialect =
       lowering::dialect_of_ir_language(language);
   if (!dialect) return std::nullopt;
-  const zavel_parser::parse::TokenizeResult tokenized =
-      zavel_parser::parse::tokenize(text, *dialect);
-  const auto open =
-      std::ranges::find(tokenized.tokens, SyntaxKind::LeftBrace, &zavel_parser::lex::Token::kind);
-  if (open == tokenized.tokens.end()) return std::nullopt;
+  using zavel_parser::lex::RangeToken;
+  using zavel_parser::lex::RangeTokenSink;
+  // Printing a sheet reads every rule's new text this way, one after
+  // another: the ranges and kinds go into storage the thread keeps, not a
+  // list of tokens with their texts made for each rule.
+  thread_local std::vector<RangeToken> storage;
+  const RangeTokenSink::Grow grow = [](void* owner, RangeToken* tokens, std::size_t made,
+                                       std::size_t capacity) {
+    auto& kept = *static_cast<std::vector<RangeToken>*>(owner);
+    assert((made == 0 || tokens == kept.data()) && "the tokens lie in the kept storage");
+    // Growing keeps the `made` tokens at the front, where they are.
+    if (kept.size() < capacity) kept.resize(capacity);
+    return kept.data();
+  };
+  zavel_parser::lex::Tokenizer<zavel_parser::extension::BuiltinDialectExtension, RangeTokenSink>
+      tokenizer(text, *dialect, nullptr, zavel_parser::lex::SourceStart::Statements,
+                RangeTokenSink(&storage, grow));
+  tokenizer.tokenize();
+  const std::span<const RangeToken> tokens(tokenizer.tokens().data(), tokenizer.tokens().size());
+  const auto open = std::ranges::find(tokens, SyntaxKind::LeftBrace, &RangeToken::kind);
+  if (open == tokens.end()) return std::nullopt;
   const bool closes =
-      std::ranges::find(std::next(open), tokenized.tokens.end(), SyntaxKind::RightBrace,
-                        &zavel_parser::lex::Token::kind) != tokenized.tokens.end();
+      std::ranges::find(std::next(open), tokens.end(), SyntaxKind::RightBrace, &RangeToken::kind) !=
+      tokens.end();
   if (!closes) return std::nullopt;
   return open->range.start;
 }
@@ -690,7 +708,12 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   NewTextBlocks region_blocks(ir, id, region, true, render);
   uint64_t cursor = 0;
   std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> previous;
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, ir.nodes[id]))) {
+  // A lowered IR's lists are in document order already and are read in
+  // place: placing a sheet's nodes would otherwise copy every list once.
+  const std::span<const IrNodeIdV0> listed = node_children(ir, ir.nodes[id]);
+  std::vector<IrNodeIdV0> sorted;
+  if (!is_in_document_order(ir, listed)) sorted = nodes_in_document_order(ir, listed);
+  for (IrNodeIdV0 child : sorted.empty() ? listed : std::span<const IrNodeIdV0>(sorted)) {
     IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, region_blocks, cursor, render);
     if (!located && previous && is_unedited_twin_of(ir, previous->first, child)) {

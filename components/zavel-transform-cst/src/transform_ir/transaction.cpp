@@ -62,6 +62,22 @@ IrTransactionV0::IrTransactionV0(TransformIrV0& base, std::string label, uint64_
     : working_(copy_with_room(base, spare_nodes)), label_(std::move(label)), base_(&base),
       window_start_(window_start), window_end_(window_end) {}
 
+IrTransactionV0::IrTransactionV0(TransformIrV0&& working, TransformIrV0& base, std::string label,
+                                 uint64_t window_start, uint64_t window_end)
+    : working_(std::move(working)), label_(std::move(label)), base_(&base),
+      window_start_(window_start), window_end_(window_end) {}
+
+IrTransactionV0 IrTransactionV0::taking_over(TransformIrV0& base, std::string label,
+                                             uint64_t window_start, uint64_t window_end,
+                                             std::size_t spare_origins) {
+  const uint64_t revision = base.revision;
+  IrTransactionV0 transaction(std::move(base), base, std::move(label), window_start, window_end);
+  // The commit counts from the revision the IR had.
+  base = TransformIrV0{.revision = revision};
+  transaction.working_.origins.reserve(transaction.working_.origins.size() + spare_origins);
+  return transaction;
+}
+
 uint64_t IrTransactionV0::push_synthesized_origin(IrNodeIdV0 node) {
   if (!label_index_) {
     // Several transactions of one producer may edit an IR before it is

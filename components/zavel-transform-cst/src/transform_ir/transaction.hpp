@@ -95,6 +95,16 @@ public:
   /// copy of a large IR is then not copied again to grow.
   IrTransactionV0(TransformIrV0& base, std::string label, uint64_t window_start,
                   uint64_t window_end, std::size_t spare_nodes);
+  /// Takes `base` over as the working copy instead of copying it, with room
+  /// in its origin list for `spare_origins` more (every mark adds one), for
+  /// an owner that drops `base` unless the commit succeeds: `base` is left
+  /// empty but for its revision until a successful commit puts the working
+  /// copy in its place. Nothing is kept for `take_replaced_ir`: the IR it
+  /// then gives is that empty one.
+  /// Saves the copy of the IR and, after the commit, the destruction of the
+  /// one it replaced.
+  static IrTransactionV0 taking_over(TransformIrV0& base, std::string label, uint64_t window_start,
+                                     uint64_t window_end, std::size_t spare_origins);
   IrTransactionV0(IrTransactionV0&&) = default;
   IrTransactionV0& operator=(IrTransactionV0&&) = default;
   IrTransactionV0(const IrTransactionV0&) = delete;
@@ -188,6 +198,9 @@ public:
   TransformIrV0 take_replaced_ir() &&;
 
 private:
+  IrTransactionV0(TransformIrV0&& working, TransformIrV0& base, std::string label,
+                  uint64_t window_start, uint64_t window_end);
+
   // Puts each splice's new roots just before its anchor in the list that
   // holds the anchor, or at that list's end when the anchor is not in it.
   void link_roots_before_anchors(std::span<const IrRootSpliceV0> splices,
