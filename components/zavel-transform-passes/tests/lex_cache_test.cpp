@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -460,6 +461,85 @@ TEST(Tokens, MatchesBracesAndParentheses) {
   }
   const LexTokenList parens = materialize_lex_tokens("(a(b)c)", StyleDialect::Css);
   EXPECT_EQ(helpers::tokens::matching_right_paren_index(parens, 0), 6u);
+}
+
+// Random edits of real sheets, in every dialect and chained on what the
+// splice before stored: a splice stores the full lex of the new text or
+// nothing. The fragments are those that change how the bytes around an
+// edit read: quotes, comment marks, escapes, signs, digits, interpolation,
+// and what the lexer reads far ahead of ("!important", "url(", "U+").
+TEST(LexCache, SplicesOfRandomEditsReadAsTheFullLex) {
+  const std::string_view fragments[] = {
+      "\"", "'",    "/*",  "*/",   "//",    "\n", " ", "-",        "+",          "1",
+      ".5", "e3",   "%",   "(",    ")",     "{",  "}", "\\",       "#",          "@",
+      "$",  "#{",   "~",   "=",    "*",     "|",  "a", "-x",       ",",          ":",
+      ";",  "<!--", "-->", "url(", "url( ", "U+", "?", "\xc3\xa9", "!important", "important",
+      "&",  ".",    "[",   "]",    "<",     ">",  "^", "0"};
+  std::vector<std::string> sheets;
+  for (const std::string_view path : testing::MINIFY_CORPUS_FILES) {
+    std::optional<std::string> text = testing::read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    for (std::size_t at = 0; at + 3000 <= text->size() && sheets.size() < 40; at += 25000) {
+      sheets.push_back(text->substr(at, 3000));
+    }
+  }
+  std::mt19937 random(85);
+  std::size_t stored = 0;
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    for (const std::string& sheet : sheets) {
+      with_transform_lex_cache([&] {
+        std::string text = sheet;
+        for (int round = 0; round < 100; ++round) {
+          std::string next = text;
+          const int edits = 1 + static_cast<int>(random() % 3);
+          for (int edit = 0; edit < edits; ++edit) {
+            const std::size_t at = random() % (next.size() + 1);
+            const std::size_t removed = std::min<std::size_t>(random() % 6, next.size() - at);
+            std::string inserted;
+            for (unsigned piece = random() % 3; piece > 0; --piece) {
+              inserted += fragments[random() % std::size(fragments)];
+            }
+            next.replace(at, removed, inserted);
+          }
+          SCOPED_TRACE(::testing::Message() << zavel_syntax::dialect_name(dialect) << " round "
+                                            << round << "\nold: " << text << "\nnew: " << next);
+          active_lex_tokens(text, dialect);
+          splice_active_lex_cache(dialect, text, next,
+                                  provenance::derive_transform_mutation_spans(text, next));
+          if (const SharedLexTokens cached = cached_lex_tokens(next, dialect)) {
+            ASSERT_EQ(*cached, materialize_lex_tokens(next, dialect));
+            ++stored;
+          }
+          text = std::move(next);
+        }
+      });
+    }
+  }
+  EXPECT_GT(stored, 0u);
+}
+
+// Edits after which a splice once stored a list the full lex does not give:
+// a token before the change that the lexer ended by reading far into it, or
+// one at the end of the window that runs on past it.
+TEST(LexCache, SplicesOfEditsTheLexerReadsFarAcrossReadAsTheFullLex) {
+  const std::pair<std::string_view, std::string_view> edits[] = {
+      {"a{b:c !import<!--{ant}\n.d{}", "a{b:c !important}\n.d{}"},
+      {".a{b:url(   'x')}\n.c{}", ".a{b:url(   x)}\n.c{}"},
+      {".a{b:url( 'xyz' )}\n.c{}", ".a{b:url( xyz )}\n.c{}"},
+      {".a{b:vU+a}\n.c{}", ".a{b: ,*/U+a}\n.c{}"},
+  };
+  for (const auto& [old_text, new_text] : edits) {
+    SCOPED_TRACE(new_text);
+    with_transform_lex_cache([&] {
+      active_lex_tokens(old_text, StyleDialect::Css);
+      splice_active_lex_cache(StyleDialect::Css, old_text, new_text,
+                              provenance::derive_transform_mutation_spans(old_text, new_text));
+      if (const SharedLexTokens cached = cached_lex_tokens(new_text, StyleDialect::Css)) {
+        EXPECT_EQ(*cached, materialize_lex_tokens(new_text, StyleDialect::Css));
+      }
+    });
+  }
 }
 
 }  // namespace

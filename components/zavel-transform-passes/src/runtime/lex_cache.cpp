@@ -506,11 +506,17 @@ constexpr std::size_t LEXER_LOOKAHEAD_BYTES = 4;
 // the identifier "url", where what follows it decides the token.
 constexpr char ENDS_ANY_TOKEN_BEFORE[] = ":;{})[],\"' \t\n\r\f";
 
+// Whether `token` is the identifier "url": the first byte after its "(" and
+// any white space makes it a function or a whole url token.
+bool is_url_name(const LexToken& token) {
+  return token.kind == SyntaxKind::Ident &&
+         zavel_syntax::keyword::CssKeywordText(token.text).equals("url");
+}
+
 // Whether `next`, the byte right after `before`, alone ends that token.
 bool ends_token_before(const LexToken& before, char next) {
   if (std::string_view(ENDS_ANY_TOKEN_BEFORE).find(next) != std::string_view::npos) return true;
-  return next == '(' && !(before.kind == SyntaxKind::Ident &&
-                          zavel_syntax::keyword::CssKeywordText(before.text).equals("url"));
+  return next == '(' && !is_url_name(before);
 }
 
 // Whether a token of `kind` ends where it does whatever follows its next
@@ -531,6 +537,55 @@ bool ends_at_next_byte(SyntaxKind kind) {
   default:
     return false;
   }
+}
+
+// Whether a token before `first` was decided by bytes at `first` further
+// on than `LEXER_LOOKAHEAD_BYTES`: a "!" reads the whole "important" after
+// it, and "url" reads past its "(" and any white space after that.
+bool decided_beyond_lookahead(const LexTokenList& tokens, std::size_t first) {
+  std::size_t at = first - 1;
+  if (tokens[at].kind == SyntaxKind::Delim && tokens[at].text == "!") return true;
+  if (tokens[at].kind == SyntaxKind::Whitespace && at > 0 &&
+      tokens[at - 1].kind == SyntaxKind::LeftParen) {
+    --at;
+  }
+  if (tokens[at].kind == SyntaxKind::LeftParen && at > 0) --at;
+  return is_url_name(tokens[at]);
+}
+
+// How far past a token's end the lexer may read to end it, beyond
+// "!important", a unicode range or an escape; white space after that is
+// read to its end as well, as "url(" reads it.
+constexpr uint64_t TAIL_LOOKAHEAD_BYTES = 16;
+
+// Whether the last tokens of a window, lexed from its text alone, are also
+// those a lex that reads on past its end gives: one near the end may run on
+// into the bytes after it, as "U" does into a "+a" that follows. The tokens
+// out of reach of the end, and not decided by one in reach, are lexed again
+// from the first in reach to a little past the end.
+bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& window,
+                                const LexTokenList& relexed, StyleDialect dialect) {
+  const uint64_t length = window.new_end - window.new_start;
+  std::size_t from = relexed.size() - 1;
+  while (from > 0 && relexed[from - 1].range.end + TAIL_LOOKAHEAD_BYTES > length) --from;
+  while (from > 0 && decided_beyond_lookahead(relexed, from)) --from;
+  uint64_t end = std::min<uint64_t>(window.new_end + TAIL_LOOKAHEAD_BYTES, new_text.size());
+  while (end < new_text.size() && static_cast<unsigned char>(new_text[end]) < 0x80 &&
+         zavel_syntax::utf8::is_white_space(static_cast<unsigned char>(new_text[end]))) {
+    ++end;
+  }
+  const uint64_t start = window.new_start + relexed[from].range.start;
+  const LexTokenList tail = materialize_lex_tokens(new_text.substr(start, end - start), dialect);
+  const uint64_t shift = start - window.new_start;
+  for (std::size_t at = 0; from + at < relexed.size(); ++at) {
+    const LexToken& own = relexed[from + at];
+    if (at >= tail.size() || tail[at].kind != own.kind ||
+        tail[at].range.start + shift != own.range.start ||
+        tail[at].range.end + shift != own.range.end) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The indexes of the first and the last old token inside a window; none
@@ -600,7 +655,8 @@ enum class WindowSplice : uint8_t {
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
 WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
-                           const RestartWindow& window, const LexTokenList& relexed) {
+                           const RestartWindow& window, const LexTokenList& relexed,
+                           StyleDialect dialect) {
   const LexTokenList& old_tokens = *old.tokens;
   const auto exact_when = [](bool exact) {
     return exact ? WindowSplice::Exact : WindowSplice::Differs;
@@ -620,6 +676,7 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   // at the bytes there; it ends there again when those bytes are the same,
   // or when the first of them alone decides it.
   if (!at_text_start) {
+    if (first > 0 && decided_beyond_lookahead(old_tokens, first)) return WindowSplice::StartDiffers;
     const std::string old_ahead = lookahead_from(old_tokens, first);
     const std::string_view new_ahead = new_text.substr(window.new_start, LEXER_LOOKAHEAD_BYTES);
     const bool same_lookahead =
@@ -632,7 +689,8 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   // The window's last token, lexed at the end of its range, must come out as
   // it was: then the old tokens after it follow it in the new text too.
   if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
-                       relexed.back().range.end != window.new_end - window.new_start)) {
+                       relexed.back().range.end != window.new_end - window.new_start ||
+                       !window_ends_as_in_new_text(new_text, window, relexed, dialect))) {
     return WindowSplice::EndDiffers;
   }
   return WindowSplice::Exact;
@@ -1259,7 +1317,7 @@ std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::st
   for (int widened = 0;; ++widened) {
     LexTokenList relexed = materialize_lex_tokens(
         new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
-    const WindowSplice splice = window_splice(old, new_text, window, relexed);
+    const WindowSplice splice = window_splice(old, new_text, window, relexed, dialect);
     if (splice == WindowSplice::Exact) return relexed;
     const bool widens =
         widened < MAX_WINDOW_WIDENINGS &&
