@@ -181,6 +181,40 @@ TEST(LexCache, SpliceOfAWindowReadsItsOldTokensOutOfTheSheet) {
   });
 }
 
+// The current text's list names the list it was spliced from and the
+// ranges lexed again, which hold every changed byte; any other list, a
+// piece of the current text's or one no cache holds, names none.
+TEST(LexCache, TheCurrentTextsListNamesTheSpliceThatMadeIt) {
+  std::string first = ".a{color:red}\n.b{margin:0}";
+  for (int at = 0; at < 16; ++at) first += "\n.c" + std::to_string(at) + "{top:1px}";
+  std::string second = first;
+  second.replace(second.find("red"), 3, "#f00");
+  with_transform_lex_cache([&] {
+    const SharedLexTokens old_tokens = active_lex_tokens(first, StyleDialect::Css);
+    const std::optional<LexTokenLineage> old_lineage = lex_token_lineage(*old_tokens);
+    ASSERT_TRUE(old_lineage);
+    EXPECT_FALSE(old_lineage->spliced_from) << "a lexed list comes from no other";
+    ASSERT_TRUE(
+        splice_active_lex_cache(StyleDialect::Css, first, second,
+                                provenance::derive_transform_mutation_spans(first, second)));
+    release_superseded_lex_text(StyleDialect::Css, first);
+    const SharedLexTokens new_tokens = active_lex_tokens(second, StyleDialect::Css);
+    const std::optional<LexTokenLineage> lineage = lex_token_lineage(*new_tokens);
+    ASSERT_TRUE(lineage);
+    EXPECT_NE(lineage->id, old_lineage->id);
+    EXPECT_EQ(lineage->spliced_from, old_lineage->id);
+    ASSERT_EQ(lineage->relexed.size(), 1U);
+    const RelexedRange range = lineage->relexed.front();
+    EXPECT_LE(range.old_start, first.find("red"));
+    EXPECT_GE(range.old_end, first.find("red") + 3);
+    EXPECT_EQ(first.substr(range.old_end), second.substr(range.old_start + range.new_size));
+    const std::string_view window = std::string_view(second).substr(0, second.find('\n'));
+    EXPECT_FALSE(lex_token_lineage(*active_lex_tokens(window, StyleDialect::Css)));
+    EXPECT_FALSE(lex_token_lineage(materialize_lex_tokens(second, StyleDialect::Css)));
+  });
+  EXPECT_FALSE(lex_token_lineage(materialize_lex_tokens(first, StyleDialect::Css)));
+}
+
 TEST(LexCache, PopsTheCacheWhenTheBodyThrows) {
   EXPECT_THROW(with_transform_lex_cache([]() -> int { throw 1; }), int);
   EXPECT_EQ(cached_lex_tokens("a", StyleDialect::Css), nullptr);

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,56 @@ TEST(RootWindows, OverlappingRootsDropEveryWindowAsTheLoweredIrDoes) {
         "a { b: c; } ] d { e: f }", "a ( { b: c } )"}) {
     SCOPED_TRACE(source);
     check_agrees(source, StyleDialect::Css);
+  }
+}
+
+// A chain of passes as the executor runs it: each text's roots are found in
+// the tokens it looks up, and its successor's list is spliced from them. The
+// roots of a spliced list, carried over from its predecessor's where the
+// windows lexed again leave them alone, are those a walk of the new text
+// finds: also where a change joins roots, splits one, changes a root's
+// first token or prelude, or falls between roots. Rules the texts share
+// keep each splice well inside its text.
+TEST(RootWindows, RootsCarriedThroughASpliceAreTheNewTextsOwn) {
+  std::string shared;
+  for (int at = 0; at < 24; ++at) shared += "\n.s" + std::to_string(at) + "{margin:0 auto}";
+  struct Case {
+    std::vector<std::string_view> texts;  // each pass's output, in order
+    StyleDialect dialect = StyleDialect::Css;
+  };
+  const Case cases[] = {
+      {{".a{color:red}\n.b{top:1px}", ".a{color:#f00}\n.b{top:2px}",
+        ".a{color:#f00}\n.b{top:3em}"}},
+      {{".a{b:c}\n.d{e:f}", ".a{b:cc;x:y}\n.d{e:f}"}},
+      {{".a{b:c;d:e}\n.f{g:h}", ".a{b:c}.x{d:e}\n.f{g:h}"}},
+      {{".a{b:c}\n.d{e:f}", ".a{b:c\n.d{e:f}"}},
+      {{".a{b:c}\n.d{e:f}", ".a{b:c}}\n.d{e:f}"}},
+      {{".a{b:c}/*x*/.d{e:f}", ".a{b:c}.d{e:f}"}},
+      {{".a{b:c} /*xx*/ .d{e:f}", ".a{b:c} x{y:z} .d{e:f}", ".a{b:d} /*xx*/ .d{e:f}"}},
+      {{".a{b:c}\n.d{e:f}", ".a{b:c}\n@media x{.d{e:f}}"}},
+      {{".a,.b{c:d}\n.e{f:g}", ".a{c:d}\n.e{f:g}"}},
+      {{".a{b:c(d)}\n.e{f:g}", ".a{b:c(d}\n.e{f:g}"}},
+      {{"@import 'a';\n.b{c:d}", "@import 'x';\n.b{c:d}", "@import 'x'\n.b{c:d}"}},
+      {{".a{b:c}\n.d{e:f}", ".a{b:c}\n:export{e:f}"}},
+      {{".a{b:c}\n.d{e:f}", ".a when b{b:c}\n.d{e:f}", ".a{b:d}\n.d{e:f}"}, StyleDialect::Less},
+      {{".a{b:c}\n@if x{.d{e:f}}", ".a{b:c}\n@if x{.d{e:g}}"}, StyleDialect::Scss},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts;
+    for (const std::string_view text : c.texts) texts.push_back(std::string(text) + shared);
+    lex_cache::with_transform_lex_cache([&] {
+      for (std::size_t at = 0; at < texts.size(); ++at) {
+        SCOPED_TRACE(texts[at]);
+        const std::optional<Spans> roots = root_rule_spans_from_tokens(
+            *lex_cache::active_lex_tokens(texts[at], c.dialect), c.dialect);
+        EXPECT_EQ(roots, token_root_spans(texts[at], c.dialect));
+        if (at + 1 == texts.size()) break;
+        const std::vector<model::TransformProvenanceMutationSpanV0> spans =
+            provenance::derive_transform_mutation_spans(texts[at], texts[at + 1]);
+        EXPECT_TRUE(lex_cache::splice_active_lex_cache(c.dialect, texts[at], texts[at + 1], spans));
+        lex_cache::release_superseded_lex_text(c.dialect, texts[at]);
+      }
+    });
   }
 }
 

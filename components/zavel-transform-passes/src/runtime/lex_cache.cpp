@@ -50,22 +50,22 @@ std::size_t sampled_text_hash(std::string_view text, StyleDialect dialect) {
 // else: it is read out of the list's own runs of lexed text, after the bytes
 // that no token covers (a byte-order mark), so that a lexed text is held
 // once and a spliced one not at all.
+// The small fields come last, where they share one word: a cache holds an
+// entry for every window a pass lexed on its own.
 struct CacheEntry {
-  StyleDialect dialect = StyleDialect::Css;
   std::size_t size = 0;  // of the text
   SharedLexTokens tokens;
   std::string uncovered_prefix;
-  // Once a splice asked: whether the text is free of the lexer state that
-  // reaches across a whole text.
-  std::optional<bool> context_free;
   std::size_t hash = 0;  // the sampled hash of the text
   // Where the entry stands in the cache's order of use.
   std::list<CacheEntry>::iterator use;
   // The cache's generation when a lookup last read or stored the entry.
   uint64_t last_used = 0;
-  // Where the caller's copy of the text was when a lookup last read or
-  // stored the entry: a text that lies inside it may be a piece of it.
-  const char* seen_at = nullptr;
+  uint64_t list_id = 0;  // see `LexTokenLineage::id`
+  StyleDialect dialect = StyleDialect::Css;
+  // Once a splice asked: whether the text is free of the lexer state that
+  // reaches across a whole text.
+  std::optional<bool> context_free;
 };
 
 // A cache holds the texts it was asked about up to a few times the largest
@@ -155,14 +155,28 @@ struct Cache {
   // How many texts the run has moved past: each ends a generation.
   uint64_t generation = 0;
   // The entry of the largest text asked for of late, whose list serves the
-  // texts that lie inside it; null when dropped.
+  // texts that lie inside it; null when dropped. And where the caller's copy
+  // of its text was when a lookup last read or stored it: a text that lies
+  // inside that may be a piece of it.
   CacheEntry* anchor = nullptr;
+  const char* anchor_seen_at = nullptr;
+  // How the list of the last text that became the anchor through a splice
+  // was spliced: the id of its list, of the list it came from, and the
+  // ranges lexed again. One splice is kept, not one per entry: only the
+  // current text's is read.
+  uint64_t spliced_list = 0;
+  uint64_t spliced_from = 0;
+  std::vector<RelexedRange> relexed;
   // The lexer's tokens of the last end of a piece lexed again, kept for the
   // next one: pieces are read by the thousand.
   std::vector<zavel_parser::lex::Token> relexed_end;
   // Where in its run of the anchor's list the last piece ended.
   std::size_t piece_end = 0;
 };
+
+// The last id given to a stored list on this thread: ids stay apart across
+// the nested caches of a thread, so that one is never taken for another's.
+thread_local uint64_t LAST_LIST_ID = 0;
 
 // The order of use is also the order of `last_used`: an entry goes to its
 // end whenever it is used.
@@ -204,14 +218,15 @@ CacheEntry& store_entry(Cache& cache, std::string_view text, StyleDialect dialec
                         SharedLexTokens tokens, std::optional<bool> context_free) {
   std::string prefix = uncovered_prefix_of(text, *tokens);
   CacheEntry& stored =
-      cache.entries.emplace_back(CacheEntry{.dialect = dialect,
-                                            .size = text.size(),
+      cache.entries.emplace_back(CacheEntry{.size = text.size(),
                                             .tokens = std::move(tokens),
                                             .uncovered_prefix = std::move(prefix),
-                                            .context_free = context_free,
                                             .hash = sampled_text_hash(text, dialect),
                                             .use = {},
-                                            .last_used = cache.generation});
+                                            .last_used = cache.generation,
+                                            .list_id = ++LAST_LIST_ID,
+                                            .dialect = dialect,
+                                            .context_free = context_free});
   stored.use = std::prev(cache.entries.end());
   cache.index.insert(stored);
   cache.held_bytes += text.size();
@@ -322,8 +337,10 @@ CacheEntry* find_entry(Cache& cache, std::string_view text, StyleDialect dialect
 // half as large as the anchor's (the next pass's text, not a window of this
 // one) becomes the anchor.
 void note_seen(Cache& cache, CacheEntry& entry, std::string_view text) {
-  entry.seen_at = text.data();
-  if (cache.anchor == nullptr || text.size() >= cache.anchor->size / 2) cache.anchor = &entry;
+  if (cache.anchor == nullptr || text.size() >= cache.anchor->size / 2) {
+    cache.anchor = &entry;
+    cache.anchor_seen_at = text.data();
+  }
 }
 
 CacheEntry& lookup_or_lex(Cache& cache, std::string_view text, StyleDialect dialect) {
@@ -1075,7 +1092,7 @@ std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view 
   // Addresses as numbers: the anchor's copy may be gone, and then `text`
   // lies inside it only by chance; the bytes are compared in any case.
   const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-  const auto base = reinterpret_cast<std::uintptr_t>(anchor->seen_at);
+  const auto base = reinterpret_cast<std::uintptr_t>(cache.anchor_seen_at);
   if (at < base || at - base > anchor->size || text.size() > anchor->size - (at - base) ||
       text.size() == anchor->size) {
     return std::nullopt;
@@ -1150,6 +1167,16 @@ SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {
   if (cache == nullptr) return nullptr;
   const CacheEntry* found = find_entry(*cache, text, dialect);
   return found == nullptr ? nullptr : found->tokens;
+}
+
+std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens) {
+  const Cache* cache = innermost_cache();
+  if (cache == nullptr || cache->anchor == nullptr || cache->anchor->tokens.get() != &tokens) {
+    return std::nullopt;
+  }
+  const uint64_t id = cache->anchor->list_id;
+  if (cache->spliced_list != id) return LexTokenLineage{.id = id};
+  return LexTokenLineage{.id = id, .spliced_from = cache->spliced_from, .relexed = cache->relexed};
 }
 
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
@@ -1327,12 +1354,18 @@ std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::st
   }
 }
 
+// A list spliced from another, and how.
+struct Spliced {
+  LexTokenList tokens;
+  uint64_t from = 0;                   // the id of the list it was spliced from
+  std::vector<RestartWindow> windows;  // lexed again
+};
+
 // The list of `new_text` spliced from the entry `old`, whose text is the old
 // text or another one of its size; none when the proof does not hold.
-std::optional<LexTokenList>
-splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_text,
-                  std::string_view new_text,
-                  std::span<const TransformProvenanceMutationSpanV0> spans) {
+std::optional<Spliced> splice_from_entry(CacheEntry& old, StyleDialect dialect,
+                                         std::string_view old_text, std::string_view new_text,
+                                         std::span<const TransformProvenanceMutationSpanV0> spans) {
   if (!entry_is_context_free(old, dialect)) return std::nullopt;
   std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
@@ -1357,7 +1390,11 @@ splice_from_entry(CacheEntry& old, StyleDialect dialect, std::string_view old_te
     if (!tokens) return std::nullopt;
     relexed.push_back(std::move(*tokens));
   }
-  return splice_relexed_windows(new_text, *old.tokens, *windows, relexed);
+  std::optional<LexTokenList> spliced =
+      splice_relexed_windows(new_text, *old.tokens, *windows, relexed);
+  if (!spliced) return std::nullopt;
+  return Spliced{
+      .tokens = std::move(*spliced), .from = old.list_id, .windows = std::move(*windows)};
 }
 
 }  // namespace
@@ -1388,7 +1425,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   if (dialect == StyleDialect::Sass) return false;
   // A text already cached keeps its list, which is exact.
   if (find_entry(*cache, new_text, dialect) != nullptr) return false;
-  std::optional<LexTokenList> spliced;
+  std::optional<Spliced> spliced;
   visit_candidates(*cache, old_text, dialect, [&](CacheEntry& entry) {
     spliced = splice_from_entry(entry, dialect, old_text, new_text, spans);
     return spliced.has_value();
@@ -1403,9 +1440,25 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
     spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
   }
   if (!spliced) return false;
-  CacheEntry& stored = store_entry(*cache, new_text, dialect,
-                                   std::make_shared<const LexTokenList>(std::move(*spliced)), true);
+  CacheEntry& stored =
+      store_entry(*cache, new_text, dialect,
+                  std::make_shared<const LexTokenList>(std::move(spliced->tokens)), true);
   note_seen(*cache, stored, new_text);
+  if (cache->anchor == &stored &&
+      std::max(old_text.size(), new_text.size()) <= std::numeric_limits<uint32_t>::max()) {
+    cache->spliced_list = stored.list_id;
+    cache->spliced_from = spliced->from;
+    // Sized exactly, and not kept at the size of a larger splice before it:
+    // the ranges are held through the passes in between.
+    std::vector<RelexedRange> relexed;
+    relexed.reserve(spliced->windows.size());
+    for (const RestartWindow& window : spliced->windows) {
+      relexed.push_back({.old_start = static_cast<uint32_t>(window.old_start),
+                         .old_end = static_cast<uint32_t>(window.old_end),
+                         .new_size = static_cast<uint32_t>(window.new_end - window.new_start)});
+    }
+    cache->relexed = std::move(relexed);
+  }
   return true;
 }
 

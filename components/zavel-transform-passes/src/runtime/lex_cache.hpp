@@ -258,6 +258,30 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 /// there is no cache or no entry.
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect);
 
+/// A range of an old text that a splice lexed again, and the size of the
+/// new text that replaced it. Offsets fit 32 bits, as those of a list do.
+struct RelexedRange {
+  uint32_t old_start = 0;
+  uint32_t old_end = 0;
+  uint32_t new_size = 0;
+};
+
+/// Where a list the innermost cache holds for a whole text came from, so
+/// that what a reader derived from the list it came from can be carried over
+/// instead of derived again: the list's id (no other list of the thread has
+/// it), and for a list spliced from another, that list's id and the ranges
+/// lexed again (outside them the new tokens are the old ones, moved).
+struct LexTokenLineage {
+  uint64_t id = 0;
+  std::optional<uint64_t> spliced_from;
+  std::span<const RelexedRange> relexed;  // sorted, apart from each other
+};
+
+/// The lineage of `tokens` when it is the list the innermost cache last
+/// handed out for a whole text (`active_lex_tokens` on the current text);
+/// none otherwise. Its ranges are valid until the next call into the cache.
+std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens);
+
 /// Tells the innermost cache that the run has moved past `text`: a current
 /// text that a pass's output superseded. The executor calls it once it needs
 /// the old text's list no more (after `splice_active_lex_cache` from it), and

@@ -4,12 +4,15 @@
 #include "zavel-parser/src/syntax_helpers.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace zavel_transform_passes::runtime::root_windows {
 namespace {
@@ -182,6 +185,10 @@ public:
   }
 
   std::vector<TransformTextLocalWindowV0> take_roots() && { return std::move(roots_); }
+  const std::vector<TransformTextLocalWindowV0>& roots() const { return roots_; }
+  // Forgets the roots read so far, keeping the walk's buffers for the next
+  // read.
+  void forget_roots() { roots_.clear(); }
 
 private:
   struct Statement {
@@ -308,14 +315,122 @@ indented_root_rule_spans(const lex_cache::LexTokenList& tokens) {
   return roots;
 }
 
+// The roots last found on this thread, and the id of the list they were
+// found in (0 for none): a pass's commit splices the next text's list out of
+// that list, and the roots its windows leave alone stand as they were.
+struct FoundRoots {
+  // A span as the memo keeps it, at half the size: a list's offsets fit 32
+  // bits, and the memo of a sheet's thousands of roots is held through the
+  // structural passes in between, when the run holds the most memory.
+  struct Root {
+    uint32_t start = 0;
+    uint32_t end = 0;
+  };
+  static_assert(std::is_same_v<decltype(lex_cache::LexToken::range.start), uint32_t>,
+                "a root's span is a token's offsets");
+  uint64_t list_id = 0;
+  StyleDialect dialect = StyleDialect::Css;
+  std::vector<Root> roots;
+
+  static FoundRoots of(uint64_t list_id, StyleDialect dialect,
+                       std::span<const TransformTextLocalWindowV0> roots) {
+    FoundRoots found{.list_id = list_id, .dialect = dialect, .roots = {}};
+    found.roots.reserve(roots.size());
+    for (const TransformTextLocalWindowV0& root : roots) {
+      found.roots.push_back({static_cast<uint32_t>(root.start), static_cast<uint32_t>(root.end)});
+    }
+    return found;
+  }
+};
+thread_local FoundRoots LAST_FOUND_ROOTS;
+
+// The index of the first token of `tokens` that starts at `offset` or after.
+std::size_t first_token_from(const lex_cache::LexTokenList& tokens, uint64_t offset) {
+  return static_cast<std::size_t>(std::partition_point(tokens.begin(), tokens.end(),
+                                                       [offset](const lex_cache::LexToken& t) {
+                                                         return t.range.start < offset;
+                                                       }) -
+                                  tokens.begin());
+}
+
+// The roots of `tokens`, spliced from a list whose roots were `old_roots` by
+// lexing `relexed` again; none when a window reaches outside the roots or a
+// root it touches no longer reads as one statement over its moved span. A
+// root no window touches reads as it did: its tokens and those between the
+// roots are the old ones, moved. A touched root is read again from its first
+// token and must end where its span, moved by the windows inside it, ends,
+// so that the walk goes on from the same token as before: a change that
+// joins a root with the next, or splits it, gives no answer.
+std::optional<std::vector<TransformTextLocalWindowV0>>
+carried_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
+              std::span<const FoundRoots::Root> old_roots,
+              std::span<const lex_cache::RelexedRange> relexed) {
+  std::vector<TransformTextLocalWindowV0> roots;
+  roots.reserve(old_roots.size());
+  StatementWalk walk(tokens, dialect);
+  int64_t delta = 0;  // of the windows before the root
+  std::size_t w = 0;
+  for (const FoundRoots::Root& root : old_roots) {
+    if (w < relexed.size() && relexed[w].old_start < root.start) return std::nullopt;
+    const auto moved = [&](uint64_t at) {
+      return static_cast<uint64_t>(static_cast<int64_t>(at) + delta);
+    };
+    const uint64_t start = moved(root.start);
+    bool touched = false;
+    for (; w < relexed.size() && relexed[w].old_start < root.end; ++w) {
+      if (relexed[w].old_end > root.end) return std::nullopt;
+      delta += static_cast<int64_t>(relexed[w].new_size) -
+               static_cast<int64_t>(relexed[w].old_end - relexed[w].old_start);
+      touched = true;
+    }
+    const uint64_t end = moved(root.end);
+    if (touched) {
+      walk.forget_roots();
+      if (!walk.read(first_token_from(tokens, start), first_token_from(tokens, end))) {
+        return std::nullopt;
+      }
+      const std::vector<TransformTextLocalWindowV0>& read = walk.roots();
+      if (read.size() != 1 || read.front().start != start || read.front().end != end) {
+        return std::nullopt;
+      }
+    }
+    roots.push_back({start, end});
+  }
+  if (w < relexed.size()) return std::nullopt;
+  return roots;
+}
+
 }  // namespace
 
 std::optional<std::vector<TransformTextLocalWindowV0>>
 root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect dialect) {
   if (dialect == StyleDialect::Sass) return indented_root_rule_spans(tokens);
+  // The rules inside SCSS control rules stand at the root, where a change
+  // between them is read through the control rule's block: SCSS roots are
+  // always walked.
+  const std::optional<lex_cache::LexTokenLineage> lineage =
+      dialect == StyleDialect::Scss ? std::nullopt : lex_cache::lex_token_lineage(tokens);
+  FoundRoots& found = LAST_FOUND_ROOTS;
+  if (lineage && found.list_id != 0 && found.dialect == dialect) {
+    if (found.list_id == lineage->id) {
+      std::vector<TransformTextLocalWindowV0> roots;
+      roots.reserve(found.roots.size());
+      for (const FoundRoots::Root& root : found.roots) roots.push_back({root.start, root.end});
+      return roots;
+    }
+    if (lineage->spliced_from == found.list_id) {
+      if (std::optional<std::vector<TransformTextLocalWindowV0>> roots =
+              carried_roots(tokens, dialect, found.roots, lineage->relexed)) {
+        found = FoundRoots::of(lineage->id, dialect, *roots);
+        return roots;
+      }
+    }
+  }
   StatementWalk walk(tokens, dialect);
   if (!walk.read(0, tokens.size())) return std::nullopt;
-  return std::move(walk).take_roots();
+  std::vector<TransformTextLocalWindowV0> roots = std::move(walk).take_roots();
+  if (lineage) found = FoundRoots::of(lineage->id, dialect, roots);
+  return roots;
 }
 
 }  // namespace zavel_transform_passes::runtime::root_windows
