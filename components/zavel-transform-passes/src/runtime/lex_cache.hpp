@@ -274,7 +274,7 @@ struct RelexedRange {
 struct LexTokenLineage {
   uint64_t id = 0;
   std::optional<uint64_t> spliced_from;
-  std::span<const RelexedRange> relexed;  // sorted, apart from each other
+  std::span<const RelexedRange> relexed;  // in order, not overlapping
 };
 
 /// The lineage of `tokens` when it is the list the innermost cache last
@@ -296,7 +296,8 @@ std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens);
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
 
 /// Stores the token list of `new_text` in the innermost cache when it can be
-/// spliced from the list of `old_text` (lexed and stored first on a miss) and
+/// spliced from the list of `old_text` (on a miss lexed, or copied out of
+/// the current text's list when it is a piece of that text, and stored) and
 /// `spans` (source offsets into `old_text`, generated ones into `new_text`).
 /// Stores nothing when no cache is active, a span has no window, the windows
 /// cover as much as the new text, or the new tokens could depend on lexer
