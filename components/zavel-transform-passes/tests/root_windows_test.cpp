@@ -188,10 +188,11 @@ TEST(RootWindows, RootsCarriedThroughASpliceAreTheNewTextsOwn) {
     std::vector<std::string> texts;
     for (const std::string_view text : c.texts) texts.push_back(std::string(text) + shared);
     lex_cache::with_transform_lex_cache([&] {
+      RootSpanMemo memo;
       for (std::size_t at = 0; at < texts.size(); ++at) {
         SCOPED_TRACE(texts[at]);
         const std::optional<Spans> roots = root_rule_spans_from_tokens(
-            *lex_cache::active_lex_tokens(texts[at], c.dialect), c.dialect);
+            *lex_cache::active_lex_tokens(texts[at], c.dialect), c.dialect, memo);
         EXPECT_EQ(roots, token_root_spans(texts[at], c.dialect));
         if (at + 1 == texts.size()) break;
         const std::vector<model::TransformProvenanceMutationSpanV0> spans =

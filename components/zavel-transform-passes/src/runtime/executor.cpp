@@ -600,7 +600,7 @@ private:
     if (!reads_windows(row)) return {};
     const lex_cache::SharedLexTokens tokens = lex_cache::active_lex_tokens(text, dialect_);
     if (std::optional<std::vector<text_local::TransformTextLocalWindowV0>> roots =
-            root_windows::root_rule_spans_from_tokens(*tokens, dialect_)) {
+            root_windows::root_rule_spans_from_tokens(*tokens, dialect_, root_spans_)) {
       return text_local::text_local_windows_of_roots(std::move(*roots), text.size());
     }
     return text_local::text_local_windows(current_ir(), row.window_class);
@@ -785,6 +785,9 @@ private:
   // The ranges and keys of the input's names, never changed once built:
   // spans are stamped with their keys.
   std::optional<coordinate_map::InitialNodeRanges> input_node_ranges_{};
+  // The roots last found for a text-local pass's windows, carried to the
+  // next text through the splice between them.
+  root_windows::RootSpanMemo root_spans_{};
   TransformSpanCoordinateMapV0 map_;
   CurrentSheet sheet_;
   // No pass has committed a text yet: the current text is the input.

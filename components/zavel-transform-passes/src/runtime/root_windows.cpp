@@ -315,34 +315,20 @@ indented_root_rule_spans(const lex_cache::LexTokenList& tokens) {
   return roots;
 }
 
-// The roots last found on this thread, and the id of the list they were
-// found in (0 for none): a pass's commit splices the next text's list out of
-// that list, and the roots its windows leave alone stand as they were.
-struct FoundRoots {
-  // A span as the memo keeps it, at half the size: a list's offsets fit 32
-  // bits, and the memo of a sheet's thousands of roots is held through the
-  // structural passes in between, when the run holds the most memory.
-  struct Root {
-    uint32_t start = 0;
-    uint32_t end = 0;
-  };
-  static_assert(std::is_same_v<decltype(lex_cache::LexToken::range.start), uint32_t>,
-                "a root's span is a token's offsets");
-  uint64_t list_id = 0;
-  StyleDialect dialect = StyleDialect::Css;
-  std::vector<Root> roots;
+static_assert(std::is_same_v<decltype(lex_cache::LexToken::range.start), uint32_t>,
+              "a memo's root spans are a token's offsets");
 
-  static FoundRoots of(uint64_t list_id, StyleDialect dialect,
-                       std::span<const TransformTextLocalWindowV0> roots) {
-    FoundRoots found{.list_id = list_id, .dialect = dialect, .roots = {}};
-    found.roots.reserve(roots.size());
-    for (const TransformTextLocalWindowV0& root : roots) {
-      found.roots.push_back({static_cast<uint32_t>(root.start), static_cast<uint32_t>(root.end)});
-    }
-    return found;
+// Keeps `roots`, found in the list `list_id`, for the next text.
+void remember_roots(RootSpanMemo& memo, uint64_t list_id, StyleDialect dialect,
+                    std::span<const TransformTextLocalWindowV0> roots) {
+  memo.list_id = list_id;
+  memo.dialect = dialect;
+  memo.roots.clear();
+  memo.roots.reserve(roots.size());
+  for (const TransformTextLocalWindowV0& root : roots) {
+    memo.roots.push_back({static_cast<uint32_t>(root.start), static_cast<uint32_t>(root.end)});
   }
-};
-thread_local FoundRoots LAST_FOUND_ROOTS;
+}
 
 // The index of the first token of `tokens` that starts at `offset` or after.
 std::size_t first_token_from(const lex_cache::LexTokenList& tokens, uint64_t offset) {
@@ -363,14 +349,14 @@ std::size_t first_token_from(const lex_cache::LexTokenList& tokens, uint64_t off
 // joins a root with the next, or splits it, gives no answer.
 std::optional<std::vector<TransformTextLocalWindowV0>>
 carried_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
-              std::span<const FoundRoots::Root> old_roots,
+              std::span<const RootSpanMemo::Root> old_roots,
               std::span<const lex_cache::RelexedRange> relexed) {
   std::vector<TransformTextLocalWindowV0> roots;
   roots.reserve(old_roots.size());
   StatementWalk walk(tokens, dialect);
   int64_t delta = 0;  // of the windows before the root
   std::size_t w = 0;
-  for (const FoundRoots::Root& root : old_roots) {
+  for (const RootSpanMemo::Root& root : old_roots) {
     if (w < relexed.size() && relexed[w].old_start < root.start) return std::nullopt;
     const auto moved = [&](uint64_t at) {
       return static_cast<uint64_t>(static_cast<int64_t>(at) + delta);
@@ -400,36 +386,49 @@ carried_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
   return roots;
 }
 
+// The roots of `tokens` walked in full.
+std::optional<std::vector<TransformTextLocalWindowV0>>
+walked_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect) {
+  if (dialect == StyleDialect::Sass) return indented_root_rule_spans(tokens);
+  StatementWalk walk(tokens, dialect);
+  if (!walk.read(0, tokens.size())) return std::nullopt;
+  return std::move(walk).take_roots();
+}
+
 }  // namespace
 
 std::optional<std::vector<TransformTextLocalWindowV0>>
 root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect dialect) {
-  if (dialect == StyleDialect::Sass) return indented_root_rule_spans(tokens);
+  return walked_roots(tokens, dialect);
+}
+
+std::optional<std::vector<TransformTextLocalWindowV0>>
+root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
+                            RootSpanMemo& memo) {
   // The rules inside SCSS control rules stand at the root, where a change
   // between them is read through the control rule's block: SCSS roots are
-  // always walked.
+  // always walked, as indented Sass's are.
   const std::optional<lex_cache::LexTokenLineage> lineage =
-      dialect == StyleDialect::Scss ? std::nullopt : lex_cache::lex_token_lineage(tokens);
-  FoundRoots& found = LAST_FOUND_ROOTS;
-  if (lineage && found.list_id != 0 && found.dialect == dialect) {
-    if (found.list_id == lineage->id) {
+      dialect == StyleDialect::Scss || dialect == StyleDialect::Sass
+          ? std::nullopt
+          : lex_cache::lex_token_lineage(tokens);
+  if (lineage && memo.list_id != 0 && memo.dialect == dialect) {
+    if (memo.list_id == lineage->id) {
       std::vector<TransformTextLocalWindowV0> roots;
-      roots.reserve(found.roots.size());
-      for (const FoundRoots::Root& root : found.roots) roots.push_back({root.start, root.end});
+      roots.reserve(memo.roots.size());
+      for (const RootSpanMemo::Root& root : memo.roots) roots.push_back({root.start, root.end});
       return roots;
     }
-    if (lineage->spliced_from == found.list_id) {
+    if (lineage->spliced_from == memo.list_id) {
       if (std::optional<std::vector<TransformTextLocalWindowV0>> roots =
-              carried_roots(tokens, dialect, found.roots, lineage->relexed)) {
-        found = FoundRoots::of(lineage->id, dialect, *roots);
+              carried_roots(tokens, dialect, memo.roots, lineage->relexed)) {
+        remember_roots(memo, lineage->id, dialect, *roots);
         return roots;
       }
     }
   }
-  StatementWalk walk(tokens, dialect);
-  if (!walk.read(0, tokens.size())) return std::nullopt;
-  std::vector<TransformTextLocalWindowV0> roots = std::move(walk).take_roots();
-  if (lineage) found = FoundRoots::of(lineage->id, dialect, roots);
+  std::optional<std::vector<TransformTextLocalWindowV0>> roots = walked_roots(tokens, dialect);
+  if (lineage && roots) remember_roots(memo, lineage->id, dialect, *roots);
   return roots;
 }
 

@@ -18,16 +18,42 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::root_windows {
 
+/// The roots a run last found and the id of the list they were found in (0
+/// for none), which the run keeps from one text-local pass to the next: a
+/// pass's commit splices the next text's list out of that list, and the
+/// roots its re-lexed ranges leave alone stand as they were, moved. Only
+/// `root_rule_spans_from_tokens` reads and writes it.
+struct RootSpanMemo {
+  // A span at half the size: a list's offsets fit 32 bits, and the memo of
+  // a sheet's thousands of roots is held through the structural passes in
+  // between, when the run holds the most memory.
+  struct Root {
+    uint32_t start = 0;
+    uint32_t end = 0;
+  };
+  uint64_t list_id = 0;
+  zavel_syntax::StyleDialect dialect = zavel_syntax::StyleDialect::Css;
+  std::vector<Root> roots;
+};
+
 /// The spans of the root style rules and at-rules of the text `tokens` were
 /// lexed from in `dialect`, in source order; none when the walk cannot be
-/// sure that lowering agrees. Thread-safe.
+/// sure that lowering agrees.
 std::optional<std::vector<text_local::TransformTextLocalWindowV0>>
 root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens,
                             zavel_syntax::StyleDialect dialect);
+
+/// The same, carried over from the roots in `memo` when `tokens` is the
+/// current text's list spliced from the list they were found in, and kept
+/// in `memo` for the next text.
+std::optional<std::vector<text_local::TransformTextLocalWindowV0>>
+root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens,
+                            zavel_syntax::StyleDialect dialect, RootSpanMemo& memo);
 
 }  // namespace zavel_transform_passes::runtime::root_windows
