@@ -581,7 +581,8 @@ constexpr uint64_t TAIL_LOOKAHEAD_BYTES = 16;
 // out of reach of the end, and not decided by one in reach, are lexed again
 // from the first in reach to a little past the end.
 bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& window,
-                                const LexTokenList& relexed, StyleDialect dialect) {
+                                const LexTokenList& relexed, StyleDialect dialect,
+                                std::vector<zavel_parser::lex::Token>& scratch) {
   const uint64_t length = window.new_end - window.new_start;
   std::size_t from = relexed.size() - 1;
   while (from > 0 && relexed[from - 1].range.end + TAIL_LOOKAHEAD_BYTES > length) --from;
@@ -592,13 +593,19 @@ bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& 
     ++end;
   }
   const uint64_t start = window.new_start + relexed[from].range.start;
-  const LexTokenList tail = materialize_lex_tokens(new_text.substr(start, end - start), dialect);
+  zavel_parser::lex::Tokenizer<> tokenizer(new_text.substr(start, end - start), dialect, nullptr,
+                                          zavel_parser::lex::SourceStart::Statements,
+                                          std::move(scratch));
+  tokenizer.tokenize();
+  scratch = tokenizer.take_tokens();
   const uint64_t shift = start - window.new_start;
-  for (std::size_t at = 0; from + at < relexed.size(); ++at) {
+  const std::size_t count = relexed.size() - from;
+  if (scratch.size() < count) return false;
+  for (std::size_t at = 0; at < count; ++at) {
     const LexToken& own = relexed[from + at];
-    if (at >= tail.size() || tail[at].kind != own.kind ||
-        tail[at].range.start + shift != own.range.start ||
-        tail[at].range.end + shift != own.range.end) {
+    const zavel_parser::lex::Token& again = scratch[at];
+    if (again.kind != own.kind || again.range.start + shift != own.range.start ||
+        again.range.end + shift != own.range.end) {
       return false;
     }
   }
@@ -673,7 +680,7 @@ enum class WindowSplice : uint8_t {
 // after it).
 WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
                            const RestartWindow& window, const LexTokenList& relexed,
-                           StyleDialect dialect) {
+                           StyleDialect dialect, std::vector<zavel_parser::lex::Token>& scratch) {
   const LexTokenList& old_tokens = *old.tokens;
   const auto exact_when = [](bool exact) {
     return exact ? WindowSplice::Exact : WindowSplice::Differs;
@@ -707,7 +714,7 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   // it was: then the old tokens after it follow it in the new text too.
   if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
                        relexed.back().range.end != window.new_end - window.new_start ||
-                       !window_ends_as_in_new_text(new_text, window, relexed, dialect))) {
+                       !window_ends_as_in_new_text(new_text, window, relexed, dialect, scratch))) {
     return WindowSplice::EndDiffers;
   }
   return WindowSplice::Exact;
@@ -1340,11 +1347,12 @@ bool widen_window_start(const LexTokenList& old_tokens, RestartWindow& window, u
 // quotes went, a name before an operator whose first byte the change kept).
 std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::string_view new_text,
                                                   RestartWindow& window, uint64_t floor,
-                                                  uint64_t ceiling, StyleDialect dialect) {
+                                                  uint64_t ceiling, StyleDialect dialect,
+                                                  std::vector<zavel_parser::lex::Token>& scratch) {
   for (int widened = 0;; ++widened) {
     LexTokenList relexed = materialize_lex_tokens(
         new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
-    const WindowSplice splice = window_splice(old, new_text, window, relexed, dialect);
+    const WindowSplice splice = window_splice(old, new_text, window, relexed, dialect, scratch);
     if (splice == WindowSplice::Exact) return relexed;
     const bool widens =
         widened < MAX_WINDOW_WIDENINGS &&
@@ -1381,12 +1389,16 @@ std::optional<Spliced> splice_from_entry(CacheEntry& old, StyleDialect dialect,
   if (relexed_bytes >= new_text.size()) return std::nullopt;
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
+  // The lexer's tokens of each window's end read on past it, kept from one
+  // window to the next.
+  std::vector<zavel_parser::lex::Token> tail_tokens;
   for (std::size_t at = 0; at < windows->size(); ++at) {
     // A window widens over unchanged text only, up to the windows beside it.
     const uint64_t floor = at > 0 ? (*windows)[at - 1].old_end : 0;
     const uint64_t ceiling = at + 1 < windows->size() ? (*windows)[at + 1].old_start : old.size;
     std::optional<LexTokenList> tokens =
-        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect);
+        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect,
+                              tail_tokens);
     if (!tokens) return std::nullopt;
     relexed.push_back(std::move(*tokens));
   }
