@@ -254,15 +254,7 @@ std::optional<std::string> font_weight_value(std::string_view value) {
 constexpr std::array<std::string_view, 4> RULED_PROPERTIES{"display", "font-family", "font-weight",
                                                            "font-stretch"};
 
-// Whether `rewritten_keyword_value` reads declarations of `property`: those
-// of no other property keep their value and need not be read into slices.
-bool has_keyword_rewrite(std::string_view property) {
-  return std::ranges::any_of(KEYWORD_SETS,
-                             [&](const KeywordSet& set) { return set.property == property; }) ||
-         std::ranges::find(RULED_PROPERTIES, property) != RULED_PROPERTIES.end();
-}
-
-// The properties that `has_keyword_rewrite` lets through, one list.
+// The properties `rewritten_keyword_value` rewrites the values of, one list.
 constexpr auto KEYWORD_PROPERTIES = [] {
   std::array<std::string_view, std::size(KEYWORD_SETS) + RULED_PROPERTIES.size()> names{};
   std::size_t at = 0;
@@ -270,6 +262,12 @@ constexpr auto KEYWORD_PROPERTIES = [] {
   for (const std::string_view name : RULED_PROPERTIES) names[at++] = name;
   return names;
 }();
+
+// Whether `rewritten_keyword_value` reads declarations of `property`: those
+// of no other property keep their value and need not be read into slices.
+bool has_keyword_rewrite(std::string_view property) {
+  return std::ranges::find(KEYWORD_PROPERTIES, property) != KEYWORD_PROPERTIES.end();
+}
 
 // Per pair of bytes, whether a name of `KEYWORD_PROPERTIES` starts with it
 // in some case: a bit per pair, as 16-bit numbers with the first byte high.
