@@ -96,6 +96,8 @@ void minify_pass_by_window(benchmark::State& state) {
   for (auto _ : state) {
     input_bytes = windows = 0;
     for (const std::string& file : files) {
+      // A file without root windows ends the benchmark, not only its own run.
+      if (state.error_occurred()) break;
       lex_cache::with_transform_lex_cache([&] {
         state.PauseTiming();
         const auto spans =
