@@ -373,8 +373,9 @@ StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts style_facts, std:
                                        std::string_view semantic_signature) {
   const uint64_t parse_error_count = style_facts.parse_error_count;
   std::vector<NamedSpan> names = names_of_facts(style_facts);
-  // What the names leave of the facts, and each record that orders them,
-  // goes before the nodes and anchors are made, the most the build holds.
+  // What the names leave of the facts goes now, and the records that order
+  // them once the nodes are made: before the anchors, the most the build
+  // holds.
   style_facts = {};
   std::vector<SortKey> keys;
   keys.reserve(names.size());

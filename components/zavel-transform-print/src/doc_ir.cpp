@@ -893,8 +893,8 @@ std::optional<std::string> printed_source_of_committed_ir(const transform_ir::Tr
     hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
     if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
   }
-  // The refresh would recount the nodes of an IR that is dropped; only its
-  // telemetry is seen.
+  // No refresh runs: it would recount the nodes of an IR that is dropped
+  // here. Its counter still counts one, as the print's telemetry always has.
   transform_ir::count_transform_ir_event(transform_ir::TransformIrTelemetryCounter::Materializations);
   transform_ir::count_transform_ir_event(
       transform_ir::TransformIrTelemetryCounter::MetadataRefreshes);
