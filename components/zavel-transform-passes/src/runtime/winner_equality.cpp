@@ -11,6 +11,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/byte_ranges.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 namespace zavel_transform_passes::runtime::winner_equality {
 namespace {
 
+using helpers::ascii::ascii_lowercase;
 using helpers::byte_ranges::ByteRangeIndex;
 using helpers::byte_ranges::ByteRangeV0;
 using model::TransformWinnerEqualityAbsenceReasonV0;
@@ -168,12 +170,6 @@ struct Pair {
   std::vector<std::string> keys{};
 };
 
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& byte : out) byte = zavel_syntax::keyword::fold_ascii(byte);
-  return out;
-}
-
 // The candidates a pair weighs on one side: those that may match its
 // element, in candidate order, and whether some candidate's match is
 // undecidable whatever the element.
@@ -195,9 +191,11 @@ public:
   void index_properties(const std::set<std::string>& properties, SignatureCache& cache,
                         WinnerCandidateSearchV0 search) {
     search_ = search;
-    for (const std::string& property : properties) by_property_.try_emplace(folded(property));
+    for (const std::string& property : properties) {
+      by_property_.try_emplace(ascii_lowercase(property));
+    }
     for (std::size_t at = 0; at < side_.candidates.size(); ++at) {
-      const auto found = by_property_.find(folded(side_.candidates[at].key.property));
+      const auto found = by_property_.find(ascii_lowercase(side_.candidates[at].key.property));
       if (found != by_property_.end()) found->second.all.push_back(at);
     }
     if (search == WinnerCandidateSearchV0::EveryCandidate) return;
@@ -237,7 +235,7 @@ public:
   /// match its element, gathered in `scratch`; every candidate of the
   /// property when the side was indexed to search them all.
   PairCandidates candidates_for(const Pair& pair, std::vector<std::size_t>& scratch) const {
-    const auto found = by_property_.find(folded(pair.property));
+    const auto found = by_property_.find(ascii_lowercase(pair.property));
     if (found == by_property_.end()) return {};
     const PropertyCandidates& index = found->second;
     if (search_ == WinnerCandidateSearchV0::EveryCandidate) return {index.all};
