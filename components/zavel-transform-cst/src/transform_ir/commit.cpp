@@ -437,6 +437,7 @@ std::optional<uint64_t> first_block_open_of_text(std::string_view language, std:
   // another: the ranges and kinds go into storage the thread keeps, not a
   // list of tokens with their texts made for each rule.
   thread_local std::vector<RangeToken> storage;
+  constexpr std::size_t KEPT_TOKEN_CAPACITY = 1 << 16;
   const RangeTokenSink::Grow grow = [](void* owner, RangeToken* tokens, std::size_t made,
                                        std::size_t capacity) {
     auto& kept = *static_cast<std::vector<RangeToken>*>(owner);
@@ -451,12 +452,16 @@ std::optional<uint64_t> first_block_open_of_text(std::string_view language, std:
   tokenizer.tokenize();
   const std::span<const RangeToken> tokens(tokenizer.tokens().data(), tokenizer.tokens().size());
   const auto open = std::ranges::find(tokens, SyntaxKind::LeftBrace, &RangeToken::kind);
-  if (open == tokens.end()) return std::nullopt;
   const bool closes =
-      std::ranges::find(std::next(open), tokens.end(), SyntaxKind::RightBrace, &RangeToken::kind) !=
-      tokens.end();
-  if (!closes) return std::nullopt;
-  return open->range.start;
+      open != tokens.end() && std::ranges::find(std::next(open), tokens.end(),
+                                                SyntaxKind::RightBrace,
+                                                &RangeToken::kind) != tokens.end();
+  const std::optional<uint64_t> start =
+      closes ? std::optional<uint64_t>(open->range.start) : std::nullopt;
+  // Storage grown large (by one huge rule) is let go of, so that what the
+  // thread keeps stays small.
+  if (storage.capacity() > KEPT_TOKEN_CAPACITY) storage = {};
+  return start;
 }
 
 /// The nearest rule above `id`, not counting `id` itself. A parent chain
