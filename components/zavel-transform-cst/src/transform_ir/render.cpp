@@ -1,13 +1,12 @@
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
 
+#include "base/src/common_affix.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <variant>
@@ -22,42 +21,6 @@ using zavel_syntax::utf8::trim_white_space;
 tl::unexpected<IrRenderErrorV0> render_error(IrRenderErrorKindV0 kind,
                                              std::vector<uint64_t> numbers) {
   return tl::make_unexpected(IrRenderErrorV0{.kind = kind, .numbers = std::move(numbers)});
-}
-
-// Texts are compared eight bytes at a time: a sheet that is reprinted much
-// as it was written shares most of each rule with its new text, and a loop
-// over the bytes of every rule was a good part of printing it.
-static_assert(std::endian::native == std::endian::little, "words read with their first byte low");
-
-uint64_t word_at(std::string_view text, std::size_t at) {
-  uint64_t word = 0;
-  std::memcpy(&word, text.data() + at, sizeof word);
-  return word;
-}
-
-/// The number of leading bytes `a` and `b` share.
-uint64_t shared_prefix_length(std::string_view a, std::string_view b) {
-  const std::size_t limit = std::min(a.size(), b.size());
-  std::size_t length = 0;
-  for (; length + 8 <= limit; length += 8) {
-    const uint64_t differing = word_at(a, length) ^ word_at(b, length);
-    if (differing != 0) return length + static_cast<uint64_t>(std::countr_zero(differing)) / 8;
-  }
-  while (length < limit && a[length] == b[length]) ++length;
-  return length;
-}
-
-/// The number of trailing bytes `a` and `b` share, at most `limit`, which
-/// is at most the size of either.
-uint64_t shared_suffix_length(std::string_view a, std::string_view b, uint64_t limit) {
-  uint64_t length = 0;
-  for (; length + 8 <= limit; length += 8) {
-    const uint64_t differing =
-        word_at(a, a.size() - length - 8) ^ word_at(b, b.size() - length - 8);
-    if (differing != 0) return length + static_cast<uint64_t>(std::countl_zero(differing)) / 8;
-  }
-  while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
-  return length;
 }
 
 /// The source text [`start`, `end`) copied on behalf of `id`.
@@ -552,10 +515,10 @@ dirty_node_text_projection(const TransformIrV0& ir, IrNodeIdV0 id, std::string_v
     return length;
   };
   const uint64_t prefix = shared_whole_characters(
-      shared_prefix_length(*source, replacement),
+      base::common_prefix_length(*source, replacement),
       [&](uint64_t at) { return is_boundary(*source, at) && is_boundary(replacement, at); });
   const uint64_t suffix_room = std::min(source->size(), replacement.size()) - prefix;
-  uint64_t suffix = shared_suffix_length(*source, replacement, suffix_room);
+  uint64_t suffix = base::common_suffix_length(*source, replacement, suffix_room);
   suffix = shared_whole_characters(suffix, [&](uint64_t length) {
     return is_boundary(*source, source->size() - length) &&
            is_boundary(replacement, replacement.size() - length);

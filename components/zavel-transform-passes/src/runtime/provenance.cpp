@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 
+#include "base/src/common_affix.hpp"
 #include "blake3/src/blake3.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
@@ -12,39 +13,12 @@ namespace {
 
 using Span = TransformProvenanceMutationSpanV0;
 
-// Texts are compared a block at a time, which memcmp does far faster than a
-// byte loop; the bytes of the block that differs are then read one by one.
-constexpr std::size_t COMPARE_BLOCK = 64;
-
-// How many leading bytes `a` and `b` share.
-std::size_t common_prefix(std::string_view a, std::string_view b) {
-  const std::size_t shorter = std::min(a.size(), b.size());
-  std::size_t at = 0;
-  while (at + COMPARE_BLOCK <= shorter &&
-         std::memcmp(a.data() + at, b.data() + at, COMPARE_BLOCK) == 0) {
-    at += COMPARE_BLOCK;
-  }
-  while (at < shorter && a[at] == b[at]) ++at;
-  return at;
-}
-
-// How many trailing bytes `a` and `b` share, at most `limit`.
-std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
-  std::size_t length = 0;
-  while (length + COMPARE_BLOCK <= limit &&
-         std::memcmp(a.data() + a.size() - length - COMPARE_BLOCK,
-                     b.data() + b.size() - length - COMPARE_BLOCK, COMPARE_BLOCK) == 0) {
-    length += COMPARE_BLOCK;
-  }
-  while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
-  return length;
-}
-
 // The span between the common prefix and the common suffix of `a` and `b`,
 // which never overlap; source offsets into `a`, generated ones into `b`.
 Span trimmed_difference(std::string_view a, std::string_view b) {
-  const std::size_t prefix = common_prefix(a, b);
-  const std::size_t suffix = common_suffix(a, b, std::min(a.size(), b.size()) - prefix);
+  const std::size_t prefix = base::common_prefix_length(a, b);
+  const std::size_t suffix =
+      base::common_suffix_length(a, b, std::min(a.size(), b.size()) - prefix);
   return {.source_span_start = prefix,
           .source_span_end = a.size() - suffix,
           .generated_span_start = prefix,
