@@ -570,6 +570,29 @@ bool decided_beyond_lookahead(const LexTokenList& tokens, std::size_t first) {
   return is_url_name(tokens[at]);
 }
 
+// Whether `text`, lexed on its own in `dialect` into `lexed` (storage kept
+// from call to call), begins with the `count` tokens `token_at` gives, each
+// `shift` bytes further on than the lexer puts it; with `whole`, holds
+// those and no more.
+template <class TokenAt>
+bool lexes_into(std::string_view text, StyleDialect dialect, std::size_t count, TokenAt token_at,
+                uint64_t shift, bool whole, std::vector<zavel_parser::lex::Token>& lexed) {
+  zavel_parser::lex::Tokenizer<> tokenizer(text, dialect, nullptr,
+                                          zavel_parser::lex::SourceStart::Statements,
+                                          std::move(lexed));
+  tokenizer.tokenize();
+  lexed = tokenizer.take_tokens();
+  if (whole ? lexed.size() != count : lexed.size() < count) return false;
+  for (std::size_t at = 0; at < count; ++at) {
+    const auto token = token_at(at);
+    if (lexed[at].kind != token.kind || lexed[at].range.start + shift != token.range.start ||
+        lexed[at].range.end + shift != token.range.end) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // How far past a token's end the lexer may read to end it, beyond
 // "!important", a unicode range or an escape; white space after that is
 // read to its end as well, as "url(" reads it.
@@ -593,23 +616,9 @@ bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& 
     ++end;
   }
   const uint64_t start = window.new_start + relexed[from].range.start;
-  zavel_parser::lex::Tokenizer<> tokenizer(new_text.substr(start, end - start), dialect, nullptr,
-                                          zavel_parser::lex::SourceStart::Statements,
-                                          std::move(scratch));
-  tokenizer.tokenize();
-  scratch = tokenizer.take_tokens();
-  const uint64_t shift = start - window.new_start;
-  const std::size_t count = relexed.size() - from;
-  if (scratch.size() < count) return false;
-  for (std::size_t at = 0; at < count; ++at) {
-    const LexToken& own = relexed[from + at];
-    const zavel_parser::lex::Token& again = scratch[at];
-    if (again.kind != own.kind || again.range.start + shift != own.range.start ||
-        again.range.end + shift != own.range.end) {
-      return false;
-    }
-  }
-  return true;
+  return lexes_into(
+      new_text.substr(start, end - start), dialect, relexed.size() - from,
+      [&](std::size_t at) { return relexed[from + at]; }, start - window.new_start, false, scratch);
 }
 
 // The indexes of the first and the last old token inside a window; none
@@ -929,18 +938,10 @@ struct LexTokenListBuilder {
       const StoredToken* near_end = last;
       while (near_end > first && (near_end - 1)->range.end > settled) --near_end;
       const uint32_t from = near_end->range.start;
-      zavel_parser::lex::Tokenizer<> tokenizer(
-          std::string_view(run->bytes + from, end - from), dialect, nullptr,
-          zavel_parser::lex::SourceStart::Statements, std::move(relexed_end));
-      tokenizer.tokenize();
-      relexed_end = tokenizer.take_tokens();
-      const std::span<const StoredToken> kept(near_end, last + 1);
-      if (!std::ranges::equal(relexed_end, kept,
-                              [&](const zavel_parser::lex::Token& again, const StoredToken& token) {
-                                return again.kind == token.kind &&
-                                       again.range.start + from == token.range.start &&
-                                       again.range.end + from == token.range.end;
-                              })) {
+      if (!lexes_into(
+              std::string_view(run->bytes + from, end - from), dialect,
+              static_cast<std::size_t>(last + 1 - near_end),
+              [near_end](std::size_t at) { return near_end[at]; }, from, true, relexed_end)) {
         return std::nullopt;
       }
     }
