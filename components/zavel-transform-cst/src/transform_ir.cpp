@@ -102,6 +102,14 @@ std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
   return ordered;
 }
 
+std::span<const IrNodeIdV0> in_document_order(const TransformIrV0& ir,
+                                              std::span<const IrNodeIdV0> ids,
+                                              std::vector<IrNodeIdV0>& sorted) {
+  if (is_in_document_order(ir, ids)) return ids;
+  sorted = nodes_in_document_order(ir, ids);
+  return sorted;
+}
+
 std::optional<uint64_t> find_text_from(std::string_view text, std::string_view needle,
                                        uint64_t from) {
   if (from > text.size()) return std::nullopt;

@@ -201,6 +201,13 @@ bool is_in_document_order(const TransformIrV0& ir, std::span<const IrNodeIdV0> i
 std::vector<IrNodeIdV0> nodes_in_document_order(const TransformIrV0& ir,
                                                 std::span<const IrNodeIdV0> ids);
 
+/// `ids` in document order: `ids` themselves when they are (as every list of
+/// a lowered IR is), else sorted into `sorted`. Placing a sheet's nodes
+/// reads every child list, which a copy each would double.
+std::span<const IrNodeIdV0> in_document_order(const TransformIrV0& ir,
+                                              std::span<const IrNodeIdV0> ids,
+                                              std::vector<IrNodeIdV0>& sorted);
+
 /// Whether [`start`, `end`) is a range of `text` whose ends are character
 /// boundaries (the end of the text counts as one). Inline, since printing
 /// asks it of every piece it copies.

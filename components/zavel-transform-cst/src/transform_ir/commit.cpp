@@ -641,7 +641,8 @@ IrRenderResultV0<void> assign_direct_original_subtree_spans(const TransformIrV0&
   if (node.start < source_start || node.end < source_start) return unplaced(id, id);
   spans[id] = IrByteSpanV0{printed_start + (node.start - source_start),
                            printed_start + (node.end - source_start)};
-  for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
+  std::vector<IrNodeIdV0> sorted;
+  for (IrNodeIdV0 child : in_document_order(ir, node_children(ir, node), sorted)) {
     if (auto placed =
             assign_direct_original_subtree_spans(ir, child, printed_start, source_start, spans);
         !placed) {
@@ -664,7 +665,8 @@ assign_projected_original_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id,
   if (start && end) {
     if (*end > replacement.size() || *end < *start) return unplaced(id, id);
     spans[id] = IrByteSpanV0{printed_start + *start, printed_start + *end};
-    for (IrNodeIdV0 child : nodes_in_document_order(ir, node_children(ir, node))) {
+    std::vector<IrNodeIdV0> sorted;
+    for (IrNodeIdV0 child : in_document_order(ir, node_children(ir, node), sorted)) {
       if (auto placed = assign_projected_original_subtree_spans(
               ir, child, printed_start, projection, source_start, replacement, replacement_blocks,
               spans, render);
@@ -713,12 +715,8 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   NewTextBlocks region_blocks(ir, id, region, true, render);
   uint64_t cursor = 0;
   std::optional<std::pair<IrNodeIdV0, IrByteSpanV0>> previous;
-  // A lowered IR's lists are in document order already and are read in
-  // place: placing a sheet's nodes would otherwise copy every list once.
-  const std::span<const IrNodeIdV0> listed = node_children(ir, ir.nodes[id]);
   std::vector<IrNodeIdV0> sorted;
-  if (!is_in_document_order(ir, listed)) sorted = nodes_in_document_order(ir, listed);
-  for (IrNodeIdV0 child : sorted.empty() ? listed : std::span<const IrNodeIdV0>(sorted)) {
+  for (IrNodeIdV0 child : in_document_order(ir, node_children(ir, ir.nodes[id]), sorted)) {
     IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, region_blocks, cursor, render);
     if (!located && previous && is_unedited_twin_of(ir, previous->first, child)) {

@@ -47,8 +47,8 @@ bool is_spliced_copy(const TransformIrV0& ir, const IrNodeV0& node) {
 std::span<const IrNodeIdV0> printed_children(const TransformIrV0& ir, IrNodeIdV0 id,
                                              std::vector<IrNodeIdV0>& sorted) {
   const std::span<const IrNodeIdV0> children = node_children(ir, ir.nodes[id]);
-  if (is_in_document_order(ir, children) && std::ranges::find(children, id) == children.end()) {
-    return children;
+  if (std::ranges::find(children, id) == children.end()) {
+    return in_document_order(ir, children, sorted);
   }
   sorted = nodes_in_document_order(ir, children);
   std::erase(sorted, id);
