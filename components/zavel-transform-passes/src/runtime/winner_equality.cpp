@@ -255,12 +255,15 @@ public:
   /// error when the sheet's layers cannot be told.
   tl::expected<std::optional<int32_t>, zavel_semantic::layer_tree::UnresolvedLayerTopology>
   layer_ordinal(const SemanticDeclarationCandidateV0& candidate) {
-    if (!side_.layer_order && !layer_order_) {
-      layer_order_ = zavel_semantic::summarize_style_layer_order_from_source(
-          side_.ir ? std::string_view(side_.ir->source) : std::string_view(), dialect_);
+    if (!layers_) {
+      if (side_.layer_order) {
+        layers_.emplace(*side_.layer_order);
+      } else {
+        layers_.emplace(zavel_semantic::summarize_style_layer_order_from_source(
+            side_.ir ? std::string_view(side_.ir->source) : std::string_view(), dialect_));
+      }
     }
-    return zavel_semantic::layer_tree::layer_ordinal_for_byte_span(
-        side_.layer_order ? *side_.layer_order : *layer_order_, candidate.start, candidate.end);
+    return layers_->ordinal_for_byte_span(candidate.start, candidate.end);
   }
 
 private:
@@ -276,7 +279,7 @@ private:
   // By folded property: the pairs' properties only.
   std::unordered_map<std::string, PropertyCandidates> by_property_;
   std::vector<const ReadSelector*> reads_{};
-  std::optional<StyleLayerIndexV0> layer_order_{};
+  std::optional<zavel_semantic::layer_tree::LayerOrdinalLocator> layers_{};
 };
 
 struct Driven {
