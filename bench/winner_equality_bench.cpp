@@ -48,4 +48,32 @@ BENCHMARK(BM_WinnerEqualityNestingUnwrap)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond);
 
+// The same rules, each in an @layer block of its own: every candidate a pair
+// weighs asks for the layer that holds it, among as many blocks as rules.
+// Same goal: linear in the number of rules.
+void BM_WinnerEqualityLayeredNestingUnwrap(benchmark::State& state) {
+  std::string sheet;
+  const auto rules = static_cast<std::size_t>(state.range(0));
+  for (std::size_t i = 0; i < rules; ++i) {
+    sheet += "@layer l" + std::to_string(i) + " { .c" + std::to_string(i) +
+             " { color: red; margin: 0; & .t { color: blue; } &:hover { color: green; } } }\n";
+  }
+  const TransformPassKind passes[] = {TransformPassKind::NestingUnwrap};
+  std::size_t obligations = 0;
+  for (auto _ : state) {
+    const auto summary =
+        executor::execute_transform_passes_on_source_with_dialect(sheet, StyleDialect::Css, passes);
+    obligations = summary.winner_equality_obligations.size();
+    benchmark::DoNotOptimize(summary);
+  }
+  if (obligations == 0) state.SkipWithError("no winner equality ran");
+  state.counters["obligations"] = static_cast<double>(obligations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sheet.size()));
+}
+BENCHMARK(BM_WinnerEqualityLayeredNestingUnwrap)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -7,8 +7,10 @@
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace zavel_semantic::layer_tree {
@@ -336,23 +338,110 @@ LayerOrderSummary summarize_layer_order_from_cst(std::string_view /*source*/,
 
 tl::expected<std::optional<int32_t>, UnresolvedLayerTopology>
 layer_ordinal_for_byte_span(const StyleLayerIndexV0& index, uint64_t start, uint64_t end) {
+  return LayerOrdinalLocator(index).ordinal_for_byte_span(start, end);
+}
+
+LayerOrdinalLocator::LayerOrdinalLocator(const StyleLayerIndexV0& index) {
   if (!index.topology_complete) {
-    return tl::make_unexpected(
-        UnresolvedLayerTopology{.unresolved_topology_count = index.unresolved_topology_count});
+    unresolved_ =
+        UnresolvedLayerTopology{.unresolved_topology_count = index.unresolved_topology_count};
+    return;
   }
-  const StyleLayerBlockBindingV0* deepest = nullptr;
-  for (const StyleLayerBlockBindingV0& binding : index.block_bindings) {
-    if (binding.byte_span.start > start || binding.byte_span.end < end) continue;
-    if (deepest == nullptr || binding.nesting_depth >= deepest->nesting_depth) deepest = &binding;
+  const std::vector<StyleLayerBlockBindingV0>& bindings = index.block_bindings;
+  assert(bindings.size() < std::numeric_limits<uint32_t>::max() && "binding numbers fit 32 bits");
+  depths_.reserve(bindings.size());
+  ordinals_.reserve(bindings.size());
+  for (const StyleLayerBlockBindingV0& binding : bindings) {
+    depths_.push_back(binding.nesting_depth);
+    ordinals_.push_back(static_cast<int32_t>(
+        std::min<uint64_t>(binding.cascade_rank, static_cast<uint64_t>(MAX_LAYER_ORDINAL))));
+    ends_.push_back(binding.byte_span.end);
+  }
+  std::ranges::sort(ends_);
+  ends_.erase(std::unique(ends_.begin(), ends_.end()), ends_.end());
+  std::vector<uint32_t> by_start(bindings.size());
+  std::iota(by_start.begin(), by_start.end(), uint32_t{0});
+  std::ranges::sort(by_start, {}, [&](uint32_t at) { return bindings[at].byte_span.start; });
+  nodes_.push_back({});
+  std::size_t levels = 1;
+  for (std::size_t width = 1; width < ends_.size(); width *= 2) ++levels;
+  nodes_.reserve(1 + bindings.size() * levels);
+  starts_.reserve(bindings.size());
+  versions_.reserve(bindings.size() + 1);
+  versions_.push_back(0);
+  for (const uint32_t at : by_start) {
+    const ParserByteSpanV0 span = bindings[at].byte_span;
+    const auto leaf =
+        static_cast<uint32_t>(std::ranges::lower_bound(ends_, span.end) - ends_.begin());
+    starts_.push_back(span.start);
+    versions_.push_back(insert(versions_.back(), leaf, at + 1));
+  }
+}
+
+uint32_t LayerOrdinalLocator::better(uint32_t a, uint32_t b) const {
+  if (a == 0 || b == 0) return a == 0 ? b : a;
+  return std::pair(depths_[a - 1], a) < std::pair(depths_[b - 1], b) ? b : a;
+}
+
+uint32_t LayerOrdinalLocator::insert(uint32_t root, uint32_t leaf, uint32_t binding) {
+  // Every node on the leaf's path gains the binding: the best of a node
+  // only grows, so a copy's best is the better of its old best and the
+  // binding, and the nodes off the path are shared.
+  const auto copy = [&](uint32_t of) {
+    const Node old = nodes_[of];
+    nodes_.push_back({.left = old.left, .right = old.right, .best = better(old.best, binding)});
+    return static_cast<uint32_t>(nodes_.size() - 1);
+  };
+  const uint32_t top = copy(root);
+  uint32_t at = top;
+  uint32_t old = root;
+  std::size_t low = 0;
+  std::size_t high = ends_.size();
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    const bool left = leaf < middle;
+    old = left ? nodes_[old].left : nodes_[old].right;
+    const uint32_t child = copy(old);
+    (left ? nodes_[at].left : nodes_[at].right) = child;
+    (left ? high : low) = middle;
+    at = child;
+  }
+  return top;
+}
+
+tl::expected<std::optional<int32_t>, UnresolvedLayerTopology>
+LayerOrdinalLocator::ordinal_for_byte_span(uint64_t start, uint64_t end) const {
+  if (unresolved_) return tl::make_unexpected(*unresolved_);
+  // The bindings that hold the span start at or before it, which is a
+  // version of the tree, and end at or after it, which is a run of leaves.
+  const std::size_t started =
+      static_cast<std::size_t>(std::ranges::upper_bound(starts_, start) - starts_.begin());
+  const std::size_t from =
+      static_cast<std::size_t>(std::ranges::lower_bound(ends_, end) - ends_.begin());
+  uint32_t best = 0;
+  uint32_t at = versions_.empty() ? 0 : versions_[started];
+  std::size_t low = 0;
+  std::size_t high = ends_.size();
+  while (at != 0 && from < high) {
+    if (from <= low) {
+      best = better(best, nodes_[at].best);
+      break;
+    }
+    const std::size_t middle = low + (high - low) / 2;
+    if (from < middle) {
+      best = better(best, nodes_[nodes_[at].right].best);
+      at = nodes_[at].left;
+      high = middle;
+    } else {
+      at = nodes_[at].right;
+      low = middle;
+    }
   }
   // Starts as an empty ordinal, the answer for an unlayered span. (One value
   // changed in place: returning a disengaged optional into the expected
   // trips a false uninitialised-read warning.)
   tl::expected<std::optional<int32_t>, UnresolvedLayerTopology> ordinal;
-  if (deepest != nullptr) {
-    ordinal->emplace(static_cast<int32_t>(
-        std::min<uint64_t>(deepest->cascade_rank, static_cast<uint64_t>(MAX_LAYER_ORDINAL))));
-  }
+  if (best != 0) ordinal->emplace(ordinals_[best - 1]);
   return ordinal;
 }
 

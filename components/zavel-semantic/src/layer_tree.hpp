@@ -117,8 +117,47 @@ inline constexpr int32_t MAX_LAYER_ORDINAL = 2147483646;
 /// layer block of `index` that holds the span [start, end) (the later
 /// binding on equal depth); none when no block holds it. Refused when the
 /// index's topology is not complete, since any span might then lie in an
-/// unknown layer.
+/// unknown layer. Builds a `LayerOrdinalLocator` for the one span: a caller
+/// with many spans keeps one instead.
 tl::expected<std::optional<int32_t>, UnresolvedLayerTopology>
 layer_ordinal_for_byte_span(const StyleLayerIndexV0& index, uint64_t start, uint64_t end);
+
+/// `layer_ordinal_for_byte_span` of one index for many spans: built in
+/// O(n log n) for n bindings, each answer in O(log n), so that the spans of
+/// every declaration of a sheet with thousands of `@layer` blocks cost
+/// n log n and not n². Exact for any bindings, nested, disjoint or
+/// crossing. Immutable after construction; it keeps its own copy of what
+/// it reads, so the index need not outlive it.
+class LayerOrdinalLocator {
+public:
+  explicit LayerOrdinalLocator(const StyleLayerIndexV0& index);
+
+  tl::expected<std::optional<int32_t>, UnresolvedLayerTopology>
+  ordinal_for_byte_span(uint64_t start, uint64_t end) const;
+
+private:
+  // A node of a persistent segment tree over the distinct binding ends:
+  // the version of the first p bindings by start holds those bindings, and
+  // a node the best of the bindings under it. Node 0 is the empty tree, its
+  // own children; `best` is a binding number, 1-based, 0 for none.
+  struct Node {
+    uint32_t left = 0;
+    uint32_t right = 0;
+    uint32_t best = 0;
+  };
+
+  // The better of two binding numbers: the deeper, then the later.
+  uint32_t better(uint32_t a, uint32_t b) const;
+  // The root of `root` with binding number `binding` added at leaf `leaf`.
+  uint32_t insert(uint32_t root, uint32_t leaf, uint32_t binding);
+
+  std::optional<UnresolvedLayerTopology> unresolved_{};
+  std::vector<uint64_t> depths_{};    // by binding, in index order
+  std::vector<int32_t> ordinals_{};   // by binding, clamped
+  std::vector<uint64_t> starts_{};    // of the bindings in order of start
+  std::vector<uint64_t> ends_{};      // distinct, ascending: the tree's leaves
+  std::vector<uint32_t> versions_{};  // the root holding the first p bindings by start
+  std::vector<Node> nodes_{};
+};
 
 }  // namespace zavel_semantic::layer_tree

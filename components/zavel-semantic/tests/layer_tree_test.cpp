@@ -211,6 +211,70 @@ TEST(LayerOrdinal, RefusesEverySpanOfAnIncompleteTopologyAndClampsRanks) {
   EXPECT_EQ(layer_ordinal_for_byte_span(huge, 2, 3).value(), MAX_LAYER_ORDINAL);
 }
 
+TEST(LayerOrdinal, AnswersEveryRuleOfASheetOfThousandsOfLayerBlocks) {
+  // Block i carries layer li and holds the sub-layer li.in, so the ranks run
+  // l0.in 0, l0 1, l1.in 2, ...; an unlayered rule follows every block.
+  constexpr std::size_t BLOCKS = 3000;
+  struct Rule {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::optional<int32_t> ordinal;
+  };
+  std::string sheet;
+  std::vector<Rule> rules;
+  const auto add_rule = [&](std::string_view text, std::optional<int32_t> ordinal) {
+    rules.push_back({sheet.size(), sheet.size() + text.size(), ordinal});
+    sheet += text;
+  };
+  for (std::size_t i = 0; i < BLOCKS; ++i) {
+    const auto rank = static_cast<int32_t>(2 * i);
+    sheet += "@layer l" + std::to_string(i) + " { ";
+    add_rule(".a{color:red}", rank + 1);
+    sheet += " @layer in { ";
+    add_rule(".b{color:blue}", rank);
+    sheet += " } } ";
+    add_rule(".c{color:green}", std::nullopt);
+    sheet += "\n";
+  }
+  const zavel_parser::parse::ParseResult parsed =
+      zavel_parser::parse::parse(sheet, StyleDialect::Css);
+  const LayerOrdinalLocator locator(
+      summarize_style_context_index(sheet, parsed.syntax()->root()).layer_index);
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    const auto ordinal = locator.ordinal_for_byte_span(rules[r].start, rules[r].end);
+    ASSERT_TRUE(ordinal.has_value()) << r;
+    ASSERT_EQ(*ordinal, rules[r].ordinal) << "rule " << r;
+  }
+}
+
+TEST(LayerOrdinal, TakesTheDeepestThenTheLaterOfBindingsThatNestCrossOrTouch) {
+  types::StyleLayerIndexV0 index;
+  const auto bind = [&](uint64_t start, uint64_t end, uint64_t depth, uint64_t rank) {
+    index.block_bindings.push_back({.context_id = "layer:" + std::to_string(rank),
+                                    .cascade_rank = rank,
+                                    .nesting_depth = depth,
+                                    .byte_span = {.start = start, .end = end}});
+  };
+  bind(0, 100, 0, 5);
+  bind(10, 50, 1, 1);
+  bind(10, 50, 1, 2);  // the same block twice: the later one
+  bind(40, 80, 2, 3);  // crosses the two before it
+  bind(80, 90, 0, 7);  // touches the one before it
+  struct Case {
+    uint64_t start;
+    uint64_t end;
+    std::optional<int32_t> ordinal;
+  };
+  const Case cases[] = {{20, 30, 2}, {45, 48, 3}, {60, 70, 3},   {80, 80, 3},
+                        {85, 86, 7}, {0, 100, 5}, {95, 120, {}}, {100, 100, 5}};
+  const LayerOrdinalLocator locator(index);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+    EXPECT_EQ(locator.ordinal_for_byte_span(c.start, c.end).value(), c.ordinal);
+    EXPECT_EQ(layer_ordinal_for_byte_span(index, c.start, c.end).value(), c.ordinal);
+  }
+}
+
 TEST(CascadeRanks, FollowFirstMentionThenNameAndPutChildrenFirst) {
   LayerNodeDrafts nodes;
   const auto add = [&](std::string name, std::optional<std::string> parent, uint64_t order) {

@@ -201,6 +201,34 @@ TEST(CascadeProof, StalePrefixRemovalHasAnObligationPerCandidateTheDefaultFinds)
   EXPECT_EQ(obligations[0].source_span_start, 2u);
 }
 
+TEST(CascadeProof, RepeatedStalePrefixesHaveTheObligationsOfTheirOwnCandidates) {
+  // The repeats of one prefixed declaration share all but their spans; the
+  // others (another value, importance or property) have their own proofs.
+  const std::string source = "a{-webkit-transform:none;transform:none}"
+                             "b{-webkit-transform:none;transform:none}"
+                             "c{-webkit-transform:none!important;transform:none!important}"
+                             "d{-webkit-transform:scale(2);transform:scale(2)}"
+                             "e{-webkit-transform:none;transform:none}"
+                             "f{-moz-appearance:none;appearance:none}";
+  const auto obligations = collect_cascade_proof_obligations_for_pass_input(
+      "stale-prefix-removal", Kind::StalePrefixRemoval, source, zavel_syntax::StyleDialect::Css, {},
+      nullptr);
+  const auto candidates =
+      pass_collectors::default_transform_pass_collectors()
+          .stale_vendor_prefixes->collect_stale_vendor_prefix_removal_proof_candidates_from_source(
+              source, zavel_syntax::StyleDialect::Css);
+  ASSERT_EQ(candidates.size(), 6u);
+  ASSERT_EQ(obligations.size(), candidates.size());
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(obligations[c],
+              stale_prefix_removal_obligation(
+                  "stale-prefix-removal", candidates[c].prefixed_start, candidates[c].prefixed_end,
+                  candidates[c].prefixed_property, candidates[c].unprefixed_property,
+                  candidates[c].value, candidates[c].important));
+  }
+}
+
 }  // namespace
 }  // namespace cascade_proof_test
 }  // namespace zavel_transform_passes::runtime::cascade_proof

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace zavel_transform_passes::runtime::cascade_proof {
@@ -422,12 +424,30 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
   }
   if (kind == Kind::StalePrefixRemoval) {
     if (!collectors.stale_vendor_prefixes) return obligations;
-    for (const auto& candidate :
-         collectors.stale_vendor_prefixes
-             ->collect_stale_vendor_prefix_removal_proof_candidates_from_source(source, dialect)) {
-      obligations.push_back(stale_prefix_removal_obligation(
-          pass_id, candidate.prefixed_start, candidate.prefixed_end, candidate.prefixed_property,
-          candidate.unprefixed_property, candidate.value, candidate.important));
+    const std::vector<pass_collectors::StaleVendorPrefixRemovalProofCandidateV0> candidates =
+        collectors.stale_vendor_prefixes
+            ->collect_stale_vendor_prefix_removal_proof_candidates_from_source(source, dialect);
+    // A sheet repeats its prefixed declarations rule after rule, and their
+    // obligations differ only by span: each distinct one is proved, looked up
+    // in the ledger and written once, and copied for its repeats.
+    using Declaration = std::tuple<std::string_view, std::string_view, std::string_view, bool>;
+    std::map<Declaration, std::size_t> proved;  // the index of its first obligation
+    obligations.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+      const auto [first, is_new] =
+          proved.try_emplace({candidate.prefixed_property, candidate.unprefixed_property,
+                              candidate.value, candidate.important},
+                             obligations.size());
+      if (is_new) {
+        obligations.push_back(stale_prefix_removal_obligation(
+            pass_id, candidate.prefixed_start, candidate.prefixed_end, candidate.prefixed_property,
+            candidate.unprefixed_property, candidate.value, candidate.important));
+        continue;
+      }
+      TransformCascadeProofObligationV0 repeat = obligations[first->second];
+      repeat.source_span_start = candidate.prefixed_start;
+      repeat.source_span_end = candidate.prefixed_end;
+      obligations.push_back(std::move(repeat));
     }
     return obligations;
   }

@@ -190,7 +190,6 @@ public:
   /// only candidates that name something its element has.
   void index_properties(const std::set<std::string>& properties, SignatureCache& cache,
                         WinnerCandidateSearchV0 search) {
-    search_ = search;
     for (const std::string& property : properties) {
       by_property_.try_emplace(ascii_lowercase(property));
     }
@@ -233,12 +232,14 @@ public:
 
   /// The candidates of the pair's property (ASCII case folded) that may
   /// match its element, gathered in `scratch`; every candidate of the
-  /// property when the side was indexed to search them all.
-  PairCandidates candidates_for(const Pair& pair, std::vector<std::size_t>& scratch) const {
+  /// property when `search` asks for every one (the side was then indexed
+  /// with the same `search`).
+  PairCandidates candidates_for(const Pair& pair, WinnerCandidateSearchV0 search,
+                                std::vector<std::size_t>& scratch) const {
     const auto found = by_property_.find(ascii_lowercase(pair.property));
     if (found == by_property_.end()) return {};
     const PropertyCandidates& index = found->second;
-    if (search_ == WinnerCandidateSearchV0::EveryCandidate) return {index.all};
+    if (search == WinnerCandidateSearchV0::EveryCandidate) return {index.all};
     scratch.assign(index.unkeyed.begin(), index.unkeyed.end());
     for (const std::string& key : pair.keys) {
       if (const auto bucket = index.keyed.find(key); bucket != index.keyed.end())
@@ -254,12 +255,15 @@ public:
   /// error when the sheet's layers cannot be told.
   tl::expected<std::optional<int32_t>, zavel_semantic::layer_tree::UnresolvedLayerTopology>
   layer_ordinal(const SemanticDeclarationCandidateV0& candidate) {
-    if (!side_.layer_order && !layer_order_) {
-      layer_order_ = zavel_semantic::summarize_style_layer_order_from_source(
-          side_.ir ? std::string_view(side_.ir->source) : std::string_view(), dialect_);
+    if (!layers_) {
+      if (side_.layer_order) {
+        layers_.emplace(*side_.layer_order);
+      } else {
+        layers_.emplace(zavel_semantic::summarize_style_layer_order_from_source(
+            side_.ir ? std::string_view(side_.ir->source) : std::string_view(), dialect_));
+      }
     }
-    return zavel_semantic::layer_tree::layer_ordinal_for_byte_span(
-        side_.layer_order ? *side_.layer_order : *layer_order_, candidate.start, candidate.end);
+    return layers_->ordinal_for_byte_span(candidate.start, candidate.end);
   }
 
 private:
@@ -274,9 +278,8 @@ private:
   };
   // By folded property: the pairs' properties only.
   std::unordered_map<std::string, PropertyCandidates> by_property_;
-  WinnerCandidateSearchV0 search_ = WinnerCandidateSearchV0::Indexed;
   std::vector<const ReadSelector*> reads_{};
-  std::optional<StyleLayerIndexV0> layer_order_{};
+  std::optional<zavel_semantic::layer_tree::LayerOrdinalLocator> layers_{};
 };
 
 struct Driven {
@@ -474,7 +477,7 @@ private:
     std::vector<CascadeDeclaration> declarations;
     const uint32_t base = environment_ ? environment_->stylesheet_source_order_base : 0;
     uint32_t collected = 0;
-    const PairCandidates found = side.candidates_for(pair, scratch_);
+    const PairCandidates found = side.candidates_for(pair, search_, scratch_);
     if (found.undecidable) {
       push_unique(absences, specificity_inexact());
       push_unique(absences, winner_not_definite(Axis::Specificity));
@@ -631,7 +634,7 @@ private:
     std::vector<Seed> seeds;
     const uint32_t base = environment_ ? environment_->stylesheet_source_order_base : 0;
     std::map<std::string, uint32_t> repeats;
-    const PairCandidates found = side.candidates_for(pair, scratch_);
+    const PairCandidates found = side.candidates_for(pair, search_, scratch_);
     if (found.undecidable) return std::nullopt;
     for (const std::size_t at : found.indices) {
       const SemanticDeclarationCandidateV0& candidate = side.candidates()[at];
