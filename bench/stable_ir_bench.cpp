@@ -10,6 +10,7 @@
 #include "zavel-transform-cst/src/cst_artifact.hpp"
 #include "zavel-transform-cst/src/rewrite_verification.hpp"
 #include "zavel-transform-cst/src/stable_ir.hpp"
+#include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,20 +79,17 @@ void BM_CstArtifact(benchmark::State& state) {
                           static_cast<int64_t>(sheet->size()));
 }
 
-// The one parse that gives an execution its input's IR and stable nodes, as
-// the most heap it holds at once per input byte: the parse tree, the facts,
-// the IR and the stable nodes are never all held together.
-void BM_StableAndLoweredPeakHeap(benchmark::State& state) {
+// Builds with `build` from the sheet on each iteration and reports the most
+// heap it held at once and what it kept, per input byte.
+template <class Build> void report_peak_heap(benchmark::State& state, Build build) {
   const std::optional<std::string> sheet = real_world_sheet(state);
   if (!sheet) return;
   std::size_t peak = 0;
   std::size_t kept = 0;
   for (auto _ : state) {
     const zavel_bench::HeapWindow heap;
-    const cst::stable_ir::StableAndLoweredTransformIrV0 both =
-        cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(*sheet, StyleDialect::Css,
-                                                                          "bench", "bench");
-    benchmark::DoNotOptimize(both.lowered.nodes.data());
+    const auto built = build(*sheet);
+    benchmark::DoNotOptimize(&built);
     peak = std::max(peak, heap.peak());
     kept = heap.retained();
   }
@@ -101,8 +100,32 @@ void BM_StableAndLoweredPeakHeap(benchmark::State& state) {
                           static_cast<int64_t>(sheet->size()));
 }
 
+// The one parse that gives a source's IR and its stable IR: the parse tree,
+// the facts, the IR and the stable nodes are never all held together.
+void BM_StableAndLoweredPeakHeap(benchmark::State& state) {
+  report_peak_heap(state, [](const std::string& sheet) {
+    return cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(
+        sheet, StyleDialect::Css, "bench", "bench");
+  });
+}
+
+// What an execution makes of its input before the first pass: the IR and
+// the stable nodes' ranges and keys from one parse, without the node list
+// the ranges are all it keeps of. Its peak is the parse's, not the nodes'.
+void BM_LoweredIrAndInputRangesPeakHeap(benchmark::State& state) {
+  namespace coordinate_map = zavel_transform_passes::runtime::coordinate_map;
+  report_peak_heap(state, [](const std::string& sheet) {
+    coordinate_map::InitialNodeRangeSink sink;
+    cst::transform_ir::TransformIrV0 lowered =
+        cst::stable_ir::lower_transform_ir_collecting_stable_ir_nodes(sheet, StyleDialect::Css,
+                                                                      "bench", sink);
+    return std::pair(std::move(lowered), std::move(sink).finish());
+  });
+}
+
 BENCHMARK(BM_StableIr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableAndLoweredPeakHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoweredIrAndInputRangesPeakHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentityPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CstArtifact)->Unit(benchmark::kMillisecond);
 

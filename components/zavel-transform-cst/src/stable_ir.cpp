@@ -11,7 +11,6 @@
 #include <cassert>
 #include <charconv>
 #include <functional>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +26,20 @@ constexpr std::string_view KIND_IDS[] = {
 #include "zavel-transform-cst/src/stable_ir_node_kinds.def"
 };
 static_assert(std::size(KIND_IDS) == STABLE_IR_NODE_KIND_COUNT);
+
+// Whether a semantic key (kind id ":" label) splits back into its kind and
+// label in one way only: the kind ids are distinct and hold no ":".
+constexpr bool kind_ids_split_semantic_keys() {
+  for (std::size_t i = 0; i < std::size(KIND_IDS); ++i) {
+    if (KIND_IDS[i].find(':') != std::string_view::npos) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (KIND_IDS[i] == KIND_IDS[j]) return false;
+    }
+  }
+  return true;
+}
+static_assert(kind_ids_split_semantic_keys(),
+              "names with equal kinds and labels must be exactly those with equal semantic keys");
 
 // The number keys' own starting state, so that they never coincide with the
 // plain FNV-1a hashes of the same texts elsewhere in the engine.
@@ -110,20 +123,11 @@ Kind icss_node_kind(facts::ParsedIcssFactKind kind) {
   return Kind::IcssExportName;
 }
 
-// A name fact on its way to a node: the sort moves these small records,
-// and each node, a large record, is then made once in its place.
-struct NamedSpan {
-  std::string label;
-  uint64_t start = 0;
-  uint64_t end = 0;
-  Kind kind = Kind::ClassSelector;
-};
-
-// One name per name fact. Includes, extend targets, placeholder definitions
-// and the edge lists name nothing the other lists do not, so they give none.
-// The names move out of the facts into the labels.
-std::vector<NamedSpan> names_of_facts(facts::ParsedStyleFacts& style_facts) {
-  std::vector<NamedSpan> names;
+// One name per name fact, not yet numbered. Includes, extend targets,
+// placeholder definitions and the edge lists name nothing the other lists do
+// not, so they give none. The names move out of the facts into the labels.
+std::vector<StableIrNodeEntry> names_of_facts(facts::ParsedStyleFacts& style_facts) {
+  std::vector<StableIrNodeEntry> names;
   names.reserve(style_facts.selectors.size() + style_facts.variables.size() +
                 style_facts.sass_symbols.size() + style_facts.sass_module_edges.size() +
                 style_facts.animations.size() + style_facts.css_module_values.size() +
@@ -175,35 +179,58 @@ std::vector<NamedSpan> names_of_facts(facts::ParsedStyleFacts& style_facts) {
   return names;
 }
 
-// How often each semantic key of a node list came so far. Sized for every
-// node up front, so it never grows; a flat table rather than a node per
-// key, since a large sheet names tens of thousands of distinct keys. A slot
-// is twelve bytes, part of the key's hash beside the node that holds the
-// key, so that a probe reads a key only on equal hashes. The table is kept
-// as small as probing short runs allows, since each first probe of a key
-// is a miss once it outgrows the cache.
-class OccurrenceTable {
+// The semantic key of a name, read as the kind and label it is made of.
+struct NameKey {
+  Kind kind = Kind::ClassSelector;
+  std::string_view label;
+  bool operator==(const NameKey&) const = default;
+};
+
+std::size_t hash_of(std::string_view semantic_key) {
+  return std::hash<std::string_view>{}(semantic_key);
+}
+
+std::size_t hash_of(const NameKey& key) {
+  return std::hash<std::string_view>{}(key.label) ^
+         (static_cast<std::size_t>(key.kind) * 0x9e3779b97f4a7c15);
+}
+
+// How often each semantic key of a node list came so far, reading the key
+// of the item at a position from `key_of` (a `NameKey` or the semantic key
+// itself). Sized for every item up front, so it never grows; a flat table
+// rather than a node per key, since a large sheet names tens of thousands of
+// distinct keys. A slot is twelve bytes, part of the key's hash beside the
+// item that holds the key, so that a probe reads a key only on equal hashes.
+// The table is kept as small as probing short runs allows, since each first
+// probe of a key is a miss once it outgrows the cache.
+template <class KeyOf> class OccurrenceTable {
 public:
-  explicit OccurrenceTable(std::span<const StableTransformIrNodeV0> nodes)
-      : nodes_(nodes),
-        slots_(std::bit_ceil(std::max<std::size_t>(nodes.size() + nodes.size() / 2, 2))) {
-    assert(nodes.size() < UINT32_MAX && "more nodes than a slot counts");
+  OccurrenceTable(std::size_t count, KeyOf key_of)
+      : key_of_(key_of), slots_(std::bit_ceil(std::max<std::size_t>(count + count / 2, 2))) {
+    assert(count < UINT32_MAX && "more items than a slot counts");
   }
 
-  /// The number of earlier calls with a node of the semantic key of node
-  /// `at`, which the table holds a view of.
-  uint64_t next(std::size_t at) {
-    const std::string_view key = nodes_[at].semantic_key;
-    const std::size_t hash = std::hash<std::string_view>{}(key);
+  struct Seen {
+    uint64_t occurrence = 0;  // earlier calls with an item of the same key
+    std::size_t first = 0;    // the item of the first of them, or `at` itself
+  };
+
+  /// What came before the key of the item at `at`, which the table keeps
+  /// reading through `key_of` for as long as it lives.
+  Seen next(std::size_t at) {
+    const auto key = key_of_(at);
+    const std::size_t hash = hash_of(key);
     const auto short_hash = static_cast<uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t probe = hash & mask;; probe = (probe + 1) & mask) {
       Slot& slot = slots_[probe];
       if (slot.seen == 0) {
-        slot = {.hash = short_hash, .seen = 1, .node = static_cast<uint32_t>(at)};
-        return 0;
+        slot = {.hash = short_hash, .seen = 1, .item = static_cast<uint32_t>(at)};
+        return {.occurrence = 0, .first = at};
       }
-      if (slot.hash == short_hash && nodes_[slot.node].semantic_key == key) return slot.seen++;
+      if (slot.hash == short_hash && key_of_(slot.item) == key) {
+        return {.occurrence = slot.seen++, .first = slot.item};
+      }
     }
   }
 
@@ -211,9 +238,9 @@ private:
   struct Slot {
     uint32_t hash = 0;  // the hash bits that do not pick the slot
     uint32_t seen = 0;  // 0: a free slot
-    uint32_t node = 0;  // the first node with the key
+    uint32_t item = 0;  // the first item with the key
   };
-  std::span<const StableTransformIrNodeV0> nodes_;
+  KeyOf key_of_;
   std::vector<Slot> slots_;  // open addressing, at most two thirds full; the size a power of two
 };
 
@@ -246,8 +273,22 @@ template <class LabelOf> bool sort_into_node_order(std::vector<SortKey>& keys, L
   return true;
 }
 
-// Gives node i of `nodes`, which are in node order, the id "ir:" i, anchor
-// index i and its seed, and answers the anchors.
+// Gives `node`, at position i of its list, the id "ir:" i, anchor index i
+// and the seed of `occurrence`, and appends its anchor.
+void number_node(StableTransformIrNodeV0& node, std::size_t i, uint64_t occurrence,
+                 std::vector<TransformCstProvenanceAnchorV0>& anchors) {
+  node.node_id.assign("ir:").append(Decimal(i).view());
+  node.set_additive_node_key_seed(occurrence);
+  node.provenance_anchor_index = i;
+  anchors.push_back({.node_id = node.node_id,
+                     .semantic_key = node.semantic_key,
+                     .anchor_index = i,
+                     .source_span_start = node.source_span_start,
+                     .source_span_end = node.source_span_end});
+}
+
+// Numbers the nodes of `nodes`, which are in node order, and answers the
+// anchors.
 std::vector<TransformCstProvenanceAnchorV0>
 number_ordered_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   std::vector<TransformCstProvenanceAnchorV0> anchors;
@@ -256,17 +297,10 @@ number_ordered_nodes(std::vector<StableTransformIrNodeV0>& nodes) {
   // which is what keeps the additive keys of a name when unrelated names
   // come and go. The table reads the nodes' own semantic keys, which stay
   // put while the walk only sets other fields.
-  OccurrenceTable occurrences(nodes);
+  OccurrenceTable occurrences(
+      nodes.size(), [&nodes](std::size_t i) -> std::string_view { return nodes[i].semantic_key; });
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    StableTransformIrNodeV0& node = nodes[i];
-    node.node_id.assign("ir:").append(Decimal(i).view());
-    node.set_additive_node_key_seed(occurrences.next(i));
-    node.provenance_anchor_index = i;
-    anchors.push_back({.node_id = node.node_id,
-                       .semantic_key = node.semantic_key,
-                       .anchor_index = i,
-                       .source_span_start = node.source_span_start,
-                       .source_span_end = node.source_span_end});
+    number_node(nodes[i], i, occurrences.next(i).occurrence, anchors);
   }
   return anchors;
 }
@@ -367,15 +401,12 @@ void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIr
 
 namespace {
 
-// The names move out of `style_facts` into the nodes' labels.
-StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts style_facts, std::string_view source,
-                                       zavel_syntax::StyleDialect dialect,
-                                       std::string_view semantic_signature) {
-  const uint64_t parse_error_count = style_facts.parse_error_count;
-  std::vector<NamedSpan> names = names_of_facts(style_facts);
-  // What the names leave of the facts goes now, and the records that order
-  // them once the nodes are made: before the anchors, the most the build
-  // holds.
+// Hands the names of `style_facts` to `sink` as numbered nodes, in node
+// order; the names move out of the facts into the labels.
+void hand_on_stable_ir_nodes(facts::ParsedStyleFacts style_facts, StableIrNodeSink& sink) {
+  StableIrNodeTotals totals{.parser_error_count = style_facts.parse_error_count};
+  std::vector<StableIrNodeEntry> names = names_of_facts(style_facts);
+  // What the names leave of the facts goes before anything else is made.
   style_facts = {};
   std::vector<SortKey> keys;
   keys.reserve(names.size());
@@ -385,46 +416,100 @@ StableTransformIrV0 stable_ir_of_facts(facts::ParsedStyleFacts style_facts, std:
   }
   sort_into_node_order(keys,
                        [&names](std::size_t i) -> std::string_view { return names[i].label; });
-  std::vector<StableTransformIrNodeV0> nodes;
-  nodes.reserve(names.size());
-  for (const SortKey& key : keys) {
-    NamedSpan& name = names[key.position];
-    push_ir_node(nodes, name.kind, std::move(name.label), name.start, name.end);
+  totals.node_count = names.size();
+  {
+    // Counted before the first node is handed on, since a sink may take the
+    // labels that the table reads.
+    OccurrenceTable occurrences(keys.size(), [&](std::size_t i) {
+      const StableIrNodeEntry& name = names[keys[i].position];
+      return NameKey{.kind = name.kind, .label = name.label};
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      StableIrNodeEntry& name = names[keys[i].position];
+      const auto seen = occurrences.next(i);
+      name.occurrence = seen.occurrence;
+      name.first_with_key = seen.first;
+      if (seen.occurrence == 0) {
+        ++totals.distinct_key_count;
+        totals.distinct_key_bytes +=
+            stable_ir_node_kind_id(name.kind).size() + 1 + name.label.size();
+      }
+    }
   }
-  names = {};
-  keys = {};
-  std::vector<TransformCstProvenanceAnchorV0> anchors = number_ordered_nodes(nodes);
-  const uint64_t node_count = nodes.size();
-  return StableTransformIrV0{.semantic_signature = std::string(semantic_signature),
-                             .nodes = std::move(nodes),
-                             .provenance_anchors = std::move(anchors),
-                             .source_byte_len = source.size(),
-                             .node_count = node_count,
-                             .parser_error_count = parse_error_count,
-                             .dialect = dialect};
+  sink.begin(totals);
+  for (const SortKey& key : keys) sink.add(std::move(names[key.position]));
 }
 
+// Makes the nodes of a build, numbered and anchored as they come.
+class StableNodeList final : public StableIrNodeSink {
+public:
+  void begin(const StableIrNodeTotals& totals) override {
+    parser_error_count_ = totals.parser_error_count;
+    nodes_.reserve(totals.node_count);
+    anchors_.reserve(totals.node_count);
+  }
+
+  void add(StableIrNodeEntry&& node) override {
+    push_ir_node(nodes_, node.kind, std::move(node.label), node.start, node.end);
+    number_node(nodes_.back(), nodes_.size() - 1, node.occurrence, anchors_);
+  }
+
+  StableTransformIrV0 finish(std::string_view source, zavel_syntax::StyleDialect dialect,
+                             std::string_view semantic_signature) && {
+    const uint64_t node_count = nodes_.size();
+    return {.semantic_signature = std::string(semantic_signature),
+            .nodes = std::move(nodes_),
+            .provenance_anchors = std::move(anchors_),
+            .source_byte_len = source.size(),
+            .node_count = node_count,
+            .parser_error_count = parser_error_count_,
+            .dialect = dialect};
+  }
+
+private:
+  std::vector<StableTransformIrNodeV0> nodes_;
+  std::vector<TransformCstProvenanceAnchorV0> anchors_;
+  uint64_t parser_error_count_ = 0;
+};
+
 }  // namespace
+
+void collect_stable_ir_nodes(std::string_view source, zavel_syntax::StyleDialect dialect,
+                             StableIrNodeSink& sink) {
+  hand_on_stable_ir_nodes(zavel_parser::parse::collect_style_facts(source, dialect), sink);
+}
+
+transform_ir::TransformIrV0
+lower_transform_ir_collecting_stable_ir_nodes(std::string_view source,
+                                              zavel_syntax::StyleDialect dialect,
+                                              std::string_view label, StableIrNodeSink& sink) {
+  zavel_parser::parse::ParseResult parse =
+      zavel_parser::facts::parse_style_fact_source(source, dialect);
+  facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
+  // Lowering reads the facts before the nodes take their names, and lets the
+  // parse go before it makes its own nodes, so that the tree, the IR and the
+  // nodes handed on are never held at once.
+  transform_ir::TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_parse(
+      source, dialect, label, std::move(parse), &style_facts);
+  hand_on_stable_ir_nodes(std::move(style_facts), sink);
+  return lowered;
+}
 
 StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature) {
-  facts::ParsedStyleFacts style_facts = zavel_parser::parse::collect_style_facts(source, dialect);
-  return stable_ir_of_facts(std::move(style_facts), source, dialect, semantic_signature);
+  StableNodeList nodes;
+  collect_stable_ir_nodes(source, dialect, nodes);
+  return std::move(nodes).finish(source, dialect, semantic_signature);
 }
 
 StableAndLoweredTransformIrV0 build_stable_and_lowered_transform_ir_from_source(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     std::string_view semantic_signature, std::string_view label) {
-  zavel_parser::parse::ParseResult parse =
-      zavel_parser::facts::parse_style_fact_source(source, dialect);
-  facts::ParsedStyleFacts style_facts = zavel_parser::facts::facts_from_cst(source, parse);
-  // Lowering reads the facts before the stable nodes take their names, and
-  // lets the parse go before it makes its nodes, so that the tree, the IR
-  // and the stable nodes are never held at once.
-  transform_ir::TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_parse(
-      source, dialect, label, std::move(parse), &style_facts);
-  return {.stable = stable_ir_of_facts(std::move(style_facts), source, dialect, semantic_signature),
+  StableNodeList nodes;
+  transform_ir::TransformIrV0 lowered =
+      lower_transform_ir_collecting_stable_ir_nodes(source, dialect, label, nodes);
+  return {.stable = std::move(nodes).finish(source, dialect, semantic_signature),
           .lowered = std::move(lowered)};
 }
 

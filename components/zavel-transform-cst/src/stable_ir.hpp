@@ -119,8 +119,8 @@ private:
 
   // The occurrence alone: the seed's key is the node's own, and a copy of it
   // in every node of a sheet would be a heap block per name. A sheet holds
-  // tens of thousands of nodes for the whole of a run, and only the few that
-  // a pass's edits fall on are ever asked for their text key, so the node
+  // tens of thousands of nodes, and only the few that a pass's edits fall
+  // on are ever asked for their text key, so the node
   // keeps a shared pointer for it (copied nodes share the text) rather than
   // a string, and no number key.
   uint64_t occurrence_ = NO_SEED;
@@ -184,6 +184,55 @@ struct StableTransformIrV0 {
 StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
                                                           zavel_syntax::StyleDialect dialect,
                                                           std::string_view semantic_signature);
+
+/// One node of a stable IR as the build hands it on, in node order, before
+/// it is made into a `StableTransformIrNodeV0`.
+struct StableIrNodeEntry {
+  std::string label{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t occurrence = 0;  // earlier nodes with the same semantic key
+  // The position of the first node with the same semantic key: the node's
+  // own position when `occurrence` is 0.
+  std::size_t first_with_key = 0;
+  StableTransformIrNodeKindV0 kind = StableTransformIrNodeKindV0::ClassSelector;
+};
+
+/// What a build is about to hand on, for a sink to size its storage, and
+/// the IR's `parser_error_count`.
+struct StableIrNodeTotals {
+  std::size_t node_count = 0;
+  std::size_t distinct_key_count = 0;  // distinct semantic keys
+  std::size_t distinct_key_bytes = 0;  // their bytes, each counted once
+  uint64_t parser_error_count = 0;
+};
+
+/// Threading: one build calls it, on the build's thread.
+///
+/// Takes a stable IR's nodes one at a time, for a caller that keeps less
+/// than the nodes themselves: an execution keeps only their ranges and key
+/// seeds, a fraction of the list and its anchors.
+class StableIrNodeSink {
+public:
+  virtual ~StableIrNodeSink() = default;
+  /// Called once, before the first node.
+  virtual void begin(const StableIrNodeTotals& totals) = 0;
+  /// Node i of the IR, on the i-th call; the sink may take the label.
+  virtual void add(StableIrNodeEntry&& node) = 0;
+};
+
+/// Hands the nodes of `build_stable_transform_ir_from_source` of `source` to
+/// `sink`, in node order, without making the IR. Never fails.
+void collect_stable_ir_nodes(std::string_view source, zavel_syntax::StyleDialect dialect,
+                             StableIrNodeSink& sink);
+
+/// `lower_transform_ir_from_source` of `source` labelled `label`, and the
+/// nodes of its stable IR handed to `sink` as `collect_stable_ir_nodes`
+/// does, both from one parse. Never fails. Thread-safe for distinct sinks.
+transform_ir::TransformIrV0
+lower_transform_ir_collecting_stable_ir_nodes(std::string_view source,
+                                              zavel_syntax::StyleDialect dialect,
+                                              std::string_view label, StableIrNodeSink& sink);
 
 /// The stable IR of a source and its transform IR, both from one parse.
 struct StableAndLoweredTransformIrV0 {

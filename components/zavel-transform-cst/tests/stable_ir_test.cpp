@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_cst::stable_ir {
@@ -164,8 +166,7 @@ TEST(StableIr, TheBuilderNumbersItsNodesAsNumberingThemPushedInAnyOrderDoes) {
     const StableTransformIrV0 built = build(source);
     std::vector<StableTransformIrNodeV0> pushed;
     for (auto node = built.nodes.rbegin(); node != built.nodes.rend(); ++node) {
-      push_ir_node(pushed, node->kind, node->label, node->source_span_start,
-                   node->source_span_end);
+      push_ir_node(pushed, node->kind, node->label, node->source_span_start, node->source_span_end);
     }
     EXPECT_EQ(number_stable_ir_nodes(pushed), built.provenance_anchors);
     EXPECT_EQ(pushed, built.nodes);
@@ -196,6 +197,61 @@ TEST(StableIr, OneParseGivesTheStableIrAndTheLoweringOfTwoCalls) {
     EXPECT_EQ(both.stable, build_stable_transform_ir_from_source(c.source, c.dialect, "sig"));
     EXPECT_EQ(both.lowered,
               transform_ir::lowering::lower_transform_ir_from_source(c.source, c.dialect, "label"));
+  }
+}
+
+// Keeps what the build hands on, as it comes.
+struct RecordingSink final : StableIrNodeSink {
+  std::vector<StableIrNodeTotals> begun;
+  std::vector<StableIrNodeEntry> entries;
+  void begin(const StableIrNodeTotals& totals) override { begun.push_back(totals); }
+  void add(StableIrNodeEntry&& node) override { entries.push_back(std::move(node)); }
+};
+
+TEST(StableIr, TheSinkGetsTheBuiltNodesInOrderWithTheirFirstNodeOfTheSameKey) {
+  struct Case {
+    std::string_view source;
+    StyleDialect dialect;
+  };
+  const Case cases[] = {
+      {"", StyleDialect::Css},
+      // Repeats of one key apart, and a label that another kind shares.
+      {".a { --x: var(--x) } #a {} .a.a {} .b { animation: a } @keyframes a {} .a {}",
+       StyleDialect::Css},
+      {"@use 'm';\n$v: 1px;\n@mixin m { w: $v }\n.a { @include m; h: $v; }", StyleDialect::Scss},
+      {".a { color: red", StyleDialect::Css},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const StableTransformIrV0 built = build(c.source, c.dialect);
+    RecordingSink sink;
+    collect_stable_ir_nodes(c.source, c.dialect, sink);
+    ASSERT_EQ(sink.begun.size(), 1u);
+    ASSERT_EQ(sink.entries.size(), built.nodes.size());
+    StableIrNodeTotals totals{.node_count = built.nodes.size(),
+                              .parser_error_count = built.parser_error_count};
+    for (std::size_t i = 0; i < built.nodes.size(); ++i) {
+      const StableTransformIrNodeV0& node = built.nodes[i];
+      const StableIrNodeEntry& entry = sink.entries[i];
+      EXPECT_EQ(entry.kind, node.kind);
+      EXPECT_EQ(entry.label, node.label);
+      EXPECT_EQ(std::pair(entry.start, entry.end),
+                std::pair(node.source_span_start, node.source_span_end));
+      EXPECT_EQ(entry.occurrence, node.seed()->occurrence);
+      ASSERT_LE(entry.first_with_key, i);
+      EXPECT_EQ(built.nodes[entry.first_with_key].semantic_key, node.semantic_key);
+      EXPECT_EQ(sink.entries[entry.first_with_key].occurrence, 0u);
+      if (entry.occurrence == 0) {
+        EXPECT_EQ(entry.first_with_key, i);
+        ++totals.distinct_key_count;
+        totals.distinct_key_bytes += node.semantic_key.size();
+      }
+    }
+    const StableIrNodeTotals& begun = sink.begun.front();
+    EXPECT_EQ(std::tuple(begun.node_count, begun.distinct_key_count, begun.distinct_key_bytes,
+                         begun.parser_error_count),
+              std::tuple(totals.node_count, totals.distinct_key_count, totals.distinct_key_bytes,
+                         totals.parser_error_count));
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::coordinate_map {
@@ -32,7 +35,8 @@ TEST(CoordinateMap, CarriesUntouchedPiecesThroughAPass) {
       {"deletion", {span(5, 7, 5, 5)}, {{0, 5, 0}, {5, 8, 7}}},
       // The piece after an insertion begins after the inserted bytes.
       {"insertion", {span(5, 5, 5, 8)}, {{0, 5, 0}, {8, 13, 5}}},
-      {"two spans out of order", {span(8, 9, 9, 9), span(1, 2, 1, 3)},
+      {"two spans out of order",
+       {span(8, 9, 9, 9), span(1, 2, 1, 3)},
        {{0, 1, 0}, {3, 9, 2}, {9, 10, 9}}},
       {"whole text", {span(0, 10, 0, 4)}, {}},
       {"none", {}, {{0, 10, 0}}},
@@ -50,13 +54,13 @@ TEST(CoordinateMap, CarriesUntouchedPiecesThroughAPass) {
   EXPECT_EQ(map.segments, (Segments{{0, 3, 2}, {7, 10, 7}}));
 }
 
-std::vector<StableTransformIrNodeV0> nodes_of(
-    const std::vector<std::tuple<std::string, uint64_t, uint64_t>>& spans) {
+std::vector<StableTransformIrNodeV0>
+nodes_of(const std::vector<std::tuple<std::string, uint64_t, uint64_t>>& spans) {
   std::vector<StableTransformIrNodeV0> nodes;
   uint64_t occurrence = 0;
   for (const auto& [label, start, end] : spans) {
     zavel_transform_cst::stable_ir::push_ir_node(nodes, StableTransformIrNodeKindV0::ClassSelector,
-                                                  label, start, end);
+                                                 label, start, end);
     nodes.back().set_additive_node_key_seed(occurrence++);
   }
   return nodes;
@@ -122,6 +126,35 @@ TEST(CoordinateMap, KeepsEachInitialNodesOwnKeyWhateverItsOrderAndSeed) {
   }
   EXPECT_EQ(order, (std::vector<std::size_t>{1, 2, 0}));
   EXPECT_EQ(running_ends, (std::vector<uint64_t>{5, 6, 20}));
+}
+
+TEST(CoordinateMap, RangesCollectedFromABuildMatchThoseOfItsNodes) {
+  // Keys repeated apart, which the collected ranges keep once, and nodes
+  // that share a start.
+  for (const std::string_view source :
+       {"", ".a {} .b { --x: var(--x) } .a.a:hover {} @media print { .a { animation: a } } .b {}",
+        "@value v: red; :export { v: v } .c { composes: d from './f.css'; }", ".a { color: red"}) {
+    SCOPED_TRACE(source);
+    const zavel_transform_cst::stable_ir::StableTransformIrV0 built =
+        zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(
+            source, zavel_syntax::StyleDialect::Css, "");
+    InitialNodeRangeSink sink;
+    zavel_transform_cst::stable_ir::collect_stable_ir_nodes(source, zavel_syntax::StyleDialect::Css,
+                                                            sink);
+    const InitialNodeRanges collected = std::move(sink).finish();
+    const InitialNodeRanges of_nodes(built.nodes);
+    const auto fields = [](const InitialNodeRanges& ranges) {
+      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> all;
+      for (const InitialNodeRanges::Range& range : ranges.by_start()) {
+        all.emplace_back(range.start, range.end, range.running_end, range.node);
+      }
+      return all;
+    };
+    EXPECT_EQ(fields(collected), fields(of_nodes));
+    for (std::size_t i = 0; i < built.nodes.size(); ++i) {
+      EXPECT_EQ(collected.node_key(i), std::string(*built.nodes[i].additive_node_key()));
+    }
+  }
 }
 
 }  // namespace

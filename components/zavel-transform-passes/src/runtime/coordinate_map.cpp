@@ -103,6 +103,7 @@ InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> no
   assert(nodes.size() < std::numeric_limits<uint32_t>::max() &&
          key_bytes < std::numeric_limits<uint32_t>::max() && "a node list too large to index");
   keys_.reserve(key_bytes);
+  key_ends_.reserve(nodes.size());
   by_start_.reserve(nodes.size());
   seeds_.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -111,12 +112,24 @@ InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> no
     by_start_.push_back({.start = static_cast<uint32_t>(nodes[i].source_span_start),
                          .end = static_cast<uint32_t>(nodes[i].source_span_end),
                          .node = static_cast<uint32_t>(i)});
-    std::optional<zavel_transform_cst::stable_ir::StableNodeKeySeedV0> seed = nodes[i].seed();
-    if (seed) keys_ += seed->semantic_key;
-    seeds_.push_back({.occurrence = seed ? seed->occurrence : 0,
-                      .key_end = static_cast<uint32_t>(keys_.size()),
-                      .seeded = seed.has_value()});
+    Seed& seed = seeds_.emplace_back();
+    if (std::optional<zavel_transform_cst::stable_ir::StableNodeKeySeedV0> node_seed =
+            nodes[i].seed()) {
+      assert(node_seed->occurrence < std::numeric_limits<uint32_t>::max() &&
+             "an occurrence beyond what a list's numbering counts");
+      keys_ += node_seed->semantic_key;
+      seed = {.key = end_key(), .occurrence = static_cast<uint32_t>(node_seed->occurrence)};
+    }
   }
+  order_by_start();
+}
+
+uint32_t InitialNodeRanges::end_key() {
+  key_ends_.push_back(static_cast<uint32_t>(keys_.size()));
+  return static_cast<uint32_t>(key_ends_.size() - 1);
+}
+
+void InitialNodeRanges::order_by_start() {
   // A built stable IR lists its nodes by start already, which one look
   // tells; the sort is for node lists made otherwise.
   if (!std::ranges::is_sorted(by_start_, {}, &Range::start)) {
@@ -131,12 +144,47 @@ InitialNodeRanges::InitialNodeRanges(std::span<const StableTransformIrNodeV0> no
 
 std::optional<std::string> InitialNodeRanges::node_key(std::size_t node) const {
   const Seed& seed = seeds_[node];
-  if (!seed.seeded) return std::nullopt;
-  const uint32_t key_start = node == 0 ? 0 : seeds_[node - 1].key_end;
+  if (seed.key == NO_KEY) return std::nullopt;
+  const uint32_t key_start = seed.key == 0 ? 0 : key_ends_[seed.key - 1];
   return zavel_transform_cst::stable_ir::StableNodeKeySeedV0{
-      .semantic_key = keys_.substr(key_start, seed.key_end - key_start),
+      .semantic_key = keys_.substr(key_start, key_ends_[seed.key] - key_start),
       .occurrence = seed.occurrence}
       .materialize_text();
+}
+
+void InitialNodeRangeSink::begin(const zavel_transform_cst::stable_ir::StableIrNodeTotals& totals) {
+  assert(totals.node_count < std::numeric_limits<uint32_t>::max() &&
+         totals.distinct_key_bytes < std::numeric_limits<uint32_t>::max() &&
+         "a node list too large to index");
+  ranges_.by_start_.reserve(totals.node_count);
+  ranges_.seeds_.reserve(totals.node_count);
+  ranges_.key_ends_.reserve(totals.distinct_key_count);
+  ranges_.keys_.reserve(totals.distinct_key_bytes);
+}
+
+void InitialNodeRangeSink::add(zavel_transform_cst::stable_ir::StableIrNodeEntry&& node) {
+  assert(node.end <= std::numeric_limits<uint32_t>::max() &&
+         "a node beyond the 32-bit offsets of a lexed text");
+  const auto index = static_cast<uint32_t>(ranges_.seeds_.size());
+  ranges_.by_start_.push_back({.start = static_cast<uint32_t>(node.start),
+                               .end = static_cast<uint32_t>(node.end),
+                               .node = index});
+  // A build seeds every node, and a key that came before is kept once.
+  uint32_t key = 0;
+  if (node.occurrence == 0) {
+    ranges_.keys_.append(zavel_transform_cst::stable_ir::stable_ir_node_kind_id(node.kind))
+        .append(":")
+        .append(node.label);
+    key = ranges_.end_key();
+  } else {
+    key = ranges_.seeds_[node.first_with_key].key;
+  }
+  ranges_.seeds_.push_back({.key = key, .occurrence = static_cast<uint32_t>(node.occurrence)});
+}
+
+InitialNodeRanges InitialNodeRangeSink::finish() && {
+  ranges_.order_by_start();
+  return std::move(ranges_);
 }
 
 void stamp_mutation_span_node_keys(std::span<Span> spans,

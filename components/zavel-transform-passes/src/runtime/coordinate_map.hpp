@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::coordinate_map {
@@ -64,9 +65,11 @@ map_position_through_mutation_spans(std::span<const TransformProvenanceMutationS
 /// once per pass, and keeps it instead of the nodes, which are large: it
 /// holds only what stamping reads, in 32-bit offsets (a text the lexer reads
 /// is shorter than 4 GiB, its tokens' offsets are 32-bit too), so that the
-/// whole run carries 32 bytes per node and its keys' bytes.
+/// whole run carries 24 bytes per node and the bytes of its distinct keys.
 class InitialNodeRanges {
 public:
+  /// The ranges of `nodes`, whose occurrences are below 2^32 as a list's
+  /// numbering gives them.
   explicit InitialNodeRanges(std::span<const StableTransformIrNodeV0> nodes);
 
   struct Range {
@@ -83,17 +86,45 @@ public:
   std::optional<std::string> node_key(std::size_t node) const;
 
 private:
-  // A node's seed: its semantic key ends at `key_end` of `keys_` and begins
-  // where the key of the node before it ends (a node without a seed adds no
-  // bytes).
+  friend class InitialNodeRangeSink;
+  InitialNodeRanges() = default;
+
+  static constexpr uint32_t NO_KEY = UINT32_MAX;
+
+  // A node's seed: its semantic key is key `key` of `keys_`, which ends at
+  // `key_ends_[key]` and begins where the key before it ends; NO_KEY for a
+  // node without a seed. Nodes with equal keys from a build share one.
   struct Seed {
-    uint64_t occurrence = 0;
-    uint32_t key_end = 0;
-    bool seeded = false;
+    uint32_t key = NO_KEY;
+    uint32_t occurrence = 0;
   };
+
+  // Ends a key at the end of `keys_`, which its bytes were just appended
+  // to, and answers its index.
+  uint32_t end_key();
+  // Orders `by_start_` and sets the running ends, once every node is in.
+  void order_by_start();
+
   std::vector<Range> by_start_;
-  std::vector<Seed> seeds_;  // by node index
-  std::string keys_;         // every semantic key, one after another
+  std::vector<Seed> seeds_;         // by node index
+  std::vector<uint32_t> key_ends_;  // by key
+  std::string keys_;                // every key once, one after another
+};
+
+/// Threading: as the build it is handed to.
+///
+/// Collects the `InitialNodeRanges` of the nodes a stable IR build hands it,
+/// without the node list: what an execution keeps of its input's stable IR.
+class InitialNodeRangeSink final : public zavel_transform_cst::stable_ir::StableIrNodeSink {
+public:
+  void begin(const zavel_transform_cst::stable_ir::StableIrNodeTotals& totals) override;
+  void add(zavel_transform_cst::stable_ir::StableIrNodeEntry&& node) override;
+
+  /// The ranges of the nodes handed on; call once, after the build.
+  InitialNodeRanges finish() &&;
+
+private:
+  InitialNodeRanges ranges_;
 };
 
 /// Sets the node key of each span that lies inside one of `segments` (the

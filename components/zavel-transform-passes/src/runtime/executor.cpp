@@ -318,30 +318,26 @@ private:
   }
 
   // The IR of the current text, lowered on the first read. When the input
-  // itself is read first, one parse gives its IR and its stable nodes.
+  // itself is read first, one parse gives its IR and its nodes' ranges.
   TransformIrV0& current_ir() {
     if (!sheet_.is_lowered() && text_is_source_ && !input_node_ranges_) {
-      zavel_transform_cst::stable_ir::StableAndLoweredTransformIrV0 both =
-          zavel_transform_cst::stable_ir::build_stable_and_lowered_transform_ir_from_source(
-              source_, dialect_, "", CURRENT_IR_LABEL);
-      // Only the nodes' ranges and seeds are kept; their anchors go before
-      // those are copied out, which is when the build holds the most.
-      both.stable.provenance_anchors = {};
-      input_node_ranges_.emplace(both.stable.nodes);
-      sheet_.adopt_lowered(std::move(both.lowered));
+      coordinate_map::InitialNodeRangeSink ranges;
+      sheet_.adopt_lowered(
+          zavel_transform_cst::stable_ir::lower_transform_ir_collecting_stable_ir_nodes(
+              source_, dialect_, CURRENT_IR_LABEL, ranges));
+      input_node_ranges_.emplace(std::move(ranges).finish());
     }
     return sheet_.ir();
   }
 
-  // The ranges and keys of the input's nodes, built on the first read and
-  // ordered once for every pass's stamping; the nodes themselves are not
-  // kept.
+  // The ranges and keys of the input's stable nodes, built on the first read
+  // and ordered once for every pass's stamping. Neither the nodes nor their
+  // anchors are ever made: the build hands each node straight to the ranges.
   const coordinate_map::InitialNodeRanges& input_node_ranges() {
     if (!input_node_ranges_) {
-      input_node_ranges_.emplace(
-          zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(source_, dialect_,
-                                                                                "")
-              .nodes);
+      coordinate_map::InitialNodeRangeSink ranges;
+      zavel_transform_cst::stable_ir::collect_stable_ir_nodes(source_, dialect_, ranges);
+      input_node_ranges_.emplace(std::move(ranges).finish());
     }
     return *input_node_ranges_;
   }
@@ -687,8 +683,9 @@ private:
             // so the one signature serves both sides.
             std::string input_signature = provenance::transform_content_signature(input_text);
             std::string output_signature =
-                input_text == sheet_.text() ? input_signature
-                                            : provenance::transform_content_signature(sheet_.text());
+                input_text == sheet_.text()
+                    ? input_signature
+                    : provenance::transform_content_signature(sheet_.text());
             return {TransformDecision::Rejected{
                 d.reason,
                 d.outcome,
