@@ -602,10 +602,33 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   return width;
 }
 
+// Writes the text `doc`, with its anchor when it has one. Inline: most
+// children are texts, and a call to lay each out cost as much as writing it.
+[[gnu::always_inline]] inline void render_text(const FormatDocV0& doc, RenderState& state) {
+  if (state.column == 0 && state.pending_indent > 0) {
+    state.output.append(state.pending_indent, ' ');
+    state.column = state.pending_indent;
+  }
+  const uint64_t output_start = state.output.size();
+  state.output.append(doc.text);
+  state.column = base::saturating_add(state.column, *doc.flat_width);
+  if (doc.is_anchored) {
+    state.anchor_ends_ascend =
+        state.anchor_ends_ascend &&
+        (state.anchors.empty() || state.anchors.back().source_span_end <= doc.anchor.source_end);
+    state.anchors.push_back({.source_span_start = doc.anchor.source_start,
+                             .source_span_end = doc.anchor.source_end,
+                             .generated_span_start = output_start,
+                             .generated_span_end = state.output.size()});
+  }
+}
+
 void render_children(const FormatDocument& document, std::span<const FormatDocV0> children,
                      bool break_mode, uint64_t indent, RenderState& state) {
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (children[i].kind == DocKind::SoftLine) {
+    if (children[i].kind == DocKind::Text) {
+      render_text(children[i], state);
+    } else if (children[i].kind == DocKind::SoftLine) {
       // Laid out flat, a soft line is a space whatever follows it.
       const uint64_t width = break_mode ? following_width(children.subspan(i + 1)) : 0;
       render_soft_line(break_mode, indent, width, state);
@@ -618,25 +641,9 @@ void render_children(const FormatDocument& document, std::span<const FormatDocV0
 void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool break_mode,
                 uint64_t indent, RenderState& state) {
   switch (doc.kind) {
-  case DocKind::Text: {
-    if (state.column == 0 && state.pending_indent > 0) {
-      state.output.append(state.pending_indent, ' ');
-      state.column = state.pending_indent;
-    }
-    const uint64_t output_start = state.output.size();
-    state.output.append(doc.text);
-    state.column = base::saturating_add(state.column, *doc.flat_width);
-    if (doc.is_anchored) {
-      state.anchor_ends_ascend =
-          state.anchor_ends_ascend &&
-          (state.anchors.empty() || state.anchors.back().source_span_end <= doc.anchor.source_end);
-      state.anchors.push_back({.source_span_start = doc.anchor.source_start,
-                               .source_span_end = doc.anchor.source_end,
-                               .generated_span_start = output_start,
-                               .generated_span_end = state.output.size()});
-    }
+  case DocKind::Text:
+    render_text(doc, state);
     return;
-  }
   case DocKind::Concat:
     render_children(document, document.children(doc), break_mode, indent, state);
     return;
@@ -838,8 +845,9 @@ struct NodeReprint {
 // `hint` (where the search before ended) in steps that double: the offsets
 // asked for mostly lie a token or two past the last ones, where a search of
 // the whole list would cost its logarithm every time.
+template <uint64_t RenderedAnchorV0::*key>
 std::size_t anchor_at_or_after(std::span<const RenderedAnchorV0> anchors, uint64_t offset,
-                               uint64_t RenderedAnchorV0::*key, std::size_t hint) {
+                               std::size_t hint) {
   const auto is_below = [&](std::size_t i) { return anchors[i].*key < offset; };
   // Every anchor before `low` is below the offset, and the one at `high`
   // (or the end) is not.
@@ -902,14 +910,14 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
       const std::span<const RenderedAnchorV0> anchors = edit.anchors;
       start_hint =
-          anchor_at_or_after(anchors, offset, &RenderedAnchorV0::source_span_start, start_hint);
+          anchor_at_or_after<&RenderedAnchorV0::source_span_start>(anchors, offset, start_hint);
       if (start_hint == anchors.size() || anchors[start_hint].source_span_start != offset) {
         return std::nullopt;
       }
       return anchors[start_hint].generated_span_start;
     };
     const auto output_end = [&](uint64_t offset) -> std::optional<uint64_t> {
-      end_hint = anchor_at_or_after(by_end, offset, &RenderedAnchorV0::source_span_end, end_hint);
+      end_hint = anchor_at_or_after<&RenderedAnchorV0::source_span_end>(by_end, offset, end_hint);
       if (end_hint == by_end.size() || by_end[end_hint].source_span_end != offset) {
         return std::nullopt;
       }
