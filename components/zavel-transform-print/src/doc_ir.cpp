@@ -701,6 +701,12 @@ public:
     const auto clamped = [&](uint64_t entry) {
       return std::min(printed_length_, std::max(entry, floor));
     };
+    // A stretch of one entry (a one-byte token, the one space between two)
+    // is its first entry alone, whatever its rise.
+    if (count == 1) {
+      entries[0] = at == 0 ? first : clamped(first);
+      return;
+    }
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
     const bool needs_no_clamp =
