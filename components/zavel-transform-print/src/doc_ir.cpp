@@ -290,9 +290,12 @@ struct FormatDocument {
     return std::span(pool).subspan(doc.first_child, doc.child_count);
   }
 
-  // A container of `kind` over `children`, which move to the end of the pool.
-  FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children) {
+  // A container of `kind` over `children`, after `leading` when given, which
+  // move to the end of the pool.
+  FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children,
+                             std::optional<FormatDocV0> leading = std::nullopt) {
     const std::size_t first = pool.size();
+    if (leading) pool.push_back(*leading);
     pool.insert(pool.end(), children.begin(), children.end());
     return container_of_tail(kind, first);
   }
@@ -452,8 +455,10 @@ private:
         closing_brace != nullptr ? token_doc(*closing_brace, is_ascii_) : text_doc("}");
     std::vector<FormatDocV0>& body = sequences_[depth + 1];
     if (!body.empty()) {
-      body.insert(body.begin(), line_doc(DocKind::HardLine));
-      documents.push_back(document.make_container(DocKind::Indent, body));
+      // The line break that opens the body leads it into the pool, where
+      // putting it first in the body would move the whole body up a place.
+      documents.push_back(
+          document.make_container(DocKind::Indent, body, line_doc(DocKind::HardLine)));
       documents.push_back(line_doc(DocKind::HardLine));
     }
     documents.push_back(close);
