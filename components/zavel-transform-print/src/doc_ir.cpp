@@ -982,11 +982,12 @@ std::optional<std::string> printed_source_of_committed_ir(const transform_ir::Tr
   if (!transform_ir::render_roots_with_spans(ir, printed, spans)) return std::nullopt;
   // Lowering lists every parent before its children, and the transaction
   // adds no node, so one pass in id order decides what a deletion hides.
-  std::vector<bool> hidden(ir.nodes.size());
+  // A byte a node, not a bit: the walk reads and writes one entry a node.
+  std::vector<uint8_t> hidden(ir.nodes.size());
   for (const transform_ir::IrNodeV0& node : ir.nodes) {
     assert((!node.parent || *node.parent < node.id) && "a parent listed before its children");
-    hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
-    if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
+    hidden[node.id] = (node.deleted || (node.parent && hidden[*node.parent] != 0)) ? 1 : 0;
+    if (!spans[node.id] && hidden[node.id] == 0) return std::nullopt;
   }
   // No refresh runs: it would recount the nodes of an IR that is dropped
   // here. Its counter still counts one, as the print's telemetry always has.
