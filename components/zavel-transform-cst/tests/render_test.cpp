@@ -349,6 +349,16 @@ TEST(IrRender, RefusalsLeaveTheIrAsItWas) {
        render_error(RenderKind::InvalidSourceSpan, {5, 17, 40, 20})},
       {"a node span past the source", [](TransformIrV0& ir) { ir.nodes[0].end = 30; },
        render_error(RenderKind::InvalidSourceSpan, {0, 15, 30, 20})},
+      // The span is refused before the children the replacement drops are
+      // looked for.
+      {"a replaced node's span past the source",
+       [](TransformIrV0& ir) {
+         IrTransactionV0 t(ir, "pass", 0, WHOLE_SOURCE);
+         replace(t, ir, Kind::Rule, "a { color: red }", "z");
+         ASSERT_TRUE(std::move(t).commit());
+         ir.nodes[0].end = 30;
+       },
+       render_error(RenderKind::InvalidSourceSpan, {0, 0, 30, 20})},
       {"a parse error count without spans", [](TransformIrV0& ir) { ir.parse_error_count = 2; },
        render_error(RenderKind::UnprojectedParseErrors, {2})},
       {"a parse error outside every node",

@@ -12,12 +12,13 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace zavel_transform_print::doc_ir {
 
@@ -74,6 +75,19 @@ constexpr std::array<bool, 256> MAY_END_WORD = [] {
 uint64_t character_count(std::string_view text) {
   return static_cast<uint64_t>(
       std::ranges::count_if(text, [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// Whether `text` holds no byte above 0x7F, read eight bytes at a time.
+bool is_ascii(std::string_view text) {
+  uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof(word));
+    seen |= word;
+  }
+  for (; i < text.size(); ++i) seen |= static_cast<uint8_t>(text[i]);
+  return (seen & 0x8080808080808080ULL) == 0;
 }
 
 // Cuts one segment; `verbatim_` advances with the position, so the whole cut
@@ -238,12 +252,14 @@ FormatDocV0 text_doc(std::string_view text) {
   return {.kind = DocKind::Text, .text = text, .flat_width = character_count(text)};
 }
 
-FormatDocV0 token_doc(const FormatTokenV0& token) {
+// The document of `token`; `is_ascii` says its text is, and is then as wide
+// as it is long.
+FormatDocV0 token_doc(const FormatTokenV0& token, bool is_ascii) {
   return {.kind = DocKind::Text,
           .is_anchored = true,
           .text = token.text,
           .anchor = {.source_start = token.start, .source_end = token.end},
-          .flat_width = character_count(token.text)};
+          .flat_width = is_ascii ? token.text.size() : character_count(token.text)};
 }
 
 FormatDocV0 line_doc(DocKind kind) {
@@ -274,9 +290,12 @@ struct FormatDocument {
     return std::span(pool).subspan(doc.first_child, doc.child_count);
   }
 
-  // A container of `kind` over `children`, which move to the end of the pool.
-  FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children) {
+  // A container of `kind` over `children`, after `leading` when given, which
+  // move to the end of the pool.
+  FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children,
+                             std::optional<FormatDocV0> leading = std::nullopt) {
     const std::size_t first = pool.size();
+    if (leading) pool.push_back(*leading);
     pool.insert(pool.end(), children.begin(), children.end());
     return container_of_tail(kind, first);
   }
@@ -313,6 +332,12 @@ public:
   // The document of `tokens`, which must outlive it, in `document`.
   void parse(std::span<const FormatTokenV0> tokens, FormatDocument& document) {
     tokens_ = tokens;
+    // Most rules are ASCII throughout, and their tokens are then as wide as
+    // they are long: one look at the rule's bytes instead of a count of the
+    // characters of every token. The tokens cover the rule without gaps.
+    is_ascii_ = tokens.empty() ||
+                is_ascii(std::string_view(tokens.front().text.data(),
+                                          tokens.back().text.data() + tokens.back().text.size()));
     document.pool.clear();
     // A token gives a text, a soft line or both, and a block a few nodes
     // more: the pool grows about once, for the largest rule.
@@ -365,7 +390,7 @@ private:
         break;
       case Kind::Comma:
         drop_trailing_soft_lines();
-        pool.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token, is_ascii_));
         pool.push_back(line_doc(DocKind::SoftLine));
         suppress_space = true;
         break;
@@ -374,10 +399,10 @@ private:
         // (`a :hover`), which must stay.
         if (is_declaration_colon(token->start)) {
           drop_trailing_soft_lines();
-          pool.push_back(token_doc(*token));
+          pool.push_back(token_doc(*token, is_ascii_));
           pool.push_back(line_doc(DocKind::SoftLine));
         } else {
-          pool.push_back(token_doc(*token));
+          pool.push_back(token_doc(*token, is_ascii_));
         }
         suppress_space = true;
         break;
@@ -385,17 +410,17 @@ private:
       case Kind::OpenBracket:
         // A space before them stays too: `a [x]` is a descendant combinator,
         // and `and (min-width)` would read as a function once joined.
-        pool.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token, is_ascii_));
         suppress_space = true;
         break;
       case Kind::CloseParen:
       case Kind::CloseBracket:
         drop_trailing_soft_lines();
-        pool.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token, is_ascii_));
         suppress_space = false;
         break;
       case Kind::Comment:
-        pool.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token, is_ascii_));
         // A line comment runs to the end of its line: whatever follows it
         // inline would be commented out.
         suppress_space = token->text.starts_with("//");
@@ -405,7 +430,7 @@ private:
       case Kind::OpenBrace:
       case Kind::CloseBrace:
       case Kind::Semicolon:
-        pool.push_back(token_doc(*token));
+        pool.push_back(token_doc(*token, is_ascii_));
         suppress_space = false;
         break;
       }
@@ -424,13 +449,16 @@ private:
   void push_block(std::vector<FormatDocV0>& documents, const FormatTokenV0& open,
                   std::size_t& position, uint64_t depth, FormatDocument& document) {
     documents.push_back(text_doc(" "));
-    documents.push_back(token_doc(open));
+    documents.push_back(token_doc(open, is_ascii_));
     const FormatTokenV0* closing_brace = parse_document_sequence(position, depth + 1, document);
-    const FormatDocV0 close = closing_brace != nullptr ? token_doc(*closing_brace) : text_doc("}");
+    const FormatDocV0 close =
+        closing_brace != nullptr ? token_doc(*closing_brace, is_ascii_) : text_doc("}");
     std::vector<FormatDocV0>& body = sequences_[depth + 1];
     if (!body.empty()) {
-      body.insert(body.begin(), line_doc(DocKind::HardLine));
-      documents.push_back(document.make_container(DocKind::Indent, body));
+      // The line break that opens the body leads it into the pool, where
+      // putting it first in the body would move the whole body up a place.
+      documents.push_back(
+          document.make_container(DocKind::Indent, body, line_doc(DocKind::HardLine)));
       documents.push_back(line_doc(DocKind::HardLine));
     }
     documents.push_back(close);
@@ -471,7 +499,7 @@ private:
       } else if (token.kind == Kind::Comment) {
         if (std::ranges::all_of(pending_, [](auto* t) { return t->kind == Kind::Whitespace; })) {
           pending_.clear();
-          documents.push_back(token_doc(token));
+          documents.push_back(token_doc(token, is_ascii_));
           push_hard_line(documents);
         } else {
           pending_.push_back(&token);
@@ -499,7 +527,7 @@ private:
         // A stray `}` at the top level is dropped.
       } else if (token.kind == Kind::Semicolon && is_structural) {
         flush_inline(documents, document);
-        documents.push_back(token_doc(token));
+        documents.push_back(token_doc(token, is_ascii_));
         push_hard_line(documents);
       } else {
         pending_.push_back(&token);
@@ -511,6 +539,7 @@ private:
   }
 
   std::span<const FormatTokenV0> tokens_;
+  bool is_ascii_ = true;  // whether the text of `tokens_` is
   std::span<const uint64_t> colons_;
   std::size_t next_colon_ = 0;  // the first colon at or after the last offset asked for
   // The sequence being built at each block depth, made at once so that a
@@ -523,6 +552,7 @@ private:
 struct RenderState {
   std::string output{};
   std::vector<RenderedAnchorV0> anchors{};
+  bool anchor_ends_ascend = true;  // whether `anchors` are in order of their source ends
   uint64_t column = 0;
   uint64_t pending_indent = 0;
   uint64_t line_width = 0;
@@ -577,10 +607,33 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   return width;
 }
 
+// Writes the text `doc`, with its anchor when it has one. Inline: most
+// children are texts, and a call to lay each out cost as much as writing it.
+[[gnu::always_inline]] inline void render_text(const FormatDocV0& doc, RenderState& state) {
+  if (state.column == 0 && state.pending_indent > 0) {
+    state.output.append(state.pending_indent, ' ');
+    state.column = state.pending_indent;
+  }
+  const uint64_t output_start = state.output.size();
+  state.output.append(doc.text);
+  state.column = base::saturating_add(state.column, *doc.flat_width);
+  if (doc.is_anchored) {
+    state.anchor_ends_ascend =
+        state.anchor_ends_ascend &&
+        (state.anchors.empty() || state.anchors.back().source_span_end <= doc.anchor.source_end);
+    state.anchors.push_back({.source_span_start = doc.anchor.source_start,
+                             .source_span_end = doc.anchor.source_end,
+                             .generated_span_start = output_start,
+                             .generated_span_end = state.output.size()});
+  }
+}
+
 void render_children(const FormatDocument& document, std::span<const FormatDocV0> children,
                      bool break_mode, uint64_t indent, RenderState& state) {
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (children[i].kind == DocKind::SoftLine) {
+    if (children[i].kind == DocKind::Text) {
+      render_text(children[i], state);
+    } else if (children[i].kind == DocKind::SoftLine) {
       // Laid out flat, a soft line is a space whatever follows it.
       const uint64_t width = break_mode ? following_width(children.subspan(i + 1)) : 0;
       render_soft_line(break_mode, indent, width, state);
@@ -593,22 +646,9 @@ void render_children(const FormatDocument& document, std::span<const FormatDocV0
 void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool break_mode,
                 uint64_t indent, RenderState& state) {
   switch (doc.kind) {
-  case DocKind::Text: {
-    if (state.column == 0 && state.pending_indent > 0) {
-      state.output.append(state.pending_indent, ' ');
-      state.column = state.pending_indent;
-    }
-    const uint64_t output_start = state.output.size();
-    state.output.append(doc.text);
-    state.column = base::saturating_add(state.column, *doc.flat_width);
-    if (doc.is_anchored) {
-      state.anchors.push_back({.source_span_start = doc.anchor.source_start,
-                               .source_span_end = doc.anchor.source_end,
-                               .generated_span_start = output_start,
-                               .generated_span_end = state.output.size()});
-    }
+  case DocKind::Text:
+    render_text(doc, state);
     return;
-  }
   case DocKind::Concat:
     render_children(document, document.children(doc), break_mode, indent, state);
     return;
@@ -666,6 +706,12 @@ public:
     const auto clamped = [&](uint64_t entry) {
       return std::min(printed_length_, std::max(entry, floor));
     };
+    // A stretch of one entry (a one-byte token, the one space between two)
+    // is its first entry alone, whatever its rise.
+    if (count == 1) {
+      entries[0] = at == 0 ? first : clamped(first);
+      return;
+    }
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
     const bool needs_no_clamp =
@@ -779,6 +825,7 @@ std::optional<uint64_t> first_unquoted_colon(std::string_view text) {
 struct FormatEditV0 {
   std::string replacement{};
   std::vector<RenderedAnchorV0> anchors{};
+  bool anchor_ends_ascend = true;  // whether `anchors` are in order of their source ends too
   transform_ir::IrTextIndexV0 replacement_index = 0;
   transform_ir::IrNodeIdV0 node = 0;
   uint64_t start = 0;
@@ -804,6 +851,46 @@ struct NodeReprint {
   std::string text{};
 };
 
+// The first of `anchors` whose `key` is not below `offset`, as a binary
+// search of anchors in order of `key` finds it, searched outwards from
+// `hint` (where the search before ended) in steps that double: the offsets
+// asked for mostly lie a token or two past the last ones, where a search of
+// the whole list would cost its logarithm every time.
+template <uint64_t RenderedAnchorV0::*key>
+std::size_t anchor_at_or_after(std::span<const RenderedAnchorV0> anchors, uint64_t offset,
+                               std::size_t hint) {
+  const auto is_below = [&](std::size_t i) { return anchors[i].*key < offset; };
+  // Every anchor before `low` is below the offset, and the one at `high`
+  // (or the end) is not.
+  std::size_t low = 0;
+  std::size_t high = anchors.size();
+  std::size_t step = 1;
+  if (hint < anchors.size() && is_below(hint)) {
+    low = hint + 1;
+    while (low + step - 1 < anchors.size() && is_below(low + step - 1)) {
+      low += step;
+      step *= 2;
+    }
+    high = std::min(anchors.size(), low + step - 1);
+  } else {
+    high = std::min(hint, anchors.size());
+    while (high >= step && !is_below(high - step)) {
+      high -= step;
+      step *= 2;
+    }
+    low = high >= step ? high - step + 1 : 0;
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (is_below(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 // Rendering finds the nodes of a replaced rule in its replacement text by
 // their own text. A node the printer respaced is found only when it is
 // replaced too, by exactly the text it printed as: the output from the anchor
@@ -822,22 +909,30 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
     // Anchors of tokens that do not overlap are in order of their ends too,
     // and are then searched in place.
     std::span<const RenderedAnchorV0> by_end = edit.anchors;
-    if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
+    if (!edit.anchor_ends_ascend) {
       sorted_by_end.assign(edit.anchors.begin(), edit.anchors.end());
       std::ranges::sort(sorted_by_end, {}, &RenderedAnchorV0::source_span_end);
       by_end = sorted_by_end;
     }
+    // The nodes ask for offsets in order of their starts, a token or two on
+    // from the one before, so each search starts where the last one ended.
+    std::size_t start_hint = 0;
+    std::size_t end_hint = 0;
     const auto output_start = [&](uint64_t offset) -> std::optional<uint64_t> {
-      const auto found =
-          std::ranges::lower_bound(edit.anchors, offset, {}, &RenderedAnchorV0::source_span_start);
-      if (found == edit.anchors.end() || found->source_span_start != offset) return std::nullopt;
-      return found->generated_span_start;
+      const std::span<const RenderedAnchorV0> anchors = edit.anchors;
+      start_hint =
+          anchor_at_or_after<&RenderedAnchorV0::source_span_start>(anchors, offset, start_hint);
+      if (start_hint == anchors.size() || anchors[start_hint].source_span_start != offset) {
+        return std::nullopt;
+      }
+      return anchors[start_hint].generated_span_start;
     };
     const auto output_end = [&](uint64_t offset) -> std::optional<uint64_t> {
-      const auto found =
-          std::ranges::lower_bound(by_end, offset, {}, &RenderedAnchorV0::source_span_end);
-      if (found == by_end.end() || found->source_span_end != offset) return std::nullopt;
-      return found->generated_span_end;
+      end_hint = anchor_at_or_after<&RenderedAnchorV0::source_span_end>(by_end, offset, end_hint);
+      if (end_hint == by_end.size() || by_end[end_hint].source_span_end != offset) {
+        return std::nullopt;
+      }
+      return by_end[end_hint].generated_span_end;
     };
     assert((next_node == 0 || ir.nodes[next_node - 1].start < edit.start) && "edits in order");
     while (next_node < ir.nodes.size() && ir.nodes[next_node].start < edit.start) ++next_node;
@@ -887,11 +982,12 @@ std::optional<std::string> printed_source_of_committed_ir(const transform_ir::Tr
   if (!transform_ir::render_roots_with_spans(ir, printed, spans)) return std::nullopt;
   // Lowering lists every parent before its children, and the transaction
   // adds no node, so one pass in id order decides what a deletion hides.
-  std::vector<bool> hidden(ir.nodes.size());
+  // A byte a node, not a bit: the walk reads and writes one entry a node.
+  std::vector<uint8_t> hidden(ir.nodes.size());
   for (const transform_ir::IrNodeV0& node : ir.nodes) {
     assert((!node.parent || *node.parent < node.id) && "a parent listed before its children");
-    hidden[node.id] = node.deleted || (node.parent && hidden[*node.parent]);
-    if (!spans[node.id] && !hidden[node.id]) return std::nullopt;
+    hidden[node.id] = (node.deleted || (node.parent && hidden[*node.parent] != 0)) ? 1 : 0;
+    if (!spans[node.id] && hidden[node.id] == 0) return std::nullopt;
   }
   // No refresh runs: it would recount the nodes of an IR that is dropped
   // here. Its counter still counts one, as the print's telemetry always has.
@@ -1072,6 +1168,7 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     text.append(i + 1 < roots.size() ? "\n\n" : "\n");
     edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
+                     .anchor_ends_ascend = rendered.anchor_ends_ascend,
                      .node = roots[i],
                      .start = start,
                      .end = end});

@@ -57,6 +57,12 @@ TEST(PrettyPrint, LaysOutRulesDeclarationsAndBlocks) {
       {"a{// note\nb:c}", "a {\n  // note\n  b: c\n}\n", StyleDialect::Scss},
       {"a{&:hover{b:c}d:e}", "a {\n  &:hover {\n    b: c\n  }\n  d: e\n}\n", StyleDialect::Scss},
       {".aaaa, .bbbb, .cccc, .dddd{}", ".aaaa, .bbbb,\n.cccc, .dddd {}\n", StyleDialect::Css, 16},
+      // A line is as wide as its characters, not its bytes, in a rule after
+      // one that is all ASCII as in any other: 14 characters fit a width of
+      // 16 where their 20 bytes would not.
+      {"a{}\n.\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9, .bbbb{}",
+       "a {}\n\n.\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9, .bbbb {}\n", StyleDialect::Css,
+       16},
       {"a{b:\"x ; y\"}", "a {\n  b: \"x ; y\"\n}\n"},
       {"a{@include x(1, // n\n2);}", "a {\n  @include x(1, // n\n  2);\n}\n", StyleDialect::Scss},
       {".a-#{$b}-c{d:e}", ".a-#{$b}-c {\n  d: e\n}\n", StyleDialect::Scss},

@@ -414,19 +414,41 @@ struct ChildPlacement {
   enum class By : uint8_t { Search, Projection, Group } by = By::Search;
 };
 
+/// `dirty_node_text_projection` of a dirty node whose span was found to be a
+/// range of the source, worked out when first read: most children of a
+/// replaced rule are found by their text or by its prelude, and comparing
+/// the ends of the rule's two texts would be done for nothing.
+class DeferredProjection {
+public:
+  DeferredProjection(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view replacement)
+      : ir_(ir), id_(id), replacement_(replacement) {}
+
+  const TextProjectionV0& get() {
+    if (!projection_) {
+      const IrRenderResultV0<TextProjectionV0> made =
+          dirty_node_text_projection(ir_, id_, replacement_);
+      assert(made && "the node's span was found to be a range of the source");
+      projection_ = *made;
+    }
+    return *projection_;
+  }
+
+private:
+  const TransformIrV0& ir_;
+  IrNodeIdV0 id_;
+  std::string_view replacement_;
+  std::optional<TextProjectionV0> projection_;
+};
+
 /// Where child `child` of the dirty node `id` sits in `replacement`, at or
 /// after `cursor`.
 IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0 id,
                                              IrNodeIdV0 child, std::string_view replacement,
-                                             uint64_t cursor, TextProjectionV0 projection,
+                                             uint64_t cursor, DeferredProjection& projection,
                                              std::optional<IrByteSpanV0> children_range,
                                              NewTextBlocks& blocks) {
   const IrNodeV0& node = ir.nodes[id];
   const IrNodeV0& inner = ir.nodes[child];
-  const std::optional<uint64_t> mapped_start =
-      project_source_offset(projection, node.start, inner.start);
-  const std::optional<uint64_t> mapped_end =
-      project_source_offset(projection, node.start, inner.end);
 
   // A selector in its rule's block (Less `&:extend(…)`) is no part of the
   // prelude; it is found by its text, as a statement is.
@@ -464,6 +486,16 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
       inner.kind == IrNodeKindV0::Selector ||
       (inner.kind == IrNodeKindV0::Value && node.kind == IrNodeKindV0::Declaration);
   std::optional<ChildPlacement> placement;
+  // Offsets are read only where the search is not trusted.
+  const auto mapped = [&](uint64_t offset) {
+    return project_source_offset(projection.get(), node.start, offset);
+  };
+  std::optional<uint64_t> mapped_start;
+  std::optional<uint64_t> mapped_end;
+  if (!(found && trusts_search)) {
+    mapped_start = mapped(inner.start);
+    mapped_end = mapped(inner.end);
+  }
   if (found && trusts_search) {
     placement = ChildPlacement{*found, ChildPlacement::By::Search};
   } else if (mapped_start && mapped_end) {
@@ -593,9 +625,13 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
     return assign_rendered_subtree_spans(ir, id, printed_start, output.size(), output, spans,
                                          render_node_css);
   }
-  const IrRenderResultV0<TextProjectionV0> projection =
-      dirty_node_text_projection(ir, id, replacement);
-  if (!projection) return tl::make_unexpected(projection.error());
+  // The projection's one refusal, a span that is no range of the source,
+  // comes before any child is placed.
+  if (const IrRenderResultV0<std::string_view> source = source_range(ir, id, node.start, node.end);
+      !source) {
+    return tl::make_unexpected(source.error());
+  }
+  DeferredProjection projection(ir, id, replacement);
   std::vector<IrNodeIdV0> sorted;
   const std::span<const IrNodeIdV0> children = printed_children(ir, id, sorted);
   const std::optional<IrByteSpanV0> children_range = visible_children_range(ir, children);
@@ -632,7 +668,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
       // the shifted start plus `copy.start` is that place (unsigned
       // arithmetic wraps).
       return assign_projected_original_subtree_spans(ir, child, copy.printed_start - copy.start,
-                                                     *projection, node.start, replacement,
+                                                     projection.get(), node.start, replacement,
                                                      blocks.get(), spans, render_node_css);
     }
     assert(false && "every placement has a rule for the subtree");
@@ -642,7 +678,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   uint64_t cursor = 0;
   for (IrNodeIdV0 child : children) {
     const IrRenderResultV0<ChildPlacement> placement =
-        place_child(ir, id, child, replacement, cursor, *projection, children_range, blocks);
+        place_child(ir, id, child, replacement, cursor, projection, children_range, blocks);
     if (!placement) {
       // A twin of the child copied just before lies in that copy, as it.
       if (copied && is_unedited_twin_of(ir, copied->id, child)) {
