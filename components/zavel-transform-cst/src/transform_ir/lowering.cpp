@@ -474,11 +474,11 @@ namespace {
 // The IR of `source` with its candidates read by `read`, which fills the
 // IR's blocks and parse errors.
 template <class Read>
-TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dialect,
+TransformIrV0 lower_with(std::string source, zavel_syntax::StyleDialect dialect,
                          std::string_view label, Read read) {
   TransformIrV0 ir;
   ir.source_label = std::string(label);
-  ir.source = std::string(source);
+  ir.source = std::move(source);
   ir.language = std::string(zavel_syntax::dialect_name(dialect));
   ir.source_len = ir.source.size();
 
@@ -521,7 +521,13 @@ TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dia
 TransformIrV0 lower_transform_ir_from_source(std::string_view source,
                                              zavel_syntax::StyleDialect dialect,
                                              std::string_view label) {
-  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+  return lower_transform_ir_from_owned_source(std::string(source), dialect, label);
+}
+
+TransformIrV0 lower_transform_ir_from_owned_source(std::string source,
+                                                   zavel_syntax::StyleDialect dialect,
+                                                   std::string_view label) {
+  return lower_with(std::move(source), dialect, label, [&](TransformIrV0& ir) {
     // The parse, the largest structure of a lowering, is gone before the
     // nodes are made.
     const zavel_parser::parse::ParseResult parse =
@@ -535,7 +541,7 @@ TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
                                             std::string_view label,
                                             zavel_parser::parse::ParseResult parse,
                                             const ParsedStyleFacts* facts) {
-  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+  return lower_with(std::string(source), dialect, label, [&](TransformIrV0& ir) {
     const zavel_parser::parse::ParseResult read = std::move(parse);
     return read_candidates(ir, read, facts);
   });

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,14 @@ struct IrLoweringCandidateV0 {
 TransformIrV0 lower_transform_ir_from_source(std::string_view source,
                                              zavel_syntax::StyleDialect dialect,
                                              std::string_view label);
+
+/// `lower_transform_ir_from_source` of `source`, which the IR takes as its
+/// own text instead of a copy: a caller done with the text does not hold it
+/// twice while the parse, the largest structure of a lowering, stands beside
+/// both. Thread-safe.
+TransformIrV0 lower_transform_ir_from_owned_source(std::string source,
+                                                   zavel_syntax::StyleDialect dialect,
+                                                   std::string_view label);
 
 /// `lower_transform_ir_from_source` read from `parse`, a parse of `source`
 /// in `dialect`, instead of parsing again; `facts`, when given, are the
