@@ -482,30 +482,39 @@ TransformIrV0 lower_with(std::string source, zavel_syntax::StyleDialect dialect,
   ir.language = std::string(zavel_syntax::dialect_name(dialect));
   ir.source_len = ir.source.size();
 
-  const std::vector<NodeSpan> candidates = read(ir);
-  ir.nodes.reserve(candidates.size());
-  ir.origins.reserve(candidates.size());
+  // The candidates as spans and kinds: the list the walk grew, with the
+  // room its growth and the merge left, goes before the nodes are made.
+  std::vector<IrByteSpanV0> spans;
+  std::vector<IrNodeKindV0> kinds;
+  {
+    const std::vector<NodeSpan> candidates = read(ir);
+    spans.reserve(candidates.size());
+    kinds.reserve(candidates.size());
+    for (const NodeSpan& candidate : candidates) {
+      spans.emplace_back(candidate.start, candidate.end);
+      kinds.push_back(candidate.kind);
+    }
+  }
   {
     // Blocks and parent links come from the spans before the nodes are made,
     // so that the nodes, most of the IR's memory, are written once.
-    std::vector<IrByteSpanV0> spans;
-    spans.reserve(candidates.size());
-    for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
     const std::vector<IrBlockIndicesV0> blocks = block_indices_for_spans(spans, ir.block_spans);
     ParentLinks links = parent_links_of(spans);
-    for (std::size_t id = 0; id < candidates.size(); ++id) {
-      const NodeSpan& candidate = candidates[id];
+    ir.nodes.reserve(spans.size());
+    ir.origins.reserve(spans.size());
+    for (std::size_t id = 0; id < spans.size(); ++id) {
+      const auto [start, end] = spans[id];
       ir.nodes.push_back(IrNodeV0{.parent = links.parents[id],
                                   .child_list = links.child_lists[id],
                                   .id = id,
-                                  .start = candidate.start,
-                                  .end = candidate.end,
+                                  .start = start,
+                                  .end = end,
                                   .origin = id,
                                   .order_key = id,
                                   .block_index = blocks[id].block,
                                   .enclosing_block_index = blocks[id].enclosing_block,
-                                  .kind = candidate.kind});
-      ir.origins.emplace_back(OriginalTextOriginV0{candidate.start, candidate.end});
+                                  .kind = kinds[id]});
+      ir.origins.emplace_back(OriginalTextOriginV0{start, end});
       if (!links.parents[id]) ir.roots.push_back(id);
     }
     ir.child_ids = std::move(links.child_ids);
@@ -526,12 +535,13 @@ TransformIrV0 lower_transform_ir_from_source(std::string_view source,
 
 TransformIrV0 lower_transform_ir_from_owned_source(std::string source,
                                                    zavel_syntax::StyleDialect dialect,
-                                                   std::string_view label) {
+                                                   std::string_view label,
+                                                   std::size_t expected_tokens) {
   return lower_with(std::move(source), dialect, label, [&](TransformIrV0& ir) {
     // The parse, the largest structure of a lowering, is gone before the
     // nodes are made.
     const zavel_parser::parse::ParseResult parse =
-        zavel_parser::parse::parse_only(ir.source, dialect);
+        zavel_parser::parse::parse_expecting_tokens(ir.source, dialect, expected_tokens);
     return read_candidates(ir, parse, nullptr);
   });
 }

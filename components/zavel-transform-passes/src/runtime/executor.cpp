@@ -54,11 +54,14 @@ constexpr std::string_view PRESERVATION_OUTPUT_LABEL =
     "zavel-transform-passes.semantic-preservation.output";
 
 // The IR of `text`, which it takes as its own: a text the caller is done
-// with is not held twice while its parse stands beside it.
+// with is not held twice while its parse stands beside it. A text a pass
+// has lexed tells its parse how many tokens to make room for.
 TransformIrV0 lower(std::string text, StyleDialect dialect,
                     std::string_view label = CURRENT_IR_LABEL) {
+  const lex_cache::SharedLexTokens lexed = lex_cache::cached_lex_tokens(text, dialect);
+  const std::size_t expected_tokens = lexed ? lexed->size() : 0;
   return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_owned_source(
-      std::move(text), dialect, label);
+      std::move(text), dialect, label, expected_tokens);
 }
 
 // How the executor reaches one pass: its kind and lane when the registry
