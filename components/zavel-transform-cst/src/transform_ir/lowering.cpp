@@ -820,17 +820,29 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
   for (std::size_t i = 0; i < block_spans.size(); ++i) by_extent.emplace_back(extents[i], i);
   if (!std::ranges::is_sorted(by_extent)) std::ranges::sort(by_extent);
 
-  // The non-empty spans by ascending start (lowered nodes come so), so that
-  // the blocks starting at or right after each are found moving forward.
+  // The non-empty spans by ascending start, so that the blocks starting at
+  // or right after each are found moving forward. Lowered nodes come so, and
+  // are read in place; others are picked out and ordered.
+  const bool in_place = std::ranges::none_of(spans, [](const IrByteSpanV0& span) {
+    return span.first == span.second;
+  }) && std::ranges::is_sorted(spans, {}, &IrByteSpanV0::first);
   std::vector<std::size_t> placed;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (spans[k].first != spans[k].second) placed.push_back(k);
+  std::vector<IrByteSpanV0> picked_spans;
+  if (!in_place) {
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      if (spans[k].first != spans[k].second) placed.push_back(k);
+    }
+    const auto start_of = [&](std::size_t k) { return spans[k].first; };
+    if (!std::ranges::is_sorted(placed, {}, start_of)) {
+      std::ranges::stable_sort(placed, {}, start_of);
+    }
+    picked_spans.reserve(placed.size());
+    for (const std::size_t k : placed) picked_spans.push_back(spans[k]);
   }
-  const auto start_of = [&](std::size_t k) { return spans[k].first; };
-  if (!std::ranges::is_sorted(placed, {}, start_of)) std::ranges::stable_sort(placed, {}, start_of);
-  std::vector<IrByteSpanV0> placed_spans;
-  placed_spans.reserve(placed.size());
-  for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
+  const std::span<const IrByteSpanV0> placed_spans =
+      in_place ? spans : std::span<const IrByteSpanV0>(picked_spans);
+  // The position in `spans` of the k-th placed span.
+  const auto position = [&](std::size_t k) { return in_place ? k : placed[k]; };
 
   // Whether a block inside `span` may start at or after `first_inside`
   // (the first block starting at or after the span), where `after_start` is
@@ -859,9 +871,9 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
   std::vector<IrByteSpanV0> unmatched_spans;
   auto first_inside = by_extent.begin();  // the first block starting at or after the span
   auto after_start = by_extent.begin();   // the first block starting after the span starts
-  for (std::size_t k = 0; k < placed.size(); ++k) {
+  for (std::size_t k = 0; k < placed_spans.size(); ++k) {
     const IrByteSpanV0 span = placed_spans[k];
-    choices[placed[k]].enclosing_block = block_index(enclosing[k]);
+    choices[position(k)].enclosing_block = block_index(enclosing[k]);
     while (first_inside != by_extent.end() && first_inside->first.first < span.first) {
       ++first_inside;
     }
@@ -871,9 +883,9 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
     }
     const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
     if (match != after_start && match->first == span) {
-      choices[placed[k]].block = block_index(match->second);
+      choices[position(k)].block = block_index(match->second);
     } else if (may_hold_block(first_inside, after_start, span)) {
-      unmatched.push_back(placed[k]);
+      unmatched.push_back(position(k));
       unmatched_spans.push_back(span);
     }
   }
