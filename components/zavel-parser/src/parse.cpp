@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zavel_parser::parse {
 
@@ -27,16 +29,27 @@ std::shared_ptr<ParseResult::LazyViews> ParseResult::make_lazy_views() {
   return std::make_shared<LazyViews>();
 }
 
-TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dialect,
-                        green_tree::Interner* interner, lex::SourceStart source_start) {
+namespace {
+
+// `tokenize`, with the tokens written into `buffer`'s storage.
+TokenizeResult tokenize_into(std::string_view source, zavel_syntax::StyleDialect dialect,
+                             green_tree::Interner* interner, lex::SourceStart source_start,
+                             std::vector<lex::Token> buffer) {
   lex::Tokenizer<extension::BuiltinDialectExtension> tokenizer(source, dialect, interner,
-                                                               source_start);
+                                                               source_start, std::move(buffer));
   tokenizer.tokenize();
   return TokenizeResult{
       .tokens = tokenizer.take_tokens(),
       .diagnostics = tokenizer.take_diagnostics(),
       .unclosed_braces = tokenizer.take_unclosed_braces(),
   };
+}
+
+}  // namespace
+
+TokenizeResult tokenize(std::string_view source, zavel_syntax::StyleDialect dialect,
+                        green_tree::Interner* interner, lex::SourceStart source_start) {
+  return tokenize_into(source, dialect, interner, source_start, {});
 }
 
 TokenizeResult lex_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
@@ -65,14 +78,19 @@ lex::LexResult lex(std::string_view source, zavel_syntax::StyleDialect dialect) 
 
 namespace {
 
+// The tokens a parse from `entry` reads; with `expected_tokens` above 0,
+// their list is sized for that many.
 TokenizedStyleSheet tokenize_for_tree(std::string_view source, zavel_syntax::StyleDialect dialect,
-                                      ParseEntryPoint entry) {
+                                      ParseEntryPoint entry, std::size_t expected_tokens = 0) {
   green_tree::NodeCache cache(source.size());
   // Style sheets average three to four bytes a token, and repeat their
   // texts: about one token in 25 brings a new one. Sizing the interner for
   // them up front spares the rehashing of its growth.
   cache.interner().reserve(source.size() / 100);
-  TokenizeResult tokenized = tokenize(source, dialect, &cache.interner(), source_start_of(entry));
+  std::vector<lex::Token> buffer;
+  buffer.reserve(expected_tokens);
+  TokenizeResult tokenized = tokenize_into(source, dialect, &cache.interner(),
+                                           source_start_of(entry), std::move(buffer));
   return TokenizedStyleSheet{.cache = std::move(cache), .tokenized = std::move(tokenized)};
 }
 
@@ -144,6 +162,13 @@ ParseResult parse_tokenized_style_sheet(std::string_view source, zavel_syntax::S
 
 ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect dialect) {
   return parse(source, dialect);
+}
+
+ParseResult parse_expecting_tokens(std::string_view source, zavel_syntax::StyleDialect dialect,
+                                   std::size_t expected_tokens) {
+  return parse_tokens(
+      source, tokenize_for_tree(source, dialect, ParseEntryPoint::Stylesheet, expected_tokens),
+      dialect, ParseEntryPoint::Stylesheet);
 }
 
 green_tree::TokenTexts ParseResult::token_texts() const& {

@@ -506,7 +506,8 @@ TEST(ParseInvariants, LargeStyleSheetsParseLosslessly) {
 // The fact collectors take their token views from the lexer rather than from
 // a walk over the tree; that is only sound while the tree holds every lexer
 // token unchanged and in order, recovery and the nesting limit included. A
-// sheet tokenized ahead of its parse gives the same tree as a plain parse.
+// sheet tokenized ahead of its parse, or parsed expecting a token count too
+// small, right or too large, gives the same tree as a plain parse.
 TEST(ParseInvariants, LexerTokenViewsEqualTheTreeWalk) {
   std::vector<std::pair<std::string, D>> sources = {
       {"\xEF\xBB\xBF.a{b:c}", D::Css},
@@ -541,6 +542,14 @@ TEST(ParseInvariants, LexerTokenViewsEqualTheTreeWalk) {
     EXPECT_EQ(zavel_parser::testing::tree_text(from_tokens),
               zavel_parser::testing::tree_text(from_tree));
     EXPECT_EQ(diagnostics_text(from_tokens), diagnostics_text(from_tree));
+    const std::size_t token_count = from_tree.token_count;
+    for (const std::size_t expected : {std::size_t{1}, token_count, 2 * token_count + 5}) {
+      const ParseResult expecting =
+          zavel_parser::parse::parse_expecting_tokens(source, dialect, expected);
+      EXPECT_EQ(zavel_parser::testing::tree_text(expecting),
+                zavel_parser::testing::tree_text(from_tree));
+      EXPECT_EQ(diagnostics_text(expecting), diagnostics_text(from_tree));
+    }
   }
 }
 

@@ -474,38 +474,47 @@ namespace {
 // The IR of `source` with its candidates read by `read`, which fills the
 // IR's blocks and parse errors.
 template <class Read>
-TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dialect,
+TransformIrV0 lower_with(std::string source, zavel_syntax::StyleDialect dialect,
                          std::string_view label, Read read) {
   TransformIrV0 ir;
   ir.source_label = std::string(label);
-  ir.source = std::string(source);
+  ir.source = std::move(source);
   ir.language = std::string(zavel_syntax::dialect_name(dialect));
   ir.source_len = ir.source.size();
 
-  const std::vector<NodeSpan> candidates = read(ir);
-  ir.nodes.reserve(candidates.size());
-  ir.origins.reserve(candidates.size());
+  // The candidates as spans and kinds: the list the walk grew, with the
+  // room its growth and the merge left, goes before the nodes are made.
+  std::vector<IrByteSpanV0> spans;
+  std::vector<IrNodeKindV0> kinds;
+  {
+    const std::vector<NodeSpan> candidates = read(ir);
+    spans.reserve(candidates.size());
+    kinds.reserve(candidates.size());
+    for (const NodeSpan& candidate : candidates) {
+      spans.emplace_back(candidate.start, candidate.end);
+      kinds.push_back(candidate.kind);
+    }
+  }
   {
     // Blocks and parent links come from the spans before the nodes are made,
     // so that the nodes, most of the IR's memory, are written once.
-    std::vector<IrByteSpanV0> spans;
-    spans.reserve(candidates.size());
-    for (const NodeSpan& candidate : candidates) spans.emplace_back(candidate.start, candidate.end);
     const std::vector<IrBlockIndicesV0> blocks = block_indices_for_spans(spans, ir.block_spans);
     ParentLinks links = parent_links_of(spans);
-    for (std::size_t id = 0; id < candidates.size(); ++id) {
-      const NodeSpan& candidate = candidates[id];
+    ir.nodes.reserve(spans.size());
+    ir.origins.reserve(spans.size());
+    for (std::size_t id = 0; id < spans.size(); ++id) {
+      const auto [start, end] = spans[id];
       ir.nodes.push_back(IrNodeV0{.parent = links.parents[id],
                                   .child_list = links.child_lists[id],
                                   .id = id,
-                                  .start = candidate.start,
-                                  .end = candidate.end,
+                                  .start = start,
+                                  .end = end,
                                   .origin = id,
                                   .order_key = id,
                                   .block_index = blocks[id].block,
                                   .enclosing_block_index = blocks[id].enclosing_block,
-                                  .kind = candidate.kind});
-      ir.origins.emplace_back(OriginalTextOriginV0{candidate.start, candidate.end});
+                                  .kind = kinds[id]});
+      ir.origins.emplace_back(OriginalTextOriginV0{start, end});
       if (!links.parents[id]) ir.roots.push_back(id);
     }
     ir.child_ids = std::move(links.child_ids);
@@ -521,11 +530,18 @@ TransformIrV0 lower_with(std::string_view source, zavel_syntax::StyleDialect dia
 TransformIrV0 lower_transform_ir_from_source(std::string_view source,
                                              zavel_syntax::StyleDialect dialect,
                                              std::string_view label) {
-  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+  return lower_transform_ir_from_owned_source(std::string(source), dialect, label);
+}
+
+TransformIrV0 lower_transform_ir_from_owned_source(std::string source,
+                                                   zavel_syntax::StyleDialect dialect,
+                                                   std::string_view label,
+                                                   std::size_t expected_tokens) {
+  return lower_with(std::move(source), dialect, label, [&](TransformIrV0& ir) {
     // The parse, the largest structure of a lowering, is gone before the
     // nodes are made.
     const zavel_parser::parse::ParseResult parse =
-        zavel_parser::parse::parse_only(ir.source, dialect);
+        zavel_parser::parse::parse_expecting_tokens(ir.source, dialect, expected_tokens);
     return read_candidates(ir, parse, nullptr);
   });
 }
@@ -535,7 +551,7 @@ TransformIrV0 lower_transform_ir_from_parse(std::string_view source,
                                             std::string_view label,
                                             zavel_parser::parse::ParseResult parse,
                                             const ParsedStyleFacts* facts) {
-  return lower_with(source, dialect, label, [&](TransformIrV0& ir) {
+  return lower_with(std::string(source), dialect, label, [&](TransformIrV0& ir) {
     const zavel_parser::parse::ParseResult read = std::move(parse);
     return read_candidates(ir, read, facts);
   });
@@ -804,17 +820,29 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
   for (std::size_t i = 0; i < block_spans.size(); ++i) by_extent.emplace_back(extents[i], i);
   if (!std::ranges::is_sorted(by_extent)) std::ranges::sort(by_extent);
 
-  // The non-empty spans by ascending start (lowered nodes come so), so that
-  // the blocks starting at or right after each are found moving forward.
+  // The non-empty spans by ascending start, so that the blocks starting at
+  // or right after each are found moving forward. Lowered nodes come so, and
+  // are read in place; others are picked out and ordered.
+  const bool in_place = std::ranges::none_of(spans, [](const IrByteSpanV0& span) {
+    return span.first == span.second;
+  }) && std::ranges::is_sorted(spans, {}, &IrByteSpanV0::first);
   std::vector<std::size_t> placed;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (spans[k].first != spans[k].second) placed.push_back(k);
+  std::vector<IrByteSpanV0> picked_spans;
+  if (!in_place) {
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      if (spans[k].first != spans[k].second) placed.push_back(k);
+    }
+    const auto start_of = [&](std::size_t k) { return spans[k].first; };
+    if (!std::ranges::is_sorted(placed, {}, start_of)) {
+      std::ranges::stable_sort(placed, {}, start_of);
+    }
+    picked_spans.reserve(placed.size());
+    for (const std::size_t k : placed) picked_spans.push_back(spans[k]);
   }
-  const auto start_of = [&](std::size_t k) { return spans[k].first; };
-  if (!std::ranges::is_sorted(placed, {}, start_of)) std::ranges::stable_sort(placed, {}, start_of);
-  std::vector<IrByteSpanV0> placed_spans;
-  placed_spans.reserve(placed.size());
-  for (const std::size_t k : placed) placed_spans.push_back(spans[k]);
+  const std::span<const IrByteSpanV0> placed_spans =
+      in_place ? spans : std::span<const IrByteSpanV0>(picked_spans);
+  // The position in `spans` of the k-th placed span.
+  const auto position = [&](std::size_t k) { return in_place ? k : placed[k]; };
 
   // Whether a block inside `span` may start at or after `first_inside`
   // (the first block starting at or after the span), where `after_start` is
@@ -843,9 +871,9 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
   std::vector<IrByteSpanV0> unmatched_spans;
   auto first_inside = by_extent.begin();  // the first block starting at or after the span
   auto after_start = by_extent.begin();   // the first block starting after the span starts
-  for (std::size_t k = 0; k < placed.size(); ++k) {
+  for (std::size_t k = 0; k < placed_spans.size(); ++k) {
     const IrByteSpanV0 span = placed_spans[k];
-    choices[placed[k]].enclosing_block = block_index(enclosing[k]);
+    choices[position(k)].enclosing_block = block_index(enclosing[k]);
     while (first_inside != by_extent.end() && first_inside->first.first < span.first) {
       ++first_inside;
     }
@@ -855,9 +883,9 @@ std::vector<IrBlockIndicesV0> block_indices_for_spans(std::span<const IrByteSpan
     }
     const auto match = std::lower_bound(first_inside, after_start, std::pair(span, std::size_t{0}));
     if (match != after_start && match->first == span) {
-      choices[placed[k]].block = block_index(match->second);
+      choices[position(k)].block = block_index(match->second);
     } else if (may_hold_block(first_inside, after_start, span)) {
-      unmatched.push_back(placed[k]);
+      unmatched.push_back(position(k));
       unmatched_spans.push_back(span);
     }
   }

@@ -15,9 +15,11 @@
 #include "zavel-transform-cst/src/transform_ir.hpp"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +53,17 @@ struct IrLoweringCandidateV0 {
 TransformIrV0 lower_transform_ir_from_source(std::string_view source,
                                              zavel_syntax::StyleDialect dialect,
                                              std::string_view label);
+
+/// `lower_transform_ir_from_source` of `source`, which the IR takes as its
+/// own text instead of a copy: a caller done with the text does not hold it
+/// twice while the parse, the largest structure of a lowering, stands beside
+/// both. A caller that has lexed the text gives its token count as
+/// `expected_tokens` (0 when it has not), so that the parse sizes its token
+/// list once. Byte-identical to lowering the source. Thread-safe.
+TransformIrV0 lower_transform_ir_from_owned_source(std::string source,
+                                                   zavel_syntax::StyleDialect dialect,
+                                                   std::string_view label,
+                                                   std::size_t expected_tokens = 0);
 
 /// `lower_transform_ir_from_source` read from `parse`, a parse of `source`
 /// in `dialect`, instead of parsing again; `facts`, when given, are the

@@ -119,11 +119,14 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
                         std::span<const IrByteSpanV0> queries) {
   // Holders before what they hold; of equal spans the first in the list.
   const std::vector<std::size_t> order = containers_first(spans);
-  std::vector<std::size_t> query_order(queries.size());
-  std::iota(query_order.begin(), query_order.end(), 0);
-  const auto query_start = [&](std::size_t q) { return queries[q].first; };
-  if (!std::ranges::is_sorted(query_order, {}, query_start)) {
-    std::ranges::sort(query_order, {}, query_start);
+  // Queries by ascending start; ones that come so (lowered nodes do) are
+  // read in place.
+  const bool queries_in_order = std::ranges::is_sorted(queries, {}, &IrByteSpanV0::first);
+  std::vector<std::size_t> query_order;
+  if (!queries_in_order) {
+    query_order.resize(queries.size());
+    std::iota(query_order.begin(), query_order.end(), 0);
+    std::ranges::sort(query_order, {}, [&](std::size_t q) { return queries[q].first; });
   }
 
   // Each span on the stack holds the ones above it, so their ends never
@@ -131,7 +134,8 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
   std::vector<std::size_t> open;
   std::vector<std::optional<std::size_t>> found(queries.size());
   auto next = order.begin();
-  for (const std::size_t query : query_order) {
+  for (std::size_t at = 0; at < queries.size(); ++at) {
+    const std::size_t query = queries_in_order ? at : query_order[at];
     const uint64_t start = queries[query].first;
     const uint64_t end = queries[query].second;
     for (; next != order.end() && spans[*next].first <= start; ++next) {
@@ -162,7 +166,13 @@ std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
   };
   std::vector<std::size_t> order(spans.size());
   std::iota(order.begin(), order.end(), 0);
-  if (!std::ranges::is_sorted(order, comes_before)) std::ranges::sort(order, comes_before);
+  // Spans in this order already, as lowered nodes are, are told apart from
+  // the others by a look at the spans themselves, without the indirection.
+  const bool in_order =
+      std::ranges::is_sorted(spans, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+      });
+  if (!in_order) std::ranges::sort(order, comes_before);
   return order;
 }
 
@@ -178,6 +188,9 @@ std::vector<std::optional<std::size_t>> smallest_holding(std::span<const IrByteS
 
 std::vector<std::optional<std::size_t>> smallest_inside(std::span<const IrByteSpanV0> spans,
                                                         std::span<const IrByteSpanV0> queries) {
+  // Ordering the spans is most of the work, and lowering often asks
+  // nothing of them.
+  if (queries.empty()) return {};
   // Inside q: ends at or before q ends and starts at or after q starts.
   return least_dominating(points_of(spans, true), lengths_of(spans), points_of(queries, true));
 }

@@ -21,6 +21,7 @@
 #include <array>
 #include <cassert>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace zavel_transform_passes::runtime::executor {
@@ -52,10 +53,15 @@ constexpr std::string_view CURRENT_IR_LABEL = "zavel-transform-passes.execution.
 constexpr std::string_view PRESERVATION_OUTPUT_LABEL =
     "zavel-transform-passes.semantic-preservation.output";
 
-TransformIrV0 lower(std::string_view text, StyleDialect dialect,
+// The IR of `text`, which it takes as its own: a text the caller is done
+// with is not held twice while its parse stands beside it. A text a pass
+// has lexed tells its parse how many tokens to make room for.
+TransformIrV0 lower(std::string text, StyleDialect dialect,
                     std::string_view label = CURRENT_IR_LABEL) {
-  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(text, dialect,
-                                                                                     label);
+  const lex_cache::SharedLexTokens lexed = lex_cache::cached_lex_tokens(text, dialect);
+  const std::size_t expected_tokens = lexed ? lexed->size() : 0;
+  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_owned_source(
+      std::move(text), dialect, label, expected_tokens);
 }
 
 // How the executor reaches one pass: its kind and lane when the registry
@@ -208,16 +214,15 @@ public:
 private:
   TransformIrV0& held_checkpoint_ir() {
     if (!checkpoint_ir_) {
-      checkpoint_ir_ = lower(checkpoint_text_, dialect_);
-      checkpoint_text_ = {};
+      checkpoint_ir_ = lower(std::exchange(checkpoint_text_, {}), dialect_);
     }
     return *checkpoint_ir_;
   }
 
   void lower_now() {
-    ir_ = lower(text(), dialect_);
+    assert(!ir_ && "the text is lowered already");
+    ir_ = lower(reads_input_ ? std::string(input_) : std::exchange(text_, {}), dialect_);
     ir_is_lowering_ = true;
-    text_.clear();
     reads_input_ = false;
   }
 
@@ -499,7 +504,7 @@ private:
 
     std::optional<TransformIrV0> reparsed;
     if (admission::observes_reparsed_output(kind)) {
-      reparsed = lower(sheet_.text(), dialect_, PRESERVATION_OUTPUT_LABEL);
+      reparsed = lower(std::string(sheet_.text()), dialect_, PRESERVATION_OUTPUT_LABEL);
     }
     const TransformIrV0& output = reparsed ? *reparsed : current_ir();
     const auto input_candidates = semantic_preservation::semantic_declaration_candidates(
