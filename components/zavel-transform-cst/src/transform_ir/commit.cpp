@@ -459,8 +459,8 @@ std::optional<uint64_t> first_block_open_of_text(std::string_view language, std:
   const std::optional<uint64_t> start =
       closes ? std::optional<uint64_t>(open->range.start) : std::nullopt;
   // Storage grown large (by one huge rule) is let go of, so that what the
-  // thread keeps stays small.
-  if (storage.capacity() > KEPT_TOKEN_CAPACITY) storage = {};
+  // thread keeps stays small. (Assigning `{}` would keep the capacity.)
+  if (storage.capacity() > KEPT_TOKEN_CAPACITY) storage = std::vector<RangeToken>();
   return start;
 }
 

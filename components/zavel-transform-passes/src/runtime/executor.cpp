@@ -186,7 +186,7 @@ public:
 
   void release_checkpoint() {
     checkpoint_ir_.reset();
-    checkpoint_text_ = {};
+    checkpoint_text_ = std::string();  // not `{}`, which keeps the buffer
   }
 
   /// Makes `text` the current text and returns the one it replaces, none
