@@ -737,6 +737,22 @@ void Tokenizer<Extension, Tokens>::scan_tokens() {
     ZAVEL_LEX_DISPATCH();                                                                          \
   } while (false)
 
+  // The same, then a lone space after the token (one that no more white
+  // space follows) as a token of its own: after ":" and "," nearly always
+  // comes one space, which then takes no dispatch of its own, and the
+  // dispatch after it learns what follows the ":" or the ",".
+#define ZAVEL_LEX_NEXT_AND_SPACE(KIND, END)                                                        \
+  do {                                                                                             \
+    const std::size_t token_end = (END);                                                           \
+    append((KIND), start, token_end);                                                              \
+    start = token_end;                                                                             \
+    if (start + 1 < n && d[start] == ' ' && static_cast<signed char>(d[start + 1]) > ' ') {        \
+      append(SyntaxKind::Whitespace, start, start + 1);                                            \
+      start += 1;                                                                                  \
+    }                                                                                              \
+    ZAVEL_LEX_DISPATCH();                                                                          \
+  } while (false)
+
   // Handlers are labels, not blocks: these are declared before the first
   // jump so that no jump crosses an initialisation.
   std::size_t end;
@@ -835,14 +851,14 @@ right_bracket:
 left_brace:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftBrace, start + 1);
 comma:
-  ZAVEL_LEX_NEXT(SyntaxKind::Comma, start + 1);
+  ZAVEL_LEX_NEXT_AND_SPACE(SyntaxKind::Comma, start + 1);
 semicolon:
   ZAVEL_LEX_NEXT(SyntaxKind::Semicolon, start + 1);
 greater_than:
   ZAVEL_LEX_NEXT(SyntaxKind::GreaterThan, start + 1);
 colon:
   if (b.is(start + 1, ':')) ZAVEL_LEX_NEXT(SyntaxKind::DoubleColon, start + 2);
-  ZAVEL_LEX_NEXT(SyntaxKind::Colon, start + 1);
+  ZAVEL_LEX_NEXT_AND_SPACE(SyntaxKind::Colon, start + 1);
 dot:
   if (b.has(start + 1, DIGIT)) {
     end = start;
@@ -875,6 +891,7 @@ other:
   scanned = scan_other_token(start);
   ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
 
+#undef ZAVEL_LEX_NEXT_AND_SPACE
 #undef ZAVEL_LEX_NEXT
 #undef ZAVEL_LEX_DISPATCH
 done:
