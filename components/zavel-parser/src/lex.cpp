@@ -646,6 +646,8 @@ Tokenizer<Extension, Tokens>::Tokenizer(std::string_view source, StyleDialect di
       ws_mask_(dialect == StyleDialect::Sass ? WHITESPACE_NO_BREAK : WHITESPACE),
       interner_(interner), tokens_(std::move(buffer)), source_start_(source_start) {
   assert(uint64_t(source.size()) < (uint64_t(1) << 32) && "sources must be shorter than 4 GiB");
+  assert((!std::same_as<Tokens, RangeTokenSink> || interner == nullptr) &&
+         "a tokenizer writing to a sink takes no interner");
   tokens_.clear();
   // Only the indented syntax measures indentation.
   if (is_sass_) indent_stack_.push_back(0);
@@ -661,12 +663,20 @@ template <extension::DialectExtensionType Extension, TokenStore Tokens>
 void Tokenizer<Extension, Tokens>::tokenize() {
   if (tokenized_) return;
   tokenized_ = true;
-  scan_tokens();
+  // A sink keeps no text keys, so it gets no interner.
+  if constexpr (std::same_as<Tokens, RangeTokenSink>) {
+    scan_tokens<false>();
+  } else if (interner_ != nullptr) {
+    scan_tokens<true>();
+  } else {
+    scan_tokens<false>();
+  }
   if (is_sass_) finish_sass_indentation();
   if (has_if_call_) mark_if_branch_semicolons();
 }
 
 template <extension::DialectExtensionType Extension, TokenStore Tokens>
+template <bool Interning>
 void Tokenizer<Extension, Tokens>::scan_tokens() {
   const Bytes b{data_, size_};
   const unsigned char* const d = data_;
@@ -732,8 +742,24 @@ void Tokenizer<Extension, Tokens>::scan_tokens() {
   do {                                                                                             \
     const std::size_t token_end = (END);                                                           \
     assert(token_end > start && "every token read here has a code point, so the pass ends");       \
-    append((KIND), start, token_end);                                                              \
+    append<Interning>((KIND), start, token_end);                                                   \
     start = token_end;                                                                             \
+    ZAVEL_LEX_DISPATCH();                                                                          \
+  } while (false)
+
+  // The same, then a lone space after the token (one that no more white
+  // space follows) as a token of its own: after ":" and "," nearly always
+  // comes one space, which then takes no dispatch of its own, and the
+  // dispatch after it learns what follows the ":" or the ",".
+#define ZAVEL_LEX_NEXT_AND_SPACE(KIND, END)                                                        \
+  do {                                                                                             \
+    const std::size_t token_end = (END);                                                           \
+    append<Interning>((KIND), start, token_end);                                                   \
+    start = token_end;                                                                             \
+    if (start + 1 < n && d[start] == ' ' && static_cast<signed char>(d[start + 1]) > ' ') {        \
+      append<Interning>(SyntaxKind::Whitespace, start, start + 1);                                 \
+      start += 1;                                                                                  \
+    }                                                                                              \
     ZAVEL_LEX_DISPATCH();                                                                          \
   } while (false)
 
@@ -763,7 +789,7 @@ line_break:
   end = skip_indentation_spaces(d, n, start + 1);
   if (end < n && static_cast<signed char>(d[end]) <= ' ') {
     end = consume_whitespace(b, end, WHITESPACE);
-  } else if (d[start] == '\n' && interner_ != nullptr) {
+  } else if (d[start] == '\n' && Interning) {
     // A line feed and spaces: its key comes from the keys by indentation.
     append_keyed(SyntaxKind::Whitespace, start, end, indentation_key(start, end - start - 1));
     start = end;
@@ -835,14 +861,14 @@ right_bracket:
 left_brace:
   ZAVEL_LEX_NEXT(SyntaxKind::LeftBrace, start + 1);
 comma:
-  ZAVEL_LEX_NEXT(SyntaxKind::Comma, start + 1);
+  ZAVEL_LEX_NEXT_AND_SPACE(SyntaxKind::Comma, start + 1);
 semicolon:
   ZAVEL_LEX_NEXT(SyntaxKind::Semicolon, start + 1);
 greater_than:
   ZAVEL_LEX_NEXT(SyntaxKind::GreaterThan, start + 1);
 colon:
   if (b.is(start + 1, ':')) ZAVEL_LEX_NEXT(SyntaxKind::DoubleColon, start + 2);
-  ZAVEL_LEX_NEXT(SyntaxKind::Colon, start + 1);
+  ZAVEL_LEX_NEXT_AND_SPACE(SyntaxKind::Colon, start + 1);
 dot:
   if (b.has(start + 1, DIGIT)) {
     end = start;
@@ -875,6 +901,7 @@ other:
   scanned = scan_other_token(start);
   ZAVEL_LEX_NEXT(scanned.kind, scanned.end);
 
+#undef ZAVEL_LEX_NEXT_AND_SPACE
 #undef ZAVEL_LEX_NEXT
 #undef ZAVEL_LEX_DISPATCH
 done:
@@ -987,13 +1014,14 @@ detail::Scanned Tokenizer<Extension, Tokens>::scan_other_token(std::size_t start
 // Inlined with its `push_back` into the main loop, which is flattened for
 // that: as a call per token it costs more than most tokens.
 template <extension::DialectExtensionType Extension, TokenStore Tokens>
+template <bool Interning>
 ZAVEL_LEX_INLINE void Tokenizer<Extension, Tokens>::append(SyntaxKind kind, std::size_t start,
                                                            std::size_t end) {
   // Most kinds come as constants, and the test of a fixed text folds away.
   // Interning inline, with the text's bytes just read, costs less than a
   // call, around which the main loop would have to save its registers.
   const uint32_t text_key =
-      interner_ == nullptr || FIXED_TEXT_KINDS.contains(kind)
+      !Interning || FIXED_TEXT_KINDS.contains(kind)
           ? 0
           : interner_->get_or_intern(std::string_view(source_.data() + start, end - start));
   append_keyed(kind, start, end, text_key);
@@ -1056,7 +1084,11 @@ void Tokenizer<Extension, Tokens>::grow_tokens(std::size_t read) {
 template <extension::DialectExtensionType Extension, TokenStore Tokens>
 void Tokenizer<Extension, Tokens>::push(SyntaxKind kind, std::size_t start, std::size_t end) {
   assert(start <= end && end <= size_ && "token range out of the source");
-  append(kind, start, end);
+  if (interner_ != nullptr) {
+    append<true>(kind, start, end);
+  } else {
+    append<false>(kind, start, end);
+  }
 }
 
 template <extension::DialectExtensionType Extension, TokenStore Tokens>

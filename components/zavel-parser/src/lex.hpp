@@ -230,7 +230,10 @@ private:
   // the read offset in a local: the scanners below take the offset of the
   // token they read and return where it ends and its kind, recording its
   // diagnostic, and the loop appends the token.
-  [[gnu::flatten]] void scan_tokens();
+  //
+  // It is made twice, for a tokenizer with an interner and for one without:
+  // `Interning` is then a constant, and no token tests the interner.
+  template <bool Interning> [[gnu::flatten]] void scan_tokens();
   using Scanned = detail::Scanned;
   std::size_t unexpected_character(std::size_t start);
   [[gnu::noinline]] Scanned scan_other_token(std::size_t start);
@@ -248,6 +251,8 @@ private:
   void record(const diagnostics::Entry& diagnostic, std::size_t start, std::size_t end);
   // Appends a token and keeps the unmatched braces; inlined into the main
   // loop, where the kind is mostly a constant and the brace tests fold away.
+  // `Interning` says whether the tokenizer has an interner.
+  template <bool Interning>
   void append(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
   // The same with the token's text key given.
   void append_keyed(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end,

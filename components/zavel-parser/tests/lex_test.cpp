@@ -683,13 +683,18 @@ TEST(Lex, NameAndWhitespaceRunsStopAtTheFirstOtherCodePoint) {
         const std::string name = "a" + std::string(length, 'b') + unit.text + std::string(after);
         EXPECT_EQ(run(name, D::Css).tokens.at(0).text().size(),
                   1 + length + (unit.is_name ? unit.text.size() : 0));
-        for (std::string_view first : {" ", "\n", "\r\n"}) {
-          const std::string spaces =
-              "a" + std::string(first) + std::string(length, ' ') + unit.text + std::string(after);
-          const Token space = run(spaces, D::Css).tokens.at(1);
-          EXPECT_EQ(space.kind, K::Whitespace);
-          EXPECT_EQ(space.text().size(),
-                    first.size() + length + (unit.is_whitespace ? unit.text.size() : 0));
+        // After a name, and after the ":" and "," that read a lone space
+        // after them themselves.
+        for (std::string_view before : {"a", ":", ","}) {
+          for (std::string_view first : {" ", "\n", "\r\n"}) {
+            const std::string spaces = std::string(before) + std::string(first) +
+                                       std::string(length, ' ') + unit.text + std::string(after);
+            const Token space = run(spaces, D::Css).tokens.at(1);
+            EXPECT_EQ(space.kind, K::Whitespace) << before;
+            EXPECT_EQ(space.text().size(),
+                      first.size() + length + (unit.is_whitespace ? unit.text.size() : 0))
+                << before;
+          }
         }
       }
     }
@@ -741,6 +746,8 @@ TEST(Lex, Punctuation) {
                           {"-=", {K::MinusEquals}},
                           {"==", {K::Equals, K::Equals}},
                           {":::", {K::DoubleColon, K::Colon}},
+                          {": ", {K::Colon, K::Whitespace}},
+                          {", ", {K::Comma, K::Whitespace}},
                           {"|||", {K::ColumnCombinator, K::Pipe}},
                           {"()[]{},;>",
                            {K::LeftParen, K::RightParen, K::LeftBracket, K::RightBracket,

@@ -51,9 +51,9 @@ bool closes_nesting(SyntaxKind kind) {
 Parser::Parser(std::vector<lex::Token> tokens, std::vector<lex::SyntaxDiagnostic> diagnostics,
                std::vector<std::size_t> unclosed_braces, StyleDialect dialect,
                green_tree::NodeCache cache)
-    : tokens_(std::move(tokens)), unclosed_braces_(std::move(unclosed_braces)),
-      builder_(std::move(cache)), diagnostics_(std::move(diagnostics)),
-      lexer_diagnostic_count_(diagnostics_.size()),
+    : token_storage_(std::move(tokens)), tokens_(token_storage_),
+      unclosed_braces_(std::move(unclosed_braces)), builder_(std::move(cache)),
+      diagnostics_(std::move(diagnostics)), lexer_diagnostic_count_(diagnostics_.size()),
       tree_source_start_(tokens_.empty() ? 0 : tokens_.front().range.start), dialect_(dialect) {}
 
 // ---------------------------------------------------------------------------

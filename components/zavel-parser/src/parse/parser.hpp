@@ -63,7 +63,10 @@ public:
 
   std::vector<lex::SyntaxDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
   /// The token list, once the parse is done with it.
-  std::vector<lex::Token> take_tokens() { return std::move(tokens_); }
+  std::vector<lex::Token> take_tokens() {
+    tokens_ = {};
+    return std::move(token_storage_);
+  }
 
   // -- Token access ---------------------------------------------------------
 
@@ -815,7 +818,11 @@ private:
            !std::ranges::binary_search(unclosed_braces_, open_index);
   }
 
-  std::vector<lex::Token> tokens_;
+  // The tokens, read through a view: its size is a stored count, where the
+  // vector's is a subtraction and a division by the token size, and the
+  // parser asks for it at nearly every step of every token.
+  std::vector<lex::Token> token_storage_;
+  std::span<const lex::Token> tokens_;
   // Where a forward search found what it looked for (or gave up), and where
   // it began: no token between is what it looked for, so a search from
   // anywhere between finds the same. The items of a statement written
