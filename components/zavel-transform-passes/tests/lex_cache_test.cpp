@@ -105,7 +105,8 @@ TEST(LexCache, ReleasingASupersededTextKeepsOnlyWhatTheLastPassRead) {
 // A text viewed inside the text the cache was last asked for is read out of
 // that text's list. Every piece of a sheet, between any two bytes, reads
 // exactly as its own lex: whatever follows its end (a number an exponent or
-// a unit could go on, a name, a url, a string, a comment), inside a string
+// a unit could go on, a name, a url, white space after `url(` longer than
+// the lexer looks ahead, a string, a comment), inside a string
 // or a comment, and in the dialects whose lexer carries state across a
 // sheet (interpolation, Less at-names, indentation), where the piece is
 // lexed itself.
@@ -118,6 +119,7 @@ TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
       {".a{margin:1e3px -.5em +2 1e 1e-}\n.b{c:url(x) url( 'y' ) u+0-7F}/*c}*/\n"
        "@media (x:1){.c{d:-e--f \\}g \"h}\"}}--> <!-- .i{j:#fff!important}",
        StyleDialect::Css},
+      {".a{b:url(      'c')}.d{e:url(\t\t\t\t\t\"f\")}", StyleDialect::Css},
       {"$x: 1;\n.a{b:#{$x}px; // c}\n d:e}\n.f{g:h}", StyleDialect::Scss},
       {"@x: 1;\n.a{b:@x; c:~\"d\"}\n.e{f:g}", StyleDialect::Less},
       {".a\n  b: c\n.d\n  e: f\n", StyleDialect::Sass},

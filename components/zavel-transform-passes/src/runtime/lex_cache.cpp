@@ -598,6 +598,17 @@ bool lexes_into(std::string_view text, StyleDialect dialect, std::size_t count, 
 // read to its end as well, as "url(" reads it.
 constexpr uint64_t TAIL_LOOKAHEAD_BYTES = 16;
 
+// The first of the last tokens of `tokens`, the lex of a text of `length`
+// bytes on its own, that a lex reading on past the text's end may give
+// otherwise: those that end within `TAIL_LOOKAHEAD_BYTES` of it, and those
+// before them that one of these decided. `tokens` must not be empty.
+std::size_t first_token_read_past_end(const LexTokenList& tokens, uint64_t length) {
+  std::size_t from = tokens.size() - 1;
+  while (from > 0 && tokens[from - 1].range.end + TAIL_LOOKAHEAD_BYTES > length) --from;
+  while (from > 0 && decided_beyond_lookahead(tokens, from)) --from;
+  return from;
+}
+
 // Whether the last tokens of a window, lexed from its text alone, are also
 // those a lex that reads on past its end gives: one near the end may run on
 // into the bytes after it, as "U" does into a "+a" that follows. The tokens
@@ -606,10 +617,7 @@ constexpr uint64_t TAIL_LOOKAHEAD_BYTES = 16;
 bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& window,
                                 const LexTokenList& relexed, StyleDialect dialect,
                                 std::vector<zavel_parser::lex::Token>& scratch) {
-  const uint64_t length = window.new_end - window.new_start;
-  std::size_t from = relexed.size() - 1;
-  while (from > 0 && relexed[from - 1].range.end + TAIL_LOOKAHEAD_BYTES > length) --from;
-  while (from > 0 && decided_beyond_lookahead(relexed, from)) --from;
+  const std::size_t from = first_token_read_past_end(relexed, window.new_end - window.new_start);
   uint64_t end = std::min<uint64_t>(window.new_end + TAIL_LOOKAHEAD_BYTES, new_text.size());
   while (end < new_text.size() && static_cast<unsigned char>(new_text[end]) < 0x80 &&
          zavel_syntax::utf8::is_white_space(static_cast<unsigned char>(new_text[end]))) {
@@ -932,19 +940,6 @@ struct LexTokenListBuilder {
         first, tokens_end, first, [end](const StoredToken& t) { return t.range.end >= end; });
     if (last == tokens_end || last->range.end != end) return std::nullopt;
     near = static_cast<std::size_t>(last - run->tokens);
-    if (!at_text_end) {
-      // Tokens take a byte at least, so these are a few.
-      const uint64_t settled = end - std::min<uint64_t>(end, LEXER_LOOKAHEAD_BYTES);
-      const StoredToken* near_end = last;
-      while (near_end > first && (near_end - 1)->range.end > settled) --near_end;
-      const uint32_t from = near_end->range.start;
-      if (!lexes_into(
-              std::string_view(run->bytes + from, end - from), dialect,
-              static_cast<std::size_t>(last + 1 - near_end),
-              [near_end](std::size_t at) { return near_end[at]; }, from, true, relexed_end)) {
-        return std::nullopt;
-      }
-    }
     LexTokenListBuilder builder;
     const auto count = static_cast<std::size_t>(last + 1 - first);
     builder.list.runs_.push_back({.block = run->block,
@@ -956,6 +951,19 @@ struct LexTokenListBuilder {
                                   .index = 0});
     builder.list.size_ = count;
     builder.index_chunks();
+    const LexTokenList& tokens = builder.list;
+    if (!at_text_end) {
+      // The tokens a window's end is checked over: the lexer may have read
+      // past the piece's end to end them.
+      const std::size_t from = first_token_read_past_end(tokens, length);
+      const uint32_t tail = tokens[from].range.start;
+      if (!lexes_into(
+              std::string_view(run->bytes + start + tail, length - tail), dialect,
+              tokens.size() - from, [&](std::size_t at) { return tokens[from + at]; }, tail, true,
+              relexed_end)) {
+        return std::nullopt;
+      }
+    }
     return std::move(builder.list);
   }
 
