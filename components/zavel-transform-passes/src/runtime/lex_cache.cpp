@@ -691,16 +691,24 @@ enum class WindowSplice : uint8_t {
   Differs,
 };
 
+// A window's comparison, and for an edge that differs, the indexes of the
+// first and the last old token inside the window.
+struct WindowCheck {
+  WindowSplice splice = WindowSplice::Differs;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
 // Whether the tokens of a window lexed on their own equal those a full lex
 // of the new text gives there: the window must begin where the token before
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
-WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
-                           const RestartWindow& window, const LexTokenList& relexed,
-                           StyleDialect dialect, std::vector<zavel_parser::lex::Token>& scratch) {
+WindowCheck window_splice(const CacheEntry& old, std::string_view new_text,
+                          const RestartWindow& window, const LexTokenList& relexed,
+                          StyleDialect dialect, std::vector<zavel_parser::lex::Token>& scratch) {
   const LexTokenList& old_tokens = *old.tokens;
   const auto exact_when = [](bool exact) {
-    return exact ? WindowSplice::Exact : WindowSplice::Differs;
+    return WindowCheck{.splice = exact ? WindowSplice::Exact : WindowSplice::Differs};
   };
   if (old_tokens.empty()) {
     return exact_when(window.old_end == old.size && window.new_start == 0 &&
@@ -708,8 +716,11 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   }
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
-  if (!edges) return WindowSplice::Differs;
+  if (!edges) return {};
   const auto [first, last] = *edges;
+  const auto differs_at = [&](WindowSplice edge) {
+    return WindowCheck{.splice = edge, .first = first, .last = last};
+  };
   const bool at_text_start = window.old_start == 0 && window.new_start == 0;
   const bool at_text_end = window.old_end == old.size && window.new_end == new_text.size();
   if (relexed.empty()) return exact_when(at_text_start && at_text_end);
@@ -717,24 +728,26 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   // at the bytes there; it ends there again when those bytes are the same,
   // or when the first of them alone decides it.
   if (!at_text_start) {
-    if (first > 0 && decided_beyond_lookahead(old_tokens, first)) return WindowSplice::StartDiffers;
+    if (first > 0 && decided_beyond_lookahead(old_tokens, first)) {
+      return differs_at(WindowSplice::StartDiffers);
+    }
     const std::string old_ahead = lookahead_from(old_tokens, first);
     const std::string_view new_ahead = new_text.substr(window.new_start, LEXER_LOOKAHEAD_BYTES);
     const bool same_lookahead =
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
         (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
          ends_token_before(old_tokens[first - 1], old_ahead[0]));
-    if (!same_lookahead) return WindowSplice::StartDiffers;
-    if (relexed.front().range.start != 0) return WindowSplice::Differs;
+    if (!same_lookahead) return differs_at(WindowSplice::StartDiffers);
+    if (relexed.front().range.start != 0) return {};
   }
   // The window's last token, lexed at the end of its range, must come out as
   // it was: then the old tokens after it follow it in the new text too.
   if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
                        relexed.back().range.end != window.new_end - window.new_start ||
                        !window_ends_as_in_new_text(new_text, window, relexed, dialect, scratch))) {
-    return WindowSplice::EndDiffers;
+    return differs_at(WindowSplice::EndDiffers);
   }
-  return WindowSplice::Exact;
+  return {.splice = WindowSplice::Exact};
 }
 
 // The index of the first token at or after `from` for which `after` holds;
@@ -1314,34 +1327,29 @@ namespace {
 // the window, and an edge that still reads otherwise after a few is rare.
 constexpr int MAX_WINDOW_WIDENINGS = 4;
 
-// Moves the end of `window` past the old token that starts there, when that
-// token ends at `ceiling` (an old offset) or before; the text after a window
-// is the same in both texts, so both ends move by its length.
-bool widen_window_end(const LexTokenList& old_tokens, RestartWindow& window, uint64_t ceiling) {
-  const std::size_t next = first_token_where(
-      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_end; });
-  if (next == old_tokens.size()) return false;
-  const zavel_parser::lex::TextRange range = old_tokens[next].range;
-  if (range.start != window.old_end || range.end > ceiling) return false;
+// Moves the edge of `window` that `check` found to differ over the old
+// token beside it, when that token lies within [floor, ceiling) (old
+// offsets): the text beside a window is the same in both texts, so both
+// ranges grow by its length.
+bool widen_window(const LexTokenList& old_tokens, const WindowCheck& check, RestartWindow& window,
+                  uint64_t floor, uint64_t ceiling) {
+  // Tokens cover the text with no gap, so the token beside an edge token
+  // touches the window.
+  if (check.splice == WindowSplice::StartDiffers) {
+    if (check.first == 0) return false;
+    const zavel_parser::lex::TextRange range = old_tokens[check.first - 1].range;
+    const uint64_t length = range.end - range.start;
+    if (range.start < floor || window.new_start < length) return false;
+    window.old_start -= length;
+    window.new_start -= length;
+    return true;
+  }
+  assert(check.splice == WindowSplice::EndDiffers && "only an edge that differs widens");
+  if (check.last + 1 == old_tokens.size()) return false;
+  const zavel_parser::lex::TextRange range = old_tokens[check.last + 1].range;
+  if (range.end > ceiling) return false;
   window.old_end += range.end - range.start;
   window.new_end += range.end - range.start;
-  return true;
-}
-
-// Moves the start of `window` back over the old token that ends there, when
-// that token starts at `floor` (an old offset) or after; the text before a
-// window is the same in both texts, so both starts move by its length.
-bool widen_window_start(const LexTokenList& old_tokens, RestartWindow& window, uint64_t floor) {
-  const std::size_t first = first_token_where(
-      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_start; });
-  if (first == 0) return false;
-  const zavel_parser::lex::TextRange range = old_tokens[first - 1].range;
-  const uint64_t length = range.end - range.start;
-  if (range.end != window.old_start || range.start < floor || window.new_start < length) {
-    return false;
-  }
-  window.old_start -= length;
-  window.new_start -= length;
   return true;
 }
 
@@ -1361,13 +1369,12 @@ std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::st
   for (int widened = 0;; ++widened) {
     LexTokenList relexed = materialize_lex_tokens(
         new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
-    const WindowSplice splice = window_splice(old, new_text, window, relexed, dialect, scratch);
-    if (splice == WindowSplice::Exact) return relexed;
-    const bool widens =
-        widened < MAX_WINDOW_WIDENINGS &&
-        ((splice == WindowSplice::StartDiffers && widen_window_start(*old.tokens, window, floor)) ||
-         (splice == WindowSplice::EndDiffers && widen_window_end(*old.tokens, window, ceiling)));
-    if (!widens) return std::nullopt;
+    const WindowCheck check = window_splice(old, new_text, window, relexed, dialect, scratch);
+    if (check.splice == WindowSplice::Exact) return relexed;
+    if (check.splice == WindowSplice::Differs || widened == MAX_WINDOW_WIDENINGS ||
+        !widen_window(*old.tokens, check, window, floor, ceiling)) {
+      return std::nullopt;
+    }
   }
 }
 
