@@ -157,6 +157,62 @@ TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
   });
 }
 
+// A splice of the sheet carries over what it knows of the pieces read out of
+// the old sheet's list to the new one's: every piece of the new sheet still
+// reads as its own lex, those the change moved, those it left in place and
+// those it lexed again, whatever ends them.
+TEST(LexCache, PiecesOfASplicedTextReadAsTheirOwnLex) {
+  struct Edit {
+    std::string_view from;
+    std::string_view to;
+  };
+  const Edit edits[] = {
+      // Moves ":dd;e:url" of the old sheet onto "url(     " of the new one.
+      {" -.5em", ""},
+      {"margin:1e3", "margin:1e3px"},
+      {"url(     'x')", "url(     x)"},
+      {"red", "#f00"},
+      {".a{", ".aa{"},
+      {"u+0-7F", "u+0-7"},
+      {"!important", ""},
+  };
+  std::string sheet =
+      ".a{margin:1e3 -.5em}.b{c:dd;e:url(     'x') u+0-7F}.c{d:red!important}.e{f:g}";
+  // As passes read their windows and values: runs of whole tokens, much
+  // smaller than the sheet, which is asked for again between them and so
+  // stays the text they are read out of (those that fail to read alike are
+  // lexed and stored, and would push it out of the cache).
+  const auto read_every_piece = [&] {
+    const LexTokenList tokens = *active_lex_tokens(sheet, StyleDialect::Css);
+    for (const LexToken first : tokens) {
+      for (const LexToken last : tokens) {
+        const std::size_t start = first.range.start;
+        const std::size_t end = last.range.end;
+        if (end <= start || end - start > 40) continue;
+        const std::string_view piece = std::string_view(sheet).substr(start, end - start);
+        ASSERT_EQ(*active_lex_tokens(piece, StyleDialect::Css),
+                  materialize_lex_tokens(piece, StyleDialect::Css))
+            << sheet << " " << start << ".." << end;
+        active_lex_tokens(sheet, StyleDialect::Css);
+      }
+    }
+  };
+  with_transform_lex_cache([&] {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(edit.from);
+      read_every_piece();
+      std::string edited = sheet;
+      edited.replace(edited.find(edit.from), edit.from.size(), edit.to);
+      ASSERT_TRUE(
+          splice_active_lex_cache(StyleDialect::Css, sheet, edited,
+                                  provenance::derive_transform_mutation_spans(sheet, edited)));
+      release_superseded_lex_text(StyleDialect::Css, sheet);
+      sheet = std::move(edited);
+    }
+    read_every_piece();
+  });
+}
+
 // A pass that rewrites a window of the sheet splices the window's new list
 // from the tokens of the window as it read them out of the sheet's list: it
 // lexes only the restart windows around its change, not the old window.

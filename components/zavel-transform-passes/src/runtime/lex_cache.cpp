@@ -146,6 +146,13 @@ private:
   std::size_t count_ = 0;
 };
 
+// A piece of a text, as offsets into it.
+struct ProvenPiece {
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  auto operator<=>(const ProvenPiece&) const = default;
+};
+
 struct Cache {
   // The entries, the one used longest ago first.
   std::list<CacheEntry> entries;
@@ -167,11 +174,24 @@ struct Cache {
   uint64_t spliced_list = 0;
   uint64_t spliced_from = 0;
   std::vector<RelexedRange> relexed;
-  // The lexer's tokens of the last end of a piece lexed again, kept for the
-  // next one: pieces are read by the thousand.
+  // The lexer's tokens of the last end of a piece or a window lexed again,
+  // kept for the next one: pieces are read and windows spliced by the
+  // thousand.
   std::vector<zavel_parser::lex::Token> relexed_end;
   // Where in its run of the anchor's list the last piece ended.
   std::size_t piece_end = 0;
+  // The pieces of the list `proven_list` whose end has been proved to lex
+  // alike on its own: in order, with where the last look-up found one, and
+  // those proved since the list was made, in the order they were asked for
+  // (a pass asks for most in order, but not all). The passes read the same
+  // windows and values of a sheet one pass after another, and a splice
+  // carries the proof of each piece it left alone over to the new list, so
+  // that the end of a piece is lexed again once per run rather than once
+  // per pass.
+  uint64_t proven_list = 0;
+  std::vector<ProvenPiece> proven;
+  std::size_t proven_near = 0;
+  std::vector<ProvenPiece> newly_proven;
 };
 
 // The last id given to a stored list on this thread: ids stay apart across
@@ -199,7 +219,16 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
 }
 
 void drop_entry(Cache& cache, const CacheEntry& entry) {
-  if (cache.anchor == &entry) cache.anchor = nullptr;
+  if (cache.anchor == &entry) {
+    cache.anchor = nullptr;
+    // The proofs go with the list they were made in: a run that moves on to
+    // a text of its own (after a structural pass) lexes it whole.
+    if (cache.proven_list == entry.list_id) {
+      cache.proven_list = 0;
+      std::vector<ProvenPiece>().swap(cache.proven);
+      std::vector<ProvenPiece>().swap(cache.newly_proven);
+    }
+  }
   cache.held_bytes -= entry.size;
   cache.index.erase(entry);
   cache.entries.erase(entry.use);
@@ -577,9 +606,8 @@ bool decided_beyond_lookahead(const LexTokenList& tokens, std::size_t first) {
 template <class TokenAt>
 bool lexes_into(std::string_view text, StyleDialect dialect, std::size_t count, TokenAt token_at,
                 uint64_t shift, bool whole, std::vector<zavel_parser::lex::Token>& lexed) {
-  zavel_parser::lex::Tokenizer<> tokenizer(text, dialect, nullptr,
-                                          zavel_parser::lex::SourceStart::Statements,
-                                          std::move(lexed));
+  zavel_parser::lex::Tokenizer<> tokenizer(
+      text, dialect, nullptr, zavel_parser::lex::SourceStart::Statements, std::move(lexed));
   tokenizer.tokenize();
   lexed = tokenizer.take_tokens();
   if (whole ? lexed.size() != count : lexed.size() < count) return false;
@@ -922,16 +950,16 @@ struct LexTokenListBuilder {
 
   // Bytes [offset, offset + length) of the text of `list` as a list of their
   // own, sharing its tokens, when one run holds them and they begin and end
-  // on its token edges; none otherwise. `at_text_end` says whether they end
-  // the text. The text must lex as the list's does from any token edge on
-  // (no state from before it, as `text_is_context_free` finds). Then the
-  // piece lexed on its own reads the tokens the list holds, up to the ones
-  // that end so near the piece's end that the lexer looked past it: those
-  // are lexed again (into `relexed_end`) and must come out as they are.
+  // on its token edges; none otherwise. `end_proven` says whether their end
+  // needs no check: they end the text, or a check of the same bytes in this
+  // list or one it was spliced from held. The text must lex as the list's does from any token edge
+  // on (no state from before it, as `text_is_context_free` finds). Then the piece lexed on its own
+  // reads the tokens the list holds, up to the ones that end so near the piece's end that the lexer
+  // looked past it: those are lexed again (into `relexed_end`) and must come out as they are.
   // `near` is the index in its run of the token the last piece ended with,
   // where the search for this one starts, and is moved to this one's end.
   static std::optional<LexTokenList> piece(const LexTokenList& list, uint64_t offset,
-                                           uint64_t length, bool at_text_end, StyleDialect dialect,
+                                           uint64_t length, bool end_proven, StyleDialect dialect,
                                            std::vector<zavel_parser::lex::Token>& relexed_end,
                                            std::size_t& near) {
     using StoredToken = LexTokenList::StoredToken;
@@ -965,7 +993,7 @@ struct LexTokenListBuilder {
     builder.list.size_ = count;
     builder.index_chunks();
     const LexTokenList& tokens = builder.list;
-    if (!at_text_end) {
+    if (!end_proven) {
       // The tokens a window's end is checked over: the lexer may have read
       // past the piece's end to end them.
       const std::size_t from = first_token_read_past_end(tokens, length);
@@ -1133,9 +1161,65 @@ std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view 
       !entry_reads_as(*anchor, offset, text) || !entry_is_context_free(*anchor, dialect)) {
     return std::nullopt;
   }
-  return LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
-                                    offset + text.size() == anchor->size, dialect,
-                                    cache.relexed_end, cache.piece_end);
+  const ProvenPiece wanted{static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size())};
+  if (cache.proven_list != anchor->list_id) {
+    cache.proven_list = anchor->list_id;
+    cache.proven.clear();
+    cache.newly_proven.clear();
+    cache.proven_near = 0;
+  }
+  const ProvenPiece* const proven_end = cache.proven.data() + cache.proven.size();
+  const ProvenPiece* found =
+      first_where_near(cache.proven.data(), proven_end, cache.proven.data() + cache.proven_near,
+                       [&](const ProvenPiece& piece) { return piece >= wanted; });
+  const bool proven = found != proven_end && *found == wanted;
+  std::optional<LexTokenList> piece = LexTokenListBuilder::piece(
+      *anchor->tokens, offset, text.size(), proven || offset + text.size() == anchor->size, dialect,
+      cache.relexed_end, cache.piece_end);
+  if (piece && !proven) cache.newly_proven.push_back(wanted);
+  cache.proven_near = static_cast<std::size_t>(found - cache.proven.data());
+  return piece;
+}
+
+// Carries the proofs of the pieces of the spliced list `from` that `windows`
+// (its splice, in order) leave alone over to the list `to`, moved.
+void carry_proven_pieces(Cache& cache, uint64_t from, uint64_t to,
+                         std::span<const RestartWindow> windows) {
+  if (cache.proven_list != from) return;
+  cache.proven_list = to;
+  cache.proven_near = 0;
+  std::vector<ProvenPiece>& proven = cache.proven;
+  std::vector<ProvenPiece>& added = cache.newly_proven;
+  // Merged in place from the back: the proofs added are few beside those
+  // carried, and a merge into new storage would hold both at once.
+  std::sort(added.begin(), added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  std::size_t from_proven = proven.size();
+  std::size_t from_added = added.size();
+  proven.resize(proven.size() + added.size());
+  for (std::size_t out = proven.size(); from_added > 0;) {
+    const bool take_added = from_proven == 0 || proven[from_proven - 1] < added[from_added - 1];
+    proven[--out] = take_added ? added[--from_added] : proven[--from_proven];
+  }
+  // Let go of the room the pass grew them to: the run holds the most memory
+  // in the structural passes between text-local ones, while these are kept.
+  std::vector<ProvenPiece>().swap(added);
+  std::size_t kept = 0;
+  std::size_t next = 0;  // the first window that does not end before the piece
+  int64_t delta = 0;     // of the windows before it
+  for (const ProvenPiece piece : cache.proven) {
+    while (next < windows.size() && windows[next].old_end <= piece.offset) {
+      delta =
+          static_cast<int64_t>(windows[next].new_end) - static_cast<int64_t>(windows[next].old_end);
+      ++next;
+    }
+    if (next < windows.size() && windows[next].old_start < uint64_t{piece.offset} + piece.size) {
+      continue;  // lexed again
+    }
+    cache.proven[kept++] = {static_cast<uint32_t>(piece.offset + delta), piece.size};
+  }
+  cache.proven.resize(kept);
+  cache.proven.shrink_to_fit();
 }
 
 // The splice itself, with the tokens of each window's new range (lexed on
@@ -1211,6 +1295,9 @@ std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens) {
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) return;
+  // The lexer's room for the ends lexed again is grown by the longest one a
+  // pass met, and the pass that ends no longer needs it.
+  std::vector<zavel_parser::lex::Token>().swap(cache->relexed_end);
   if (const CacheEntry* superseded = find_entry(*cache, text, dialect)) {
     drop_entry(*cache, *superseded);
   }
@@ -1389,7 +1476,8 @@ struct Spliced {
 // text or another one of its size; none when the proof does not hold.
 std::optional<Spliced> splice_from_entry(CacheEntry& old, StyleDialect dialect,
                                          std::string_view old_text, std::string_view new_text,
-                                         std::span<const TransformProvenanceMutationSpanV0> spans) {
+                                         std::span<const TransformProvenanceMutationSpanV0> spans,
+                                         std::vector<zavel_parser::lex::Token>& tail_tokens) {
   if (!entry_is_context_free(old, dialect)) return std::nullopt;
   std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
@@ -1405,16 +1493,12 @@ std::optional<Spliced> splice_from_entry(CacheEntry& old, StyleDialect dialect,
   if (relexed_bytes >= new_text.size()) return std::nullopt;
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
-  // The lexer's tokens of each window's end read on past it, kept from one
-  // window to the next.
-  std::vector<zavel_parser::lex::Token> tail_tokens;
   for (std::size_t at = 0; at < windows->size(); ++at) {
     // A window widens over unchanged text only, up to the windows beside it.
     const uint64_t floor = at > 0 ? (*windows)[at - 1].old_end : 0;
     const uint64_t ceiling = at + 1 < windows->size() ? (*windows)[at + 1].old_start : old.size;
     std::optional<LexTokenList> tokens =
-        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect,
-                              tail_tokens);
+        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect, tail_tokens);
     if (!tokens) return std::nullopt;
     relexed.push_back(std::move(*tokens));
   }
@@ -1455,7 +1539,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   if (find_entry(*cache, new_text, dialect) != nullptr) return false;
   std::optional<Spliced> spliced;
   visit_candidates(*cache, old_text, dialect, [&](CacheEntry& entry) {
-    spliced = splice_from_entry(entry, dialect, old_text, new_text, spans);
+    spliced = splice_from_entry(entry, dialect, old_text, new_text, spans, cache->relexed_end);
     return spliced.has_value();
   });
   if (!spliced && old_candidate && find_entry(*cache, old_text, dialect) == nullptr) {
@@ -1465,7 +1549,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
         store_entry(*cache, old_text, dialect,
                     std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect)),
                     std::nullopt);
-    spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
+    spliced = splice_from_entry(old, dialect, old_text, new_text, spans, cache->relexed_end);
   }
   if (!spliced) return false;
   CacheEntry& stored =
@@ -1486,6 +1570,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                          .new_size = static_cast<uint32_t>(window.new_end - window.new_start)});
     }
     cache->relexed = std::move(relexed);
+    carry_proven_pieces(*cache, spliced->from, stored.list_id, spliced->windows);
   }
   return true;
 }
