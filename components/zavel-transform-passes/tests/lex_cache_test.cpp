@@ -239,6 +239,35 @@ TEST(LexCache, SpliceOfAWindowReadsItsOldTokensOutOfTheSheet) {
   });
 }
 
+// The windows a pass splices share the storage of the sheet's list they were
+// read out of; once the sheet is superseded they go with it, rather than
+// keep its storage alive beside the next sheet's list, while what the pass
+// lexed on its own stays for the next pass.
+TEST(LexCache, ReleasingASupersededTextDropsTheWindowsReadOutOfIt) {
+  const std::string sheet = ".a{color:red}\n.b{margin:0}";
+  const std::string next = ".a{color:#f00}\n.b{margin:0}";
+  const std::string_view window = std::string_view(sheet).substr(0, sheet.find('\n'));
+  const std::string rewritten = ".a{color:#f00}";
+  const std::string lexed_alone = "red";
+  with_transform_lex_cache([&] {
+    active_lex_tokens(sheet, StyleDialect::Css);
+    active_lex_tokens(window, StyleDialect::Css);
+    ASSERT_TRUE(
+        splice_active_lex_cache(StyleDialect::Css, window, rewritten,
+                                provenance::derive_transform_mutation_spans(window, rewritten)));
+    active_lex_tokens(lexed_alone, StyleDialect::Css);
+    ASSERT_TRUE(splice_active_lex_cache(StyleDialect::Css, sheet, next,
+                                        provenance::derive_transform_mutation_spans(sheet, next)));
+    release_superseded_lex_text(StyleDialect::Css, sheet);
+    EXPECT_EQ(cached_lex_tokens(window, StyleDialect::Css), nullptr);
+    EXPECT_EQ(cached_lex_tokens(rewritten, StyleDialect::Css), nullptr);
+    EXPECT_NE(cached_lex_tokens(lexed_alone, StyleDialect::Css), nullptr);
+    const SharedLexTokens current = cached_lex_tokens(next, StyleDialect::Css);
+    ASSERT_NE(current, nullptr) << "the current text's list stays, whatever it shares";
+    EXPECT_EQ(*current, materialize_lex_tokens(next, StyleDialect::Css));
+  });
+}
+
 // The current text's list names the list it was spliced from and the
 // ranges lexed again, which hold every changed byte; any other list, a
 // piece of the current text's or one no cache holds, names none.

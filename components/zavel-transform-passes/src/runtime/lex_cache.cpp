@@ -321,6 +321,15 @@ struct LexTokenListText {
   }
 
   // The block of a list that is one lexed text whole, or null.
+  // Whether `list` reads any of its tokens out of storage that `other`
+  // reads its own out of.
+  static bool shares_storage(const LexTokenList& list, const LexTokenList& other) {
+    return std::any_of(list.runs_.begin(), list.runs_.end(), [&](const LexTokenList::Run& run) {
+      return std::any_of(other.runs_.begin(), other.runs_.end(),
+                         [&](const LexTokenList::Run& o) { return o.block == run.block; });
+    });
+  }
+
   static const LexTokenList::Block* whole_block(const LexTokenList& list) {
     if (list.runs_.size() != 1) return nullptr;
     const LexTokenList::Run& run = list.runs_.front();
@@ -891,15 +900,6 @@ struct LexTokenListBuilder {
     return one_run(std::move(block));
   }
 
-  // `list`, the list of `text`, as one run over a copy of `text`: a piece of
-  // a large list, kept in an entry of its own, would keep the large list's
-  // block alive for as long, and a window costs little to copy.
-  static LexTokenList owned(const LexTokenList& list, std::string_view text) {
-    LexTokenListBuilder builder;
-    builder.append(list, 0, list.size(), 0);
-    return std::move(builder).copied(text);
-  }
-
   // Copies `count` tokens to `out` with both offsets moved by `shift`,
   // modulo 2^32. Four tokens are twelve words, three vectors whose offsets
   // the shift is added to, their kinds left alone.
@@ -1299,7 +1299,17 @@ void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   // pass met, and the pass that ends no longer needs it.
   std::vector<zavel_parser::lex::Token>().swap(cache->relexed_end);
   if (const CacheEntry* superseded = find_entry(*cache, text, dialect)) {
+    const SharedLexTokens tokens = superseded->tokens;
     drop_entry(*cache, *superseded);
+    // The windows the pass read out of the text's list, and those it made
+    // from them, share its storage: they would keep it alive beside the next
+    // text's list, and the next pass reads its windows out of that one.
+    for (auto entry = cache->entries.begin(); entry != cache->entries.end();) {
+      const CacheEntry& held = *entry++;
+      if (&held != cache->anchor && LexTokenListText::shares_storage(*held.tokens, *tokens)) {
+        drop_entry(*cache, held);
+      }
+    }
   }
   ++cache->generation;
   // What the pass that ended read is what the next one reads again (the
@@ -1523,15 +1533,15 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   const auto any = [](const CacheEntry&) { return true; };
   const bool old_candidate = visit_candidates(*cache, old_text, dialect, any) != nullptr;
   if (!old_candidate) {
-    // A window of the text the pass reads is copied out of that text's list,
-    // as the pass read it, rather than lexed again; a piece of a context
-    // free text is context free.
-    const std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
-    store_entry(
-        *cache, old_text, dialect,
-        std::make_shared<const LexTokenList>(piece ? LexTokenListBuilder::owned(*piece, old_text)
-                                                   : materialize_lex_tokens(old_text, dialect)),
-        piece ? std::optional<bool>(true) : std::nullopt);
+    // A window of the text the pass reads is read out of that text's list,
+    // as the pass read it, rather than lexed again, and shares its storage
+    // (until the text is superseded); a piece of a context free text is
+    // context free.
+    std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
+    store_entry(*cache, old_text, dialect,
+                std::make_shared<const LexTokenList>(
+                    piece ? std::move(*piece) : materialize_lex_tokens(old_text, dialect)),
+                piece ? std::optional<bool>(true) : std::nullopt);
   }
   // Line breaks carry the indentation state of the whole sheet.
   if (dialect == StyleDialect::Sass) return false;
