@@ -1139,6 +1139,24 @@ bool entry_is_context_free(CacheEntry& entry, StyleDialect dialect) {
   return *entry.context_free;
 }
 
+// Merges the pieces proved since the last merge into the ordered ones.
+void merge_newly_proven_pieces(Cache& cache) {
+  std::vector<ProvenPiece>& proven = cache.proven;
+  std::vector<ProvenPiece>& added = cache.newly_proven;
+  // Merged in place from the back: the proofs added are few beside those
+  // carried, and a merge into new storage would hold both at once.
+  std::sort(added.begin(), added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  std::size_t from_proven = proven.size();
+  std::size_t from_added = added.size();
+  proven.resize(proven.size() + added.size());
+  for (std::size_t out = proven.size(); from_added > 0;) {
+    const bool take_added = from_proven == 0 || proven[from_proven - 1] < added[from_added - 1];
+    proven[--out] = take_added ? added[--from_added] : proven[--from_proven];
+  }
+  added.clear();
+}
+
 // The list of `text`, a piece of the anchor's text where the caller holds
 // that, read out of the anchor's list; none when `text` lies elsewhere,
 // reads otherwise, or may lex otherwise on its own.
@@ -1168,6 +1186,10 @@ std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view 
     cache.newly_proven.clear();
     cache.proven_near = 0;
   }
+  // Merged once they are half as many as those merged before: a pass that
+  // reads a text again finds what it proved, for a merge of every piece a
+  // few times over.
+  if (2 * cache.newly_proven.size() > cache.proven.size()) merge_newly_proven_pieces(cache);
   const ProvenPiece* const proven_end = cache.proven.data() + cache.proven.size();
   const ProvenPiece* found =
       first_where_near(cache.proven.data(), proven_end, cache.proven.data() + cache.proven_near,
@@ -1188,22 +1210,10 @@ void carry_proven_pieces(Cache& cache, uint64_t from, uint64_t to,
   if (cache.proven_list != from) return;
   cache.proven_list = to;
   cache.proven_near = 0;
-  std::vector<ProvenPiece>& proven = cache.proven;
-  std::vector<ProvenPiece>& added = cache.newly_proven;
-  // Merged in place from the back: the proofs added are few beside those
-  // carried, and a merge into new storage would hold both at once.
-  std::sort(added.begin(), added.end());
-  added.erase(std::unique(added.begin(), added.end()), added.end());
-  std::size_t from_proven = proven.size();
-  std::size_t from_added = added.size();
-  proven.resize(proven.size() + added.size());
-  for (std::size_t out = proven.size(); from_added > 0;) {
-    const bool take_added = from_proven == 0 || proven[from_proven - 1] < added[from_added - 1];
-    proven[--out] = take_added ? added[--from_added] : proven[--from_proven];
-  }
+  merge_newly_proven_pieces(cache);
   // Let go of the room the pass grew them to: the run holds the most memory
   // in the structural passes between text-local ones, while these are kept.
-  std::vector<ProvenPiece>().swap(added);
+  std::vector<ProvenPiece>().swap(cache.newly_proven);
   std::size_t kept = 0;
   std::size_t next = 0;  // the first window that does not end before the piece
   int64_t delta = 0;     // of the windows before it
