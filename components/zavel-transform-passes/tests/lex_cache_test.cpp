@@ -105,7 +105,8 @@ TEST(LexCache, ReleasingASupersededTextKeepsOnlyWhatTheLastPassRead) {
 // A text viewed inside the text the cache was last asked for is read out of
 // that text's list. Every piece of a sheet, between any two bytes, reads
 // exactly as its own lex: whatever follows its end (a number an exponent or
-// a unit could go on, a name, a url, a string, a comment), inside a string
+// a unit could go on, a name, a url, white space after `url(` longer than
+// the lexer looks ahead, a string, a comment), inside a string
 // or a comment, and in the dialects whose lexer carries state across a
 // sheet (interpolation, Less at-names, indentation), where the piece is
 // lexed itself.
@@ -118,6 +119,7 @@ TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
       {".a{margin:1e3px -.5em +2 1e 1e-}\n.b{c:url(x) url( 'y' ) u+0-7F}/*c}*/\n"
        "@media (x:1){.c{d:-e--f \\}g \"h}\"}}--> <!-- .i{j:#fff!important}",
        StyleDialect::Css},
+      {".a{b:url(      'c')}.d{e:url(\t\t\t\t\t\"f\")}", StyleDialect::Css},
       {"$x: 1;\n.a{b:#{$x}px; // c}\n d:e}\n.f{g:h}", StyleDialect::Scss},
       {"@x: 1;\n.a{b:@x; c:~\"d\"}\n.e{f:g}", StyleDialect::Less},
       {".a\n  b: c\n.d\n  e: f\n", StyleDialect::Sass},
@@ -155,6 +157,62 @@ TEST(LexCache, PiecesOfTheLastTextReadAsTheirOwnLex) {
   });
 }
 
+// A splice of the sheet carries over what it knows of the pieces read out of
+// the old sheet's list to the new one's: every piece of the new sheet still
+// reads as its own lex, those the change moved, those it left in place and
+// those it lexed again, whatever ends them.
+TEST(LexCache, PiecesOfASplicedTextReadAsTheirOwnLex) {
+  struct Edit {
+    std::string_view from;
+    std::string_view to;
+  };
+  const Edit edits[] = {
+      // Moves ":dd;e:url" of the old sheet onto "url(     " of the new one.
+      {" -.5em", ""},
+      {"margin:1e3", "margin:1e3px"},
+      {"url(     'x')", "url(     x)"},
+      {"red", "#f00"},
+      {".a{", ".aa{"},
+      {"u+0-7F", "u+0-7"},
+      {"!important", ""},
+  };
+  std::string sheet =
+      ".a{margin:1e3 -.5em}.b{c:dd;e:url(     'x') u+0-7F}.c{d:red!important}.e{f:g}";
+  // As passes read their windows and values: runs of whole tokens, much
+  // smaller than the sheet, which is asked for again between them and so
+  // stays the text they are read out of (those that fail to read alike are
+  // lexed and stored, and would push it out of the cache).
+  const auto read_every_piece = [&] {
+    const LexTokenList tokens = *active_lex_tokens(sheet, StyleDialect::Css);
+    for (const LexToken first : tokens) {
+      for (const LexToken last : tokens) {
+        const std::size_t start = first.range.start;
+        const std::size_t end = last.range.end;
+        if (end <= start || end - start > 40) continue;
+        const std::string_view piece = std::string_view(sheet).substr(start, end - start);
+        ASSERT_EQ(*active_lex_tokens(piece, StyleDialect::Css),
+                  materialize_lex_tokens(piece, StyleDialect::Css))
+            << sheet << " " << start << ".." << end;
+        active_lex_tokens(sheet, StyleDialect::Css);
+      }
+    }
+  };
+  with_transform_lex_cache([&] {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(edit.from);
+      read_every_piece();
+      std::string edited = sheet;
+      edited.replace(edited.find(edit.from), edit.from.size(), edit.to);
+      ASSERT_TRUE(
+          splice_active_lex_cache(StyleDialect::Css, sheet, edited,
+                                  provenance::derive_transform_mutation_spans(sheet, edited)));
+      release_superseded_lex_text(StyleDialect::Css, sheet);
+      sheet = std::move(edited);
+    }
+    read_every_piece();
+  });
+}
+
 // A pass that rewrites a window of the sheet splices the window's new list
 // from the tokens of the window as it read them out of the sheet's list: it
 // lexes only the restart windows around its change, not the old window.
@@ -178,6 +236,35 @@ TEST(LexCache, SpliceOfAWindowReadsItsOldTokensOutOfTheSheet) {
     EXPECT_EQ(*cached, materialize_lex_tokens(rewritten, StyleDialect::Css));
     EXPECT_EQ(*cached_lex_tokens(window, StyleDialect::Css),
               materialize_lex_tokens(window, StyleDialect::Css));
+  });
+}
+
+// The windows a pass splices share the storage of the sheet's list they were
+// read out of; once the sheet is superseded they go with it, rather than
+// keep its storage alive beside the next sheet's list, while what the pass
+// lexed on its own stays for the next pass.
+TEST(LexCache, ReleasingASupersededTextDropsTheWindowsReadOutOfIt) {
+  const std::string sheet = ".a{color:red}\n.b{margin:0}";
+  const std::string next = ".a{color:#f00}\n.b{margin:0}";
+  const std::string_view window = std::string_view(sheet).substr(0, sheet.find('\n'));
+  const std::string rewritten = ".a{color:#f00}";
+  const std::string lexed_alone = "red";
+  with_transform_lex_cache([&] {
+    active_lex_tokens(sheet, StyleDialect::Css);
+    active_lex_tokens(window, StyleDialect::Css);
+    ASSERT_TRUE(
+        splice_active_lex_cache(StyleDialect::Css, window, rewritten,
+                                provenance::derive_transform_mutation_spans(window, rewritten)));
+    active_lex_tokens(lexed_alone, StyleDialect::Css);
+    ASSERT_TRUE(splice_active_lex_cache(StyleDialect::Css, sheet, next,
+                                        provenance::derive_transform_mutation_spans(sheet, next)));
+    release_superseded_lex_text(StyleDialect::Css, sheet);
+    EXPECT_EQ(cached_lex_tokens(window, StyleDialect::Css), nullptr);
+    EXPECT_EQ(cached_lex_tokens(rewritten, StyleDialect::Css), nullptr);
+    EXPECT_NE(cached_lex_tokens(lexed_alone, StyleDialect::Css), nullptr);
+    const SharedLexTokens current = cached_lex_tokens(next, StyleDialect::Css);
+    ASSERT_NE(current, nullptr) << "the current text's list stays, whatever it shares";
+    EXPECT_EQ(*current, materialize_lex_tokens(next, StyleDialect::Css));
   });
 }
 

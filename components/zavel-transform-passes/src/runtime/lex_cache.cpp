@@ -146,6 +146,13 @@ private:
   std::size_t count_ = 0;
 };
 
+// A piece of a text, as offsets into it.
+struct ProvenPiece {
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  auto operator<=>(const ProvenPiece&) const = default;
+};
+
 struct Cache {
   // The entries, the one used longest ago first.
   std::list<CacheEntry> entries;
@@ -167,11 +174,24 @@ struct Cache {
   uint64_t spliced_list = 0;
   uint64_t spliced_from = 0;
   std::vector<RelexedRange> relexed;
-  // The lexer's tokens of the last end of a piece lexed again, kept for the
-  // next one: pieces are read by the thousand.
+  // The lexer's tokens of the last end of a piece or a window lexed again,
+  // kept for the next one: pieces are read and windows spliced by the
+  // thousand.
   std::vector<zavel_parser::lex::Token> relexed_end;
   // Where in its run of the anchor's list the last piece ended.
   std::size_t piece_end = 0;
+  // The pieces of the list `proven_list` whose end has been proved to lex
+  // alike on its own: in order, with where the last look-up found one, and
+  // those proved since the list was made, in the order they were asked for
+  // (a pass asks for most in order, but not all). The passes read the same
+  // windows and values of a sheet one pass after another, and a splice
+  // carries the proof of each piece it left alone over to the new list, so
+  // that the end of a piece is lexed again once per run rather than once
+  // per pass.
+  uint64_t proven_list = 0;
+  std::vector<ProvenPiece> proven;
+  std::size_t proven_near = 0;
+  std::vector<ProvenPiece> newly_proven;
 };
 
 // The last id given to a stored list on this thread: ids stay apart across
@@ -199,7 +219,16 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
 }
 
 void drop_entry(Cache& cache, const CacheEntry& entry) {
-  if (cache.anchor == &entry) cache.anchor = nullptr;
+  if (cache.anchor == &entry) {
+    cache.anchor = nullptr;
+    // The proofs go with the list they were made in: a run that moves on to
+    // a text of its own (after a structural pass) lexes it whole.
+    if (cache.proven_list == entry.list_id) {
+      cache.proven_list = 0;
+      std::vector<ProvenPiece>().swap(cache.proven);
+      std::vector<ProvenPiece>().swap(cache.newly_proven);
+    }
+  }
   cache.held_bytes -= entry.size;
   cache.index.erase(entry);
   cache.entries.erase(entry.use);
@@ -292,6 +321,15 @@ struct LexTokenListText {
   }
 
   // The block of a list that is one lexed text whole, or null.
+  // Whether `list` reads any of its tokens out of storage that `other`
+  // reads its own out of.
+  static bool shares_storage(const LexTokenList& list, const LexTokenList& other) {
+    return std::any_of(list.runs_.begin(), list.runs_.end(), [&](const LexTokenList::Run& run) {
+      return std::any_of(other.runs_.begin(), other.runs_.end(),
+                         [&](const LexTokenList::Run& o) { return o.block == run.block; });
+    });
+  }
+
   static const LexTokenList::Block* whole_block(const LexTokenList& list) {
     if (list.runs_.size() != 1) return nullptr;
     const LexTokenList::Run& run = list.runs_.front();
@@ -577,9 +615,8 @@ bool decided_beyond_lookahead(const LexTokenList& tokens, std::size_t first) {
 template <class TokenAt>
 bool lexes_into(std::string_view text, StyleDialect dialect, std::size_t count, TokenAt token_at,
                 uint64_t shift, bool whole, std::vector<zavel_parser::lex::Token>& lexed) {
-  zavel_parser::lex::Tokenizer<> tokenizer(text, dialect, nullptr,
-                                          zavel_parser::lex::SourceStart::Statements,
-                                          std::move(lexed));
+  zavel_parser::lex::Tokenizer<> tokenizer(
+      text, dialect, nullptr, zavel_parser::lex::SourceStart::Statements, std::move(lexed));
   tokenizer.tokenize();
   lexed = tokenizer.take_tokens();
   if (whole ? lexed.size() != count : lexed.size() < count) return false;
@@ -598,6 +635,17 @@ bool lexes_into(std::string_view text, StyleDialect dialect, std::size_t count, 
 // read to its end as well, as "url(" reads it.
 constexpr uint64_t TAIL_LOOKAHEAD_BYTES = 16;
 
+// The first of the last tokens of `tokens`, the lex of a text of `length`
+// bytes on its own, that a lex reading on past the text's end may give
+// otherwise: those that end within `TAIL_LOOKAHEAD_BYTES` of it, and those
+// before them that one of these decided. `tokens` must not be empty.
+std::size_t first_token_read_past_end(const LexTokenList& tokens, uint64_t length) {
+  std::size_t from = tokens.size() - 1;
+  while (from > 0 && tokens[from - 1].range.end + TAIL_LOOKAHEAD_BYTES > length) --from;
+  while (from > 0 && decided_beyond_lookahead(tokens, from)) --from;
+  return from;
+}
+
 // Whether the last tokens of a window, lexed from its text alone, are also
 // those a lex that reads on past its end gives: one near the end may run on
 // into the bytes after it, as "U" does into a "+a" that follows. The tokens
@@ -606,10 +654,7 @@ constexpr uint64_t TAIL_LOOKAHEAD_BYTES = 16;
 bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& window,
                                 const LexTokenList& relexed, StyleDialect dialect,
                                 std::vector<zavel_parser::lex::Token>& scratch) {
-  const uint64_t length = window.new_end - window.new_start;
-  std::size_t from = relexed.size() - 1;
-  while (from > 0 && relexed[from - 1].range.end + TAIL_LOOKAHEAD_BYTES > length) --from;
-  while (from > 0 && decided_beyond_lookahead(relexed, from)) --from;
+  const std::size_t from = first_token_read_past_end(relexed, window.new_end - window.new_start);
   uint64_t end = std::min<uint64_t>(window.new_end + TAIL_LOOKAHEAD_BYTES, new_text.size());
   while (end < new_text.size() && static_cast<unsigned char>(new_text[end]) < 0x80 &&
          zavel_syntax::utf8::is_white_space(static_cast<unsigned char>(new_text[end]))) {
@@ -683,16 +728,24 @@ enum class WindowSplice : uint8_t {
   Differs,
 };
 
+// A window's comparison, and for an edge that differs, the indexes of the
+// first and the last old token inside the window.
+struct WindowCheck {
+  WindowSplice splice = WindowSplice::Differs;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
 // Whether the tokens of a window lexed on their own equal those a full lex
 // of the new text gives there: the window must begin where the token before
 // it still ends, and end with an untouched token (so the old list resumes
 // after it).
-WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
-                           const RestartWindow& window, const LexTokenList& relexed,
-                           StyleDialect dialect, std::vector<zavel_parser::lex::Token>& scratch) {
+WindowCheck window_splice(const CacheEntry& old, std::string_view new_text,
+                          const RestartWindow& window, const LexTokenList& relexed,
+                          StyleDialect dialect, std::vector<zavel_parser::lex::Token>& scratch) {
   const LexTokenList& old_tokens = *old.tokens;
   const auto exact_when = [](bool exact) {
-    return exact ? WindowSplice::Exact : WindowSplice::Differs;
+    return WindowCheck{.splice = exact ? WindowSplice::Exact : WindowSplice::Differs};
   };
   if (old_tokens.empty()) {
     return exact_when(window.old_end == old.size && window.new_start == 0 &&
@@ -700,8 +753,11 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   }
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
-  if (!edges) return WindowSplice::Differs;
+  if (!edges) return {};
   const auto [first, last] = *edges;
+  const auto differs_at = [&](WindowSplice edge) {
+    return WindowCheck{.splice = edge, .first = first, .last = last};
+  };
   const bool at_text_start = window.old_start == 0 && window.new_start == 0;
   const bool at_text_end = window.old_end == old.size && window.new_end == new_text.size();
   if (relexed.empty()) return exact_when(at_text_start && at_text_end);
@@ -709,24 +765,26 @@ WindowSplice window_splice(const CacheEntry& old, std::string_view new_text,
   // at the bytes there; it ends there again when those bytes are the same,
   // or when the first of them alone decides it.
   if (!at_text_start) {
-    if (first > 0 && decided_beyond_lookahead(old_tokens, first)) return WindowSplice::StartDiffers;
+    if (first > 0 && decided_beyond_lookahead(old_tokens, first)) {
+      return differs_at(WindowSplice::StartDiffers);
+    }
     const std::string old_ahead = lookahead_from(old_tokens, first);
     const std::string_view new_ahead = new_text.substr(window.new_start, LEXER_LOOKAHEAD_BYTES);
     const bool same_lookahead =
         old_ahead == new_ahead || (first > 0 && ends_at_next_byte(old_tokens[first - 1].kind)) ||
         (first > 0 && !old_ahead.empty() && !new_ahead.empty() && old_ahead[0] == new_ahead[0] &&
          ends_token_before(old_tokens[first - 1], old_ahead[0]));
-    if (!same_lookahead) return WindowSplice::StartDiffers;
-    if (relexed.front().range.start != 0) return WindowSplice::Differs;
+    if (!same_lookahead) return differs_at(WindowSplice::StartDiffers);
+    if (relexed.front().range.start != 0) return {};
   }
   // The window's last token, lexed at the end of its range, must come out as
   // it was: then the old tokens after it follow it in the new text too.
   if (!at_text_end && (!same_token_text(relexed.back(), old_tokens[last]) ||
                        relexed.back().range.end != window.new_end - window.new_start ||
                        !window_ends_as_in_new_text(new_text, window, relexed, dialect, scratch))) {
-    return WindowSplice::EndDiffers;
+    return differs_at(WindowSplice::EndDiffers);
   }
-  return WindowSplice::Exact;
+  return {.splice = WindowSplice::Exact};
 }
 
 // The index of the first token at or after `from` for which `after` holds;
@@ -842,15 +900,6 @@ struct LexTokenListBuilder {
     return one_run(std::move(block));
   }
 
-  // `list`, the list of `text`, as one run over a copy of `text`: a piece of
-  // a large list, kept in an entry of its own, would keep the large list's
-  // block alive for as long, and a window costs little to copy.
-  static LexTokenList owned(const LexTokenList& list, std::string_view text) {
-    LexTokenListBuilder builder;
-    builder.append(list, 0, list.size(), 0);
-    return std::move(builder).copied(text);
-  }
-
   // Copies `count` tokens to `out` with both offsets moved by `shift`,
   // modulo 2^32. Four tokens are twelve words, three vectors whose offsets
   // the shift is added to, their kinds left alone.
@@ -901,16 +950,16 @@ struct LexTokenListBuilder {
 
   // Bytes [offset, offset + length) of the text of `list` as a list of their
   // own, sharing its tokens, when one run holds them and they begin and end
-  // on its token edges; none otherwise. `at_text_end` says whether they end
-  // the text. The text must lex as the list's does from any token edge on
-  // (no state from before it, as `text_is_context_free` finds). Then the
-  // piece lexed on its own reads the tokens the list holds, up to the ones
-  // that end so near the piece's end that the lexer looked past it: those
-  // are lexed again (into `relexed_end`) and must come out as they are.
+  // on its token edges; none otherwise. `end_proven` says whether their end
+  // needs no check: they end the text, or a check of the same bytes in this
+  // list or one it was spliced from held. The text must lex as the list's does from any token edge
+  // on (no state from before it, as `text_is_context_free` finds). Then the piece lexed on its own
+  // reads the tokens the list holds, up to the ones that end so near the piece's end that the lexer
+  // looked past it: those are lexed again (into `relexed_end`) and must come out as they are.
   // `near` is the index in its run of the token the last piece ended with,
   // where the search for this one starts, and is moved to this one's end.
   static std::optional<LexTokenList> piece(const LexTokenList& list, uint64_t offset,
-                                           uint64_t length, bool at_text_end, StyleDialect dialect,
+                                           uint64_t length, bool end_proven, StyleDialect dialect,
                                            std::vector<zavel_parser::lex::Token>& relexed_end,
                                            std::size_t& near) {
     using StoredToken = LexTokenList::StoredToken;
@@ -932,19 +981,6 @@ struct LexTokenListBuilder {
         first, tokens_end, first, [end](const StoredToken& t) { return t.range.end >= end; });
     if (last == tokens_end || last->range.end != end) return std::nullopt;
     near = static_cast<std::size_t>(last - run->tokens);
-    if (!at_text_end) {
-      // Tokens take a byte at least, so these are a few.
-      const uint64_t settled = end - std::min<uint64_t>(end, LEXER_LOOKAHEAD_BYTES);
-      const StoredToken* near_end = last;
-      while (near_end > first && (near_end - 1)->range.end > settled) --near_end;
-      const uint32_t from = near_end->range.start;
-      if (!lexes_into(
-              std::string_view(run->bytes + from, end - from), dialect,
-              static_cast<std::size_t>(last + 1 - near_end),
-              [near_end](std::size_t at) { return near_end[at]; }, from, true, relexed_end)) {
-        return std::nullopt;
-      }
-    }
     LexTokenListBuilder builder;
     const auto count = static_cast<std::size_t>(last + 1 - first);
     builder.list.runs_.push_back({.block = run->block,
@@ -956,6 +992,19 @@ struct LexTokenListBuilder {
                                   .index = 0});
     builder.list.size_ = count;
     builder.index_chunks();
+    const LexTokenList& tokens = builder.list;
+    if (!end_proven) {
+      // The tokens a window's end is checked over: the lexer may have read
+      // past the piece's end to end them.
+      const std::size_t from = first_token_read_past_end(tokens, length);
+      const uint32_t tail = tokens[from].range.start;
+      if (!lexes_into(
+              std::string_view(run->bytes + start + tail, length - tail), dialect,
+              tokens.size() - from, [&](std::size_t at) { return tokens[from + at]; }, tail, true,
+              relexed_end)) {
+        return std::nullopt;
+      }
+    }
     return std::move(builder.list);
   }
 
@@ -1090,6 +1139,24 @@ bool entry_is_context_free(CacheEntry& entry, StyleDialect dialect) {
   return *entry.context_free;
 }
 
+// Merges the pieces proved since the last merge into the ordered ones.
+void merge_newly_proven_pieces(Cache& cache) {
+  std::vector<ProvenPiece>& proven = cache.proven;
+  std::vector<ProvenPiece>& added = cache.newly_proven;
+  // Merged in place from the back: the proofs added are few beside those
+  // carried, and a merge into new storage would hold both at once.
+  std::sort(added.begin(), added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  std::size_t from_proven = proven.size();
+  std::size_t from_added = added.size();
+  proven.resize(proven.size() + added.size());
+  for (std::size_t out = proven.size(); from_added > 0;) {
+    const bool take_added = from_proven == 0 || proven[from_proven - 1] < added[from_added - 1];
+    proven[--out] = take_added ? added[--from_added] : proven[--from_proven];
+  }
+  added.clear();
+}
+
 // The list of `text`, a piece of the anchor's text where the caller holds
 // that, read out of the anchor's list; none when `text` lies elsewhere,
 // reads otherwise, or may lex otherwise on its own.
@@ -1112,9 +1179,57 @@ std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view 
       !entry_reads_as(*anchor, offset, text) || !entry_is_context_free(*anchor, dialect)) {
     return std::nullopt;
   }
-  return LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
-                                    offset + text.size() == anchor->size, dialect,
-                                    cache.relexed_end, cache.piece_end);
+  const ProvenPiece wanted{static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size())};
+  if (cache.proven_list != anchor->list_id) {
+    cache.proven_list = anchor->list_id;
+    cache.proven.clear();
+    cache.newly_proven.clear();
+    cache.proven_near = 0;
+  }
+  // Merged once they are half as many as those merged before: a pass that
+  // reads a text again finds what it proved, for a merge of every piece a
+  // few times over.
+  if (2 * cache.newly_proven.size() > cache.proven.size()) merge_newly_proven_pieces(cache);
+  const ProvenPiece* const proven_end = cache.proven.data() + cache.proven.size();
+  const ProvenPiece* found =
+      first_where_near(cache.proven.data(), proven_end, cache.proven.data() + cache.proven_near,
+                       [&](const ProvenPiece& piece) { return piece >= wanted; });
+  const bool proven = found != proven_end && *found == wanted;
+  std::optional<LexTokenList> piece = LexTokenListBuilder::piece(
+      *anchor->tokens, offset, text.size(), proven || offset + text.size() == anchor->size, dialect,
+      cache.relexed_end, cache.piece_end);
+  if (piece && !proven) cache.newly_proven.push_back(wanted);
+  cache.proven_near = static_cast<std::size_t>(found - cache.proven.data());
+  return piece;
+}
+
+// Carries the proofs of the pieces of the spliced list `from` that `windows`
+// (its splice, in order) leave alone over to the list `to`, moved.
+void carry_proven_pieces(Cache& cache, uint64_t from, uint64_t to,
+                         std::span<const RestartWindow> windows) {
+  if (cache.proven_list != from) return;
+  cache.proven_list = to;
+  cache.proven_near = 0;
+  merge_newly_proven_pieces(cache);
+  // Let go of the room the pass grew them to: the run holds the most memory
+  // in the structural passes between text-local ones, while these are kept.
+  std::vector<ProvenPiece>().swap(cache.newly_proven);
+  std::size_t kept = 0;
+  std::size_t next = 0;  // the first window that does not end before the piece
+  int64_t delta = 0;     // of the windows before it
+  for (const ProvenPiece piece : cache.proven) {
+    while (next < windows.size() && windows[next].old_end <= piece.offset) {
+      delta =
+          static_cast<int64_t>(windows[next].new_end) - static_cast<int64_t>(windows[next].old_end);
+      ++next;
+    }
+    if (next < windows.size() && windows[next].old_start < uint64_t{piece.offset} + piece.size) {
+      continue;  // lexed again
+    }
+    cache.proven[kept++] = {static_cast<uint32_t>(piece.offset + delta), piece.size};
+  }
+  cache.proven.resize(kept);
+  cache.proven.shrink_to_fit();
 }
 
 // The splice itself, with the tokens of each window's new range (lexed on
@@ -1190,8 +1305,21 @@ std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens) {
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   Cache* cache = innermost_cache();
   if (cache == nullptr) return;
+  // The lexer's room for the ends lexed again is grown by the longest one a
+  // pass met, and the pass that ends no longer needs it.
+  std::vector<zavel_parser::lex::Token>().swap(cache->relexed_end);
   if (const CacheEntry* superseded = find_entry(*cache, text, dialect)) {
+    const SharedLexTokens tokens = superseded->tokens;
     drop_entry(*cache, *superseded);
+    // The windows the pass read out of the text's list, and those it made
+    // from them, share its storage: they would keep it alive beside the next
+    // text's list, and the next pass reads its windows out of that one.
+    for (auto entry = cache->entries.begin(); entry != cache->entries.end();) {
+      const CacheEntry& held = *entry++;
+      if (&held != cache->anchor && LexTokenListText::shares_storage(*held.tokens, *tokens)) {
+        drop_entry(*cache, held);
+      }
+    }
   }
   ++cache->generation;
   // What the pass that ended read is what the next one reads again (the
@@ -1306,34 +1434,29 @@ namespace {
 // the window, and an edge that still reads otherwise after a few is rare.
 constexpr int MAX_WINDOW_WIDENINGS = 4;
 
-// Moves the end of `window` past the old token that starts there, when that
-// token ends at `ceiling` (an old offset) or before; the text after a window
-// is the same in both texts, so both ends move by its length.
-bool widen_window_end(const LexTokenList& old_tokens, RestartWindow& window, uint64_t ceiling) {
-  const std::size_t next = first_token_where(
-      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_end; });
-  if (next == old_tokens.size()) return false;
-  const zavel_parser::lex::TextRange range = old_tokens[next].range;
-  if (range.start != window.old_end || range.end > ceiling) return false;
+// Moves the edge of `window` that `check` found to differ over the old
+// token beside it, when that token lies within [floor, ceiling) (old
+// offsets): the text beside a window is the same in both texts, so both
+// ranges grow by its length.
+bool widen_window(const LexTokenList& old_tokens, const WindowCheck& check, RestartWindow& window,
+                  uint64_t floor, uint64_t ceiling) {
+  // Tokens cover the text with no gap, so the token beside an edge token
+  // touches the window.
+  if (check.splice == WindowSplice::StartDiffers) {
+    if (check.first == 0) return false;
+    const zavel_parser::lex::TextRange range = old_tokens[check.first - 1].range;
+    const uint64_t length = range.end - range.start;
+    if (range.start < floor || window.new_start < length) return false;
+    window.old_start -= length;
+    window.new_start -= length;
+    return true;
+  }
+  assert(check.splice == WindowSplice::EndDiffers && "only an edge that differs widens");
+  if (check.last + 1 == old_tokens.size()) return false;
+  const zavel_parser::lex::TextRange range = old_tokens[check.last + 1].range;
+  if (range.end > ceiling) return false;
   window.old_end += range.end - range.start;
   window.new_end += range.end - range.start;
-  return true;
-}
-
-// Moves the start of `window` back over the old token that ends there, when
-// that token starts at `floor` (an old offset) or after; the text before a
-// window is the same in both texts, so both starts move by its length.
-bool widen_window_start(const LexTokenList& old_tokens, RestartWindow& window, uint64_t floor) {
-  const std::size_t first = first_token_where(
-      old_tokens, 0, [&](const LexToken& token) { return token.range.start >= window.old_start; });
-  if (first == 0) return false;
-  const zavel_parser::lex::TextRange range = old_tokens[first - 1].range;
-  const uint64_t length = range.end - range.start;
-  if (range.end != window.old_start || range.start < floor || window.new_start < length) {
-    return false;
-  }
-  window.old_start -= length;
-  window.new_start -= length;
   return true;
 }
 
@@ -1353,13 +1476,12 @@ std::optional<LexTokenList> relexed_window_tokens(const CacheEntry& old, std::st
   for (int widened = 0;; ++widened) {
     LexTokenList relexed = materialize_lex_tokens(
         new_text.substr(window.new_start, window.new_end - window.new_start), dialect);
-    const WindowSplice splice = window_splice(old, new_text, window, relexed, dialect, scratch);
-    if (splice == WindowSplice::Exact) return relexed;
-    const bool widens =
-        widened < MAX_WINDOW_WIDENINGS &&
-        ((splice == WindowSplice::StartDiffers && widen_window_start(*old.tokens, window, floor)) ||
-         (splice == WindowSplice::EndDiffers && widen_window_end(*old.tokens, window, ceiling)));
-    if (!widens) return std::nullopt;
+    const WindowCheck check = window_splice(old, new_text, window, relexed, dialect, scratch);
+    if (check.splice == WindowSplice::Exact) return relexed;
+    if (check.splice == WindowSplice::Differs || widened == MAX_WINDOW_WIDENINGS ||
+        !widen_window(*old.tokens, check, window, floor, ceiling)) {
+      return std::nullopt;
+    }
   }
 }
 
@@ -1374,7 +1496,8 @@ struct Spliced {
 // text or another one of its size; none when the proof does not hold.
 std::optional<Spliced> splice_from_entry(CacheEntry& old, StyleDialect dialect,
                                          std::string_view old_text, std::string_view new_text,
-                                         std::span<const TransformProvenanceMutationSpanV0> spans) {
+                                         std::span<const TransformProvenanceMutationSpanV0> spans,
+                                         std::vector<zavel_parser::lex::Token>& tail_tokens) {
   if (!entry_is_context_free(old, dialect)) return std::nullopt;
   std::optional<std::vector<RestartWindow>> windows =
       restart_windows_for_mutation_spans(old_text, new_text, *old.tokens, spans);
@@ -1390,16 +1513,12 @@ std::optional<Spliced> splice_from_entry(CacheEntry& old, StyleDialect dialect,
   if (relexed_bytes >= new_text.size()) return std::nullopt;
   std::vector<LexTokenList> relexed;
   relexed.reserve(windows->size());
-  // The lexer's tokens of each window's end read on past it, kept from one
-  // window to the next.
-  std::vector<zavel_parser::lex::Token> tail_tokens;
   for (std::size_t at = 0; at < windows->size(); ++at) {
     // A window widens over unchanged text only, up to the windows beside it.
     const uint64_t floor = at > 0 ? (*windows)[at - 1].old_end : 0;
     const uint64_t ceiling = at + 1 < windows->size() ? (*windows)[at + 1].old_start : old.size;
     std::optional<LexTokenList> tokens =
-        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect,
-                              tail_tokens);
+        relexed_window_tokens(old, new_text, (*windows)[at], floor, ceiling, dialect, tail_tokens);
     if (!tokens) return std::nullopt;
     relexed.push_back(std::move(*tokens));
   }
@@ -1424,15 +1543,15 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   const auto any = [](const CacheEntry&) { return true; };
   const bool old_candidate = visit_candidates(*cache, old_text, dialect, any) != nullptr;
   if (!old_candidate) {
-    // A window of the text the pass reads is copied out of that text's list,
-    // as the pass read it, rather than lexed again; a piece of a context
-    // free text is context free.
-    const std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
-    store_entry(
-        *cache, old_text, dialect,
-        std::make_shared<const LexTokenList>(piece ? LexTokenListBuilder::owned(*piece, old_text)
-                                                   : materialize_lex_tokens(old_text, dialect)),
-        piece ? std::optional<bool>(true) : std::nullopt);
+    // A window of the text the pass reads is read out of that text's list,
+    // as the pass read it, rather than lexed again, and shares its storage
+    // (until the text is superseded); a piece of a context free text is
+    // context free.
+    std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
+    store_entry(*cache, old_text, dialect,
+                std::make_shared<const LexTokenList>(
+                    piece ? std::move(*piece) : materialize_lex_tokens(old_text, dialect)),
+                piece ? std::optional<bool>(true) : std::nullopt);
   }
   // Line breaks carry the indentation state of the whole sheet.
   if (dialect == StyleDialect::Sass) return false;
@@ -1440,7 +1559,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
   if (find_entry(*cache, new_text, dialect) != nullptr) return false;
   std::optional<Spliced> spliced;
   visit_candidates(*cache, old_text, dialect, [&](CacheEntry& entry) {
-    spliced = splice_from_entry(entry, dialect, old_text, new_text, spans);
+    spliced = splice_from_entry(entry, dialect, old_text, new_text, spans, cache->relexed_end);
     return spliced.has_value();
   });
   if (!spliced && old_candidate && find_entry(*cache, old_text, dialect) == nullptr) {
@@ -1450,7 +1569,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
         store_entry(*cache, old_text, dialect,
                     std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect)),
                     std::nullopt);
-    spliced = splice_from_entry(old, dialect, old_text, new_text, spans);
+    spliced = splice_from_entry(old, dialect, old_text, new_text, spans, cache->relexed_end);
   }
   if (!spliced) return false;
   CacheEntry& stored =
@@ -1471,6 +1590,7 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
                          .new_size = static_cast<uint32_t>(window.new_end - window.new_start)});
     }
     cache->relexed = std::move(relexed);
+    carry_proven_pieces(*cache, spliced->from, stored.list_id, spliced->windows);
   }
   return true;
 }

@@ -289,9 +289,11 @@ std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens);
 /// entry of `text`, and every entry that no lookup or store has used since
 /// the text before it was superseded: what the pass that just ended read
 /// stays (the windows it left unchanged, which the next pass reads again),
-/// while the windows and values of texts gone by go. So a run holds the lists
-/// of its live texts, not of every text it went through. Lists that readers
-/// hold live on. Without an entry for `text`, only the older entries go;
+/// while the windows and values of texts gone by go; so do the entries whose
+/// lists read their tokens out of the storage of the list of `text` (the
+/// windows a pass read out of it, and those spliced from them), other than
+/// the current text's. So a run holds the lists of its live texts, not of
+/// every text it went through. Lists that readers hold live on. Without an entry for `text`, only the older entries go;
 /// with no cache active, nothing happens.
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
 
