@@ -79,6 +79,10 @@ TEST(FontDeclarations, WritesKeywordsInTheirShortForm) {
       // A rule is left unread unless one of these names is written in it,
       // in any case.
       {"a{Font-Weight: bold}", "a{font-weight: 700}", 1},
+      // ... before its colon, white space between them, beyond ASCII too.
+      {"a{Font-Weight\n\t:bold}", "a{font-weight:700}", 1},
+      {"a{font-weight\xC2\xA0:bold}", "a{font-weight:700}", 1},
+      {"font-weight{x:bold}", "font-weight{x:bold}", 0},
       {"a{font-weight: Normal;}", "a{font-weight: 400;}", 1},
       {"a{font-weight: bold !important}", "a{font-weight: bold !important}", 0},
       {"a{font-stretch: condensed}", "a{font-stretch: 75%}", 1},
