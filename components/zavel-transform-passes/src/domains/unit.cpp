@@ -342,7 +342,12 @@ void add_repeated_declaration_ranges(const LexTokenList& tokens,
   for (std::size_t i = 1; i < declarations.size(); ++i) {
     const SimpleDeclarationTokens& first = declarations[i - 1];
     const SimpleDeclarationTokens& second = declarations[i];
-    if (first.important || second.important) continue;
+    // Lower-casing keeps a name's length: properties written at lengths
+    // apart differ, which tells most neighbours apart unread.
+    if (first.important || second.important ||
+        tokens[first.property].text.size() != tokens[second.property].text.size()) {
+      continue;
+    }
     const std::string_view property =
         helpers::declarations::declaration_property(tokens, first, first_scratch);
     if (property != helpers::declarations::declaration_property(tokens, second, second_scratch) ||
