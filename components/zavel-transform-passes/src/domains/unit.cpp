@@ -7,6 +7,7 @@
 #include "zavel-transform-passes/src/domains/unit_filter.hpp"
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
 #include "zavel-transform-passes/src/domains/unit_transform.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
@@ -134,7 +135,16 @@ constexpr std::array<PropertyRule, 21> PROPERTY_RULES{{
     {"-webkit-mask-size", normalize_background_size_value},
 }};
 
+constexpr auto PROPERTY_RULE_NAMES = [] {
+  std::array<std::string_view, PROPERTY_RULES.size()> names{};
+  for (std::size_t at = 0; at < names.size(); ++at) names[at] = PROPERTY_RULES[at].property;
+  return names;
+}();
+constexpr helpers::ascii::NameShapes PROPERTY_RULE_SHAPES(PROPERTY_RULE_NAMES);
+
 ValueRule value_rule_of(std::string_view property) {
+  // Most declarations have no whole-value rule: told without a search.
+  if (!PROPERTY_RULE_SHAPES.may_hold(property)) return nullptr;
   for (const PropertyRule& row : PROPERTY_RULES) {
     if (row.property == property) return row.rule;
   }
