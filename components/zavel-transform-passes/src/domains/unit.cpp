@@ -428,10 +428,9 @@ DeclarationReading read_declarations(std::string_view text, const LexTokenList& 
                               .end_repeat = reading.repeats.size()});
   }
   PhaseOutput& output = reading.values;
-  if (found.empty()) {
-    output.result = {.text = std::string(text), .count = 0};
-    return reading;
-  }
+  // Without a rewrite the text is the one read, which the caller holds: no
+  // copy of it is made.
+  if (found.empty()) return reading;
   // Blocks come in order of their "{", so an outer block's later
   // declarations come before those of the blocks nested in it.
   std::stable_sort(found.begin(), found.end(),
@@ -532,7 +531,7 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   // asked about again.
   const runtime::lex_cache::SharedLexTokens input =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  const PhaseOutput tokens = rewrite_unit_tokens(text, *input);
+  PhaseOutput tokens = rewrite_unit_tokens(text, *input);
   splice_phase_tokens(text, tokens, dialect);
   const bool units_rewritten = !tokens.rewrites.empty();
   const std::string_view after_tokens = units_rewritten ? tokens.result.text : text;
@@ -540,6 +539,10 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
       units_rewritten ? runtime::lex_cache::active_lex_tokens(after_tokens, dialect) : input;
   DeclarationReading reading = read_declarations(after_tokens, *lexed);
   const PhaseOutput& values = reading.values;
+  // The text the whole-value phase leaves: the first phase's output (as
+  // written, a copy of `text`, when it rewrote nothing) unless it rewrote.
+  std::string& after_values =
+      values.rewrites.empty() ? tokens.result.text : reading.values.result.text;
   std::optional<std::vector<ByteRange>> removals;
   if (values.rewrites.empty()) {
     removals = std::move(reading.repeats);
@@ -552,8 +555,8 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   }
   RewriteResult repeats =
       removals->empty()
-          ? RewriteResult{.text = values.result.text, .count = 0}
-          : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals, dialect);
+          ? RewriteResult{.text = std::move(after_values), .count = 0}
+          : helpers::source_rewrite::remove_source_ranges(after_values, *removals, dialect);
   repeats.count += tokens.result.count + values.result.count;
   return repeats;
 }
