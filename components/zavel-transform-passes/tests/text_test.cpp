@@ -31,6 +31,7 @@ TEST(UrlQuoteStrip, UnquotesArgumentsThatCanStandBare) {
       {"a{b:url('a\x01.png')}", "a{b:url('a\x01.png')}", 0},
       {"a{b:url('a\x7F.png')}", "a{b:url('a\x7F.png')}", 0},
       {"a{b:src('a.png')}", "a{b:src('a.png')}", 0},
+      {"url('a.png')", "url(a.png)", 1},  // a call that starts the text
       // What a preprocessor reads differently without quotes stays quoted.
       {"a{b:url('#{$x}.png')}", "a{b:url('#{$x}.png')}", 0, StyleDialect::Scss},
       {"a{b:url('$x.png')}", "a{b:url('$x.png')}", 0, StyleDialect::Scss},

@@ -297,6 +297,18 @@ bool writes_a_keyword_property(std::string_view text) {
   return false;
 }
 
+// Whether "url(" is written in `text`, in any case: every url the pass
+// unquotes is an identifier "url" right before its "(", so a text without
+// one has nothing to rewrite. Most root rules of a sheet are told so by a
+// byte search, without reading their tokens.
+bool writes_a_url_call(std::string_view text) {
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
+    if (open >= 3 && CssKeywordText(text.substr(open - 3, 3)).equals("url")) return true;
+  }
+  return false;
+}
+
 // Whether `rewritten_keyword_value` may give a declaration of `property`
 // (one `has_keyword_rewrite` lets through) with value `value` a new value,
 // told on its bytes before it is read into a slice: a keyword set only
@@ -338,6 +350,7 @@ std::optional<double> css_number(std::string_view text) {
 }  // namespace
 
 RewriteResult strip_css_url_quotes_with_lexer(std::string_view text, StyleDialect dialect) {
+  if (!writes_a_url_call(text)) return {.text = std::string(text), .count = 0};
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
