@@ -31,6 +31,7 @@ TEST(UrlQuoteStrip, UnquotesArgumentsThatCanStandBare) {
       {"a{b:url('a\x01.png')}", "a{b:url('a\x01.png')}", 0},
       {"a{b:url('a\x7F.png')}", "a{b:url('a\x7F.png')}", 0},
       {"a{b:src('a.png')}", "a{b:src('a.png')}", 0},
+      {"url('a.png')", "url(a.png)", 1},  // a call that starts the text
       // What a preprocessor reads differently without quotes stays quoted.
       {"a{b:url('#{$x}.png')}", "a{b:url('#{$x}.png')}", 0, StyleDialect::Scss},
       {"a{b:url('$x.png')}", "a{b:url('$x.png')}", 0, StyleDialect::Scss},
@@ -79,6 +80,10 @@ TEST(FontDeclarations, WritesKeywordsInTheirShortForm) {
       // A rule is left unread unless one of these names is written in it,
       // in any case.
       {"a{Font-Weight: bold}", "a{font-weight: 700}", 1},
+      // ... before its colon, white space between them, beyond ASCII too.
+      {"a{Font-Weight\n\t:bold}", "a{font-weight:700}", 1},
+      {"a{font-weight\xC2\xA0:bold}", "a{font-weight:700}", 1},
+      {"font-weight{x:bold}", "font-weight{x:bold}", 0},
       {"a{font-weight: Normal;}", "a{font-weight: 400;}", 1},
       {"a{font-weight: bold !important}", "a{font-weight: bold !important}", 0},
       {"a{font-stretch: condensed}", "a{font-stretch: 75%}", 1},

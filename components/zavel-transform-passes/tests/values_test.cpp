@@ -79,6 +79,31 @@ TEST(Values, NormalizesWhiteSpaceAndKeepsListsUnique) {
   EXPECT_EQ(list, (std::vector<std::string>{"a", "b"}));
 }
 
+// The filter may let a text through that no name of the list is, never
+// stop one that is.
+TEST(Values, NameShapesStopOnlyTextsNoNameShares) {
+  static constexpr std::string_view NAMES[] = {"color", "fill", "-webkit-mask"};
+  constexpr ascii::NameShapes shapes(NAMES);
+  struct Case {
+    std::string_view text;
+    bool may_hold;
+  };
+  const Case cases[] = {
+      {"color", true},
+      {"fill", true},
+      {"-webkit-mask", true},
+      {"caret", true},  // a first byte and length of "color"
+      {"colors", false},
+      {"margin", false},
+      {"Color", false},  // no folding
+      {"", false},
+      {"\xC3\xA9t\xC3\xA9", false},
+      {std::string_view("c\0lor", 5), true},  // the first byte and the length only
+  };
+  for (const Case& c : cases) EXPECT_EQ(shapes.may_hold(c.text), c.may_hold) << c.text;
+  EXPECT_FALSE(shapes.may_hold(std::string(64, 'c')));  // longer than any name can be
+}
+
 }  // namespace
 }  // namespace values_test
 }  // namespace zavel_transform_passes::helpers::values

@@ -440,8 +440,11 @@ std::span<const std::string_view> static_color_reference_properties() {
   return COLOR_REFERENCE_PROPERTIES;
 }
 
+constexpr helpers::ascii::NameShapes COLOR_REFERENCE_SHAPES(COLOR_REFERENCE_PROPERTIES);
+
 bool is_static_color_reference_property(std::string_view property) {
-  return std::binary_search(COLOR_REFERENCE_PROPERTIES.begin(), COLOR_REFERENCE_PROPERTIES.end(),
+  return COLOR_REFERENCE_SHAPES.may_hold(property) &&
+         std::binary_search(COLOR_REFERENCE_PROPERTIES.begin(), COLOR_REFERENCE_PROPERTIES.end(),
                             property);
 }
 

@@ -477,6 +477,9 @@ void apply_phase(PhaseText& current, std::span<const SourceReplacement> edits,
 // returned: the rule slices are let go before a later phase reads on.
 std::vector<SourceReplacement> selector_list_edits(PhaseText& current, bool has_calls,
                                                    StyleDialect dialect) {
+  // Without a call only a list is rewritten, and a text without a comma has
+  // none: most root rules are told so by a byte search, their rules unread.
+  if (!has_calls && current.text().find(',') == std::string_view::npos) return {};
   // Only the rules a phase may rewrite are read into slices.
   std::vector<SimpleRuleSlice> rules = helpers::rules::collect_ordinary_rule_selector_slices(
       current.text(), *runtime::lex_cache::active_lex_tokens(current.text(), dialect),

@@ -269,41 +269,42 @@ bool has_keyword_rewrite(std::string_view property) {
   return std::ranges::find(KEYWORD_PROPERTIES, property) != KEYWORD_PROPERTIES.end();
 }
 
-// Per pair of bytes, whether a name of `KEYWORD_PROPERTIES` starts with it
-// in some case: a bit per pair, as 16-bit numbers with the first byte high.
-constexpr std::array<uint64_t, 1024> STARTS_A_KEYWORD_PROPERTY = [] {
-  std::array<uint64_t, 1024> starts{};
-  const auto cases = [](char c) {
-    return std::array<char, 2>{c, static_cast<char>(c - 'a' + 'A')};
-  };
-  for (const std::string_view name : KEYWORD_PROPERTIES) {
-    for (const char first : cases(name[0])) {
-      for (const char second : cases(name[1])) {
-        const unsigned pair =
-            static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
-        starts[pair >> 6] |= uint64_t{1} << (pair & 63);
-      }
+// Whether a property that `has_keyword_rewrite` lets through is written
+// anywhere in `text` before a colon, in any case, with nothing but white
+// space between. The property token of every declaration read is such a
+// name, followed by white space tokens and its colon, so a text without one
+// has nothing to rewrite: most root rules of a sheet are told so by a byte
+// search for colons, without lexing them.
+bool writes_a_keyword_property(std::string_view text) {
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
+       colon = text.find(':', colon + 1)) {
+    // Back over every byte white space may be made of: ASCII space and
+    // controls, and the bytes of the code points beyond ASCII. Each name
+    // ends in an ASCII letter, where the walk stops.
+    std::size_t end = colon;
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) <= ' ' ||
+                       static_cast<unsigned char>(text[end - 1]) >= 0x80)) {
+      --end;
+    }
+    if (end == 0) continue;
+    const std::string_view before = text.substr(0, end);
+    const char last = zavel_syntax::keyword::fold_ascii(before.back());
+    for (const std::string_view name : KEYWORD_PROPERTIES) {
+      if (name.back() != last || before.size() < name.size()) continue;
+      if (CssKeywordText(before.substr(before.size() - name.size())).equals(name)) return true;
     }
   }
-  return starts;
-}();
+  return false;
+}
 
-// Whether a property that `has_keyword_rewrite` lets through is written
-// anywhere in `text`, in any case. The property token of every declaration
-// read is such a name, so a text without one has nothing to rewrite: most
-// root rules of a sheet are told so by a byte search, without lexing them.
-// The first two bytes of a name tell it apart from most words.
-bool writes_a_keyword_property(std::string_view text) {
-  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
-    const unsigned pair =
-        static_cast<unsigned char>(text[at]) << 8 | static_cast<unsigned char>(text[at + 1]);
-    if ((STARTS_A_KEYWORD_PROPERTY[pair >> 6] >> (pair & 63) & 1) == 0) continue;
-    const std::string_view rest = text.substr(at);
-    for (const std::string_view name : KEYWORD_PROPERTIES) {
-      if (rest.size() >= name.size() && CssKeywordText(rest.substr(0, name.size())).equals(name)) {
-        return true;
-      }
-    }
+// Whether "url(" is written in `text`, in any case: every url the pass
+// unquotes is an identifier "url" right before its "(", so a text without
+// one has nothing to rewrite. Most root rules of a sheet are told so by a
+// byte search, without reading their tokens.
+bool writes_a_url_call(std::string_view text) {
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
+    if (open >= 3 && CssKeywordText(text.substr(open - 3, 3)).equals("url")) return true;
   }
   return false;
 }
@@ -349,6 +350,7 @@ std::optional<double> css_number(std::string_view text) {
 }  // namespace
 
 RewriteResult strip_css_url_quotes_with_lexer(std::string_view text, StyleDialect dialect) {
+  if (!writes_a_url_call(text)) return {.text = std::string(text), .count = 0};
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;

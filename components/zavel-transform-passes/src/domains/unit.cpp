@@ -7,6 +7,7 @@
 #include "zavel-transform-passes/src/domains/unit_filter.hpp"
 #include "zavel-transform-passes/src/domains/unit_properties.hpp"
 #include "zavel-transform-passes/src/domains/unit_transform.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
@@ -134,7 +135,16 @@ constexpr std::array<PropertyRule, 21> PROPERTY_RULES{{
     {"-webkit-mask-size", normalize_background_size_value},
 }};
 
+constexpr auto PROPERTY_RULE_NAMES = [] {
+  std::array<std::string_view, PROPERTY_RULES.size()> names{};
+  for (std::size_t at = 0; at < names.size(); ++at) names[at] = PROPERTY_RULES[at].property;
+  return names;
+}();
+constexpr helpers::ascii::NameShapes PROPERTY_RULE_SHAPES(PROPERTY_RULE_NAMES);
+
 ValueRule value_rule_of(std::string_view property) {
+  // Most declarations have no whole-value rule: told without a search.
+  if (!PROPERTY_RULE_SHAPES.may_hold(property)) return nullptr;
   for (const PropertyRule& row : PROPERTY_RULES) {
     if (row.property == property) return row.rule;
   }
@@ -342,7 +352,12 @@ void add_repeated_declaration_ranges(const LexTokenList& tokens,
   for (std::size_t i = 1; i < declarations.size(); ++i) {
     const SimpleDeclarationTokens& first = declarations[i - 1];
     const SimpleDeclarationTokens& second = declarations[i];
-    if (first.important || second.important) continue;
+    // Lower-casing keeps a name's length: properties written at lengths
+    // apart differ, which tells most neighbours apart unread.
+    if (first.important || second.important ||
+        tokens[first.property].text.size() != tokens[second.property].text.size()) {
+      continue;
+    }
     const std::string_view property =
         helpers::declarations::declaration_property(tokens, first, first_scratch);
     if (property != helpers::declarations::declaration_property(tokens, second, second_scratch) ||
@@ -413,10 +428,9 @@ DeclarationReading read_declarations(std::string_view text, const LexTokenList& 
                               .end_repeat = reading.repeats.size()});
   }
   PhaseOutput& output = reading.values;
-  if (found.empty()) {
-    output.result = {.text = std::string(text), .count = 0};
-    return reading;
-  }
+  // Without a rewrite the text is the one read, which the caller holds: no
+  // copy of it is made.
+  if (found.empty()) return reading;
   // Blocks come in order of their "{", so an outer block's later
   // declarations come before those of the blocks nested in it.
   std::stable_sort(found.begin(), found.end(),
@@ -517,7 +531,7 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   // asked about again.
   const runtime::lex_cache::SharedLexTokens input =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  const PhaseOutput tokens = rewrite_unit_tokens(text, *input);
+  PhaseOutput tokens = rewrite_unit_tokens(text, *input);
   splice_phase_tokens(text, tokens, dialect);
   const bool units_rewritten = !tokens.rewrites.empty();
   const std::string_view after_tokens = units_rewritten ? tokens.result.text : text;
@@ -525,6 +539,10 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
       units_rewritten ? runtime::lex_cache::active_lex_tokens(after_tokens, dialect) : input;
   DeclarationReading reading = read_declarations(after_tokens, *lexed);
   const PhaseOutput& values = reading.values;
+  // The text the whole-value phase leaves: the first phase's output (as
+  // written, a copy of `text`, when it rewrote nothing) unless it rewrote.
+  std::string& after_values =
+      values.rewrites.empty() ? tokens.result.text : reading.values.result.text;
   std::optional<std::vector<ByteRange>> removals;
   if (values.rewrites.empty()) {
     removals = std::move(reading.repeats);
@@ -537,8 +555,8 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   }
   RewriteResult repeats =
       removals->empty()
-          ? RewriteResult{.text = values.result.text, .count = 0}
-          : helpers::source_rewrite::remove_source_ranges(values.result.text, *removals, dialect);
+          ? RewriteResult{.text = std::move(after_values), .count = 0}
+          : helpers::source_rewrite::remove_source_ranges(after_values, *removals, dialect);
   repeats.count += tokens.result.count + values.result.count;
   return repeats;
 }

@@ -165,8 +165,16 @@ Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t 
   bool blank = true;
   for (; k < right; ++k) {
     const LexToken value = tokens[k];
-    switch (class_of(value.kind)) {
-    case TokenClass::Plain:
+    const TokenClass token_class = class_of(value.kind);
+    // Most tokens of a value are plain parts of it: told apart first, with
+    // no dispatch on the kinds that end or spoil a value.
+    if (token_class == TokenClass::Plain || token_class == TokenClass::Name) {
+      blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
+      last = k + 1;
+      continue;
+    }
+    switch (token_class) {
+    case TokenClass::Plain:  // read above
     case TokenClass::Name:
       break;
     case TokenClass::Whitespace:
