@@ -387,12 +387,20 @@ std::optional<uint64_t> StableTransformIrNodeV0::additive_node_key_u64() const {
   return node_key_u64(semantic_key, occurrence_);
 }
 
+void append_semantic_key(std::string& out, StableTransformIrNodeKindV0 kind,
+                         std::string_view label) {
+  out.append(stable_ir_node_kind_id(kind)).append(":").append(label);
+}
+
+std::size_t semantic_key_size(StableTransformIrNodeKindV0 kind, std::string_view label) {
+  return stable_ir_node_kind_id(kind).size() + 1 + label.size();
+}
+
 void push_ir_node(std::vector<StableTransformIrNodeV0>& nodes, StableTransformIrNodeKindV0 kind,
                   std::string label, uint64_t start, uint64_t end) {
   StableTransformIrNodeV0& node = nodes.emplace_back();
-  const std::string_view kind_id = stable_ir_node_kind_id(kind);
-  node.semantic_key.reserve(kind_id.size() + 1 + label.size());
-  node.semantic_key.append(kind_id).append(":").append(label);
+  node.semantic_key.reserve(semantic_key_size(kind, label));
+  append_semantic_key(node.semantic_key, kind, label);
   node.label = std::move(label);
   node.source_span_start = start;
   node.source_span_end = end;
@@ -431,8 +439,7 @@ void hand_on_stable_ir_nodes(facts::ParsedStyleFacts style_facts, StableIrNodeSi
       name.first_with_key = seen.first;
       if (seen.occurrence == 0) {
         ++totals.distinct_key_count;
-        totals.distinct_key_bytes +=
-            stable_ir_node_kind_id(name.kind).size() + 1 + name.label.size();
+        totals.distinct_key_bytes += semantic_key_size(name.kind, name.label);
       }
     }
   }

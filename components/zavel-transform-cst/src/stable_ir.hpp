@@ -60,6 +60,14 @@ enum_texts(StableTransformIrNodeKindV0) {
 /// example "class-selector". Static storage.
 std::string_view stable_ir_node_kind_id(StableTransformIrNodeKindV0 kind);
 
+/// Appends the semantic key of a node of `kind` named `label`: its kind id,
+/// ":" and the label.
+void append_semantic_key(std::string& out, StableTransformIrNodeKindV0 kind,
+                         std::string_view label);
+
+/// The length of that key.
+std::size_t semantic_key_size(StableTransformIrNodeKindV0 kind, std::string_view label);
+
 /// What a node's additive key is made from: its semantic key and the number
 /// of earlier nodes of the same IR with that semantic key.
 struct StableNodeKeySeedV0 {

@@ -178,6 +178,8 @@ std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
 
 std::vector<std::optional<std::size_t>> smallest_holding(std::span<const IrByteSpanV0> spans,
                                                          std::span<const IrByteSpanV0> queries) {
+  // As in `smallest_inside`: lowering often asks nothing of the spans.
+  if (queries.empty()) return {};
   if (std::optional<std::vector<std::optional<std::size_t>>> nested =
           smallest_holding_nested(spans, queries)) {
     return std::move(*nested);

@@ -172,9 +172,7 @@ void InitialNodeRangeSink::add(zavel_transform_cst::stable_ir::StableIrNodeEntry
   // A build seeds every node, and a key that came before is kept once.
   uint32_t key = 0;
   if (node.occurrence == 0) {
-    ranges_.keys_.append(zavel_transform_cst::stable_ir::stable_ir_node_kind_id(node.kind))
-        .append(":")
-        .append(node.label);
+    zavel_transform_cst::stable_ir::append_semantic_key(ranges_.keys_, node.kind, node.label);
     key = ranges_.end_key();
   } else {
     key = ranges_.seeds_[node.first_with_key].key;

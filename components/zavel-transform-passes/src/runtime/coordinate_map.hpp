@@ -65,7 +65,9 @@ map_position_through_mutation_spans(std::span<const TransformProvenanceMutationS
 /// once per pass, and keeps it instead of the nodes, which are large: it
 /// holds only what stamping reads, in 32-bit offsets (a text the lexer reads
 /// is shorter than 4 GiB, its tokens' offsets are 32-bit too), so that the
-/// whole run carries 24 bytes per node and the bytes of its distinct keys.
+/// whole run carries 24 bytes per node, and each distinct key's bytes and
+/// its 4-byte end (the repeats of a build share one; a list of nodes given
+/// whole keeps every seeded node's key).
 class InitialNodeRanges {
 public:
   /// The ranges of `nodes`, whose occurrences are below 2^32 as a list's
