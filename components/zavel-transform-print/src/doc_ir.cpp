@@ -1,6 +1,7 @@
 #include "zavel-transform-print/src/doc_ir.hpp"
 
 #include "base/src/saturating.hpp"
+#include "base/src/sorted.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/render.hpp"
@@ -552,7 +553,6 @@ private:
 struct RenderState {
   std::string output{};
   std::vector<RenderedAnchorV0> anchors{};
-  bool anchor_ends_ascend = true;  // whether `anchors` are in order of their source ends
   uint64_t column = 0;
   uint64_t pending_indent = 0;
   uint64_t line_width = 0;
@@ -618,9 +618,6 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   state.output.append(doc.text);
   state.column = base::saturating_add(state.column, *doc.flat_width);
   if (doc.is_anchored) {
-    state.anchor_ends_ascend =
-        state.anchor_ends_ascend &&
-        (state.anchors.empty() || state.anchors.back().source_span_end <= doc.anchor.source_end);
     state.anchors.push_back({.source_span_start = doc.anchor.source_start,
                              .source_span_end = doc.anchor.source_end,
                              .generated_span_start = output_start,
@@ -693,7 +690,6 @@ public:
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
     if (count == 0) return;
-    const uint64_t rise = length == 0 || last <= first ? 0 : last - first;
     // A stretch never falls, so an entry raised to the one before it is
     // raised to the last entry before the stretch: each entry is clamped
     // against that floor alone, not against its neighbour, and the loops
@@ -712,6 +708,7 @@ public:
       entries[0] = at == 0 ? first : clamped(first);
       return;
     }
+    const uint64_t rise = last <= first ? 0 : last - first;
     // Most spans print as long as they were written (every anchored token),
     // and there each step is the index itself.
     const bool needs_no_clamp =
@@ -825,7 +822,6 @@ std::optional<uint64_t> first_unquoted_colon(std::string_view text) {
 struct FormatEditV0 {
   std::string replacement{};
   std::vector<RenderedAnchorV0> anchors{};
-  bool anchor_ends_ascend = true;  // whether `anchors` are in order of their source ends too
   transform_ir::IrTextIndexV0 replacement_index = 0;
   transform_ir::IrNodeIdV0 node = 0;
   uint64_t start = 0;
@@ -851,44 +847,16 @@ struct NodeReprint {
   std::string text{};
 };
 
-// The first of `anchors` whose `key` is not below `offset`, as a binary
-// search of anchors in order of `key` finds it, searched outwards from
-// `hint` (where the search before ended) in steps that double: the offsets
-// asked for mostly lie a token or two past the last ones, where a search of
-// the whole list would cost its logarithm every time.
+// The first of `anchors` whose `key` is not below `offset`, searched from
+// `hint`, where the search before ended: the offsets asked for mostly lie a
+// token or two past the last ones.
 template <uint64_t RenderedAnchorV0::*key>
 std::size_t anchor_at_or_after(std::span<const RenderedAnchorV0> anchors, uint64_t offset,
                                std::size_t hint) {
-  const auto is_below = [&](std::size_t i) { return anchors[i].*key < offset; };
-  // Every anchor before `low` is below the offset, and the one at `high`
-  // (or the end) is not.
-  std::size_t low = 0;
-  std::size_t high = anchors.size();
-  std::size_t step = 1;
-  if (hint < anchors.size() && is_below(hint)) {
-    low = hint + 1;
-    while (low + step - 1 < anchors.size() && is_below(low + step - 1)) {
-      low += step;
-      step *= 2;
-    }
-    high = std::min(anchors.size(), low + step - 1);
-  } else {
-    high = std::min(hint, anchors.size());
-    while (high >= step && !is_below(high - step)) {
-      high -= step;
-      step *= 2;
-    }
-    low = high >= step ? high - step + 1 : 0;
-  }
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (is_below(middle)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  return base::first_where_near(anchors, hint,
+                                [offset](const RenderedAnchorV0& anchor) {
+                                  return anchor.*key >= offset;
+                                });
 }
 
 // Rendering finds the nodes of a replaced rule in its replacement text by
@@ -909,7 +877,7 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
     // Anchors of tokens that do not overlap are in order of their ends too,
     // and are then searched in place.
     std::span<const RenderedAnchorV0> by_end = edit.anchors;
-    if (!edit.anchor_ends_ascend) {
+    if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
       sorted_by_end.assign(edit.anchors.begin(), edit.anchors.end());
       std::ranges::sort(sorted_by_end, {}, &RenderedAnchorV0::source_span_end);
       by_end = sorted_by_end;
@@ -1168,7 +1136,6 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     text.append(i + 1 < roots.size() ? "\n\n" : "\n");
     edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
-                     .anchor_ends_ascend = rendered.anchor_ends_ascend,
                      .node = roots[i],
                      .start = start,
                      .end = end});

@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 
+#include "base/src/sorted.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
@@ -498,20 +499,10 @@ bool commit_declaration_rewrites(TransformIrV0& ir, std::span<const Edit* const>
   // The first node at or after `from` starting at or after `offset`: a
   // search widening from `from`, since the next edit's node lies near.
   const auto first_starting_at = [&](std::size_t from, uint64_t offset) {
-    std::size_t step = 1;
-    std::size_t low = from;
-    while (low + step < all.size() && all[low + step].start < offset) {
-      low += step;
-      step *= 2;
-    }
-    const auto bound = [&](std::size_t k) { return k < all.size() && all[k].start < offset; };
-    if (!bound(low)) return low;
-    std::size_t high = std::min(all.size(), low + step);  // `high` starts at or after
-    while (low + 1 < high) {
-      const std::size_t mid = low + (high - low) / 2;
-      (bound(mid) ? low : high) = mid;
-    }
-    return high;
+    return from + base::first_where_near(std::span(all).subspan(from), 0,
+                                         [offset](const IrNodeV0& node) {
+                                           return node.start >= offset;
+                                         });
   };
   // How far back the innermost declaration holding an edit is looked for.
   constexpr std::size_t HOLDER_REACH = 32;
