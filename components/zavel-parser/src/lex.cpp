@@ -754,6 +754,7 @@ void Tokenizer<Extension, Tokens>::scan_tokens() {
 #define ZAVEL_LEX_NEXT_AND_SPACE(KIND, END)                                                        \
   do {                                                                                             \
     const std::size_t token_end = (END);                                                           \
+    assert(token_end > start && "every token read here has a code point, so the pass ends");       \
     append<Interning>((KIND), start, token_end);                                                   \
     start = token_end;                                                                             \
     if (start + 1 < n && d[start] == ' ' && static_cast<signed char>(d[start + 1]) > ' ') {        \

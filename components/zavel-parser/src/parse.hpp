@@ -172,8 +172,8 @@ ParseResult parse_only(std::string_view source, zavel_syntax::StyleDialect diale
 /// The same as `parse`, for a caller that knows how many tokens the source
 /// holds, from an earlier lex of it: the parser's token list is sized for
 /// `expected_tokens` once, rather than grown to an estimate with room to
-/// spare beside a tree that is at its largest. A count that is off costs
-/// only the growth it would have spared.
+/// spare beside a tree that is at its largest. A count too small costs the
+/// growth it would have spared; one too large, the room it leaves unused.
 ParseResult parse_expecting_tokens(std::string_view source, zavel_syntax::StyleDialect dialect,
                                    std::size_t expected_tokens);
 

@@ -351,6 +351,7 @@ LayerOrdinalLocator::LayerOrdinalLocator(const StyleLayerIndexV0& index) {
   assert(bindings.size() < std::numeric_limits<uint32_t>::max() && "binding numbers fit 32 bits");
   depths_.reserve(bindings.size());
   ordinals_.reserve(bindings.size());
+  ends_.reserve(bindings.size());
   for (const StyleLayerBlockBindingV0& binding : bindings) {
     depths_.push_back(binding.nesting_depth);
     ordinals_.push_back(static_cast<int32_t>(
@@ -419,7 +420,7 @@ LayerOrdinalLocator::ordinal_for_byte_span(uint64_t start, uint64_t end) const {
   const std::size_t from =
       static_cast<std::size_t>(std::ranges::lower_bound(ends_, end) - ends_.begin());
   uint32_t best = 0;
-  uint32_t at = versions_.empty() ? 0 : versions_[started];
+  uint32_t at = versions_[started];
   std::size_t low = 0;
   std::size_t high = ends_.size();
   while (at != 0 && from < high) {

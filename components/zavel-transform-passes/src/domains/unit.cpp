@@ -538,11 +538,10 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   const runtime::lex_cache::SharedLexTokens lexed =
       units_rewritten ? runtime::lex_cache::active_lex_tokens(after_tokens, dialect) : input;
   DeclarationReading reading = read_declarations(after_tokens, *lexed);
-  const PhaseOutput& values = reading.values;
+  PhaseOutput& values = reading.values;
   // The text the whole-value phase leaves: the first phase's output (as
   // written, a copy of `text`, when it rewrote nothing) unless it rewrote.
-  std::string& after_values =
-      values.rewrites.empty() ? tokens.result.text : reading.values.result.text;
+  std::string& after_values = values.rewrites.empty() ? tokens.result.text : values.result.text;
   std::optional<std::vector<ByteRange>> removals;
   if (values.rewrites.empty()) {
     removals = std::move(reading.repeats);
