@@ -452,9 +452,12 @@ std::optional<uint64_t> first_block_open_of_text(std::string_view language, std:
   tokenizer.tokenize();
   const std::span<const RangeToken> tokens(tokenizer.tokens().data(), tokenizer.tokens().size());
   const auto open = std::ranges::find(tokens, SyntaxKind::LeftBrace, &RangeToken::kind);
-  const bool closes = open != tokens.end() &&
-                      std::ranges::find(std::next(open), tokens.end(), SyntaxKind::RightBrace,
-                                        &RangeToken::kind) != tokens.end();
+  // Some `}` comes after the `{` exactly when the last one does; a rule's
+  // last `}` is among its last tokens, so it is sought from the end.
+  const auto last_close =
+      std::ranges::find(tokens.rbegin(), tokens.rend(), SyntaxKind::RightBrace, &RangeToken::kind);
+  const bool closes =
+      open != tokens.end() && last_close != tokens.rend() && std::prev(last_close.base()) > open;
   const std::optional<uint64_t> start =
       closes ? std::optional<uint64_t>(open->range.start) : std::nullopt;
   // Storage grown large (by one huge rule) is let go of, so that what the
@@ -829,12 +832,12 @@ const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
   if (!open || *open == 0 || !is_text_range(rule_text_, 0, *open)) return *prelude_;
   prelude_->open = open;
   prelude_->head = trim_white_space(rule_text_.substr(0, *open));
-  std::optional<std::string> expected = expanded_style_rule_selector(ir_, rule_);
-  if (!expected) {
-    if (const std::optional<std::string_view> written = trimmed_source_prelude(ir_, rule_)) {
-      expected = std::string(*written);
-    }
-  }
+  // A rule with no parent stands for its written prelude: it is compared
+  // in place rather than copied, as printing a sheet does for every rule.
+  std::optional<std::string> expanded;
+  if (ir_.nodes[rule_].parent) expanded = expanded_style_rule_selector(ir_, rule_);
+  const std::optional<std::string_view> expected =
+      expanded ? std::optional<std::string_view>(*expanded) : trimmed_source_prelude(ir_, rule_);
   prelude_->has_expected = expected.has_value();
   prelude_->expected_is_head = expected && *expected == prelude_->head;
   const std::span<const IrNodeIdV0> siblings = node_children(ir_, ir_.nodes[rule_]);
