@@ -1,10 +1,13 @@
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/sealed_metadata_refresh.hpp"
 #include "zavel-transform-cst/tests/ir_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -234,6 +237,65 @@ TEST(IrTransaction, SplicesBeforeManyAnchorsAsOneAfterTheOther) {
   EXPECT_EQ(at_once.insert_ir_roots_before_each(missing),
             tl::make_unexpected(error(ErrorKind::NodeOutOfRange, {99})));
   EXPECT_EQ(at_once.working(), before);
+}
+
+/// `ir` with its child lists laid out in node order: two IRs that link the
+/// same children then compare equal however their lists were grown.
+TransformIrV0 with_child_lists_in_node_order(TransformIrV0 ir) {
+  std::vector<IrNodeIdV0> ids;
+  for (IrNodeV0& node : ir.nodes) {
+    const std::span<const IrNodeIdV0> children = node_children(ir, node);
+    node.child_list.first = static_cast<uint32_t>(ids.size());
+    ids.insert(ids.end(), children.begin(), children.end());
+  }
+  ir.child_ids = std::move(ids);
+  return ir;
+}
+
+// Many anchors, each alone in the block of its own at-rule, as when nested
+// rules are moved out of many `@layer` blocks: each copy lands just before
+// its anchor in that block, and the roots list gets the copy spliced before
+// a root, as splicing before each anchor in turn leaves them.
+TEST(IrTransaction, SplicesBeforeAnchorsInManyListsAsOneAfterTheOther) {
+  constexpr int BLOCKS = 300;
+  std::string sheet;
+  for (int i = 0; i < BLOCKS; ++i) {
+    sheet += "@layer l" + std::to_string(i) + " { .a" + std::to_string(i) + " { color: red } }\n";
+  }
+  const TransformIrV0 ir =
+      lowering::lower_transform_ir_from_source(sheet, zavel_syntax::StyleDialect::Css, "test");
+  const TransformIrV0 fragment =
+      make_fixture_ir("x{}", {{Kind::Rule, "x{}"}, {Kind::Selector, "x", 0}});
+  std::vector<IrRootSpliceV0> splices;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == Kind::Rule && node.parent) splices.push_back({node.id, &fragment});
+  }
+  ASSERT_EQ(splices.size(), std::size_t{BLOCKS});
+  // The last block's at-rule, a root, takes a copy before it too.
+  splices.push_back({*ir.nodes[splices.back().anchor].parent, &fragment});
+
+  TransformIrV0 one_by_one_ir = ir;
+  IrTransactionV0 one_by_one(one_by_one_ir, "pass", 0, WHOLE_SOURCE);
+  for (const IrRootSpliceV0& splice : splices) {
+    ASSERT_TRUE(one_by_one.insert_ir_roots_before(splice.anchor, *splice.fragment));
+  }
+  TransformIrV0 at_once_ir = ir;
+  IrTransactionV0 at_once(at_once_ir, "pass", 0, WHOLE_SOURCE);
+  const auto roots = at_once.insert_ir_roots_before_each(splices);
+  ASSERT_TRUE(roots);
+  EXPECT_EQ(with_child_lists_in_node_order(at_once.working()),
+            with_child_lists_in_node_order(one_by_one.working()));
+  for (std::size_t i = 0; i < splices.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ((*roots)[i].size(), 1u);
+    const IrNodeV0& anchor = at_once.working().nodes[splices[i].anchor];
+    const std::vector<IrNodeIdV0> list =
+        anchor.parent ? children_of(at_once.working(), *anchor.parent) : at_once.working().roots;
+    const auto at = std::ranges::find(list, anchor.id);
+    ASSERT_NE(at, list.begin());
+    EXPECT_EQ(*std::prev(at), (*roots)[i].front());
+  }
+  EXPECT_TRUE(std::move(at_once).commit());
 }
 
 // After one splice the keys run out of node order (the copies come last

@@ -452,10 +452,12 @@ std::optional<uint64_t> first_block_open_of_text(std::string_view language, std:
   tokenizer.tokenize();
   const std::span<const RangeToken> tokens(tokenizer.tokens().data(), tokenizer.tokens().size());
   const auto open = std::ranges::find(tokens, SyntaxKind::LeftBrace, &RangeToken::kind);
+  // Some `}` comes after the `{` exactly when the last one does; a rule's
+  // last `}` is among its last tokens, so it is sought from the end.
+  const auto last_close =
+      std::ranges::find(tokens.rbegin(), tokens.rend(), SyntaxKind::RightBrace, &RangeToken::kind);
   const bool closes =
-      open != tokens.end() && std::ranges::find(std::next(open), tokens.end(),
-                                                SyntaxKind::RightBrace,
-                                                &RangeToken::kind) != tokens.end();
+      open != tokens.end() && last_close != tokens.rend() && std::prev(last_close.base()) > open;
   const std::optional<uint64_t> start =
       closes ? std::optional<uint64_t>(open->range.start) : std::nullopt;
   // Storage grown large (by one huge rule) is let go of, so that what the
@@ -505,13 +507,33 @@ std::optional<IrByteSpanV0> value_between_colon_and_semicolon(std::string_view t
   return IrByteSpanV0{colon + 1, semicolon};
 }
 
+/// What `render` gives for `id`, in `storage` or, for an untouched node
+/// without children, viewed in the source: such a node renders as its
+/// source text, and placing the children of a printed subtree asks that of
+/// every leaf, which a copy each would cost more than the search.
+IrRenderResultV0<std::string_view> rendered_child_text(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                       RenderNodeTextFn render,
+                                                       std::string& storage) {
+  const IrNodeV0& node = ir.nodes[id];
+  if (!node.deleted && !node.dirty && node.child_list.count == 0 &&
+      is_text_range(ir.source, node.start, node.end)) {
+    return std::string_view(ir.source).substr(node.start, node.end - node.start);
+  }
+  IrRenderResultV0<std::string> rendered = render(ir, id);
+  if (!rendered) return tl::make_unexpected(std::move(rendered.error()));
+  storage = std::move(*rendered);
+  return std::string_view(storage);
+}
+
 /// Where child `child` of `id` sits in `region`, the printed text of `id`,
 /// searching from `cursor`; relative to the region.
 IrRenderResultV0<IrByteSpanV0> locate_child_in_region(const TransformIrV0& ir, IrNodeIdV0 id,
                                                       IrNodeIdV0 child, std::string_view region,
                                                       NewTextBlocks& region_blocks, uint64_t cursor,
                                                       RenderNodeTextFn render) {
-  const IrRenderResultV0<std::string> rendered = render(ir, child);
+  std::string storage;
+  const IrRenderResultV0<std::string_view> rendered =
+      rendered_child_text(ir, child, render, storage);
   if (!rendered) return tl::make_unexpected(rendered.error());
   if (zavel_syntax::utf8::is_boundary(region, cursor)) {
     if (const std::optional<uint64_t> at = find_text_from(region, *rendered, cursor)) {
@@ -711,6 +733,7 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   if (end < start || end > printed.size()) return unplaced(id, id);
   spans[id] = IrByteSpanV0{start, end};
+  if (ir.nodes[id].child_list.count == 0) return {};
   const std::string_view region = printed.substr(start, end - start);
   NewTextBlocks region_blocks(ir, id, region, true, render);
   uint64_t cursor = 0;
@@ -809,12 +832,12 @@ const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
   if (!open || *open == 0 || !is_text_range(rule_text_, 0, *open)) return *prelude_;
   prelude_->open = open;
   prelude_->head = trim_white_space(rule_text_.substr(0, *open));
-  std::optional<std::string> expected = expanded_style_rule_selector(ir_, rule_);
-  if (!expected) {
-    if (const std::optional<std::string_view> written = trimmed_source_prelude(ir_, rule_)) {
-      expected = std::string(*written);
-    }
-  }
+  // A rule with no parent stands for its written prelude: it is compared
+  // in place rather than copied, as printing a sheet does for every rule.
+  std::optional<std::string> expanded;
+  if (ir_.nodes[rule_].parent) expanded = expanded_style_rule_selector(ir_, rule_);
+  const std::optional<std::string_view> expected =
+      expanded ? std::optional<std::string_view>(*expanded) : trimmed_source_prelude(ir_, rule_);
   prelude_->has_expected = expected.has_value();
   prelude_->expected_is_head = expected && *expected == prelude_->head;
   const std::span<const IrNodeIdV0> siblings = node_children(ir_, ir_.nodes[rule_]);

@@ -427,11 +427,14 @@ IrTransactionV0::insert_ir_roots_before_each(std::span<const IrRootSpliceV0> spl
 void IrTransactionV0::link_roots_before_anchors(
     std::span<const IrRootSpliceV0> splices,
     const std::vector<std::vector<IrNodeIdV0>>& new_roots) {
-  // The splice of each anchor (its index + 1, by node id), and the lists (a
-  // parent's children, or the roots) that hold anchors; each list is built
-  // again once.
+  // The splice of each anchor (its index + 1, by node id), and the splices
+  // grouped by the list (a parent's children, or the roots) their anchor
+  // sits in, in order within each group: each list is built again once, and
+  // reads only its own splices, so that many anchors in many lists (a rule
+  // in each of many blocks) cost no more than one list of them.
   std::vector<uint32_t> splice_of(working_.nodes.size(), 0);
-  std::vector<std::optional<IrNodeIdV0>> lists;
+  std::vector<std::pair<std::optional<IrNodeIdV0>, std::size_t>> by_list;
+  by_list.reserve(splices.size());
   for (std::size_t i = 0; i < splices.size(); ++i) {
     if (new_roots[i].empty()) continue;
     assert(splices.size() < UINT32_MAX && "more splices than an index holds");
@@ -439,17 +442,19 @@ void IrTransactionV0::link_roots_before_anchors(
     // the first entry of a key.
     if (splice_of[splices[i].anchor] == 0)
       splice_of[splices[i].anchor] = static_cast<uint32_t>(i + 1);
-    lists.push_back(working_.nodes[splices[i].anchor].parent);
+    by_list.emplace_back(working_.nodes[splices[i].anchor].parent, i);
   }
-  std::sort(lists.begin(), lists.end());
-  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  std::sort(by_list.begin(), by_list.end());
   std::vector<uint8_t> placed(splices.size(), 0);
   std::vector<IrNodeIdV0> rebuilt;
-  for (const std::optional<IrNodeIdV0> parent : lists) {
-    const std::vector<IrNodeIdV0> old =
-        parent ? std::vector<IrNodeIdV0>(node_children(working_, working_.nodes[*parent]).begin(),
-                                         node_children(working_, working_.nodes[*parent]).end())
-               : working_.roots;
+  for (std::size_t group = 0; group < by_list.size();) {
+    const std::optional<IrNodeIdV0> parent = by_list[group].first;
+    std::size_t group_end = group + 1;
+    while (group_end < by_list.size() && by_list[group_end].first == parent) ++group_end;
+    // Read in place: the list is written only once it is rebuilt.
+    const std::span<const IrNodeIdV0> old = parent
+                                                ? node_children(working_, working_.nodes[*parent])
+                                                : std::span<const IrNodeIdV0>(working_.roots);
     rebuilt.clear();
     rebuilt.reserve(old.size());
     for (IrNodeIdV0 id : old) {
@@ -461,11 +466,9 @@ void IrTransactionV0::link_roots_before_anchors(
       rebuilt.push_back(id);
     }
     // A copy whose anchor is not in the list goes at its end.
-    for (std::size_t i = 0; i < splices.size(); ++i) {
-      if (new_roots[i].empty() || working_.nodes[splices[i].anchor].parent != parent ||
-          (splice_of[splices[i].anchor] != 0 && placed[splice_of[splices[i].anchor] - 1] != 0)) {
-        continue;
-      }
+    for (; group < group_end; ++group) {
+      const std::size_t i = by_list[group].second;
+      if (placed[splice_of[splices[i].anchor] - 1] != 0) continue;
       rebuilt.insert(rebuilt.end(), new_roots[i].begin(), new_roots[i].end());
     }
     if (parent) {
