@@ -486,20 +486,20 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
       inner.kind == IrNodeKindV0::Selector ||
       (inner.kind == IrNodeKindV0::Value && node.kind == IrNodeKindV0::Declaration);
   std::optional<ChildPlacement> placement;
-  // Offsets are read only where the search is not trusted.
-  const auto mapped = [&](uint64_t offset) {
-    return project_source_offset(projection.get(), node.start, offset);
+  // Offsets are read only where the search is not trusted: the child's
+  // range in the replacement, none unless both of its ends map.
+  const auto mapped_range = [&]() -> std::optional<IrByteSpanV0> {
+    const std::optional<uint64_t> start =
+        project_source_offset(projection.get(), node.start, inner.start);
+    const std::optional<uint64_t> end =
+        project_source_offset(projection.get(), node.start, inner.end);
+    if (!start || !end) return std::nullopt;
+    return IrByteSpanV0{*start, *end};
   };
-  std::optional<uint64_t> mapped_start;
-  std::optional<uint64_t> mapped_end;
-  if (!(found && trusts_search)) {
-    mapped_start = mapped(inner.start);
-    mapped_end = mapped(inner.end);
-  }
   if (found && trusts_search) {
     placement = ChildPlacement{*found, ChildPlacement::By::Search};
-  } else if (mapped_start && mapped_end) {
-    IrByteSpanV0 range{*mapped_start, *mapped_end};
+  } else if (const std::optional<IrByteSpanV0> mapped = mapped_range()) {
+    IrByteSpanV0 range = *mapped;
     // An edited child prints its own text in place of the range.
     if (rendered && node_subtree_has_mutation(ir, child)) {
       const std::optional<IrByteSpanV0> own = own_text_range(replacement, range, *rendered);
