@@ -948,26 +948,28 @@ struct LexTokenListBuilder {
     }
   }
 
-  // Bytes [offset, offset + length) of the text of `list` as a list of their
-  // own, sharing its tokens, when one run holds them and they begin and end
-  // on its token edges; none otherwise. `end_proven` says whether their end
-  // needs no check: they end the text, or a check of the same bytes in this
-  // list or one it was spliced from held. The text must lex as the list's does from any token edge
-  // on (no state from before it, as `text_is_context_free` finds). Then the piece lexed on its own
-  // reads the tokens the list holds, up to the ones that end so near the piece's end that the lexer
-  // looked past it: those are lexed again (into `relexed_end`) and must come out as they are.
-  // `near` is the index in its run of the token the last piece ended with,
+  // Writes bytes [offset, offset + length) of the text of `list` into `out`,
+  // an empty list, as a list of their own sharing its tokens, and gives true,
+  // when one run holds them and they begin and end on its token edges; false
+  // otherwise, and then `out` is to be dropped. The caller makes `out` where
+  // the piece is to live (a shared list): pieces are read by the thousand,
+  // and moving a list costs more than reading one out. `end_proven` says
+  // whether their end needs no check: they end the text, or a check of the
+  // same bytes in this list or one it was spliced from held. The text must lex as the list's does
+  // from any token edge on (no state from before it, as `text_is_context_free` finds). Then the
+  // piece lexed on its own reads the tokens the list holds, up to the ones that end so near the
+  // piece's end that the lexer looked past it: those are lexed again (into `relexed_end`) and must
+  // come out as they are. `near` is the index in its run of the token the last piece ended with,
   // where the search for this one starts, and is moved to this one's end.
-  static std::optional<LexTokenList> piece(const LexTokenList& list, uint64_t offset,
-                                           uint64_t length, bool end_proven, StyleDialect dialect,
-                                           std::vector<zavel_parser::lex::Token>& relexed_end,
-                                           std::size_t& near) {
+  static bool piece(const LexTokenList& list, uint64_t offset, uint64_t length, bool end_proven,
+                    StyleDialect dialect, std::vector<zavel_parser::lex::Token>& relexed_end,
+                    std::size_t& near, LexTokenList& out) {
     using StoredToken = LexTokenList::StoredToken;
     auto run = std::upper_bound(list.runs_.begin(), list.runs_.end(), offset,
                                 [](uint64_t at, const LexTokenList::Run& r) {
                                   return at < LexTokenListText::run_start(r);
                                 });
-    if (run == list.runs_.begin()) return std::nullopt;
+    if (run == list.runs_.begin()) return false;
     --run;
     // In the block's own offsets.
     const auto start = static_cast<uint64_t>(static_cast<int64_t>(offset) - run->shift);
@@ -976,36 +978,32 @@ struct LexTokenListBuilder {
     const StoredToken* first = first_where_near(
         run->tokens, tokens_end, run->tokens + std::min<std::size_t>(near, run->count),
         [start](const StoredToken& t) { return t.range.start >= start; });
-    if (first == tokens_end || first->range.start != start) return std::nullopt;
+    if (first == tokens_end || first->range.start != start) return false;
     const StoredToken* last = first_where_near(
         first, tokens_end, first, [end](const StoredToken& t) { return t.range.end >= end; });
-    if (last == tokens_end || last->range.end != end) return std::nullopt;
+    if (last == tokens_end || last->range.end != end) return false;
     near = static_cast<std::size_t>(last - run->tokens);
-    LexTokenListBuilder builder;
     const auto count = static_cast<std::size_t>(last + 1 - first);
-    builder.list.runs_.push_back({.block = run->block,
-                                  .tokens = first,
-                                  .bytes = run->bytes,
-                                  .first = run->first + static_cast<uint32_t>(first - run->tokens),
-                                  .count = static_cast<uint32_t>(count),
-                                  .shift = -static_cast<int64_t>(start),
-                                  .index = 0});
-    builder.list.size_ = count;
-    builder.index_chunks();
-    const LexTokenList& tokens = builder.list;
-    if (!end_proven) {
-      // The tokens a window's end is checked over: the lexer may have read
-      // past the piece's end to end them.
-      const std::size_t from = first_token_read_past_end(tokens, length);
-      const uint32_t tail = tokens[from].range.start;
-      if (!lexes_into(
-              std::string_view(run->bytes + start + tail, length - tail), dialect,
-              tokens.size() - from, [&](std::size_t at) { return tokens[from + at]; }, tail, true,
-              relexed_end)) {
-        return std::nullopt;
-      }
-    }
-    return std::move(builder.list);
+    // One run, read directly: what `index_chunks` makes of it.
+    out.runs_.push_back({.block = run->block,
+                         .tokens = first,
+                         .bytes = run->bytes,
+                         .first = run->first + static_cast<uint32_t>(first - run->tokens),
+                         .count = static_cast<uint32_t>(count),
+                         .shift = -static_cast<int64_t>(start),
+                         .index = 0});
+    out.size_ = count;
+    out.direct_ = first;
+    out.direct_bytes_ = run->bytes;
+    out.direct_shift_ = static_cast<uint32_t>(-static_cast<int64_t>(start));
+    if (end_proven) return true;
+    // The tokens a window's end is checked over: the lexer may have read
+    // past the piece's end to end them.
+    const std::size_t from = first_token_read_past_end(out, length);
+    const uint32_t tail = out[from].range.start;
+    return lexes_into(
+        std::string_view(run->bytes + start + tail, length - tail), dialect, out.size() - from,
+        [&](std::size_t at) { return out[from + at]; }, tail, true, relexed_end);
   }
 
   // Storage for a block with room for `token_capacity` tokens and a text of
@@ -1158,26 +1156,25 @@ void merge_newly_proven_pieces(Cache& cache) {
 }
 
 // The list of `text`, a piece of the anchor's text where the caller holds
-// that, read out of the anchor's list; none when `text` lies elsewhere,
+// that, read out of the anchor's list; null when `text` lies elsewhere,
 // reads otherwise, or may lex otherwise on its own.
-std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view text,
-                                                 StyleDialect dialect) {
+SharedLexTokens tokens_inside_anchor(Cache& cache, std::string_view text, StyleDialect dialect) {
   CacheEntry* anchor = cache.anchor;
-  if (anchor == nullptr || text.empty() || anchor->dialect != dialect) return std::nullopt;
+  if (anchor == nullptr || text.empty() || anchor->dialect != dialect) return nullptr;
   // Addresses as numbers: the anchor's copy may be gone, and then `text`
   // lies inside it only by chance; the bytes are compared in any case.
   const auto at = reinterpret_cast<std::uintptr_t>(text.data());
   const auto base = reinterpret_cast<std::uintptr_t>(cache.anchor_seen_at);
   if (at < base || at - base > anchor->size || text.size() > anchor->size - (at - base) ||
       text.size() == anchor->size) {
-    return std::nullopt;
+    return nullptr;
   }
   const uint64_t offset = at - base;
   // Line breaks carry the indentation state of the whole sheet, and a byte
   // order mark is skipped at the start of a text only.
   if (dialect == StyleDialect::Sass || text.starts_with("\xEF\xBB\xBF") ||
       !entry_reads_as(*anchor, offset, text) || !entry_is_context_free(*anchor, dialect)) {
-    return std::nullopt;
+    return nullptr;
   }
   const ProvenPiece wanted{static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size())};
   if (cache.proven_list != anchor->list_id) {
@@ -1195,11 +1192,15 @@ std::optional<LexTokenList> tokens_inside_anchor(Cache& cache, std::string_view 
       first_where_near(cache.proven.data(), proven_end, cache.proven.data() + cache.proven_near,
                        [&](const ProvenPiece& piece) { return piece >= wanted; });
   const bool proven = found != proven_end && *found == wanted;
-  std::optional<LexTokenList> piece = LexTokenListBuilder::piece(
-      *anchor->tokens, offset, text.size(), proven || offset + text.size() == anchor->size, dialect,
-      cache.relexed_end, cache.piece_end);
-  if (piece && !proven) cache.newly_proven.push_back(wanted);
+  // Made by its constructor alone: a list made with `make_shared` would have
+  // its room for runs zeroed first.
+  auto piece = std::make_shared_for_overwrite<LexTokenList>();
+  const bool read = LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
+                                               proven || offset + text.size() == anchor->size,
+                                               dialect, cache.relexed_end, cache.piece_end, *piece);
+  if (read && !proven) cache.newly_proven.push_back(wanted);
   cache.proven_near = static_cast<std::size_t>(found - cache.proven.data());
+  if (!read) return nullptr;
   return piece;
 }
 
@@ -1279,9 +1280,7 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
   if (cache == nullptr) {
     return std::make_shared<const LexTokenList>(materialize_lex_tokens(text, dialect));
   }
-  if (std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, text, dialect)) {
-    return std::make_shared<const LexTokenList>(std::move(*piece));
-  }
+  if (SharedLexTokens piece = tokens_inside_anchor(*cache, text, dialect)) return piece;
   return lookup_or_lex(*cache, text, dialect).tokens;
 }
 
@@ -1547,11 +1546,13 @@ bool splice_active_lex_cache(StyleDialect dialect, std::string_view old_text,
     // as the pass read it, rather than lexed again, and shares its storage
     // (until the text is superseded); a piece of a context free text is
     // context free.
-    std::optional<LexTokenList> piece = tokens_inside_anchor(*cache, old_text, dialect);
-    store_entry(*cache, old_text, dialect,
-                std::make_shared<const LexTokenList>(
-                    piece ? std::move(*piece) : materialize_lex_tokens(old_text, dialect)),
-                piece ? std::optional<bool>(true) : std::nullopt);
+    SharedLexTokens piece = tokens_inside_anchor(*cache, old_text, dialect);
+    const std::optional<bool> context_free =
+        piece ? std::optional<bool>(true) : std::optional<bool>();
+    if (!piece) {
+      piece = std::make_shared<const LexTokenList>(materialize_lex_tokens(old_text, dialect));
+    }
+    store_entry(*cache, old_text, dialect, std::move(piece), context_free);
   }
   // Line breaks carry the indentation state of the whole sheet.
   if (dialect == StyleDialect::Sass) return false;
