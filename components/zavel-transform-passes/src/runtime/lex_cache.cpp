@@ -1192,9 +1192,7 @@ SharedLexTokens tokens_inside_anchor(Cache& cache, std::string_view text, StyleD
       first_where_near(cache.proven.data(), proven_end, cache.proven.data() + cache.proven_near,
                        [&](const ProvenPiece& piece) { return piece >= wanted; });
   const bool proven = found != proven_end && *found == wanted;
-  // Made by its constructor alone: a list made with `make_shared` would have
-  // its room for runs zeroed first.
-  auto piece = std::make_shared_for_overwrite<LexTokenList>();
+  auto piece = std::make_shared<LexTokenList>();
   const bool read = LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),
                                                proven || offset + text.size() == anchor->size,
                                                dialect, cache.relexed_end, cache.piece_end, *piece);

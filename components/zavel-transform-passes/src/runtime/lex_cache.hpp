@@ -17,13 +17,13 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <array>
 #include <cassert>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -84,56 +84,23 @@ class LexTokenList {
   static constexpr std::size_t MAX_RUNS = 4;
   // The runs of a list, held in the list itself: most lists are one run (a
   // lexed text, or a piece of one), and a vector of them would cost each an
-  // allocation of its own. Only the runs held are ever made, copied or
-  // destroyed: a pass reads thousands of one-run lists, each made and let go
-  // of once.
+  // allocation of its own.
   class Runs {
   public:
-    Runs() = default;
-    Runs(const Runs& other) {
-      for (const Run& run : other) push_back(run);
-    }
-    Runs(Runs&& other) noexcept {
-      for (std::size_t at = 0; at < other.count_; ++at) push_back(std::move(other.items()[at]));
-    }
-    Runs& operator=(const Runs& other) {
-      if (this != &other) {
-        clear();
-        for (const Run& run : other) push_back(run);
-      }
-      return *this;
-    }
-    Runs& operator=(Runs&& other) noexcept {
-      if (this != &other) {
-        clear();
-        for (std::size_t at = 0; at < other.count_; ++at) push_back(std::move(other.items()[at]));
-      }
-      return *this;
-    }
-    ~Runs() { clear(); }
-
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
-    const Run* data() const { return items(); }
-    const Run* begin() const { return items(); }
-    const Run* end() const { return items() + count_; }
-    const Run& front() const { return items()[0]; }
-    const Run& operator[](std::size_t at) const { return items()[at]; }
+    const Run* data() const { return items_.data(); }
+    const Run* begin() const { return items_.data(); }
+    const Run* end() const { return items_.data() + count_; }
+    const Run& front() const { return items_.front(); }
+    const Run& operator[](std::size_t at) const { return items_[at]; }
     void push_back(Run run) {
       assert(count_ < MAX_RUNS && "a list holds at most MAX_RUNS runs");
-      new (storage_ + count_ * sizeof(Run)) Run(std::move(run));
-      ++count_;
+      items_[count_++] = std::move(run);
     }
 
   private:
-    Run* items() { return std::launder(reinterpret_cast<Run*>(storage_)); }
-    const Run* items() const { return std::launder(reinterpret_cast<const Run*>(storage_)); }
-    void clear() {
-      for (std::size_t at = 0; at < count_; ++at) items()[at].~Run();
-      count_ = 0;
-    }
-
-    alignas(Run) std::byte storage_[MAX_RUNS * sizeof(Run)];
+    std::array<Run, MAX_RUNS> items_{};
     uint8_t count_ = 0;
   };
 
@@ -326,8 +293,8 @@ std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens);
 /// lists read their tokens out of the storage of the list of `text` (the
 /// windows a pass read out of it, and those spliced from them), other than
 /// the current text's. So a run holds the lists of its live texts, not of
-/// every text it went through. Lists that readers hold live on. Without an entry for `text`, only
-/// the older entries go; with no cache active, nothing happens.
+/// every text it went through. Lists that readers hold live on. Without an entry for `text`, only the older entries go;
+/// with no cache active, nothing happens.
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
 
 /// Stores the token list of `new_text` in the innermost cache when it can be
