@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
+#include "base/src/sorted.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -182,7 +183,7 @@ struct Cache {
   std::size_t piece_end = 0;
   // The pieces of the list `proven_list` whose end has been proved to lex
   // alike on its own: in order, with where the last look-up found one, and
-  // those proved since the list was made, in the order they were asked for
+  // those proved since the last merge, in the order they were asked for
   // (a pass asks for most in order, but not all). The passes read the same
   // windows and values of a sheet one pass after another, and a splice
   // carries the proof of each piece it left alone over to the new list, so
@@ -219,15 +220,13 @@ std::string uncovered_prefix_of(std::string_view text, const LexTokenList& token
 }
 
 void drop_entry(Cache& cache, const CacheEntry& entry) {
-  if (cache.anchor == &entry) {
-    cache.anchor = nullptr;
-    // The proofs go with the list they were made in: a run that moves on to
-    // a text of its own (after a structural pass) lexes it whole.
-    if (cache.proven_list == entry.list_id) {
-      cache.proven_list = 0;
-      std::vector<ProvenPiece>().swap(cache.proven);
-      std::vector<ProvenPiece>().swap(cache.newly_proven);
-    }
+  if (cache.anchor == &entry) cache.anchor = nullptr;
+  // The proofs go with the list they were made in: a run that moves on to a
+  // text of its own (after a structural pass) lexes it whole.
+  if (cache.proven_list == entry.list_id) {
+    cache.proven_list = 0;
+    std::vector<ProvenPiece>().swap(cache.proven);
+    std::vector<ProvenPiece>().swap(cache.newly_proven);
   }
   cache.held_bytes -= entry.size;
   cache.index.erase(entry);
@@ -320,7 +319,6 @@ struct LexTokenListText {
     return true;
   }
 
-  // The block of a list that is one lexed text whole, or null.
   // Whether `list` reads any of its tokens out of storage that `other`
   // reads its own out of.
   static bool shares_storage(const LexTokenList& list, const LexTokenList& other) {
@@ -330,6 +328,7 @@ struct LexTokenListText {
     });
   }
 
+  // The block of a list that is one lexed text whole, or null.
   static const LexTokenList::Block* whole_block(const LexTokenList& list) {
     if (list.runs_.size() != 1) return nullptr;
     const LexTokenList::Run& run = list.runs_.front();
@@ -804,33 +803,6 @@ std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, Afte
   return low;
 }
 
-// The first element of [first, last) for which `after` holds (false for a
-// prefix, true for the rest), searched outwards from `near`: pieces of a
-// text are read in order, each near the one before, and a search from the
-// middle of a large list would cost a cache miss at each step.
-template <class Element, class After>
-const Element* first_where_near(const Element* first, const Element* last, const Element* near,
-                                After after) {
-  const auto before = [&](const Element& element) { return !after(element); };
-  if (near < first || near >= last) return std::partition_point(first, last, before);
-  std::ptrdiff_t step = 1;
-  if (after(*near)) {
-    const Element* high = near;  // the answer is at or before it
-    while (step <= high - first && after(*(high - step))) {
-      high -= step;
-      step *= 2;
-    }
-    const Element* low = step > high - first ? first : high - step + 1;
-    return std::partition_point(low, high, before);
-  }
-  const Element* low = near + 1;  // the answer is at or after it
-  while (step < last - low && before(low[step - 1])) {
-    low += step;
-    step *= 2;
-  }
-  return std::partition_point(low, low + std::min(step, last - low), before);
-}
-
 }  // namespace
 
 // Builds a list out of runs of others; the only code that sees their runs.
@@ -955,12 +927,14 @@ struct LexTokenListBuilder {
   // the piece is to live (a shared list): pieces are read by the thousand,
   // and moving a list costs more than reading one out. `end_proven` says
   // whether their end needs no check: they end the text, or a check of the
-  // same bytes in this list or one it was spliced from held. The text must lex as the list's does
-  // from any token edge on (no state from before it, as `text_is_context_free` finds). Then the
-  // piece lexed on its own reads the tokens the list holds, up to the ones that end so near the
-  // piece's end that the lexer looked past it: those are lexed again (into `relexed_end`) and must
-  // come out as they are. `near` is the index in its run of the token the last piece ended with,
-  // where the search for this one starts, and is moved to this one's end.
+  // same bytes in this list or one it was spliced from held. The text must
+  // lex as the list's does from any token edge on (no state from before it,
+  // as `text_is_context_free` finds). Then the piece lexed on its own reads
+  // the tokens the list holds, up to the ones that end so near the piece's
+  // end that the lexer looked past it: those are lexed again (into
+  // `relexed_end`) and must come out as they are. `near` is the index in its
+  // run of the token the last piece ended with, where the search for this
+  // one starts, and is moved to this one's end.
   static bool piece(const LexTokenList& list, uint64_t offset, uint64_t length, bool end_proven,
                     StyleDialect dialect, std::vector<zavel_parser::lex::Token>& relexed_end,
                     std::size_t& near, LexTokenList& out) {
@@ -975,12 +949,15 @@ struct LexTokenListBuilder {
     const auto start = static_cast<uint64_t>(static_cast<int64_t>(offset) - run->shift);
     const uint64_t end = start + length;
     const StoredToken* const tokens_end = run->tokens + run->count;
-    const StoredToken* first = first_where_near(
-        run->tokens, tokens_end, run->tokens + std::min<std::size_t>(near, run->count),
-        [start](const StoredToken& t) { return t.range.start >= start; });
+    const std::span<const StoredToken> tokens(run->tokens, run->count);
+    const StoredToken* first =
+        run->tokens + base::first_where_near(tokens, near, [start](const StoredToken& t) {
+          return t.range.start >= start;
+        });
     if (first == tokens_end || first->range.start != start) return false;
-    const StoredToken* last = first_where_near(
-        first, tokens_end, first, [end](const StoredToken& t) { return t.range.end >= end; });
+    const StoredToken* last =
+        first + base::first_where_near(std::span(first, tokens_end), 0,
+                                       [end](const StoredToken& t) { return t.range.end >= end; });
     if (last == tokens_end || last->range.end != end) return false;
     near = static_cast<std::size_t>(last - run->tokens);
     const auto count = static_cast<std::size_t>(last + 1 - first);
@@ -1189,8 +1166,9 @@ SharedLexTokens tokens_inside_anchor(Cache& cache, std::string_view text, StyleD
   if (2 * cache.newly_proven.size() > cache.proven.size()) merge_newly_proven_pieces(cache);
   const ProvenPiece* const proven_end = cache.proven.data() + cache.proven.size();
   const ProvenPiece* found =
-      first_where_near(cache.proven.data(), proven_end, cache.proven.data() + cache.proven_near,
-                       [&](const ProvenPiece& piece) { return piece >= wanted; });
+      cache.proven.data() +
+      base::first_where_near(std::span<const ProvenPiece>(cache.proven), cache.proven_near,
+                             [&](const ProvenPiece& piece) { return piece >= wanted; });
   const bool proven = found != proven_end && *found == wanted;
   auto piece = std::make_shared<LexTokenList>();
   const bool read = LexTokenListBuilder::piece(*anchor->tokens, offset, text.size(),

@@ -293,13 +293,15 @@ std::optional<LexTokenLineage> lex_token_lineage(const LexTokenList& tokens);
 /// lists read their tokens out of the storage of the list of `text` (the
 /// windows a pass read out of it, and those spliced from them), other than
 /// the current text's. So a run holds the lists of its live texts, not of
-/// every text it went through. Lists that readers hold live on. Without an entry for `text`, only the older entries go;
-/// with no cache active, nothing happens.
+/// every text it went through. Lists that readers hold live on. Without an
+/// entry for `text`, only the older entries go; with no cache active,
+/// nothing happens.
 void release_superseded_lex_text(StyleDialect dialect, std::string_view text);
 
 /// Stores the token list of `new_text` in the innermost cache when it can be
-/// spliced from the list of `old_text` (on a miss lexed, or copied out of
-/// the current text's list when it is a piece of that text, and stored) and
+/// spliced from the list of `old_text` (on a miss lexed, or read out of the
+/// current text's list when it is a piece of that text, sharing its storage
+/// until that text is superseded, and stored) and
 /// `spans` (source offsets into `old_text`, generated ones into `new_text`).
 /// Stores nothing when no cache is active, a span has no window, the windows
 /// cover as much as the new text, or the new tokens could depend on lexer
