@@ -256,10 +256,11 @@ std::set<std::pair<std::string, std::string>> declaration_pairs(std::string_view
   std::set<std::pair<std::string, std::string>> pairs;
   const auto tokens =
       zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(text, dialect);
-  for (const auto& block :
-       zavel_transform_passes::helpers::declarations::collect_simple_declarations_of_blocks(
-           tokens)) {
-    for (const auto& declaration : block.declarations) {
+  namespace declarations = zavel_transform_passes::helpers::declarations;
+  declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    for (const auto& declaration :
+         declarations::simple_declaration_slices(tokens, block->declarations)) {
       pairs.emplace(declaration.property, declaration.value);
     }
   }
@@ -314,11 +315,11 @@ void check_merge_candidates(std::string_view text, StyleDialect dialect) {
   const auto tokens = zavel_transform_passes::runtime::lex_cache::active_lex_tokens(text, dialect);
   std::vector<uint64_t> starts;
   std::vector<uint64_t> ends;
-  for (const auto& block :
-       zavel_transform_passes::helpers::declarations::collect_simple_declarations_of_blocks(
-           *tokens)) {
-    for (const auto& declaration : block.declarations) {
-      starts.push_back(declaration.start);
+  namespace declarations = zavel_transform_passes::helpers::declarations;
+  declarations::SimpleDeclarationBlockReader blocks(*tokens);
+  while (const auto block = blocks.next()) {
+    for (const auto& declaration : block->declarations) {
+      starts.push_back((*tokens)[declaration.property].range.start);
       ends.push_back(declaration.end);
     }
   }

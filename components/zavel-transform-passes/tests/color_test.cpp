@@ -143,6 +143,36 @@ TEST(ColorCompression, CountsEachTokenDeclarationAndDuplicate) {
   }
 }
 
+// A text without a hash token nor a colour property written before a
+// colon is left unread: however a colour declaration is spelt, the pass
+// rewrites it as it would in a text it reads whole (one with a "#" in a
+// comment after it).
+TEST(ColorCompression, ReadsEveryTextWithAColourDeclaration) {
+  const PassCase cases[] = {
+      {"a{COLOR:WHITE}", "a{color:#fff}"},
+      {"a{Background-Color:Black}", "a{background-color:#000}"},
+      {"a{color\n\t:white}", "a{color:#fff}"},
+      {"a{color\xC2\xA0:white}", "a{color:#fff}"},
+      {"a{color: white !important}", ""},
+      {"a{color:red!important;color:red!important}", ""},
+      {"a{COLOR:red;color:red}", "a{COLOR:red;}"},
+      {"a{-WEBKIT-MASK:url(a) WHITE}", "a{-webkit-mask:url(a) #fff}"},
+      {"a{c\\olor:white}", ""},    // an escape names no property of the list
+      {"a{color/**/:white}", ""},  // nor is a comment before the colon white space
+      {"a{--color:white}", ""},
+      {"a{width:white}", ""},
+      {"a{x:1;color:Black}", "a{x:1;color:#000}"},
+      {".b{x:y}\n.a{border :1px solid Black}", ".b{x:y}\n.a{border:1px solid #000}"},
+      {".a{.b{Fill:White}}", ".a{.b{fill:#fff}}", StyleDialect::Scss},
+  };
+  for (const PassCase& c : cases) {
+    check_pass(c);
+    const std::string whole = std::string(c.input) + "/*#*/";
+    const RewriteResult read_whole = compress_css_colors_with_lexer(whole, c.dialect);
+    EXPECT_EQ(compress_css_colors_with_lexer(c.input, c.dialect).text + "/*#*/", read_whole.text);
+  }
+}
+
 TEST(ColorCompression, ShortensWholeColourValues) {
   struct Case {
     std::string_view value;

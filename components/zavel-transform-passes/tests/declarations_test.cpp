@@ -132,20 +132,24 @@ TEST(Declarations, ReaderSlicesMatchTheCollectedOnes) {
   for (const std::string_view source : sources) {
     SCOPED_TRACE(source);
     const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Scss);
-    const DeclarationBlocks collected = collect_simple_declarations_of_blocks(tokens);
+    const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
     SimpleDeclarationBlockReader reader(tokens);
     std::string scratch;
-    for (const BlockDeclarations& expected : collected) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      if (blocks[b].right == tokens::NO_MATCHING_BRACE) continue;
+      const std::vector<SimpleDeclarationSlice> expected =
+          collect_simple_declarations_in_brace_block(tokens, blocks, b);
+      if (expected.empty()) continue;
       const auto block = reader.next();
       ASSERT_TRUE(block);
-      EXPECT_EQ(block->left, expected.left);
+      EXPECT_EQ(block->left, blocks[b].left);
       const std::vector<SimpleDeclarationSlice> slices =
           simple_declaration_slices(tokens, block->declarations);
-      ASSERT_EQ(slices.size(), expected.declarations.size());
+      ASSERT_EQ(slices.size(), expected.size());
       for (std::size_t d = 0; d < slices.size(); ++d) {
-        EXPECT_EQ(slices[d], expected.declarations[d]);
+        EXPECT_EQ(slices[d], expected[d]);
         EXPECT_EQ(declaration_property(tokens, block->declarations[d], scratch),
-                  expected.declarations[d].property);
+                  expected[d].property);
       }
     }
     EXPECT_FALSE(reader.next());
@@ -233,35 +237,6 @@ TEST(Declarations, DeclarationValueReadsAsTheSliceHolds) {
     for (std::size_t d = 0; d < slices.size(); ++d) EXPECT_EQ(slices[d].value, values[d]);
     EXPECT_EQ(collect_simple_declaration_tokens_in_block(tokens, block->left, block->right).size(),
               slices.size());
-  }
-}
-
-// A filtered walk reads the same declarations: those it lets through keep
-// their slices and their indexes in the block, so a gap between two indexes
-// shows a declaration passed over; a block left without any is left out.
-TEST(Declarations, FilteredCollectionKeepsTheSlicesItLetsThrough) {
-  const std::string_view sources[] = {
-      ".a{x:1; y:2; Y:3; z:4} .b{x:5}",
-      ".a{y:1; .b{x:2; y: 3 } y:4}",
-      ".a{y:  ; y:\t2\t; x:1; y:3 !important}",
-  };
-  const PropertyFilter reads_y = [](std::string_view property) { return property == "y"; };
-  for (const std::string_view source : sources) {
-    SCOPED_TRACE(source);
-    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Css);
-    std::vector<std::vector<SimpleDeclarationSlice>> expected;
-    for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens)) {
-      std::vector<SimpleDeclarationSlice> kept;
-      for (const SimpleDeclarationSlice& slice : block.declarations) {
-        if (slice.property == "y") kept.push_back(slice);
-      }
-      if (!kept.empty()) expected.push_back(std::move(kept));
-    }
-    std::vector<std::vector<SimpleDeclarationSlice>> filtered;
-    for (const BlockDeclarations& block : collect_simple_declarations_of_blocks(tokens, reads_y)) {
-      filtered.emplace_back(block.declarations.begin(), block.declarations.end());
-    }
-    EXPECT_EQ(filtered, expected);
   }
 }
 

@@ -196,9 +196,10 @@ inline ParseHealth parse_health(std::string_view text, zavel_syntax::StyleDialec
   }
   const runtime::lex_cache::LexTokenList tokens =
       runtime::lex_cache::materialize_lex_tokens(blanked, dialect);
-  for (const helpers::declarations::BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(tokens)) {
-    for (const helpers::declarations::SimpleDeclarationSlice& declaration : block.declarations) {
+  helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    for (const helpers::declarations::SimpleDeclarationSlice& declaration :
+         helpers::declarations::simple_declaration_slices(tokens, block->declarations)) {
       if (declaration.property.starts_with("--")) continue;
       const auto verdict = zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
           declaration.property, helpers::declarations::value_without_important(declaration.value));

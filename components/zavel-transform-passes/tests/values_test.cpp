@@ -2,9 +2,11 @@
 
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +104,74 @@ TEST(Values, NameShapesStopOnlyTextsNoNameShares) {
   };
   for (const Case& c : cases) EXPECT_EQ(shapes.may_hold(c.text), c.may_hold) << c.text;
   EXPECT_FALSE(shapes.may_hold(std::string(64, 'c')));  // longer than any name can be
+}
+
+TEST(Values, NameShapesFindNamesWrittenBeforeAColon) {
+  static constexpr std::string_view NAMES[] = {"color", "fill", "-webkit-mask"};
+  constexpr ascii::NameShapes shapes(NAMES);
+  const std::string_view written[] = {
+      "a{color:red}",
+      "a{COLOR:red}",
+      "a{Color \t\n:red}",
+      "a{color\xC2\xA0:red}",  // white space beyond ASCII
+      "a{-WebKit-Mask:none}",
+      "a{background-color:red}",  // a name ending a longer one is let through
+      "fill:",
+  };
+  for (const std::string_view text : written) {
+    EXPECT_TRUE(shapes.written_before_a_colon(text)) << text;
+  }
+  const std::string_view not_written[] = {
+      "a{colour:red}",
+      "a{color/**/:red}",
+      "a{color;x:red}",
+      "a{width:1px} .color{x:y}",
+      "a:hover{color}",
+      ":color",
+      "",
+  };
+  for (const std::string_view text : not_written) {
+    EXPECT_FALSE(shapes.written_before_a_colon(text)) << text;
+  }
+}
+
+// Every simple declaration of a listed property the reader finds is written
+// before a colon as the filter looks for it, however its name and colon are
+// spelt: a pass that skips a text the filter stops skips nothing it reads.
+TEST(Values, NameShapesLetThroughEveryDeclarationOfAName) {
+  static constexpr std::string_view NAMES[] = {"color", "fill"};
+  constexpr ascii::NameShapes shapes(NAMES);
+  const std::string_view pieces[] = {"Color", "fill", "--color", "c\\olor", " ",         "\xC2\xA0",
+                                     ":",     ";",    "x",       "/**/",    "!important"};
+  constexpr std::size_t LONGEST = 4;
+  std::vector<std::size_t> digits;
+  std::size_t declarations = 0;
+  while (digits.size() <= LONGEST) {
+    std::string source = "a{";
+    for (const std::size_t d : digits) source += pieces[d];
+    source += "}";
+    const runtime::lex_cache::LexTokenList tokens =
+        runtime::lex_cache::materialize_lex_tokens(source, zavel_syntax::StyleDialect::Css);
+    declarations::SimpleDeclarationBlockReader blocks(tokens);
+    std::string scratch;
+    bool named = false;
+    while (const auto block = blocks.next()) {
+      for (const declarations::SimpleDeclarationTokens& declaration : block->declarations) {
+        const std::string_view property =
+            declarations::declaration_property(tokens, declaration, scratch);
+        named = named || std::ranges::find(NAMES, property) != std::end(NAMES);
+      }
+    }
+    declarations += named ? 1 : 0;
+    if (named) {
+      EXPECT_TRUE(shapes.written_before_a_colon(source)) << source;
+    }
+    // The next sequence, shortest first.
+    std::size_t at = 0;
+    while (at < digits.size() && ++digits[at] == std::size(pieces)) digits[at++] = 0;
+    if (at == digits.size()) digits.push_back(0);
+  }
+  EXPECT_GT(declarations, 0u);  // the pieces make some
 }
 
 }  // namespace

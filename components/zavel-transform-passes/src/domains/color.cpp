@@ -488,14 +488,19 @@ const StaticFunctionTable& static_default_gradient_function_table() {
 // semicolon where it was, all three are found from one token list, and the
 // text is copied once.
 RewriteResult compress_css_colors_with_lexer(std::string_view text, StyleDialect dialect) {
+  // Every hexadecimal colour is a hash token: most root rules have none,
+  // told by a byte search rather than a walk of their tokens. Nor do most
+  // set a colour property, whose name is written before a colon: a text
+  // with neither has nothing to rewrite and is not read at all.
+  const bool has_hash = text.find('#') != std::string_view::npos;
+  if (!has_hash && !COLOR_REFERENCE_SHAPES.written_before_a_colon(text)) {
+    return {.text = std::string(text), .count = 0};
+  }
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(text, dialect);
   const LexTokenList& tokens = *shared;
-  // Every hexadecimal colour is a hash token: most root rules have none,
-  // told by a byte search rather than a walk of their tokens.
-  const std::vector<SourceReplacement> hex_edits = text.find('#') == std::string_view::npos
-                                                       ? std::vector<SourceReplacement>{}
-                                                       : hex_token_edits(tokens);
+  const std::vector<SourceReplacement> hex_edits =
+      has_hash ? hex_token_edits(tokens) : std::vector<SourceReplacement>{};
   uint64_t count = hex_edits.size();
   std::vector<SourceReplacement> edits;
   // Most declarations set no colour property: they are told apart on their

@@ -3,6 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_font.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -269,32 +270,14 @@ bool has_keyword_rewrite(std::string_view property) {
   return std::ranges::find(KEYWORD_PROPERTIES, property) != KEYWORD_PROPERTIES.end();
 }
 
+constexpr helpers::ascii::NameShapes KEYWORD_PROPERTY_SHAPES(KEYWORD_PROPERTIES);
+
 // Whether a property that `has_keyword_rewrite` lets through is written
-// anywhere in `text` before a colon, in any case, with nothing but white
-// space between. The property token of every declaration read is such a
-// name, followed by white space tokens and its colon, so a text without one
-// has nothing to rewrite: most root rules of a sheet are told so by a byte
-// search for colons, without lexing them.
+// anywhere in `text` before a colon: a text without one has nothing to
+// rewrite, and most root rules of a sheet are told so by a byte search for
+// colons, without lexing them.
 bool writes_a_keyword_property(std::string_view text) {
-  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
-       colon = text.find(':', colon + 1)) {
-    // Back over every byte white space may be made of: ASCII space and
-    // controls, and the bytes of the code points beyond ASCII. Each name
-    // ends in an ASCII letter, where the walk stops.
-    std::size_t end = colon;
-    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) <= ' ' ||
-                       static_cast<unsigned char>(text[end - 1]) >= 0x80)) {
-      --end;
-    }
-    if (end == 0) continue;
-    const std::string_view before = text.substr(0, end);
-    const char last = zavel_syntax::keyword::fold_ascii(before.back());
-    for (const std::string_view name : KEYWORD_PROPERTIES) {
-      if (name.back() != last || before.size() < name.size()) continue;
-      if (CssKeywordText(before.substr(before.size() - name.size())).equals(name)) return true;
-    }
-  }
-  return false;
+  return KEYWORD_PROPERTY_SHAPES.written_before_a_colon(text);
 }
 
 // Whether "url(" is written in `text`, in any case: every url the pass

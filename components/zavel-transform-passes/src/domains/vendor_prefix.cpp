@@ -20,7 +20,6 @@
 namespace zavel_transform_passes::domains::vendor_prefix {
 namespace {
 
-using helpers::declarations::BlockDeclarations;
 using helpers::declarations::SimpleDeclarationSlice;
 using helpers::declarations::SimpleDeclarationTokens;
 using helpers::source_rewrite::SourceReplacement;
@@ -685,13 +684,16 @@ std::size_t token_starting_at(const LexTokenList& tokens, uint64_t offset) {
       tokens.begin());
 }
 
-void append_declaration_synonyms(const LexTokenList& tokens, const BlockDeclarations& block,
+// The synonyms of the declarations of one block, `declarations` being all
+// of its simple declarations.
+void append_declaration_synonyms(const LexTokenList& tokens,
+                                 std::span<const SimpleDeclarationSlice> declarations,
                                  const SharedMatrix& shared,
                                  const TransformVendorPrefixPolicyV0& policy,
                                  UnterminatedTokens& unterminated,
                                  std::vector<SourceReplacement>& insertions) {
   std::optional<BlockContents> contents;
-  for (const SimpleDeclarationSlice& declaration : block.declarations) {
+  for (const SimpleDeclarationSlice& declaration : declarations) {
     const PropertyRows* rows = shared.rows_of(declaration.property);
     if (!rows) continue;
     // A synonym copies the value: see `UnterminatedTokens` and
@@ -701,7 +703,7 @@ void append_declaration_synonyms(const LexTokenList& tokens, const BlockDeclarat
                            declaration.next_token_index)) {
       continue;
     }
-    if (!contents) contents.emplace(block.declarations);
+    if (!contents) contents.emplace(declarations);
     const uint64_t at = declaration.start;
     if (rows->property) {
       for (const std::string& prefix : rows->property->prefixes) {
@@ -992,9 +994,20 @@ add_css_vendor_prefixes_with_lexer_and_policy(std::string_view text, StyleDialec
   std::vector<SourceReplacement> insertions;
   if (policy.webkit) append_webkit_keyframes_copies(intermediate, *tokens, insertions);
   UnterminatedTokens unterminated(*tokens);
-  for (const BlockDeclarations& block :
-       helpers::declarations::collect_simple_declarations_of_blocks(*tokens)) {
-    append_declaration_synonyms(*tokens, block, shared, policy, unterminated, insertions);
+  // Most blocks set no property of the matrix: they are told apart on their
+  // tokens and never read into slices.
+  std::string scratch;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
+  while (const auto block = blocks.next()) {
+    const bool any_prefixable =
+        std::ranges::any_of(block->declarations, [&](const SimpleDeclarationTokens& declaration) {
+          return shared.rows_of(helpers::declarations::declaration_property(*tokens, declaration,
+                                                                            scratch)) != nullptr;
+        });
+    if (!any_prefixable) continue;
+    append_declaration_synonyms(
+        *tokens, helpers::declarations::simple_declaration_slices(*tokens, block->declarations),
+        shared, policy, unterminated, insertions);
   }
   if (insertions.empty()) return {.text = std::string(intermediate), .count = supported.count};
   RewriteResult inserted = helpers::source_rewrite::replace_source_ranges(intermediate, insertions);

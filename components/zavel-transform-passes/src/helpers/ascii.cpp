@@ -1,6 +1,9 @@
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+
+#include <bit>
 
 namespace zavel_transform_passes::helpers::ascii {
 
@@ -29,6 +32,37 @@ std::string normalize_ascii_whitespace(std::string_view text) {
     at += point.length;
   }
   return out;
+}
+
+bool NameShapes::written_before_a_colon(std::string_view text) const {
+  using zavel_syntax::keyword::fold_ascii;
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
+       colon = text.find(':', colon + 1)) {
+    // Back over every byte white space may be made of: each name ends in an
+    // ASCII byte above U+0020, where the walk stops.
+    std::size_t end = colon;
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) <= ' ' ||
+                       static_cast<unsigned char>(text[end - 1]) >= 0x80)) {
+      --end;
+    }
+    if (end == 0) continue;
+    // The lengths of the names that end in that byte and fit before it:
+    // most colons follow a name no name of the list ends like.
+    uint64_t lengths = lasts_[static_cast<unsigned char>(fold_ascii(text[end - 1]))];
+    if (end < 63) lengths &= (uint64_t{2} << end) - 1;
+    for (; lengths != 0; lengths &= lengths - 1) {
+      const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
+      const std::string_view word = text.substr(end - length, length);
+      const auto first = static_cast<unsigned char>(fold_ascii(word.front()));
+      if (first >= 128 || (firsts_[first] >> length & 1) == 0) continue;
+      const bool named = std::ranges::any_of(names_, [&](std::string_view name) {
+        return name.size() == length &&
+               std::ranges::equal(word, name, [](char a, char b) { return fold_ascii(a) == b; });
+      });
+      if (named) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace zavel_transform_passes::helpers::ascii

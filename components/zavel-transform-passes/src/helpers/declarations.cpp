@@ -15,18 +15,6 @@ namespace {
 
 using zavel_syntax::SyntaxKind;
 
-bool is_comment(SyntaxKind kind) {
-  return kind == SyntaxKind::LineComment || kind == SyntaxKind::BlockComment ||
-         kind == SyntaxKind::ScssSilentComment;
-}
-
-// The value of a declaration read from its tokens: trimmed, and whether an
-// "!important" token is among them.
-struct DeclarationValue {
-  std::string text;
-  bool important = false;
-};
-
 // The texts of tokens [first, end) trimmed of white space, a view into the
 // list's storage or into `scratch`; empty when blank.
 std::string_view trimmed_token_text(const LexTokenList& tokens, std::size_t first, std::size_t end,
@@ -56,40 +44,6 @@ std::optional<std::string> trimmed_token_text(const LexTokenList& tokens, std::s
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }
-
-// None when a token is a comment or the value is empty.
-std::optional<DeclarationValue>
-read_declaration_value(const LexTokenList& tokens, std::size_t value_first, std::size_t value_end) {
-  bool important = false;
-  for (std::size_t at = value_first; at < value_end; ++at) {
-    const SyntaxKind kind = tokens[at].kind;
-    if (is_comment(kind)) return std::nullopt;
-    important = important || kind == SyntaxKind::Important;
-  }
-  std::optional<std::string> text = trimmed_token_text(tokens, value_first, value_end);
-  if (!text) return std::nullopt;
-  return DeclarationValue{.text = std::move(*text), .important = important};
-}
-
-}  // namespace
-
-std::optional<SimpleDeclarationSlice>
-build_simple_declaration_slice(std::string property, uint32_t property_start,
-                               const LexTokenList& tokens, std::size_t value_first,
-                               std::size_t value_end, uint64_t end, uint32_t index,
-                               uint64_t next_token_index) {
-  std::optional<DeclarationValue> value = read_declaration_value(tokens, value_first, value_end);
-  if (!value) return std::nullopt;
-  return SimpleDeclarationSlice{.property = std::move(property),
-                                .value = std::move(value->text),
-                                .start = property_start,
-                                .end = end,
-                                .index = index,
-                                .important = value->important,
-                                .next_token_index = next_token_index};
-}
-
-namespace {
 
 // What a walk makes of a token: one table load tells every kind apart, and
 // most tokens are plain parts of a value.
@@ -261,23 +215,16 @@ slice_of(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
   return simple_declaration_slice_with_value(tokens, declaration, index, std::move(*value));
 }
 
-// The walk of one block, its declarations appended to `slices`: those whose
-// property `reads` lets through (all without it), each with its index among
-// all of the block's declarations.
+// The walk of one block, its declarations appended to `slices`.
 template <class RightBraceOf>
 void collect_declarations(const LexTokenList& tokens, std::size_t left, std::size_t right,
-                          RightBraceOf right_brace_of, PropertyFilter reads,
+                          RightBraceOf right_brace_of,
                           std::vector<SimpleDeclarationSlice>& slices) {
   uint32_t index = 0;
-  std::string scratch;
-  walk_declarations(
-      tokens, left, right, right_brace_of, [&](const SimpleDeclarationTokens& declaration) {
-        // One passed over is a declaration all the same.
-        if (reads == nullptr || reads(declaration_property(tokens, declaration, scratch))) {
-          slices.push_back(simple_declaration_slice(tokens, declaration, index));
-        }
-        ++index;
-      });
+  walk_declarations(tokens, left, right, right_brace_of,
+                    [&](const SimpleDeclarationTokens& declaration) {
+                      slices.push_back(simple_declaration_slice(tokens, declaration, index++));
+                    });
 }
 
 // The answer for a nested `{` in a walk of the block that entry `block` of
@@ -309,15 +256,6 @@ private:
   std::size_t nested_;
 };
 
-// The walk of the block that entry `block` of `blocks` opens.
-void collect_declarations_in_brace_block(const LexTokenList& tokens,
-                                         std::span<const tokens::BraceBlock> blocks,
-                                         std::size_t block, PropertyFilter reads,
-                                         std::vector<SimpleDeclarationSlice>& slices) {
-  collect_declarations(tokens, blocks[block].left, blocks[block].right, NestedBraces(blocks, block),
-                       reads, slices);
-}
-
 // The walk of one block, where each of its declarations lies appended to
 // `declarations`.
 template <class RightBraceOf>
@@ -347,43 +285,16 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const L
   std::vector<SimpleDeclarationSlice> slices;
   collect_declarations(
       tokens, left, right,
-      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); }, nullptr,
-      slices);
+      [&](std::size_t open) { return tokens::matching_right_brace_index(tokens, open); }, slices);
   return slices;
 }
 
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
     const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block) {
   std::vector<SimpleDeclarationSlice> slices;
-  collect_declarations_in_brace_block(tokens, blocks, block, nullptr, slices);
+  collect_declarations(tokens, blocks[block].left, blocks[block].right, NestedBraces(blocks, block),
+                       slices);
   return slices;
-}
-
-DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens,
-                                                        PropertyFilter reads) {
-  const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
-  DeclarationBlocks found;
-  // A declaration takes four tokens at least ("a:b;") and most sheets spend
-  // about as many again on selectors and white space: room for all of them
-  // up front spares the vector's regrowth, which moves every slice.
-  found.declarations_.reserve(tokens.size() / 8);
-  // Each block's first declaration; the spans are set once the vector no
-  // longer moves.
-  std::vector<std::size_t> firsts;
-  for (std::size_t block = 0; block < blocks.size(); ++block) {
-    if (blocks[block].right == tokens::NO_MATCHING_BRACE) continue;
-    const std::size_t first = found.declarations_.size();
-    collect_declarations_in_brace_block(tokens, blocks, block, reads, found.declarations_);
-    if (found.declarations_.size() == first) continue;
-    found.blocks_.push_back({.left = blocks[block].left, .right = blocks[block].right});
-    firsts.push_back(first);
-  }
-  const std::span<const SimpleDeclarationSlice> all(found.declarations_);
-  for (std::size_t b = 0; b < found.blocks_.size(); ++b) {
-    const std::size_t end = b + 1 < firsts.size() ? firsts[b + 1] : all.size();
-    found.blocks_[b].declarations = all.subspan(firsts[b], end - firsts[b]);
-  }
-  return found;
 }
 
 namespace {

@@ -51,55 +51,6 @@ std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_block(const L
 std::vector<SimpleDeclarationSlice> collect_simple_declarations_in_brace_block(
     const LexTokenList& tokens, std::span<const tokens::BraceBlock> blocks, std::size_t block);
 
-/// Which declarations a walk reads into slices, by their property as a
-/// slice names it; null reads them all.
-using PropertyFilter = bool (*)(std::string_view property);
-
-/// The simple declarations of one block: the indexes of its `{` and `}`.
-struct BlockDeclarations {
-  std::size_t left = 0;
-  std::size_t right = 0;
-  std::span<const SimpleDeclarationSlice> declarations{};
-};
-
-/// The blocks of a token list with their declarations, in order of the `{`.
-/// The declarations of all blocks lie in one vector that each block's span
-/// views, so a list of many small blocks costs no allocation per block. It
-/// moves but is not copied: a copy's spans would view the original.
-class DeclarationBlocks {
-public:
-  DeclarationBlocks() = default;
-  DeclarationBlocks(DeclarationBlocks&&) = default;
-  DeclarationBlocks& operator=(DeclarationBlocks&&) = default;
-  DeclarationBlocks(const DeclarationBlocks&) = delete;
-  DeclarationBlocks& operator=(const DeclarationBlocks&) = delete;
-
-  std::vector<BlockDeclarations>::const_iterator begin() const { return blocks_.begin(); }
-  std::vector<BlockDeclarations>::const_iterator end() const { return blocks_.end(); }
-  std::size_t size() const { return blocks_.size(); }
-  bool empty() const { return blocks_.empty(); }
-  const BlockDeclarations& operator[](std::size_t index) const { return blocks_[index]; }
-  operator std::span<const BlockDeclarations>() const { return blocks_; }
-
-private:
-  friend DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens,
-                                                                 PropertyFilter reads);
-  std::vector<SimpleDeclarationSlice> declarations_;
-  std::vector<BlockDeclarations> blocks_;
-};
-
-/// `collect_simple_declarations_in_block` of every block whose `{` has a
-/// matching `}`, in order of the `{`; blocks without declarations are left
-/// out. Each block is read on its own, its nested blocks skipped, and the
-/// whole walk is linear in the token count however deep blocks nest. With
-/// `reads`, only the declarations it lets through are read into slices
-/// (each keeping its `index` among all of its block, so that two slices
-/// stand next to each other in the block when their indexes do), and blocks
-/// left without any are left out: a pass that acts on a few properties
-/// copies no text of the others.
-DeclarationBlocks collect_simple_declarations_of_blocks(const LexTokenList& tokens,
-                                                        PropertyFilter reads = nullptr);
-
 /// Where one simple declaration lies among the tokens: what a
 /// `SimpleDeclarationSlice` tells of it, with no text copied out.
 struct SimpleDeclarationTokens {
@@ -121,9 +72,10 @@ collect_simple_declaration_tokens_in_block(const LexTokenList& tokens, std::size
 /// What a `SimpleDeclarationBlockReader` reads of a list.
 struct BlockReading;
 
-/// The blocks of a token list and their declarations, those of
-/// `collect_simple_declarations_of_blocks` in its order, read in one walk
-/// over the tokens: where each declaration lies, with no text copied out.
+/// The blocks of a token list whose `{` has a matching `}`, in order of the
+/// `{`, and the declarations of each (`collect_simple_declarations_in_block`
+/// of it), read in one walk over the tokens: where each declaration lies,
+/// with no text copied out. Blocks without declarations are left out.
 /// Borrows nothing; a thread's readers reuse each other's buffers.
 class SimpleDeclarationBlockReader {
 public:
@@ -166,7 +118,7 @@ std::string_view declaration_value(const LexTokenList& tokens,
                                    std::string& scratch);
 
 /// The slice of `declaration`, the `index`th of its block, as
-/// `collect_simple_declarations_of_blocks` gives it; its value empty when
+/// `collect_simple_declarations_in_block` gives it; its value empty when
 /// blank, which no declaration of a `SimpleDeclarationBlockReader` is.
 SimpleDeclarationSlice simple_declaration_slice(const LexTokenList& tokens,
                                                 const SimpleDeclarationTokens& declaration,
@@ -190,14 +142,6 @@ simple_declaration_slices(const LexTokenList& tokens,
 /// reads. A view into `value`; `value` itself when it has no marker.
 std::string_view value_without_important(std::string_view value);
 
-/// A slice from its parts, its value the tokens `[value_first, value_end)`;
-/// none when a value token is a comment or the value is empty.
-std::optional<SimpleDeclarationSlice>
-build_simple_declaration_slice(std::string property, uint32_t property_start,
-                               const LexTokenList& tokens, std::size_t value_first,
-                               std::size_t value_end, uint64_t end, uint32_t index,
-                               uint64_t next_token_index);
-
 /// Whether only white space lies between each declaration and the next.
 bool declaration_ranges_are_adjacent(const LexTokenList& tokens,
                                      std::span<const SimpleDeclarationSlice> declarations);
@@ -213,9 +157,9 @@ std::string format_replacement_declaration_like_source(std::string_view source,
 bool declaration_value_holds(const LexTokenList& tokens, const SimpleDeclarationTokens& declaration,
                              char c);
 
-/// `source` with each simple declaration of its blocks
-/// (`collect_simple_declarations_of_blocks` over `tokens`, the lex of
-/// `source`) for which `rewrite(declaration)` gives a new value written
+/// `source` with each simple declaration of its blocks (those a
+/// `SimpleDeclarationBlockReader` of `tokens`, the lex of `source`, gives)
+/// for which `rewrite(declaration)` gives a new value written
 /// again in its own spelling (`format_replacement_declaration_like_source`);
 /// the count is the number of declarations rewritten. Only the declarations
 /// that `reads(tokens)` (of a `SimpleDeclarationTokens`) lets through are
