@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <limits>
 #include <memory>
 
@@ -128,8 +129,9 @@ Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t 
       continue;
     }
     switch (token_class) {
-    case TokenClass::Plain:  // read above
+    case TokenClass::Plain:
     case TokenClass::Name:
+      assert(false && "plain and name tokens are read before the switch");
       break;
     case TokenClass::Whitespace:
       continue;
