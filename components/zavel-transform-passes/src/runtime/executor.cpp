@@ -134,7 +134,7 @@ public:
   /// Makes `ir`, lowered from the text, the current IR.
   void adopt_lowered(TransformIrV0 ir) {
     assert(ir.source == text() && "an IR lowered from another text");
-    text_.clear();
+    text_ = std::string();  // the IR holds the text now; `clear()` would keep the buffer
     reads_input_ = false;
     ir_ = std::move(ir);
     ir_is_lowering_ = true;
