@@ -753,7 +753,9 @@ WindowCheck window_splice(const CacheEntry& old, std::string_view new_text,
   const std::optional<std::pair<std::size_t, std::size_t>> edges =
       window_edge_tokens(old_tokens, window);
   if (!edges) return {};
-  const auto [first, last] = *edges;
+  // Named, not bound: older compilers cannot capture a structured binding.
+  const std::size_t first = edges->first;
+  const std::size_t last = edges->second;
   const auto differs_at = [&](WindowSplice edge) {
     return WindowCheck{.splice = edge, .first = first, .last = last};
   };
@@ -850,7 +852,7 @@ struct LexTokenListBuilder {
     if (shift_fails) return std::nullopt;
     if (runs.size() <= MAX_RUNS) {
       for (LexTokenList::Run& run : runs) list.runs_.push_back(std::move(run));
-      index_chunks();
+      index_chunks(list);
       return std::move(list);
     }
     // A splice of many windows copies every token, and this is most of its
@@ -898,8 +900,8 @@ struct LexTokenListBuilder {
     }
   }
 
-  // Fills the list's chunk index, or its direct tokens when it is one run.
-  void index_chunks() {
+  // Fills the chunk index of `list`, or its direct tokens when it is one run.
+  static void index_chunks(LexTokenList& list) {
     static_assert(MAX_RUNS <= std::numeric_limits<uint8_t>::max(),
                   "a chunk names its run in one byte");
     if (list.runs_.empty()) return;
@@ -961,7 +963,6 @@ struct LexTokenListBuilder {
     if (last == tokens_end || last->range.end != end) return false;
     near = static_cast<std::size_t>(last - run->tokens);
     const auto count = static_cast<std::size_t>(last + 1 - first);
-    // One run, read directly: what `index_chunks` makes of it.
     out.runs_.push_back({.block = run->block,
                          .tokens = first,
                          .bytes = run->bytes,
@@ -970,9 +971,7 @@ struct LexTokenListBuilder {
                          .shift = -static_cast<int64_t>(start),
                          .index = 0});
     out.size_ = count;
-    out.direct_ = first;
-    out.direct_bytes_ = run->bytes;
-    out.direct_shift_ = static_cast<uint32_t>(-static_cast<int64_t>(start));
+    index_chunks(out);
     if (end_proven) return true;
     // The tokens a window's end is checked over: the lexer may have read
     // past the piece's end to end them.
