@@ -722,8 +722,9 @@ public:
       // Step i is rise * i / length rounded down, carried from step to step
       // as a quotient and a remainder: exact, with no product to overflow
       // and no division per byte.
-      const uint64_t quotient = length == 0 ? 0 : rise / length;
-      const uint64_t remainder = length == 0 ? 0 : rise % length;
+      // A stretch of two entries or more has a length.
+      const uint64_t quotient = rise / length;
+      const uint64_t remainder = rise % length;
       uint64_t step = 0;
       uint64_t carried = 0;  // remainder * i modulo length
       for (uint64_t i = 0; i < count; ++i) {

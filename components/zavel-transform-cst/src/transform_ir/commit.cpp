@@ -515,8 +515,7 @@ IrRenderResultV0<std::string_view> rendered_child_text(const TransformIrV0& ir, 
                                                        RenderNodeTextFn render,
                                                        std::string& storage) {
   const IrNodeV0& node = ir.nodes[id];
-  if (!node.deleted && !node.dirty && node.child_list.count == 0 &&
-      is_text_range(ir.source, node.start, node.end)) {
+  if (is_untouched_leaf(node) && is_text_range(ir.source, node.start, node.end)) {
     return std::string_view(ir.source).substr(node.start, node.end - node.start);
   }
   IrRenderResultV0<std::string> rendered = render(ir, id);
@@ -832,8 +831,8 @@ const RuleSelectorLocator::Prelude& RuleSelectorLocator::prelude() {
   if (!open || *open == 0 || !is_text_range(rule_text_, 0, *open)) return *prelude_;
   prelude_->open = open;
   prelude_->head = trim_white_space(rule_text_.substr(0, *open));
-  // A rule with no parent stands for its written prelude: it is compared
-  // in place rather than copied, as printing a sheet does for every rule.
+  // A rule with no parent stands for its written prelude, compared in place
+  // rather than copied: printing a sheet asks this of every rule.
   std::optional<std::string> expanded;
   if (ir_.nodes[rule_].parent) expanded = expanded_style_rule_selector(ir_, rule_);
   const std::optional<std::string_view> expected =

@@ -77,6 +77,12 @@ template <class T> using IrRenderResultV0 = tl::expected<T, IrRenderErrorV0>;
 /// of the IR, absent until the node is placed.
 using RenderedSpanTableV0 = std::vector<std::optional<IrByteSpanV0>>;
 
+/// Whether `node` is a leaf no edit touched, which renders as its source
+/// text: the renderers view it in place instead of rendering it.
+inline bool is_untouched_leaf(const IrNodeV0& node) {
+  return !node.deleted && !node.dirty && node.child_list.count == 0;
+}
+
 /// Renders one node alone as it would print; the span routines search that
 /// text in a printed text to find the node.
 using RenderNodeTextFn = IrRenderResultV0<std::string> (*)(const TransformIrV0&, IrNodeIdV0);

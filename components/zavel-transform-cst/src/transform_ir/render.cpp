@@ -305,9 +305,7 @@ IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
 IrRenderResultV0<std::string_view> rendered_text(const TransformIrV0& ir, IrNodeIdV0 id,
                                                  std::string& storage) {
   const IrNodeV0& node = ir.nodes[id];
-  if (!node.deleted && !node.dirty && node.child_list.count == 0) {
-    return source_range(ir, id, node.start, node.end);
-  }
+  if (is_untouched_leaf(node)) return source_range(ir, id, node.start, node.end);
   if (!node.deleted && !node.dirty && !node_subtree_has_mutation(ir, id) &&
       places_unedited_subtree(ir, id, 0, nullptr)) {
     return std::string_view(ir.source).substr(node.start, node.end - node.start);

@@ -466,8 +466,8 @@ void IrTransactionV0::link_roots_before_anchors(
       rebuilt.push_back(id);
     }
     // A copy whose anchor is not in the list goes at its end.
-    for (; group < group_end; ++group) {
-      const std::size_t i = by_list[group].second;
+    for (std::size_t k = group; k < group_end; ++k) {
+      const std::size_t i = by_list[k].second;
       if (placed[splice_of[splices[i].anchor] - 1] != 0) continue;
       rebuilt.insert(rebuilt.end(), new_roots[i].begin(), new_roots[i].end());
     }
@@ -476,6 +476,7 @@ void IrTransactionV0::link_roots_before_anchors(
     } else {
       working_.roots = rebuilt;
     }
+    group = group_end;
   }
 }
 
