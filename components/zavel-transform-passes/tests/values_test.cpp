@@ -145,7 +145,7 @@ TEST(Values, NameShapesLetThroughEveryDeclarationOfAName) {
                                      ":",     ";",    "x",       "/**/",    "!important"};
   constexpr std::size_t LONGEST = 4;
   std::vector<std::size_t> digits;
-  std::size_t declarations = 0;
+  std::size_t named_sources = 0;
   while (digits.size() <= LONGEST) {
     std::string source = "a{";
     for (const std::size_t d : digits) source += pieces[d];
@@ -162,7 +162,7 @@ TEST(Values, NameShapesLetThroughEveryDeclarationOfAName) {
         named = named || std::ranges::find(NAMES, property) != std::end(NAMES);
       }
     }
-    declarations += named ? 1 : 0;
+    named_sources += named ? 1 : 0;
     if (named) {
       EXPECT_TRUE(shapes.written_before_a_colon(source)) << source;
     }
@@ -171,7 +171,7 @@ TEST(Values, NameShapesLetThroughEveryDeclarationOfAName) {
     while (at < digits.size() && ++digits[at] == std::size(pieces)) digits[at++] = 0;
     if (at == digits.size()) digits.push_back(0);
   }
-  EXPECT_GT(declarations, 0u);  // the pieces make some
+  EXPECT_GT(named_sources, 0u);  // the pieces make some
 }
 
 }  // namespace

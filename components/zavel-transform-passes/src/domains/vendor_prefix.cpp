@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -675,32 +676,25 @@ void append_synonym(std::vector<SourceReplacement>& insertions, uint64_t at,
   insertions.push_back({.start = at, .end = at, .text = std::move(text)});
 }
 
-// The index of the token that starts at `offset`; one does for a
-// declaration's start.
-std::size_t token_starting_at(const LexTokenList& tokens, uint64_t offset) {
-  return static_cast<std::size_t>(
-      std::lower_bound(tokens.begin(), tokens.end(), offset,
-                       [](const LexToken& token, uint64_t at) { return token.range.start < at; }) -
-      tokens.begin());
-}
-
 // The synonyms of the declarations of one block, `declarations` being all
-// of its simple declarations.
-void append_declaration_synonyms(const LexTokenList& tokens,
+// of its simple declarations, read from the tokens `token_declarations`
+// (one for one, in order).
+void append_declaration_synonyms(std::span<const SimpleDeclarationTokens> token_declarations,
                                  std::span<const SimpleDeclarationSlice> declarations,
                                  const SharedMatrix& shared,
                                  const TransformVendorPrefixPolicyV0& policy,
                                  UnterminatedTokens& unterminated,
                                  std::vector<SourceReplacement>& insertions) {
+  assert(token_declarations.size() == declarations.size() && "a slice per declaration");
   std::optional<BlockContents> contents;
-  for (const SimpleDeclarationSlice& declaration : declarations) {
+  for (std::size_t d = 0; d < declarations.size(); ++d) {
+    const SimpleDeclarationSlice& declaration = declarations[d];
     const PropertyRows* rows = shared.rows_of(declaration.property);
     if (!rows) continue;
     // A synonym copies the value: see `UnterminatedTokens` and
     // `has_balanced_braces`.
     if (!has_balanced_braces(declaration.value) ||
-        unterminated.among(token_starting_at(tokens, declaration.start),
-                           declaration.next_token_index)) {
+        unterminated.among(token_declarations[d].property, declaration.next_token_index)) {
       continue;
     }
     if (!contents) contents.emplace(declarations);
@@ -1006,8 +1000,9 @@ add_css_vendor_prefixes_with_lexer_and_policy(std::string_view text, StyleDialec
         });
     if (!any_prefixable) continue;
     append_declaration_synonyms(
-        *tokens, helpers::declarations::simple_declaration_slices(*tokens, block->declarations),
-        shared, policy, unterminated, insertions);
+        block->declarations,
+        helpers::declarations::simple_declaration_slices(*tokens, block->declarations), shared,
+        policy, unterminated, insertions);
   }
   if (insertions.empty()) return {.text = std::string(intermediate), .count = supported.count};
   RewriteResult inserted = helpers::source_rewrite::replace_source_ranges(intermediate, insertions);
