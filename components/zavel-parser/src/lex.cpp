@@ -737,13 +737,16 @@ void Tokenizer<Extension, Tokens>::scan_tokens() {
     asm("" : "+r"(target) : "i"(__COUNTER__));                                                     \
     goto* target;                                                                                  \
   } while (false)
+  // Appends the token from `start` to `END` and moves past it.
+#define ZAVEL_LEX_APPEND(KIND, END)                                                                \
+  const std::size_t token_end = (END);                                                             \
+  assert(token_end > start && "every token read here has a code point, so the pass ends");         \
+  append<Interning>((KIND), start, token_end);                                                     \
+  start = token_end
   // Appends the token from `start` to `END`, then reads the next one.
 #define ZAVEL_LEX_NEXT(KIND, END)                                                                  \
   do {                                                                                             \
-    const std::size_t token_end = (END);                                                           \
-    assert(token_end > start && "every token read here has a code point, so the pass ends");       \
-    append<Interning>((KIND), start, token_end);                                                   \
-    start = token_end;                                                                             \
+    ZAVEL_LEX_APPEND(KIND, END);                                                                   \
     ZAVEL_LEX_DISPATCH();                                                                          \
   } while (false)
 
@@ -753,10 +756,7 @@ void Tokenizer<Extension, Tokens>::scan_tokens() {
   // dispatch after it learns what follows the ":" or the ",".
 #define ZAVEL_LEX_NEXT_AND_SPACE(KIND, END)                                                        \
   do {                                                                                             \
-    const std::size_t token_end = (END);                                                           \
-    assert(token_end > start && "every token read here has a code point, so the pass ends");       \
-    append<Interning>((KIND), start, token_end);                                                   \
-    start = token_end;                                                                             \
+    ZAVEL_LEX_APPEND(KIND, END);                                                                   \
     if (start + 1 < n && d[start] == ' ' && static_cast<signed char>(d[start + 1]) > ' ') {        \
       append<Interning>(SyntaxKind::Whitespace, start, start + 1);                                 \
       start += 1;                                                                                  \
@@ -904,6 +904,7 @@ other:
 
 #undef ZAVEL_LEX_NEXT_AND_SPACE
 #undef ZAVEL_LEX_NEXT
+#undef ZAVEL_LEX_APPEND
 #undef ZAVEL_LEX_DISPATCH
 done:
   return;
