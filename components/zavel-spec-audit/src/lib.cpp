@@ -147,8 +147,11 @@ base::Result<SpecGrammarRegistryV0> build_spec_grammar_registry(std::string_view
       entries.push_back(registry_entry(category, std::move(source), index));
     }
     // Stable: entries of one name keep their document order, so that a lookup
-    // answers the last of them.
-    std::ranges::stable_sort(entries, std::less<>(), &SpecGrammarEntryV0::name);
+    // answers the last of them. The generated snapshot comes sorted, which
+    // one look tells.
+    if (!std::ranges::is_sorted(entries, std::less<>(), &SpecGrammarEntryV0::name)) {
+      std::ranges::stable_sort(entries, std::less<>(), &SpecGrammarEntryV0::name);
+    }
     categories.emplace(category, std::move(entries));
   }
   return SpecGrammarRegistryV0(std::move(categories));
