@@ -128,9 +128,9 @@ private:
   // The occurrence alone: the seed's key is the node's own, and a copy of it
   // in every node of a sheet would be a heap block per name. A sheet holds
   // tens of thousands of nodes, and only the few that a pass's edits fall
-  // on are ever asked for their text key, so the node
-  // keeps a shared pointer for it (copied nodes share the text) rather than
-  // a string, and no number key.
+  // on are ever asked for their text key, so the node keeps a shared pointer
+  // for it (copied nodes share the text) rather than a string, and no number
+  // key.
   uint64_t occurrence_ = NO_SEED;
   base::OnceCell<std::shared_ptr<const std::string>> node_key_{};
 };

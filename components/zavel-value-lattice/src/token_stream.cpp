@@ -218,7 +218,8 @@ read_css_value_components(std::string_view text, uint32_t base_offset, Component
   }
   if (error) components.clear();
   buffer = tokenizer.take_tokens();
-  if (buffer.capacity() > MAX_KEPT_TOKENS) buffer = std::vector<Token>();  // not `{}`, which keeps the capacity
+  // A new vector, not `{}`, which would keep the capacity.
+  if (buffer.capacity() > MAX_KEPT_TOKENS) buffer = std::vector<Token>();
   return error;
 }
 

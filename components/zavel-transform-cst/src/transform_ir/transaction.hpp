@@ -100,9 +100,8 @@ public:
   /// an owner that drops `base` unless the commit succeeds: `base` is left
   /// empty but for its revision until a successful commit puts the working
   /// copy in its place. Nothing is kept for `take_replaced_ir`: the IR it
-  /// then gives is that empty one.
-  /// Saves the copy of the IR and, after the commit, the destruction of the
-  /// one it replaced.
+  /// then gives is that empty one. This saves the copy of the IR and, after
+  /// the commit, the destruction of the one it replaced.
   static IrTransactionV0 taking_over(TransformIrV0& base, std::string label, uint64_t window_start,
                                      uint64_t window_end, std::size_t spare_origins);
   IrTransactionV0(IrTransactionV0&&) = default;
