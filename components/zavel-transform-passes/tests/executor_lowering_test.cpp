@@ -95,6 +95,18 @@ TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummaries) {
       {".a { b: (c } .d { e: 0.50px }", StyleDialect::Css},
       {"} .a { color: #ffffff } ] .b { margin: 0px }", StyleDialect::Css},
       {".a { color: red; .b { color: blue } } .a { color: red }", StyleDialect::Css},
+      // Sheets a structural pass is answered on from their tokens, and
+      // nesting in the forms that must send it to the IR.
+      {"@media (min-width: 1px) { .a { color: #ff0000 } }\n"
+       "@keyframes k { from { opacity: 0 } to { opacity: 1 } }\n"
+       ".b { content: \"{&}\"; background: url(x&y.png) } /* .c { & } */ & .d { margin: 0px }"},
+      {".a { color: red; &:hover { color: blue } } .e { content: \"}\" }"},
+      {".a { color: red; @media (min-width: 1px) { color: blue } }"},
+      {"@media print { .a { b: c; .d { e: f } } } @keyframes k { from { .x { y: z } } }"},
+      {".a { b: f({) } .c { d: e } .c { d: e }"},
+      {".a { color: red; .b { color: blue }"},
+      {".a { b: c } } .d { .e { f: g } }"},
+      {".a { color: red; .b { color: blue } }", StyleDialect::Less},
       {"@value primary: #ff0000;\n:export { x: y }\n.a { color: primary; composes: b; }"},
       {"$x: 10px;\n.a { width: $x; color: #ffffff; &:hover { margin: 0px; } }\n"
        "@mixin m { b: c }\n.d { @include m; }",

@@ -1,12 +1,17 @@
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/tests/fake_pass_operations.hpp"
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::structural {
@@ -236,6 +241,94 @@ TEST(ReachabilityPrecision, TakesTheLessPreciseOfEvidenceAndRequest) {
   for (const Case& c : cases) {
     EXPECT_EQ(classify_transform_reachability_precision(*c.context, c.bundle, c.requested),
               c.expected);
+  }
+}
+
+// The screen bound beside nesting-unwrap is sure that the pass finds nothing
+// only where the pass on the lowered IR finds nothing; returns whether it
+// was sure.
+bool check_nesting_unwrap_screen(std::string_view source, StyleDialect dialect) {
+  const StructuralEntryBindingV0* binding =
+      default_structural_operations().binding_for(Kind::NestingUnwrap);
+  EXPECT_TRUE(binding && binding->finds_no_edit);
+  if (!binding || !binding->finds_no_edit || !binding->finds_no_edit(source, dialect)) return false;
+  const TransformIrV0 ir =
+      zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(source, dialect,
+                                                                                  "test");
+  EXPECT_TRUE(domains::nesting::nesting_unwrap_edits(ir, dialect).edits.empty());
+  return true;
+}
+
+TEST(StructuralScreen, NestingUnwrapIsScreenedOutOnlyWhereItFindsNothing) {
+  struct Case {
+    std::string_view source;
+    StyleDialect dialect = StyleDialect::Css;
+    bool sure = true;
+  };
+  const Case cases[] = {
+      {""},
+      {"a { color: red }"},
+      {"@media (min-width: 1px) { .a { b: c } @supports (d: e) { .f { g: h } } }"},
+      {"@keyframes k { from { opacity: 0 } 50% { opacity: .5 } to { opacity: 1 } }"},
+      {"@font-face { font-family: x; src: url(a.woff) format(\"woff\") }"},
+      {"@page :first { margin: 1in; @top-left { content: \"x\" } }"},
+      {"@charset \"utf-8\"; @import url(x.css) screen; a { b: c }"},
+      // A "&" or a brace in a string, a url or a comment nests nothing.
+      {".a { content: \"{&}\"; background: url(x&y{.png) } /* .b { & } */ .c { d: e }"},
+      // Nor does a "&" in a rule that holds no block.
+      {"& .a { color: red } .b & { c: d }"},
+      // A Less sheet is never unwrapped.
+      {".a { color: red; .b { color: blue } }", StyleDialect::Less},
+      // Nesting, which the pass unwraps.
+      {".a { color: red; .b { color: blue } }", StyleDialect::Css, false},
+      {".a { color: red; &:hover { color: blue } }", StyleDialect::Css, false},
+      {".a { color: red; @media (min-width: 1px) { color: blue } }", StyleDialect::Css, false},
+      {"@media print { .a { b: c; .d { e: f } } }", StyleDialect::Css, false},
+      {"@keyframes k { from { .x { y: z } } }", StyleDialect::Css, false},
+      {".a { @nest .b & { c: d } }", StyleDialect::Css, false},
+      // Recovery, or a brace or `;` the parser may cut otherwise.
+      {".a { color: red; .b { color: blue }", StyleDialect::Css, false},
+      {".a { b: c } } .d { .e { f: g } }", StyleDialect::Css, false},
+      {"@media x { .a { b: c }", StyleDialect::Css, false},
+      {".a { b: f({) } .c { d: e }", StyleDialect::Css, false},
+      {".a { b: f(}) .c { d: e } }", StyleDialect::Css, false},
+      {"@media (a;b) { .a { b: c } }", StyleDialect::Css, false},
+      {".a { b: (c } .d { e: f }", StyleDialect::Css, false},
+      {"a { b: \"unclosed\n c: d }", StyleDialect::Css, false},
+      {"<!-- a { b: c } -->", StyleDialect::Css, false},
+      // Other dialects are not read.
+      {".a { b: c }", StyleDialect::Scss, false},
+      {".a { &:hover { b: c } }", StyleDialect::Scss, false},
+      {".a\n  b: c\n", StyleDialect::Sass, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << zavel_syntax::dialect_name(c.dialect) << ": " << c.source);
+    EXPECT_EQ(check_nesting_unwrap_screen(c.source, c.dialect), c.sure);
+  }
+}
+
+TEST(StructuralScreen, NestingUnwrapIsScreenedOutOnThePublishedSheets) {
+  for (const std::string_view path : testing::MINIFY_CORPUS_FILES) {
+    const std::optional<std::string> sheet = testing::read_minify_corpus_file(path);
+    if (!sheet) GTEST_SKIP() << "the npm packages of scripts/setup are not installed";
+    SCOPED_TRACE(path);
+    // Compiled CSS nests nothing: the screen must see that, or the run
+    // lowers the sheet again for nothing.
+    EXPECT_TRUE(check_nesting_unwrap_screen(*sheet, StyleDialect::Css));
+  }
+  const std::pair<std::string_view, StyleDialect> files[] = {
+      {"modern.css", StyleDialect::Css},
+      {"components.scss", StyleDialect::Scss},
+      {"theme.less", StyleDialect::Less},
+  };
+  for (const auto& [name, dialect] : files) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(ZAVEL_SOURCE_DIR) +
+                           "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
+                       std::ios::binary);
+    ASSERT_TRUE(file) << "the parser's corpus file is missing";
+    const std::string sheet{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    check_nesting_unwrap_screen(sheet, dialect);
   }
 }
 

@@ -74,6 +74,7 @@ struct Lane {
   std::vector<text_local::TextLocalOperation> text_operations{};
   const structural::TransformStructuralDispatchRowV0* structural_row = nullptr;
   structural::StructuralEntryPoint structural_entry = nullptr;
+  structural::StructuralNoEditScreen structural_screen = nullptr;
 };
 
 // What the verification of one observed pass carries from before the pass
@@ -309,7 +310,10 @@ private:
       break;
     case TransformPassLane::Structural:
       lane.structural_row = structural::structural_dispatch_row(*kind);
-      lane.structural_entry = operations_.structural.entry_for(*kind);
+      if (const auto* binding = operations_.structural.binding_for(*kind)) {
+        lane.structural_entry = binding->entry;
+        lane.structural_screen = binding->finds_no_edit;
+      }
       lane.dispatchable = lane.structural_row && lane.structural_entry;
       break;
     case TransformPassLane::ModuleEvaluation:
@@ -362,6 +366,12 @@ private:
             admit(pass_id, lane, discharge_evidence)) {
       result.draft = *refusal;
       if (observed) count_observation(false);
+    } else if (screens_out(lane)) {
+      // What the pass gives on the IR it would find nothing to edit in: no
+      // change, no span, the IR as it was; none of it needs the IR.
+      result.draft = structural::unedited_structural_draft(*lane.structural_row, pass_id,
+                                                           sheet_.text().size());
+      if (observed) tier = verify(*lane.kind, pass_id, result);
     } else {
       const bool keeps_input = observed || lane.lane == TransformPassLane::Structural;
       // The pass may change the IR in place: the checkpoint puts it back
@@ -392,6 +402,15 @@ private:
     // a second IR or text of the sheet for nothing.
     sheet_.release_checkpoint();
     summary_.outcomes.push_back(result.draft.outcome());
+  }
+
+  // Whether a structural pass is answered without the IR, which is not
+  // lowered yet: its screen is sure, from the text, that the pass would find
+  // nothing to edit. An IR lowered already is read instead, which costs no
+  // parse, and eager mode, whose IR always is, runs every pass on it.
+  bool screens_out(const Lane& lane) const {
+    return lane.structural_screen && !sheet_.is_lowered() &&
+           lane.structural_screen(sheet_.text(), dialect_);
   }
 
   // The checks before dispatch: the pass's proof obligations (kept in the

@@ -432,4 +432,58 @@ root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect 
   return roots;
 }
 
+bool nests_no_block_in_style_rules(const lex_cache::LexTokenList& tokens, StyleDialect dialect) {
+  if (dialect != StyleDialect::Css) return false;
+  std::size_t at_rule_blocks = 0;  // open around the current statement
+  std::vector<uint8_t> groups;     // the parentheses and brackets open, innermost last
+  bool in_statement = false;       // a token of the statement has been read
+  bool at_rule = false;            // the statement opened with an at-keyword
+  bool in_style_rule = false;      // inside a style rule's block, whose statements go unread
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    const lex_cache::LexToken token = tokens[at];
+    if (zavel_syntax::is_trivia(token.kind)) continue;
+    const uint16_t bits = role_of(token.kind);
+    if ((bits & (role::UNSURE | role::INDENTATION)) != 0) return false;
+    if (!in_style_rule && !in_statement) {
+      in_statement = true;
+      at_rule = token.kind == SyntaxKind::AtKeyword;
+    }
+    if ((bits & (role::OPENS | role::CLOSES)) == 0) {
+      if ((bits & role::SEMICOLON) != 0 && !in_style_rule) {
+        if (!groups.empty()) return false;
+        in_statement = false;
+      }
+      continue;
+    }
+    const auto group = static_cast<uint8_t>(bits & role::GROUP);
+    if (group != BLOCK_GROUP) {
+      if ((bits & role::OPENS) != 0) {
+        groups.push_back(group);
+      } else if (groups.empty() || groups.back() != group) {
+        return false;
+      } else {
+        groups.pop_back();
+      }
+      continue;
+    }
+    if (!groups.empty()) return false;
+    if ((bits & role::OPENS) != 0) {
+      if (in_style_rule) return false;
+      if (at_rule) {
+        ++at_rule_blocks;
+      } else {
+        in_style_rule = true;
+      }
+    } else if (in_style_rule) {
+      in_style_rule = false;
+    } else if (at_rule_blocks == 0) {
+      return false;
+    } else {
+      --at_rule_blocks;
+    }
+    in_statement = false;
+  }
+  return at_rule_blocks == 0 && !in_style_rule && groups.empty();
+}
+
 }  // namespace zavel_transform_passes::runtime::root_windows

@@ -56,4 +56,14 @@ std::optional<std::vector<text_local::TransformTextLocalWindowV0>>
 root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens,
                             zavel_syntax::StyleDialect dialect, RootSpanMemo& memo);
 
+/// Whether the CSS text `tokens` were lexed from is sure to nest no block
+/// in a style rule, as the parser reads it: every brace, parenthesis and
+/// bracket closes in order, no brace or statement-ending `;` stands inside a
+/// parenthesis or bracket (so that the parser ends statements where the walk
+/// does), only the block of a statement opened by an at-keyword holds other
+/// blocks, and no token is one whose reading the walk does not follow. False
+/// when unsure, and for every other dialect.
+bool nests_no_block_in_style_rules(const lex_cache::LexTokenList& tokens,
+                                   zavel_syntax::StyleDialect dialect);
+
 }  // namespace zavel_transform_passes::runtime::root_windows

@@ -5,6 +5,8 @@
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/root_windows.hpp"
 
 #include <algorithm>
 #include <array>
@@ -138,9 +140,9 @@ const TransformStructuralDispatchRowV0* structural_dispatch_row(TransformPassKin
   return at < ROW_BY_KIND.size() ? ROW_BY_KIND[at] : nullptr;
 }
 
-StructuralEntryPoint StructuralOperationsV0::entry_for(TransformPassKind kind) const {
+const StructuralEntryBindingV0* StructuralOperationsV0::binding_for(TransformPassKind kind) const {
   const auto bound = std::ranges::find(entries, kind, &StructuralEntryBindingV0::kind);
-  return bound == entries.end() ? nullptr : bound->entry;
+  return bound == entries.end() ? nullptr : &*bound;
 }
 
 namespace {
@@ -200,6 +202,15 @@ IrHelperResult<StructuralEntryAnswerV0> unwrap_nesting(TransformIrV0& ir,
       domains::nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, input.dialect));
 }
 
+// The unwrap edits only a style rule that holds a nested block, and nothing
+// in a Less sheet, where any rule may be called as a mixin.
+bool nesting_unwrap_finds_no_edit(std::string_view text, StyleDialect dialect) {
+  return dialect == StyleDialect::Less ||
+         (dialect == StyleDialect::Css &&
+          root_windows::nests_no_block_in_style_rules(*lex_cache::active_lex_tokens(text, dialect),
+                                                      dialect));
+}
+
 constexpr std::array<StructuralEntryBindingV0, 9> DEFAULT_ENTRIES{{
     {Kind::MediaStaticEval, evaluate_media<false>},
     {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
@@ -209,12 +220,18 @@ constexpr std::array<StructuralEntryBindingV0, 9> DEFAULT_ENTRIES{{
     {Kind::ImportInline, inline_imports},
     {Kind::TreeShakeValue, shake_css_modules_values},
     {Kind::DesignTokenRouting, route_design_tokens},
-    {Kind::NestingUnwrap, unwrap_nesting},
+    {Kind::NestingUnwrap, unwrap_nesting, nesting_unwrap_finds_no_edit},
 }};
 
 }  // namespace
 
 StructuralOperationsV0 default_structural_operations() { return {.entries = DEFAULT_ENTRIES}; }
+
+dispatch::TransformDecisionDraftV0
+unedited_structural_draft(const TransformStructuralDispatchRowV0& row, std::string_view pass_id,
+                          uint64_t byte_len) {
+  return dispatch::counted_draft(pass_id, row.applied_detail, byte_len, byte_len, 0);
+}
 
 TransformPassDispatchResultV0 run_structural_pass(const TransformStructuralDispatchRowV0& row,
                                                   StructuralEntryPoint entry,

@@ -113,10 +113,20 @@ using ComposesResolutionCollector = std::vector<TransformCssModuleComposesResolu
     const TransformIrV0& ir, StyleDialect dialect,
     std::span<const TransformCssModuleComposesResolutionV0> given);
 
-/// Binds one pass to its entry point.
+/// Whether the entry point of a pass is sure to find nothing to edit in the
+/// IR `text` lowers to in `dialect`, told without lowering it (from the
+/// text's tokens, say); false whenever it cannot be sure. Given only to a
+/// pass whose runner has no precondition and carries nothing over, so that
+/// such an answer stands for the whole run: a no-change draft, the IR as it
+/// was.
+using StructuralNoEditScreen = bool (*)(std::string_view text, StyleDialect dialect);
+
+/// Binds one pass to its entry point and, when it has one, to the screen
+/// that speaks for that entry point.
 struct StructuralEntryBindingV0 {
   TransformPassKind kind = TransformPassKind::RuleDeduplication;
   StructuralEntryPoint entry = nullptr;
+  StructuralNoEditScreen finds_no_edit = nullptr;
 };
 
 /// The entry points bound so far and the composes collector (none: the
@@ -125,8 +135,8 @@ struct StructuralOperationsV0 {
   std::span<const StructuralEntryBindingV0> entries{};
   ComposesResolutionCollector composes_resolutions = nullptr;
 
-  /// The entry point bound to `kind`; null when none is.
-  StructuralEntryPoint entry_for(TransformPassKind kind) const;
+  /// The binding of `kind`; null when none is.
+  const StructuralEntryBindingV0* binding_for(TransformPassKind kind) const;
 };
 
 /// The @media, @supports and @container evaluations, import-inline, the
@@ -148,6 +158,13 @@ struct TransformStructuralRunInputV0 {
   FactPrecision precision = FactPrecision::Unknown;
   StyleDialect dialect = StyleDialect::Css;
 };
+
+/// The draft `run_structural_pass` makes for the pass of `row` when its
+/// entry point edits nothing in an IR whose text is `byte_len` bytes: no
+/// change for want of a mutation.
+dispatch::TransformDecisionDraftV0
+unedited_structural_draft(const TransformStructuralDispatchRowV0& row, std::string_view pass_id,
+                          uint64_t byte_len);
 
 /// Runs the pass of `row` through `entry`: its preconditions first (a
 /// missing input blocks it), then the entry point, whose count makes an
