@@ -1,13 +1,11 @@
 #include "zavel-spec-audit/src/lib.hpp"
 
-#include "zavel-spec-audit/src/embedded.hpp"
+#include "zavel-spec-audit/src/grammar_tables.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -88,6 +86,34 @@ SpecGrammarEntryV0 registry_entry(std::string_view category, WebrefGrammarEntryV
                                       .reason = applied.reason,
                                       .reviewer = applied.reviewer,
                                       .reviewed_at = applied.reviewed_at};
+  return entry;
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The generated rows already hold the registry's entries: the names are in
+// normal form and the overrides applied.
+SpecGrammarEntryV0 registry_entry(const grammar_tables::EntryRow& row) {
+  SpecGrammarEntryV0 entry{
+      .name = std::string(row.name),
+      .href = std::string(row.href),
+      .syntax = owned(row.syntax),
+      .boundary = {.classification = row.boundary.classification,
+                   .reason = std::string(row.boundary.reason),
+                   .rule_id = std::string(row.boundary.rule_id),
+                   .browser_spec_shortname = owned(row.boundary.browser_spec_shortname)},
+      .override_provenance = std::nullopt};
+  if (const grammar_tables::OverrideRow* applied = row.override_row) {
+    entry.override_provenance =
+        SpecGrammarOverrideProvenanceV0{.expected_syntax = std::string(applied->expected_syntax),
+                                        .source_url = std::string(applied->source_url),
+                                        .decision = std::string(applied->decision),
+                                        .reason = std::string(applied->reason),
+                                        .reviewer = std::string(applied->reviewer),
+                                        .reviewed_at = std::string(applied->reviewed_at)};
+  }
   return entry;
 }
 
@@ -183,15 +209,16 @@ SpecGrammarRegistryV0::entries(std::string_view category) const {
 
 const SpecGrammarRegistryV0& spec_grammar_registry() {
   static const SpecGrammarRegistryV0 REGISTRY = [] {
-    base::Result<SpecGrammarRegistryV0> built = build_spec_grammar_registry(
-        embedded::WEBREF_GRAMMAR_SNAPSHOT, embedded::VALUE_GRAMMAR_OVERRIDES);
-    if (!built) {
-      // The build checked the embedded snapshot; failing to read it here means
-      // a broken build, and an empty registry would pass every value silently.
-      std::fprintf(stderr, "zavel-spec-audit: %s\n", built.error().c_str());
-      std::abort();
+    std::map<std::string, std::vector<SpecGrammarEntryV0>, std::less<>> categories;
+    for (const grammar_tables::CategoryRows& category : grammar_tables::categories()) {
+      std::vector<SpecGrammarEntryV0> entries;
+      entries.reserve(category.entries.size());
+      for (const grammar_tables::EntryRow& row : category.entries) {
+        entries.push_back(registry_entry(row));
+      }
+      categories.emplace(category.name, std::move(entries));
     }
-    return std::move(*built);
+    return SpecGrammarRegistryV0(std::move(categories));
   }();
   return REGISTRY;
 }

@@ -8,9 +8,8 @@
 // immutable afterwards (any thread reads them without locks); entry names are
 // in normal form (Unicode white space trimmed, ASCII letters lower-cased) and
 // each category's entries are sorted by name, equal names in document order;
-// the embedded snapshot is checked when the program is built, so a snapshot
-// that cannot be read at run time is a broken build and ends the process with
-// a message instead of yielding an empty registry.
+// the process-wide registry comes from rows generated and checked when the
+// program is built, so it reads no document and cannot fail at run time.
 #pragma once
 
 #include "base/src/result.hpp"
@@ -164,14 +163,14 @@ private:
 /// category sorted by name (stable), an applied row's replacement syntax with
 /// its provenance. An override document that cannot be read or is not valid
 /// is ignored as a whole, silently: the snapshot's syntax stands. Fails only
-/// when the snapshot cannot be read, with the reading error.
+/// when the snapshot cannot be read, with the reading error. Of the embedded
+/// documents it gives what the process-wide registry holds.
 [[nodiscard]] base::Result<SpecGrammarRegistryV0>
 build_spec_grammar_registry(std::string_view snapshot_json, std::string_view overrides_json);
 
-/// The process-wide registry, built from the embedded snapshot and its
-/// reviewed overrides on the first call (concurrent first callers wait for
-/// the one build). An embedded snapshot that cannot be read is a broken build:
-/// the process ends with the reading error on standard error.
+/// The process-wide registry, built on the first call (concurrent first
+/// callers wait for the one build) from the rows that the build generated from
+/// the snapshot and its reviewed overrides.
 const SpecGrammarRegistryV0& spec_grammar_registry();
 
 class SpecVocabularyV0 {

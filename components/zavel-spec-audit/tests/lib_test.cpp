@@ -221,6 +221,28 @@ TEST(SpecGrammarRegistry, AppliesTheShippedOverrideWithItsProvenance) {
   EXPECT_EQ(spec_vocabulary().property_keywords(OVERRIDDEN), nullptr);
 }
 
+// The process-wide registry comes from generated rows; reading the embedded
+// documents is the reference they must equal, overrides and order included.
+TEST(SpecGrammarRegistry, GeneratedRowsEqualTheReadingOfTheEmbeddedDocuments) {
+  const SpecGrammarRegistryV0 reference =
+      registry_with_overrides(embedded::VALUE_GRAMMAR_OVERRIDES);
+  const auto category_names = [](const SpecGrammarRegistryV0& registry) {
+    std::vector<std::string> names;
+    for (const auto& [category, entries] : registry.categories()) names.push_back(category);
+    return names;
+  };
+  ASSERT_EQ(category_names(spec_grammar_registry()), category_names(reference));
+  for (const auto& [category, expected_entries] : reference.categories()) {
+    const std::vector<SpecGrammarEntryV0>& entries = spec_grammar_registry().entries(category);
+    ASSERT_EQ(entries.size(), expected_entries.size()) << category;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_TRUE(entries[i] == expected_entries[i])
+          << category << "[" << i << "]: " << entries[i].name << " " << entries[i].href
+          << ", expected " << expected_entries[i].name << " " << expected_entries[i].href;
+    }
+  }
+}
+
 TEST(SpecGrammarRegistry, RejectsAFaultyOverrideSetWhole) {
   const std::string shipped = shipped_first_row_set();
   const std::string_view row = shipped_row();
