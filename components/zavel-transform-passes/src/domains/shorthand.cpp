@@ -1565,23 +1565,6 @@ bool block_may_change(const LexTokenList& tokens,
 
 }  // namespace
 
-RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  std::vector<SourceReplacement> replacements;
-  std::string scratch;
-  helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
-  while (const auto block = blocks.next()) {
-    if (!block_may_change(*tokens, block->declarations, true, scratch)) continue;
-    std::vector<SourceReplacement> found = collect_shorthand_replacements_for_declarations(
-        text, *tokens, respelt_declaration_slices(*tokens, block->declarations), dialect);
-    replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
-                        std::make_move_iterator(found.end()));
-  }
-  if (replacements.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::replace_source_ranges(text, replacements, dialect);
-}
-
 // Proof candidates.
 
 namespace {
@@ -1683,6 +1666,103 @@ void push_longhand_merge_candidate_for_replacement(
   block.push_back(std::move(*candidate));
 }
 
+namespace {
+
+// Appends the merge candidates of one block, its declarations read as the
+// pass reads them (`respelt_declaration_slices`), so that each merge the pass
+// makes has its candidate.
+void append_block_merge_candidates(std::span<const SimpleDeclarationSlice> slices,
+                                   const LexTokenList& tokens, StyleDialect dialect,
+                                   std::vector<LonghandMergeProofCandidateV0>& candidates) {
+  const Window declarations(slices);
+  const ShorthandBlock resets(declarations);
+  const GroupedBlock block(declarations, tokens, resets, dialect);
+  // The long merges as the pass finds them, not checked for duplicates.
+  for (const MergeFamily* family :
+       {&ANIMATION_MERGE, &FONT_MERGE, &LOGICAL_LONGHAND_MERGE, &BORDER_IMAGE_MERGE}) {
+    if ((block.all_groups & family->groups) == 0) continue;
+    for (std::size_t i = 0; i + family->length <= declarations.size();) {
+      const std::optional<SourceReplacement> r = family->at(block, i);
+      std::optional<LonghandMergeProofCandidateV0> candidate =
+          r ? longhand_merge_candidate(declarations.subspan(i, family->length), *r) : std::nullopt;
+      if (!candidate) {
+        ++i;
+        continue;
+      }
+      candidates.push_back(std::move(*candidate));
+      i += family->length;
+    }
+  }
+  // Every family of four, three and two at every position, each answer
+  // offered.
+  std::vector<LonghandMergeProofCandidateV0> offered;
+  for (const std::initializer_list<const MergeFamily*> families :
+       {std::initializer_list<const MergeFamily*>{&BORDER_SIDE_MERGE, &UNPROVED_BOX_MERGE,
+                                                  &BORDER_RADIUS_MERGE, &INSET_MERGE,
+                                                  &TEXT_DECORATION_MERGE, &TRANSITION_MERGE},
+        std::initializer_list<const MergeFamily*>{&LIST_STYLE_MERGE, &LINE_MERGE, &BACKGROUND_MERGE,
+                                                  &FLEX_MERGE},
+        std::initializer_list<const MergeFamily*>{&LOGICAL_SIDE_MERGE, &OVERFLOW_MERGE,
+                                                  &PLACE_MERGE, &GAP_MERGE, &FLEX_FLOW_MERGE,
+                                                  &BACKGROUND_POSITION_MERGE}}) {
+    const std::size_t length = (*families.begin())->length;
+    for (std::size_t i = 0; i + length <= declarations.size(); ++i) {
+      if (block.groups[i] == 0) continue;
+      for (const MergeFamily* family : families) {
+        if (const std::optional<SourceReplacement> r = family->at(block, i)) {
+          push_longhand_merge_candidate_for_replacement(declarations.subspan(i, length), *r,
+                                                        offered);
+        }
+      }
+    }
+  }
+  candidates.insert(candidates.end(), std::make_move_iterator(offered.begin()),
+                    std::make_move_iterator(offered.end()));
+}
+
+// The pass over `text`, and the merge candidates of its blocks when
+// `reads_candidates`: one reading of the blocks serves both.
+ShorthandCombinationV0 combine_shorthands(std::string_view text, StyleDialect dialect,
+                                          bool reads_candidates) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  ShorthandCombinationV0 combination;
+  std::vector<SourceReplacement> replacements;
+  std::string scratch;
+  helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
+  while (const auto block = blocks.next()) {
+    // A block that may merge may change: the candidates' blocks are among the pass's.
+    if (!block_may_change(*tokens, block->declarations, true, scratch)) continue;
+    const std::vector<SimpleDeclarationSlice> slices =
+        respelt_declaration_slices(*tokens, block->declarations);
+    std::vector<SourceReplacement> found =
+        collect_shorthand_replacements_for_declarations(text, *tokens, slices, dialect);
+    replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
+                        std::make_move_iterator(found.end()));
+    if (reads_candidates && block_may_change(*tokens, block->declarations, false, scratch)) {
+      append_block_merge_candidates(slices, *tokens, dialect, combination.candidates);
+    }
+  }
+  if (replacements.empty()) {
+    combination.rewrite = {.text = std::string(text), .count = 0};
+  } else {
+    combination.rewrite =
+        helpers::source_rewrite::replace_source_ranges(text, replacements, dialect);
+  }
+  return combination;
+}
+
+}  // namespace
+
+RewriteResult combine_css_shorthands_with_lexer(std::string_view text, StyleDialect dialect) {
+  return combine_shorthands(text, dialect, false).rewrite;
+}
+
+ShorthandCombinationV0 combine_css_shorthands_with_candidates(std::string_view text,
+                                                              StyleDialect dialect) {
+  return combine_shorthands(text, dialect, true);
+}
+
 std::vector<LonghandMergeProofCandidateV0>
 collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
@@ -1693,55 +1773,8 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto found = blocks.next()) {
     if (!block_may_change(*tokens, found->declarations, false, scratch)) continue;
-    // Read as the pass reads them, so that each merge it makes has its
-    // candidate here.
-    const std::vector<SimpleDeclarationSlice> slices =
-        respelt_declaration_slices(*tokens, found->declarations);
-    const Window declarations(slices);
-    const ShorthandBlock resets(declarations);
-    const GroupedBlock block(declarations, *tokens, resets, dialect);
-    // The long merges as the pass finds them, not checked for duplicates.
-    for (const MergeFamily* family :
-         {&ANIMATION_MERGE, &FONT_MERGE, &LOGICAL_LONGHAND_MERGE, &BORDER_IMAGE_MERGE}) {
-      if ((block.all_groups & family->groups) == 0) continue;
-      for (std::size_t i = 0; i + family->length <= declarations.size();) {
-        const std::optional<SourceReplacement> r = family->at(block, i);
-        std::optional<LonghandMergeProofCandidateV0> candidate =
-            r ? longhand_merge_candidate(declarations.subspan(i, family->length), *r)
-              : std::nullopt;
-        if (!candidate) {
-          ++i;
-          continue;
-        }
-        candidates.push_back(std::move(*candidate));
-        i += family->length;
-      }
-    }
-    // Every family of four, three and two at every position, each answer
-    // offered.
-    std::vector<LonghandMergeProofCandidateV0> offered;
-    for (const std::initializer_list<const MergeFamily*> families :
-         {std::initializer_list<const MergeFamily*>{&BORDER_SIDE_MERGE, &UNPROVED_BOX_MERGE,
-                                                    &BORDER_RADIUS_MERGE, &INSET_MERGE,
-                                                    &TEXT_DECORATION_MERGE, &TRANSITION_MERGE},
-          std::initializer_list<const MergeFamily*>{&LIST_STYLE_MERGE, &LINE_MERGE,
-                                                    &BACKGROUND_MERGE, &FLEX_MERGE},
-          std::initializer_list<const MergeFamily*>{&LOGICAL_SIDE_MERGE, &OVERFLOW_MERGE,
-                                                    &PLACE_MERGE, &GAP_MERGE, &FLEX_FLOW_MERGE,
-                                                    &BACKGROUND_POSITION_MERGE}}) {
-      const std::size_t length = (*families.begin())->length;
-      for (std::size_t i = 0; i + length <= declarations.size(); ++i) {
-        if (block.groups[i] == 0) continue;
-        for (const MergeFamily* family : families) {
-          if (const std::optional<SourceReplacement> r = family->at(block, i)) {
-            push_longhand_merge_candidate_for_replacement(declarations.subspan(i, length), *r,
-                                                          offered);
-          }
-        }
-      }
-    }
-    candidates.insert(candidates.end(), std::make_move_iterator(offered.begin()),
-                      std::make_move_iterator(offered.end()));
+    append_block_merge_candidates(respelt_declaration_slices(*tokens, found->declarations), *tokens,
+                                  dialect, candidates);
   }
   return candidates;
 }

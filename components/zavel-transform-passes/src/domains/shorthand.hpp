@@ -133,6 +133,17 @@ std::vector<LonghandMergeProofCandidateV0>
 collect_longhand_merge_proof_candidates_with_lexer(std::string_view text,
                                                    zavel_syntax::StyleDialect dialect);
 
+/// The pass and the merge candidates of `text`, as
+/// `combine_css_shorthands_with_lexer` and
+/// `collect_longhand_merge_proof_candidates_with_lexer` give them, from one
+/// reading of its blocks.
+struct ShorthandCombinationV0 {
+  RewriteResult rewrite{};
+  std::vector<LonghandMergeProofCandidateV0> candidates{};
+};
+ShorthandCombinationV0 combine_css_shorthands_with_candidates(std::string_view text,
+                                                              zavel_syntax::StyleDialect dialect);
+
 // Box values.
 
 /// The text written for one box side `value` into which `merged` (the sides

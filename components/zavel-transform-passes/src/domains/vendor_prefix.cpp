@@ -1053,13 +1053,21 @@ collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(std::string_view
 
 RewriteResult remove_stale_css_vendor_prefixes_with_lexer(std::string_view text,
                                                           StyleDialect dialect) {
+  return remove_stale_css_vendor_prefixes_with_candidates(text, dialect).rewrite;
+}
+
+StalePrefixRemovalV0 remove_stale_css_vendor_prefixes_with_candidates(std::string_view text,
+                                                                      StyleDialect dialect) {
+  StalePrefixRemovalV0 removal{
+      .candidates = collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(text, dialect)};
   std::vector<helpers::source_rewrite::ByteRange> spans;
-  for (const StaleVendorPrefixRemovalProofCandidateV0& candidate :
-       collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(text, dialect)) {
+  for (const StaleVendorPrefixRemovalProofCandidateV0& candidate : removal.candidates) {
     spans.emplace_back(candidate.prefixed_start, candidate.prefixed_end);
   }
-  if (spans.empty()) return {.text = std::string(text), .count = 0};
-  return helpers::source_rewrite::remove_source_ranges(text, spans, dialect);
+  removal.rewrite = spans.empty()
+                        ? RewriteResult{.text = std::string(text), .count = 0}
+                        : helpers::source_rewrite::remove_source_ranges(text, spans, dialect);
+  return removal;
 }
 
 }  // namespace zavel_transform_passes::domains::vendor_prefix

@@ -178,4 +178,14 @@ collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(std::string_view
 RewriteResult remove_stale_css_vendor_prefixes_with_lexer(std::string_view text,
                                                           zavel_syntax::StyleDialect dialect);
 
+/// The pass and the candidates it removed: those of
+/// `collect_stale_vendor_prefix_removal_proof_candidates_with_lexer`.
+struct StalePrefixRemovalV0 {
+  RewriteResult rewrite{};
+  std::vector<StaleVendorPrefixRemovalProofCandidateV0> candidates{};
+};
+StalePrefixRemovalV0
+remove_stale_css_vendor_prefixes_with_candidates(std::string_view text,
+                                                 zavel_syntax::StyleDialect dialect);
+
 }  // namespace zavel_transform_passes::domains::vendor_prefix

@@ -408,48 +408,71 @@ struct IrSource {
 
 }  // namespace
 
+std::vector<TransformCascadeProofObligationV0>
+cascade_proof_obligations_of_candidates(std::string_view pass_id,
+                                        const text_local::TextLocalProofCandidatesV0& candidates) {
+  std::vector<TransformCascadeProofObligationV0> obligations;
+  obligations.reserve(candidates.longhand_merges.size() + candidates.stale_prefixes.size());
+  for (const auto& candidate : candidates.longhand_merges) {
+    obligations.push_back(shorthand_obligation(
+        pass_id, candidate.start, candidate.end, candidate.shorthand_property,
+        candidate.longhand_properties, candidate.longhand_inputs, candidate.proof));
+  }
+  // A sheet repeats its prefixed declarations rule after rule, and their
+  // obligations differ only by span: each distinct one is proved, looked up
+  // in the ledger and written once, and copied for its repeats.
+  using Declaration = std::tuple<std::string_view, std::string_view, std::string_view, bool>;
+  std::map<Declaration, std::size_t> proved;  // the index of its first obligation
+  for (const auto& candidate : candidates.stale_prefixes) {
+    const auto [first, is_new] =
+        proved.try_emplace({candidate.prefixed_property, candidate.unprefixed_property,
+                            candidate.value, candidate.important},
+                           obligations.size());
+    if (is_new) {
+      obligations.push_back(stale_prefix_removal_obligation(
+          pass_id, candidate.prefixed_start, candidate.prefixed_end, candidate.prefixed_property,
+          candidate.unprefixed_property, candidate.value, candidate.important));
+      continue;
+    }
+    TransformCascadeProofObligationV0 repeat = obligations[first->second];
+    repeat.source_span_start = candidate.prefixed_start;
+    repeat.source_span_end = candidate.prefixed_end;
+    obligations.push_back(std::move(repeat));
+  }
+  return obligations;
+}
+
+bool pass_step_reads_collected_candidates(TransformPassKind kind,
+                                          const TransformPassCollectorsV0& collectors) {
+  const TransformPassCollectorsV0& defaults = pass_collectors::default_transform_pass_collectors();
+  switch (kind) {
+  case Kind::ShorthandCombining:
+    return collectors.longhand_merge_candidates == defaults.longhand_merge_candidates;
+  case Kind::StalePrefixRemoval:
+    return collectors.stale_vendor_prefixes == defaults.stale_vendor_prefixes;
+  default:
+    return false;
+  }
+}
+
 std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_pass_input(
     std::string_view pass_id, TransformPassKind kind, std::string_view source, StyleDialect dialect,
     const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
     const TransformPassCollectorsV0& collectors) {
-  std::vector<TransformCascadeProofObligationV0> obligations;
+  text_local::TextLocalProofCandidatesV0 candidates;
   if (kind == Kind::ShorthandCombining) {
-    if (!collectors.longhand_merge_candidates) return obligations;
-    for (const auto& candidate : collectors.longhand_merge_candidates(source, dialect)) {
-      obligations.push_back(shorthand_obligation(
-          pass_id, candidate.start, candidate.end, candidate.shorthand_property,
-          candidate.longhand_properties, candidate.longhand_inputs, candidate.proof));
+    if (collectors.longhand_merge_candidates) {
+      candidates.longhand_merges = collectors.longhand_merge_candidates(source, dialect);
     }
-    return obligations;
+    return cascade_proof_obligations_of_candidates(pass_id, candidates);
   }
   if (kind == Kind::StalePrefixRemoval) {
-    if (!collectors.stale_vendor_prefixes) return obligations;
-    const std::vector<pass_collectors::StaleVendorPrefixRemovalProofCandidateV0> candidates =
-        collectors.stale_vendor_prefixes
-            ->collect_stale_vendor_prefix_removal_proof_candidates_from_source(source, dialect);
-    // A sheet repeats its prefixed declarations rule after rule, and their
-    // obligations differ only by span: each distinct one is proved, looked up
-    // in the ledger and written once, and copied for its repeats.
-    using Declaration = std::tuple<std::string_view, std::string_view, std::string_view, bool>;
-    std::map<Declaration, std::size_t> proved;  // the index of its first obligation
-    obligations.reserve(candidates.size());
-    for (const auto& candidate : candidates) {
-      const auto [first, is_new] =
-          proved.try_emplace({candidate.prefixed_property, candidate.unprefixed_property,
-                              candidate.value, candidate.important},
-                             obligations.size());
-      if (is_new) {
-        obligations.push_back(stale_prefix_removal_obligation(
-            pass_id, candidate.prefixed_start, candidate.prefixed_end, candidate.prefixed_property,
-            candidate.unprefixed_property, candidate.value, candidate.important));
-        continue;
-      }
-      TransformCascadeProofObligationV0 repeat = obligations[first->second];
-      repeat.source_span_start = candidate.prefixed_start;
-      repeat.source_span_end = candidate.prefixed_end;
-      obligations.push_back(std::move(repeat));
+    if (collectors.stale_vendor_prefixes) {
+      candidates.stale_prefixes =
+          collectors.stale_vendor_prefixes
+              ->collect_stale_vendor_prefix_removal_proof_candidates_from_source(source, dialect);
     }
-    return obligations;
+    return cascade_proof_obligations_of_candidates(pass_id, candidates);
   }
   return flatten_and_supports_obligations(pass_id, kind, TextSource{source, dialect}, context,
                                           bundle != nullptr, collectors);

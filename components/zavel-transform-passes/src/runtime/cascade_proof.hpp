@@ -21,6 +21,7 @@
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
+#include "zavel-transform-passes/src/runtime/text_local.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,21 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
     const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
     const TransformPassCollectorsV0& collectors =
         pass_collectors::default_transform_pass_collectors());
+
+/// Whether the obligations of `kind` that `collectors` would find in a text
+/// are made of the candidates the pass's own step reads there: for
+/// stale-prefix-removal and shorthand-combining, when `collectors` binds the
+/// default reader of their candidates, which is the one the step calls.
+bool pass_step_reads_collected_candidates(TransformPassKind kind,
+                                          const TransformPassCollectorsV0& collectors);
+
+/// The obligations of `candidates`, those of one pass input, as
+/// `collect_cascade_proof_obligations_for_pass_input` makes them of the
+/// candidates its collectors find there: shorthand merges first, then stale
+/// prefixes (one pass has only one of the two).
+std::vector<TransformCascadeProofObligationV0>
+cascade_proof_obligations_of_candidates(std::string_view pass_id,
+                                        const text_local::TextLocalProofCandidatesV0& candidates);
 
 /// Whether the obligations of `kind` over an IR read the IR: only the
 /// flatten and @supports passes have any, so a caller that would lower a

@@ -72,6 +72,11 @@ struct Lane {
   bool dispatchable = false;
   const text_local::TransformTextLocalDispatchRowV0* text_row = nullptr;
   std::vector<text_local::TextLocalOperation> text_operations{};
+  // The step of a pass whose obligations are made of the candidates it
+  // reads, bound with the collectors' reader of them: the pass hands them on
+  // with its output, and its input is read again only where they might not
+  // be what that reader finds (see `run_text_local`).
+  text_local::TextLocalCandidateOperation text_candidate_operation = nullptr;
   const structural::TransformStructuralDispatchRowV0* structural_row = nullptr;
   structural::StructuralEntryPoint structural_entry = nullptr;
   structural::StructuralNoEditScreen structural_screen = nullptr;
@@ -307,6 +312,11 @@ private:
       lane.text_row = text_local::text_local_dispatch_row(*kind);
       lane.text_operations = text_local::text_local_operations_of(*kind, operations_.text_local);
       lane.dispatchable = lane.text_row && !lane.text_operations.empty();
+      if (lane.dispatchable &&
+          cascade_proof::pass_step_reads_collected_candidates(*kind, collectors_)) {
+        lane.text_candidate_operation =
+            text_local::text_local_candidate_operation_of(*kind, operations_.text_local);
+      }
       break;
     case TransformPassLane::Structural:
       lane.structural_row = structural::structural_dispatch_row(*kind);
@@ -365,6 +375,9 @@ private:
     if (const std::optional<TransformDecisionDraftV0> refusal =
             admit(pass_id, lane, discharge_evidence)) {
       result.draft = *refusal;
+      // A refused pass hands nothing on: its obligations are read from its
+      // input, as they would have been before it.
+      if (lane.text_candidate_operation) collect_text_obligations(pass_id, *lane.kind);
       if (observed) count_observation(false);
     } else if (screens_out(lane)) {
       // What the pass gives on the IR it would find nothing to edit in: no
@@ -429,11 +442,15 @@ private:
     }
     const Kind kind = *lane.kind;
     // A structural pass whose obligations do not read the IR leaves it
-    // unlowered here: one that is refused then lowers nothing at all.
+    // unlowered here: one that is refused then lowers nothing at all. A pass
+    // that hands its candidates on has its obligations made of them when it
+    // runs (`run_text_local`), or read when it is refused.
     std::vector<model::TransformCascadeProofObligationV0> obligations;
     if (lane.lane != TransformPassLane::Structural) {
-      obligations = cascade_proof::collect_cascade_proof_obligations_for_pass_input(
-          pass_id, kind, sheet_.text(), dialect_, context_, bundle_, collectors_);
+      if (!lane.text_candidate_operation) {
+        obligations = cascade_proof::collect_cascade_proof_obligations_for_pass_input(
+            pass_id, kind, sheet_.text(), dialect_, context_, bundle_, collectors_);
+      }
     } else if (cascade_proof::ir_pass_obligations_read_ir(kind)) {
       obligations = cascade_proof::collect_cascade_proof_obligations_for_ir_pass_input(
           pass_id, kind, current_ir(), context_, bundle_, collectors_);
@@ -595,10 +612,41 @@ private:
     return {};
   }
 
+  // The obligations of a pass over the current text, read by the collectors.
+  void collect_text_obligations(std::string_view pass_id, Kind kind) {
+    std::ranges::move(cascade_proof::collect_cascade_proof_obligations_for_pass_input(
+                          pass_id, kind, sheet_.text(), dialect_, context_, bundle_, collectors_),
+                      std::back_inserter(obligations_));
+  }
+
+  // A pass that hands its candidates on makes its obligations of them when
+  // its reading of its windows is the collectors' reading of the whole
+  // text, which is so when the windows are the whole text, or the root
+  // rules the walk over the text's tokens found: each is a run of whole
+  // statements whose groups close inside it, so every block the reader
+  // finds in the text is one it finds in a window, and between them stand
+  // no declarations (only white space, comments, variables and the heads of
+  // the control rules around them). An IR's roots are not so bound: the
+  // declarations of an SCSS control rule or of a Less mixin lie outside them.
   TransformPassDispatchResultV0 run_text_local(const Lane& lane, std::string_view pass_id) {
-    const std::vector<text_local::TransformTextLocalWindowV0> windows = windows_of(*lane.text_row);
-    text_local::TransformTextLocalRunOutputV0 run = text_local::run_text_local_pass(
-        *lane.text_row, lane.text_operations, windows, sheet_.text(), context_, dialect_);
+    const PassWindows windows = windows_of(*lane.text_row);
+    const std::string_view text = sheet_.text();
+    const bool hands_on = lane.text_candidate_operation &&
+                          (windows.from_tokens ||
+                           (windows.windows.size() == 1 && windows.windows.front().start == 0 &&
+                            windows.windows.front().end == text.size()));
+    if (lane.text_candidate_operation && !hands_on) collect_text_obligations(pass_id, *lane.kind);
+    text_local::TransformTextLocalRunOutputV0 run =
+        hands_on ? text_local::run_text_local_pass_with_candidates(
+                       *lane.text_row, lane.text_candidate_operation, windows.windows, text,
+                       context_, dialect_)
+                 : text_local::run_text_local_pass(*lane.text_row, lane.text_operations,
+                                                   windows.windows, text, context_, dialect_);
+    if (run.proof_candidates) {
+      std::ranges::move(
+          cascade_proof::cascade_proof_obligations_of_candidates(pass_id, *run.proof_candidates),
+          std::back_inserter(obligations_));
+    }
     TransformPassDispatchResultV0 result;
     result.draft = dispatch::counted_draft(pass_id, lane.text_row->message, run.input_byte_len,
                                            run.output.size(), run.mutation_count);
@@ -607,23 +655,27 @@ private:
     return result;
   }
 
+  struct PassWindows {
+    std::vector<text_local::TransformTextLocalWindowV0> windows;
+    bool from_tokens = false;  // cut at the roots the walk over the text's tokens found
+  };
+
   // The windows of a text-local pass: those of the current IR when it is
   // lowered; else, for a pass that reads them, the root rules found in the
   // tokens of the text (which the pass then reads from the lex cache), or
   // the lowered IR's where the tokens cannot tell.
-  std::vector<text_local::TransformTextLocalWindowV0>
-  windows_of(const text_local::TransformTextLocalDispatchRowV0& row) {
+  PassWindows windows_of(const text_local::TransformTextLocalDispatchRowV0& row) {
     const std::string_view text = sheet_.text();
-    if (row.window_class < 2) return {{0, text.size()}};
-    if (sheet_.is_lowered()) return text_local::text_local_windows(sheet_.ir(), row.window_class);
+    if (row.window_class < 2) return {{{0, text.size()}}};
+    if (sheet_.is_lowered()) return {text_local::text_local_windows(sheet_.ir(), row.window_class)};
     // A whole-source runner leaves its windows unread.
     if (!reads_windows(row)) return {};
     const lex_cache::SharedLexTokens tokens = lex_cache::active_lex_tokens(text, dialect_);
     if (std::optional<std::vector<text_local::TransformTextLocalWindowV0>> roots =
             root_windows::root_rule_spans_from_tokens(*tokens, dialect_, root_spans_)) {
-      return text_local::text_local_windows_of_roots(std::move(*roots), text.size());
+      return {text_local::text_local_windows_of_roots(std::move(*roots), text.size()), true};
     }
-    return text_local::text_local_windows(current_ir(), row.window_class);
+    return {text_local::text_local_windows(current_ir(), row.window_class)};
   }
 
   // Runs on the IR in place; the sheet's checkpoint holds the IR as the

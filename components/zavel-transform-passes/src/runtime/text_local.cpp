@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace zavel_transform_passes::runtime::text_local {
 namespace {
@@ -122,6 +123,25 @@ RewriteResult resolve_css_modules_values(std::string_view source, StyleDialect d
       source, dialect, context.css_module_value_resolutions);
 }
 
+// A pass and the candidates it read, as a step hands them on.
+TextLocalCandidateStepV0 remove_stale_prefixes_with_candidates(std::string_view source,
+                                                               StyleDialect dialect,
+                                                               const TransformExecutionContextV0&) {
+  domains::vendor_prefix::StalePrefixRemovalV0 removal =
+      domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_candidates(source, dialect);
+  return {.rewrite = std::move(removal.rewrite),
+          .candidates = {.stale_prefixes = std::move(removal.candidates)}};
+}
+
+TextLocalCandidateStepV0 combine_shorthands_with_candidates(std::string_view source,
+                                                            StyleDialect dialect,
+                                                            const TransformExecutionContextV0&) {
+  domains::shorthand::ShorthandCombinationV0 combination =
+      domains::shorthand::combine_css_shorthands_with_candidates(source, dialect);
+  return {.rewrite = std::move(combination.rewrite),
+          .candidates = {.longhand_merges = std::move(combination.candidates)}};
+}
+
 constexpr std::array<TextLocalOperationBindingV0, 20> DEFAULT_BINDINGS{{
     {Kind::WhitespaceStrip, ignoring_context<domains::trivia::normalize_css_whitespace_with_lexer>},
     {Kind::CommentStrip, ignoring_context<domains::trivia::strip_css_comments_with_lexer>},
@@ -144,11 +164,13 @@ constexpr std::array<TextLocalOperationBindingV0, 20> DEFAULT_BINDINGS{{
      ignoring_context<domains::selector::compress_css_is_where_selectors_with_lexer>},
     {Kind::VendorPrefixing, run_vendor_prefixing_text_local},
     {Kind::StalePrefixRemoval,
-     ignoring_context<domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer>},
+     ignoring_context<domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer>,
+     remove_stale_prefixes_with_candidates},
     {Kind::LogicalToPhysical,
      ignoring_context<domains::logical::lower_css_logical_to_physical_with_lexer>},
     {Kind::ShorthandCombining,
-     ignoring_context<domains::shorthand::combine_css_shorthands_with_lexer>},
+     ignoring_context<domains::shorthand::combine_css_shorthands_with_lexer>,
+     combine_shorthands_with_candidates},
     {Kind::ValueResolution, resolve_css_modules_values},
 }};
 
@@ -168,6 +190,52 @@ RewriteResult run_steps(std::span<const TextLocalOperation> operations, std::str
   return result;
 }
 
+// The candidates of a window moved into whole-source offsets.
+void move_into_source(TextLocalProofCandidatesV0& candidates, uint64_t by) {
+  for (auto& candidate : candidates.stale_prefixes) {
+    candidate.prefixed_start += by;
+    candidate.prefixed_end += by;
+    candidate.peer_start += by;
+    candidate.peer_end += by;
+  }
+  for (auto& candidate : candidates.longhand_merges) {
+    candidate.start += by;
+    candidate.end += by;
+  }
+}
+
+template <class T> void append(std::vector<T>& to, std::vector<T>& from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// Runs `row` over `source` with `rewrite(text, offset)` rewriting the whole
+// source (offset 0) or each window (at its start).
+template <class Rewrite>
+TransformTextLocalRunOutputV0 run_pass(const TransformTextLocalDispatchRowV0& row,
+                                       std::span<const TransformTextLocalWindowV0> windows,
+                                       std::string_view source, Rewrite rewrite) {
+  TransformTextLocalRunOutputV0 run{.input_byte_len = source.size()};
+  if (row.rewrite_mode == WholeSource) {
+    RewriteResult result = rewrite(source, 0);
+    run.mutation_spans = provenance::derive_transform_mutation_spans(source, result.text);
+    run.output = std::move(result.text);
+    run.mutation_count = result.count;
+    return run;
+  }
+  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
+  for (const TransformTextLocalWindowV0& window : windows) {
+    const std::string_view text = text_local_window_text(source, window);
+    RewriteResult result = rewrite(text, window.start);
+    if (result.count != 0 || result.text != text) {
+      rewrites.push_back({std::move(result.text), window.start, window.end});
+    }
+    run.mutation_count = base::saturating_add(run.mutation_count, result.count);
+  }
+  run.output = helpers::source_rewrite::apply_text_local_window_rewrites(source, rewrites);
+  run.mutation_spans = provenance::derive_text_local_window_mutation_spans(source, rewrites);
+  return run;
+}
+
 }  // namespace
 
 std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindings() {
@@ -182,6 +250,16 @@ text_local_operations_of(TransformPassKind kind,
     if (binding.kind == kind && binding.operation) operations.push_back(binding.operation);
   }
   return operations;
+}
+
+TextLocalCandidateOperation
+text_local_candidate_operation_of(TransformPassKind kind,
+                                  std::span<const TextLocalOperationBindingV0> bindings) {
+  const auto is_of_kind = [kind](const TextLocalOperationBindingV0& binding) {
+    return binding.kind == kind;
+  };
+  if (std::ranges::count_if(bindings, is_of_kind) != 1) return nullptr;
+  return std::ranges::find_if(bindings, is_of_kind)->operation_with_candidates;
 }
 
 std::span<const TransformTextLocalDispatchRowV0> text_local_dispatch_table() { return TABLE; }
@@ -232,25 +310,25 @@ run_text_local_pass(const TransformTextLocalDispatchRowV0& row,
                     std::span<const TextLocalOperation> operations,
                     std::span<const TransformTextLocalWindowV0> windows, std::string_view source,
                     const TransformExecutionContextV0& context, StyleDialect dialect) {
-  TransformTextLocalRunOutputV0 run{.input_byte_len = source.size()};
-  if (row.rewrite_mode == WholeSource) {
-    RewriteResult result = run_steps(operations, source, dialect, context);
-    run.mutation_spans = provenance::derive_transform_mutation_spans(source, result.text);
-    run.output = std::move(result.text);
-    run.mutation_count = result.count;
-    return run;
-  }
-  std::vector<TransformTextLocalWindowRewriteV0> rewrites;
-  for (const TransformTextLocalWindowV0& window : windows) {
-    const std::string_view text = text_local_window_text(source, window);
-    RewriteResult result = run_steps(operations, text, dialect, context);
-    if (result.count != 0 || result.text != text) {
-      rewrites.push_back({std::move(result.text), window.start, window.end});
-    }
-    run.mutation_count = base::saturating_add(run.mutation_count, result.count);
-  }
-  run.output = helpers::source_rewrite::apply_text_local_window_rewrites(source, rewrites);
-  run.mutation_spans = provenance::derive_text_local_window_mutation_spans(source, rewrites);
+  return run_pass(row, windows, source, [&](std::string_view text, uint64_t) {
+    return run_steps(operations, text, dialect, context);
+  });
+}
+
+TransformTextLocalRunOutputV0 run_text_local_pass_with_candidates(
+    const TransformTextLocalDispatchRowV0& row, TextLocalCandidateOperation operation,
+    std::span<const TransformTextLocalWindowV0> windows, std::string_view source,
+    const TransformExecutionContextV0& context, StyleDialect dialect) {
+  TextLocalProofCandidatesV0 candidates;
+  TransformTextLocalRunOutputV0 run =
+      run_pass(row, windows, source, [&](std::string_view text, uint64_t offset) {
+        TextLocalCandidateStepV0 step = operation(text, dialect, context);
+        move_into_source(step.candidates, offset);
+        append(candidates.stale_prefixes, step.candidates.stale_prefixes);
+        append(candidates.longhand_merges, step.candidates.longhand_merges);
+        return std::move(step.rewrite);
+      });
+  run.proof_candidates = std::move(candidates);
   return run;
 }
 

@@ -3,7 +3,9 @@
 // text is cut into windows, and whether its operation rewrites each window
 // or the whole source). The operations themselves belong to the pass
 // domains and are bound to their passes through a binding table, one row per
-// operation step; a pass whose operation is not bound has no lane yet.
+// operation step; a pass whose operation is not bound has no lane yet. A pass
+// whose cascade-proof obligations are made of the candidates it rewrites by
+// can hand those on with its output.
 //
 // Invariant: nothing fails and nothing is kept between calls; a window that
 // its operation leaves as it was adds no rewrite and no span.
@@ -12,10 +14,13 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-passes/src/domains/shorthand.hpp"
+#include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/model.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,11 +41,34 @@ using zavel_transform_cst::transform_ir::TransformIrV0;
 using TextLocalOperation = RewriteResult (*)(std::string_view text, StyleDialect dialect,
                                              const TransformExecutionContextV0& context);
 
+/// The cascade-proof candidates a pass decides its rewrite on, which its
+/// obligations are made of: the stale prefixed declarations of
+/// stale-prefix-removal, the longhand merges of shorthand-combining.
+struct TextLocalProofCandidatesV0 {
+  std::vector<domains::vendor_prefix::StaleVendorPrefixRemovalProofCandidateV0> stale_prefixes{};
+  std::vector<domains::shorthand::LonghandMergeProofCandidateV0> longhand_merges{};
+  bool operator==(const TextLocalProofCandidatesV0&) const = default;
+};
+
+/// A step's rewrite of a text and the candidates it read there, offsets into
+/// that text.
+struct TextLocalCandidateStepV0 {
+  RewriteResult rewrite{};
+  TextLocalProofCandidatesV0 candidates{};
+};
+
+/// A step that hands on the proof candidates it read with its rewrite.
+using TextLocalCandidateOperation = TextLocalCandidateStepV0 (*)(
+    std::string_view text, StyleDialect dialect, const TransformExecutionContextV0& context);
+
 /// Binds one step to a pass; a pass with two rows runs both, in table
 /// order, the second on the first one's output.
 struct TextLocalOperationBindingV0 {
   TransformPassKind kind = TransformPassKind::WhitespaceStrip;
   TextLocalOperation operation = nullptr;
+  /// The same step handing on its proof candidates, for a pass whose
+  /// obligations are made of them; null for the others.
+  TextLocalCandidateOperation operation_with_candidates = nullptr;
 };
 
 /// The operations bound so far: the trivia, number, unit, calc, colour
@@ -53,6 +81,13 @@ std::span<const TextLocalOperationBindingV0> default_text_local_operation_bindin
 std::vector<TextLocalOperation>
 text_local_operations_of(TransformPassKind kind,
                          std::span<const TextLocalOperationBindingV0> bindings);
+
+/// The step of `kind` that hands on its proof candidates: that of its one
+/// binding in `bindings`; null when the pass has no such step or more than
+/// one step.
+TextLocalCandidateOperation
+text_local_candidate_operation_of(TransformPassKind kind,
+                                  std::span<const TextLocalOperationBindingV0> bindings);
 
 /// Whether the operation rewrites the whole source once or each window.
 enum class TextLocalRewriteMode : uint8_t { WholeSource = 0, PerWindow = 1 };
@@ -104,6 +139,9 @@ struct TransformTextLocalRunOutputV0 {
   std::vector<TransformProvenanceMutationSpanV0> mutation_spans{};
   uint64_t input_byte_len = 0;
   uint64_t mutation_count = 0;
+  /// The candidates a step handed on, in whole-source offsets and window
+  /// order; none from steps that hand none on.
+  std::optional<TextLocalProofCandidatesV0> proof_candidates{};
   bool operator==(const TransformTextLocalRunOutputV0&) const = default;
 };
 
@@ -115,5 +153,12 @@ run_text_local_pass(const TransformTextLocalDispatchRowV0& row,
                     std::span<const TextLocalOperation> operations,
                     std::span<const TransformTextLocalWindowV0> windows, std::string_view source,
                     const TransformExecutionContextV0& context, StyleDialect dialect);
+
+/// The same with the one step `operation`, whose candidates the output
+/// carries.
+TransformTextLocalRunOutputV0 run_text_local_pass_with_candidates(
+    const TransformTextLocalDispatchRowV0& row, TextLocalCandidateOperation operation,
+    std::span<const TransformTextLocalWindowV0> windows, std::string_view source,
+    const TransformExecutionContextV0& context, StyleDialect dialect);
 
 }  // namespace zavel_transform_passes::runtime::text_local
