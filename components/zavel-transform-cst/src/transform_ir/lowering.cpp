@@ -87,13 +87,29 @@ const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_kinds() 
   static const auto kinds = [] {
     std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> noted{};
     for (uint32_t raw = 0; raw < noted.size(); ++raw) {
-      const auto kind = static_cast<SyntaxKind>(raw);
+      const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(raw);
       noted[raw].candidate = candidate_kind(kind);
       noted[raw].noted = noted[raw].candidate || is_css_module_node_kind(kind);
     }
     return noted;
   }();
   return kinds;
+}
+
+// Whether a node of each raw kind is one the walk notes, by raw kind, for a
+// walk that gathers candidates and for one that does not: the look below a
+// node asks it of every node it passes, so one load answers it, whatever the
+// walk gathers.
+using NodeNotes = std::array<bool, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>;
+
+const NodeNotes& node_notes(ScanExtras extras) {
+  static const NodeNotes none{};
+  static const NodeNotes candidates = [] {
+    NodeNotes notes{};
+    for (uint32_t raw = 0; raw < notes.size(); ++raw) notes[raw] = noted_kinds()[raw].noted;
+    return notes;
+  }();
+  return extras == ScanExtras::Candidates ? candidates : none;
 }
 
 // The visitor of the one walk. A node's first `{` is the first met while it
@@ -135,8 +151,7 @@ public:
       // them whole. The look is bounded, so that nested nodes that are
       // each looked through from every level stay linear; past the bound
       // the node is walked.
-      std::size_t budget = PROBE_BUDGET;
-      if (!may_hold_brace_or_noted(*node.green, budget)) return false;
+      if (budget_left_below(*node.green, PROBE_BUDGET) != 0) return false;
     }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
     return true;
@@ -187,25 +202,23 @@ private:
   // The most nodes one look passes before the node is walked instead.
   static constexpr std::size_t PROBE_BUDGET = 64;
 
-  // Whether below `node` a token is a brace or, when the walk gathers
-  // candidates, a node is of a kind it notes; true as well once the look
-  // has passed `budget` nodes.
-  bool may_hold_brace_or_noted(const green_tree::GreenNode& node, std::size_t& budget) const {
+  // What is left of `budget` after a look below `node` that finds no brace
+  // token and, when the walk gathers candidates, no node of a kind it
+  // notes; 0 once it finds one or has passed `budget` nodes. The budget
+  // goes by value, so that it stays in a register through the look.
+  std::size_t budget_left_below(const green_tree::GreenNode& node, std::size_t budget) const {
     for (const green_tree::GreenChild& child : node.children()) {
       if (const green_tree::GreenNode* inner = child.as_node()) {
-        if (budget-- == 0) return true;
-        if (extras_ == ScanExtras::Candidates &&
-            noted_[zavel_syntax::into_raw(zavel_parser::tree_kinds::kind_of(inner->kind()))]
-                .noted) {
-          return true;
-        }
-        if (may_hold_brace_or_noted(*inner, budget)) return true;
+        const green_tree::RawKind raw = inner->kind();
+        if (budget == 0 || (raw < notes_.size() && notes_[raw])) return 0;
+        budget = budget_left_below(*inner, budget - 1);
+        if (budget == 0) return 0;
         continue;
       }
       const green_tree::RawKind kind = child.kind();
-      if (kind == LEFT_BRACE || kind == RIGHT_BRACE) return true;
+      if (kind == LEFT_BRACE || kind == RIGHT_BRACE) return 0;
     }
-    return false;
+    return budget;
   }
 
   static constexpr auto LEFT_BRACE =
@@ -264,6 +277,7 @@ private:
   TreeScan& scan_;
   const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_ = noted_kinds();
   ScanExtras extras_ = ScanExtras::None;
+  const NodeNotes& notes_ = node_notes(extras_);
   std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
   std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
