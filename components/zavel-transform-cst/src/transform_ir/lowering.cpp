@@ -361,13 +361,12 @@ std::optional<IrBlockIndexV0> block_index(std::optional<std::size_t> position) {
   return static_cast<IrBlockIndexV0>(*position);
 }
 
-// The parent of each of `spans`, as `assign_parent_links` defines it.
+// The parent of each of `spans`, as `assign_parent_links` defines it, where
+// `position(k)` is the position in `spans` of the k-th span in
+// `span_search::containers_first` order.
+template <class Position>
 std::vector<std::optional<std::size_t>>
-parents_by_containment(std::span<const IrByteSpanV0> spans) {
-  // Containers before what they hold; among equal spans, the lowest position
-  // first.
-  const std::vector<std::size_t> order = span_search::containers_first(spans);
-
+parents_by_containment_in(std::span<const IrByteSpanV0> spans, Position position) {
   // A span that may hold the spans still to come, and the lowest position
   // among its copies.
   struct Holder {
@@ -383,10 +382,10 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
   std::optional<Holder> innermost_ended;
 
   std::vector<std::optional<std::size_t>> parents(spans.size());
-  for (std::size_t first = 0; first < order.size();) {
-    const IrByteSpanV0 head = spans[order[first]];
+  for (std::size_t first = 0; first < spans.size();) {
+    const IrByteSpanV0 head = spans[position(first)];
     std::size_t last = first + 1;
-    while (last < order.size() && spans[order[last]] == head) ++last;
+    while (last < spans.size() && spans[position(last)] == head) ++last;
     const bool is_empty = head.first == head.second;
     while (!open.empty() && (is_empty ? open.back().span.second <= head.first
                                       : open.back().span.second < head.second)) {
@@ -404,13 +403,23 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
       parent = innermost_ended;
     }
     if (parent) {
-      for (std::size_t k = first; k < last; ++k) parents[order[k]] = parent->position;
+      for (std::size_t k = first; k < last; ++k) parents[position(k)] = parent->position;
     }
     // An empty span holds no span strictly longer than itself.
-    if (!is_empty) open.push_back({head, order[first]});
+    if (!is_empty) open.push_back({head, position(first)});
     first = last;
   }
   return parents;
+}
+
+std::vector<std::optional<std::size_t>>
+parents_by_containment(std::span<const IrByteSpanV0> spans) {
+  // Lowered candidates come in that order, and are read in place.
+  if (span_search::are_containers_first(spans)) {
+    return parents_by_containment_in(spans, [](std::size_t k) { return k; });
+  }
+  const std::vector<std::size_t> order = span_search::containers_first(spans);
+  return parents_by_containment_in(spans, [&order](std::size_t k) { return order[k]; });
 }
 
 // What `assign_parent_links` gives nodes over `spans`, in their order.

@@ -158,6 +158,12 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
 
 }  // namespace
 
+bool are_containers_first(std::span<const IrByteSpanV0> spans) {
+  return std::ranges::is_sorted(spans, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+}
+
 std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
   const auto comes_before = [&](std::size_t a, std::size_t b) {
     if (spans[a].first != spans[b].first) return spans[a].first < spans[b].first;
@@ -168,11 +174,7 @@ std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
   std::iota(order.begin(), order.end(), 0);
   // Spans in this order already, as lowered nodes are, are told apart from
   // the others by a look at the spans themselves, without the indirection.
-  const bool in_order =
-      std::ranges::is_sorted(spans, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-      });
-  if (!in_order) std::ranges::sort(order, comes_before);
+  if (!are_containers_first(spans)) std::ranges::sort(order, comes_before);
   return order;
 }
 
