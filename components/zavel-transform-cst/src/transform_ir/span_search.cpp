@@ -149,6 +149,13 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
       open.push_back(*next);
     }
     while (!open.empty() && spans[open.back()].second < start) open.pop_back();
+    if (open.empty()) continue;
+    // Most queries lie in the innermost span around their start (a
+    // declaration in its rule's body), which one look tells.
+    if (spans[open.back()].second >= end) {
+      found[query] = open.back();
+      continue;
+    }
     const auto holders_end =
         std::ranges::partition_point(open, [&](std::size_t i) { return spans[i].second >= end; });
     if (holders_end != open.begin()) found[query] = *std::prev(holders_end);
