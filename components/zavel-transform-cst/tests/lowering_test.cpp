@@ -554,12 +554,22 @@ TEST(LoweringDifferential, ParentLinksAgreeWithTheDefinitionOnGeneratedNestings)
     std::vector<IrNodeV0> nodes;
     generate_nested(random, 0, std::uniform_int_distribution<uint64_t>(0, 12)(random), 4, nodes);
     std::shuffle(nodes.begin(), nodes.end(), random);
-    for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].id = i;
-    const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(nodes);
-    TransformIrV0 ir{.nodes = std::move(nodes)};
-    assign_parent_links(ir);
-    for (const IrNodeV0& node : ir.nodes) {
-      ASSERT_EQ(node.parent, parents[node.id]) << "round " << round << " node " << node.id;
+    // In any order, and containers first, as lowering hands its nodes over
+    // and as they are then read in place.
+    for (const bool containers_first : {false, true}) {
+      if (containers_first) {
+        std::ranges::stable_sort(nodes, [](const IrNodeV0& a, const IrNodeV0& b) {
+          return a.start != b.start ? a.start < b.start : a.end > b.end;
+        });
+      }
+      for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i].id = i;
+      const std::vector<std::optional<IrNodeIdV0>> parents = reference_parents(nodes);
+      TransformIrV0 ir{.nodes = nodes};
+      assign_parent_links(ir);
+      for (const IrNodeV0& node : ir.nodes) {
+        ASSERT_EQ(node.parent, parents[node.id])
+            << "round " << round << " node " << node.id << " containers first " << containers_first;
+      }
     }
   }
 }

@@ -87,13 +87,29 @@ const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_kinds() 
   static const auto kinds = [] {
     std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT> noted{};
     for (uint32_t raw = 0; raw < noted.size(); ++raw) {
-      const auto kind = static_cast<SyntaxKind>(raw);
+      const SyntaxKind kind = zavel_parser::tree_kinds::kind_of(raw);
       noted[raw].candidate = candidate_kind(kind);
       noted[raw].noted = noted[raw].candidate || is_css_module_node_kind(kind);
     }
     return noted;
   }();
   return kinds;
+}
+
+// Whether a node of each raw kind is one the walk notes, by raw kind, for a
+// walk that gathers candidates and for one that does not: the look below a
+// node asks it of every node it passes, so one load answers it, whatever the
+// walk gathers.
+using NodeNotes = std::array<bool, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>;
+
+const NodeNotes& node_notes(ScanExtras extras) {
+  static const NodeNotes none{};
+  static const NodeNotes candidates = [] {
+    NodeNotes notes{};
+    for (uint32_t raw = 0; raw < notes.size(); ++raw) notes[raw] = noted_kinds()[raw].noted;
+    return notes;
+  }();
+  return extras == ScanExtras::Candidates ? candidates : none;
 }
 
 // The visitor of the one walk. A node's first `{` is the first met while it
@@ -135,8 +151,7 @@ public:
       // them whole. The look is bounded, so that nested nodes that are
       // each looked through from every level stay linear; past the bound
       // the node is walked.
-      std::size_t budget = PROBE_BUDGET;
-      if (!may_hold_brace_or_noted(*node.green, budget)) return false;
+      if (budget_left_below(*node.green, PROBE_BUDGET) != 0) return false;
     }
     open_.push_back(OpenNode{.start = node.start, .closes_before = closes_seen_});
     return true;
@@ -187,25 +202,23 @@ private:
   // The most nodes one look passes before the node is walked instead.
   static constexpr std::size_t PROBE_BUDGET = 64;
 
-  // Whether below `node` a token is a brace or, when the walk gathers
-  // candidates, a node is of a kind it notes; true as well once the look
-  // has passed `budget` nodes.
-  bool may_hold_brace_or_noted(const green_tree::GreenNode& node, std::size_t& budget) const {
+  // What is left of `budget` after a look below `node` that finds no brace
+  // token and, when the walk gathers candidates, no node of a kind it
+  // notes; 0 once it finds one or has passed `budget` nodes. The budget
+  // goes by value, so that it stays in a register through the look.
+  std::size_t budget_left_below(const green_tree::GreenNode& node, std::size_t budget) const {
     for (const green_tree::GreenChild& child : node.children()) {
       if (const green_tree::GreenNode* inner = child.as_node()) {
-        if (budget-- == 0) return true;
-        if (extras_ == ScanExtras::Candidates &&
-            noted_[zavel_syntax::into_raw(zavel_parser::tree_kinds::kind_of(inner->kind()))]
-                .noted) {
-          return true;
-        }
-        if (may_hold_brace_or_noted(*inner, budget)) return true;
+        const green_tree::RawKind raw = inner->kind();
+        if (budget == 0 || (raw < notes_.size() && notes_[raw])) return 0;
+        budget = budget_left_below(*inner, budget - 1);
+        if (budget == 0) return 0;
         continue;
       }
       const green_tree::RawKind kind = child.kind();
-      if (kind == LEFT_BRACE || kind == RIGHT_BRACE) return true;
+      if (kind == LEFT_BRACE || kind == RIGHT_BRACE) return 0;
     }
-    return false;
+    return budget;
   }
 
   static constexpr auto LEFT_BRACE =
@@ -264,6 +277,7 @@ private:
   TreeScan& scan_;
   const std::array<NotedKind, zavel_syntax::SYNTAX_KIND_RAW_LIMIT>& noted_ = noted_kinds();
   ScanExtras extras_ = ScanExtras::None;
+  const NodeNotes& notes_ = node_notes(extras_);
   std::size_t min_depth_ = 0;  // blocks of shallower nodes are left out
   std::vector<OpenNode> open_;
   std::size_t unopened_ = 0;  // open_[unopened_..] have met no `{` yet
@@ -347,13 +361,12 @@ std::optional<IrBlockIndexV0> block_index(std::optional<std::size_t> position) {
   return static_cast<IrBlockIndexV0>(*position);
 }
 
-// The parent of each of `spans`, as `assign_parent_links` defines it.
+// The parent of each of `spans`, as `assign_parent_links` defines it, where
+// `position(k)` is the position in `spans` of the k-th span in
+// `span_search::containers_first` order.
+template <class Position>
 std::vector<std::optional<std::size_t>>
-parents_by_containment(std::span<const IrByteSpanV0> spans) {
-  // Containers before what they hold; among equal spans, the lowest position
-  // first.
-  const std::vector<std::size_t> order = span_search::containers_first(spans);
-
+parents_by_containment_in(std::span<const IrByteSpanV0> spans, Position position) {
   // A span that may hold the spans still to come, and the lowest position
   // among its copies.
   struct Holder {
@@ -369,10 +382,10 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
   std::optional<Holder> innermost_ended;
 
   std::vector<std::optional<std::size_t>> parents(spans.size());
-  for (std::size_t first = 0; first < order.size();) {
-    const IrByteSpanV0 head = spans[order[first]];
+  for (std::size_t first = 0; first < spans.size();) {
+    const IrByteSpanV0 head = spans[position(first)];
     std::size_t last = first + 1;
-    while (last < order.size() && spans[order[last]] == head) ++last;
+    while (last < spans.size() && spans[position(last)] == head) ++last;
     const bool is_empty = head.first == head.second;
     while (!open.empty() && (is_empty ? open.back().span.second <= head.first
                                       : open.back().span.second < head.second)) {
@@ -390,13 +403,23 @@ parents_by_containment(std::span<const IrByteSpanV0> spans) {
       parent = innermost_ended;
     }
     if (parent) {
-      for (std::size_t k = first; k < last; ++k) parents[order[k]] = parent->position;
+      for (std::size_t k = first; k < last; ++k) parents[position(k)] = parent->position;
     }
     // An empty span holds no span strictly longer than itself.
-    if (!is_empty) open.push_back({head, order[first]});
+    if (!is_empty) open.push_back({head, position(first)});
     first = last;
   }
   return parents;
+}
+
+std::vector<std::optional<std::size_t>>
+parents_by_containment(std::span<const IrByteSpanV0> spans) {
+  // Lowered candidates come in that order, and are read in place.
+  if (span_search::are_containers_first(spans)) {
+    return parents_by_containment_in(spans, [](std::size_t k) { return k; });
+  }
+  const std::vector<std::size_t> order = span_search::containers_first(spans);
+  return parents_by_containment_in(spans, [&order](std::size_t k) { return order[k]; });
 }
 
 // What `assign_parent_links` gives nodes over `spans`, in their order.

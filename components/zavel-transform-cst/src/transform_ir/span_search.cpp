@@ -149,6 +149,13 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
       open.push_back(*next);
     }
     while (!open.empty() && spans[open.back()].second < start) open.pop_back();
+    if (open.empty()) continue;
+    // Most queries lie in the innermost span around their start (a
+    // declaration in its rule's body), which one look tells.
+    if (spans[open.back()].second >= end) {
+      found[query] = open.back();
+      continue;
+    }
     const auto holders_end =
         std::ranges::partition_point(open, [&](std::size_t i) { return spans[i].second >= end; });
     if (holders_end != open.begin()) found[query] = *std::prev(holders_end);
@@ -157,6 +164,12 @@ smallest_holding_nested(std::span<const IrByteSpanV0> spans,
 }
 
 }  // namespace
+
+bool are_containers_first(std::span<const IrByteSpanV0> spans) {
+  return std::ranges::is_sorted(spans, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+}
 
 std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
   const auto comes_before = [&](std::size_t a, std::size_t b) {
@@ -168,11 +181,7 @@ std::vector<std::size_t> containers_first(std::span<const IrByteSpanV0> spans) {
   std::iota(order.begin(), order.end(), 0);
   // Spans in this order already, as lowered nodes are, are told apart from
   // the others by a look at the spans themselves, without the indirection.
-  const bool in_order =
-      std::ranges::is_sorted(spans, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-      });
-  if (!in_order) std::ranges::sort(order, comes_before);
+  if (!are_containers_first(spans)) std::ranges::sort(order, comes_before);
   return order;
 }
 

@@ -17,6 +17,11 @@
 
 namespace zavel_transform_cst::transform_ir::span_search {
 
+/// Whether each of `spans` comes before the spans it holds, as
+/// `containers_first` orders them: by ascending start, then descending end.
+/// Thread-safe.
+bool are_containers_first(std::span<const IrByteSpanV0> spans);
+
 /// The positions of `spans` with each span before the spans it holds: by
 /// ascending start, then descending end, then position. Spans already in
 /// that order (lowered nodes are) cost one look. Thread-safe.
