@@ -560,6 +560,8 @@ struct RenderState {
 
   // Anchored texts can end in white space (a comment that runs to the end of
   // its segment); trimming that away must not leave anchors past the output.
+  // Anchors end where the output stood when each was written, and every trim
+  // clamps them, so those past the output are the last ones.
   void clamp_anchors() {
     const uint64_t size = output.size();
     for (auto anchor = anchors.rbegin();
@@ -1130,10 +1132,7 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
            (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
       text.pop_back();
     }
-    for (RenderedAnchorV0& anchor : rendered.anchors) {
-      anchor.generated_span_end = std::min<uint64_t>(anchor.generated_span_end, text.size());
-      anchor.generated_span_start = std::min<uint64_t>(anchor.generated_span_start, text.size());
-    }
+    rendered.clamp_anchors();
     text.append(i + 1 < roots.size() ? "\n\n" : "\n");
     edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
@@ -1219,9 +1218,13 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   };
   // The printed text is the segments one after another. Anything else would
   // make the anchors lie, so it counts as a failed materialisation.
+  // Anchors in source order, as the printer makes them, go into the lookup
+  // in the walk that checks the text; others are walked again and sorted
+  // first.
   bool is_concatenation = true;
   bool is_in_source_order = true;
   std::pair<uint64_t, uint64_t> previous_span{0, 0};
+  AnchorLookupWriter writer(source.size(), printed->size());
   const uint64_t concatenated_length = walk_segments(
       [&](uint64_t at, std::string_view piece) {
         is_concatenation =
@@ -1231,21 +1234,18 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
         const std::pair span(anchor.source_span_start, anchor.source_span_end);
         is_in_source_order = is_in_source_order && !(span < previous_span);
         previous_span = span;
+        if (is_in_source_order) writer.add(anchor);
       });
   if (!is_concatenation || concatenated_length != printed->size()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
-  // Anchors in source order, as the printer makes them, go into the lookup
-  // as they are walked; others are sorted first.
-  const auto no_check = [](uint64_t, std::string_view) {};
   GeneratedOffsetLookupV0 lookup;
   if (is_in_source_order) {
-    AnchorLookupWriter writer(source.size(), printed->size());
-    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { writer.add(anchor); });
     lookup = std::move(writer).take();
   } else {
     std::vector<RenderedAnchorV0> anchors;
-    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { anchors.push_back(anchor); });
+    walk_segments([](uint64_t, std::string_view) {},
+                  [&](const RenderedAnchorV0& anchor) { anchors.push_back(anchor); });
     lookup = generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
   }
   return {.text = std::move(*printed), .lookup = std::move(lookup), .report = std::move(report)};
