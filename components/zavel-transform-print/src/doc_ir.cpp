@@ -829,7 +829,66 @@ struct FormatEditV0 {
   transform_ir::IrNodeIdV0 node = 0;
   uint64_t start = 0;
   uint64_t end = 0;
+  std::optional<uint64_t> block_open{};  // see `written_first_block_open`
 };
+
+// Where `text`, the replacement printed for the segment of `root`, opens its
+// first block, when the printing alone tells it as the text's tokens would,
+// so that rendering need not lex the text again: where the root's own `{`
+// printed, after white space and with its block's `}` printed too, when
+// nothing before it could open a block or hide one from the tokens (a brace,
+// a quote, a backslash, a slash, a backtick or a parenthesis left open).
+// None otherwise, and rendering reads the tokens. `anchors` are the text's,
+// in source order.
+std::optional<uint64_t> written_first_block_open(const transform_ir::TransformIrV0& ir,
+                                                 transform_ir::IrNodeIdV0 root,
+                                                 std::span<const RenderedAnchorV0> anchors,
+                                                 std::string_view text) {
+  const std::optional<transform_ir::IrBlockSpanV0> block =
+      transform_ir::node_block(ir, ir.nodes[root]);
+  if (!block) return std::nullopt;
+  // Where the source's `brace` at `offset` printed, the same byte there.
+  const auto printed_brace = [&](uint64_t offset, char brace) -> std::optional<uint64_t> {
+    if (offset >= ir.source.size() || ir.source[offset] != brace) return std::nullopt;
+    const auto anchor =
+        std::ranges::lower_bound(anchors, offset, {}, &RenderedAnchorV0::source_span_start);
+    if (anchor == anchors.end() || anchor->source_span_start != offset ||
+        anchor->generated_span_start >= text.size() ||
+        text[anchor->generated_span_start] != brace) {
+      return std::nullopt;
+    }
+    return anchor->generated_span_start;
+  };
+  const std::optional<uint64_t> open = printed_brace(block->open_start, '{');
+  if (!open || *open == 0 || !is_white_space(text[*open - 1]) ||
+      !printed_brace(block->close_start, '}')) {
+    return std::nullopt;
+  }
+  uint64_t paren_depth = 0;
+  for (const char c : text.substr(0, *open)) {
+    switch (c) {
+    case '{':
+    case '}':
+    case '"':
+    case '\'':
+    case '\\':
+    case '/':
+    case '`':
+      return std::nullopt;
+    case '(':
+      ++paren_depth;
+      break;
+    case ')':
+      if (paren_depth == 0) return std::nullopt;
+      --paren_depth;
+      break;
+    default:
+      break;
+    }
+  }
+  if (paren_depth != 0) return std::nullopt;
+  return open;
+}
 
 // The starts of the tokens that stand outside every brace pair.
 std::vector<uint64_t> top_level_token_starts(std::span<const FormatTokenV0> tokens) {
@@ -943,14 +1002,18 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
 // source span that is no valid range, a node printing cannot place, and a
 // visible node it did not print. The thread's telemetry counts the
 // materialisation and its refresh as materialising does.
-std::optional<std::string> printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir) {
+std::optional<std::string>
+printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir,
+                               std::span<const transform_ir::WrittenBlockOpen> written_opens) {
   assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
          "a sheet with parse errors falls back before its transaction");
   if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
   transform_ir::RenderedSpanTableV0 spans(ir.nodes.size());
   std::string printed;
   printed.reserve(ir.source.size());
-  if (!transform_ir::render_roots_with_spans(ir, printed, spans)) return std::nullopt;
+  if (!transform_ir::render_roots_with_spans(ir, printed, spans, written_opens)) {
+    return std::nullopt;
+  }
   // Lowering lists every parent before its children, and the transaction
   // adds no node, so one pass in id order decides what a deletion hides.
   // A byte a node, not a bit: the walk reads and writes one entry a node.
@@ -1134,11 +1197,14 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     }
     rendered.clamp_anchors();
     text.append(i + 1 < roots.size() ? "\n\n" : "\n");
+    const std::optional<uint64_t> block_open =
+        written_first_block_open(ir, roots[i], rendered.anchors, text);
     edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
                      .node = roots[i],
                      .start = start,
-                     .end = end});
+                     .end = end,
+                     .block_open = block_open});
   }
   if (edits.empty()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::NoStructuredRoot);
@@ -1177,7 +1243,16 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   if (!std::move(transaction).commit()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Transaction);
   }
-  std::optional<std::string> printed = printed_source_of_committed_ir(ir);
+  // Rendering places each rule's selectors before its first block, which
+  // the printer tells where it put.
+  std::vector<transform_ir::WrittenBlockOpen> written_opens;
+  for (const FormatEditV0& edit : edits) {
+    if (edit.block_open) written_opens.push_back({.root = edit.node, .open = *edit.block_open});
+  }
+  if (!std::ranges::is_sorted(written_opens, {}, &transform_ir::WrittenBlockOpen::root)) {
+    std::ranges::sort(written_opens, {}, &transform_ir::WrittenBlockOpen::root);
+  }
+  std::optional<std::string> printed = printed_source_of_committed_ir(ir, written_opens);
   if (!printed) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
