@@ -1001,16 +1001,18 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
 // without splices, the refusals are exactly those of printing: an origin or
 // source span that is no valid range, a node printing cannot place, and a
 // visible node it did not print. The thread's telemetry counts the
-// materialisation and its refresh as materialising does.
+// materialisation and its refresh as materialising does. The text is made
+// with room for `expected_length` bytes, what the edits add up to.
 std::optional<std::string>
 printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir,
-                               std::span<const transform_ir::WrittenBlockOpen> written_opens) {
+                               std::span<const transform_ir::WrittenBlockOpen> written_opens,
+                               uint64_t expected_length) {
   assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
          "a sheet with parse errors falls back before its transaction");
   if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
   transform_ir::RenderedSpanTableV0 spans(ir.nodes.size());
   std::string printed;
-  printed.reserve(ir.source.size());
+  printed.reserve(expected_length);
   if (!transform_ir::render_roots_with_spans(ir, printed, spans, written_opens)) {
     return std::nullopt;
   }
@@ -1175,6 +1177,8 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   };
   std::vector<FormatEditV0> edits;
   edits.reserve(roots.size());
+  // The source with each edited segment replaced: the length printing gives.
+  uint64_t printed_length = source.size();
   DocumentParser parser(declaration_colons);
   FormatDocument document;
   for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -1199,6 +1203,8 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     text.append(i + 1 < roots.size() ? "\n\n" : "\n");
     const std::optional<uint64_t> block_open =
         written_first_block_open(ir, roots[i], rendered.anchors, text);
+    printed_length += text.size();
+    printed_length -= end - start;
     edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
                      .node = roots[i],
@@ -1252,7 +1258,8 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   if (!std::ranges::is_sorted(written_opens, {}, &transform_ir::WrittenBlockOpen::root)) {
     std::ranges::sort(written_opens, {}, &transform_ir::WrittenBlockOpen::root);
   }
-  std::optional<std::string> printed = printed_source_of_committed_ir(ir, written_opens);
+  std::optional<std::string> printed =
+      printed_source_of_committed_ir(ir, written_opens, printed_length);
   if (!printed) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
