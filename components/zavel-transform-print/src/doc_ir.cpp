@@ -560,6 +560,8 @@ struct RenderState {
 
   // Anchored texts can end in white space (a comment that runs to the end of
   // its segment); trimming that away must not leave anchors past the output.
+  // Anchors end where the output stood when each was written, and every trim
+  // clamps them, so those past the output are the last ones.
   void clamp_anchors() {
     const uint64_t size = output.size();
     for (auto anchor = anchors.rbegin();
@@ -827,7 +829,66 @@ struct FormatEditV0 {
   transform_ir::IrNodeIdV0 node = 0;
   uint64_t start = 0;
   uint64_t end = 0;
+  std::optional<uint64_t> block_open{};  // see `written_first_block_open`
 };
+
+// Where `text`, the replacement printed for the segment of `root`, opens its
+// first block, when the printing alone tells it as the text's tokens would,
+// so that rendering need not lex the text again: where the root's own `{`
+// printed, after white space and with its block's `}` printed too, when
+// nothing before it could open a block or hide one from the tokens (a brace,
+// a quote, a backslash, a slash, a backtick or a parenthesis left open).
+// None otherwise, and rendering reads the tokens. `anchors` are the text's,
+// in source order.
+std::optional<uint64_t> written_first_block_open(const transform_ir::TransformIrV0& ir,
+                                                 transform_ir::IrNodeIdV0 root,
+                                                 std::span<const RenderedAnchorV0> anchors,
+                                                 std::string_view text) {
+  const std::optional<transform_ir::IrBlockSpanV0> block =
+      transform_ir::node_block(ir, ir.nodes[root]);
+  if (!block) return std::nullopt;
+  // Where the source's `brace` at `offset` printed, the same byte there.
+  const auto printed_brace = [&](uint64_t offset, char brace) -> std::optional<uint64_t> {
+    if (offset >= ir.source.size() || ir.source[offset] != brace) return std::nullopt;
+    const auto anchor =
+        std::ranges::lower_bound(anchors, offset, {}, &RenderedAnchorV0::source_span_start);
+    if (anchor == anchors.end() || anchor->source_span_start != offset ||
+        anchor->generated_span_start >= text.size() ||
+        text[anchor->generated_span_start] != brace) {
+      return std::nullopt;
+    }
+    return anchor->generated_span_start;
+  };
+  const std::optional<uint64_t> open = printed_brace(block->open_start, '{');
+  if (!open || *open == 0 || !is_white_space(text[*open - 1]) ||
+      !printed_brace(block->close_start, '}')) {
+    return std::nullopt;
+  }
+  uint64_t paren_depth = 0;
+  for (const char c : text.substr(0, *open)) {
+    switch (c) {
+    case '{':
+    case '}':
+    case '"':
+    case '\'':
+    case '\\':
+    case '/':
+    case '`':
+      return std::nullopt;
+    case '(':
+      ++paren_depth;
+      break;
+    case ')':
+      if (paren_depth == 0) return std::nullopt;
+      --paren_depth;
+      break;
+    default:
+      break;
+    }
+  }
+  if (paren_depth != 0) return std::nullopt;
+  return open;
+}
 
 // The starts of the tokens that stand outside every brace pair.
 std::vector<uint64_t> top_level_token_starts(std::span<const FormatTokenV0> tokens) {
@@ -940,15 +1001,21 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
 // without splices, the refusals are exactly those of printing: an origin or
 // source span that is no valid range, a node printing cannot place, and a
 // visible node it did not print. The thread's telemetry counts the
-// materialisation and its refresh as materialising does.
-std::optional<std::string> printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir) {
+// materialisation and its refresh as materialising does. The text is made
+// with room for `expected_length` bytes, what the edits add up to.
+std::optional<std::string>
+printed_source_of_committed_ir(const transform_ir::TransformIrV0& ir,
+                               std::span<const transform_ir::WrittenBlockOpen> written_opens,
+                               uint64_t expected_length) {
   assert(ir.parse_error_count == 0 && ir.parse_error_spans.empty() &&
          "a sheet with parse errors falls back before its transaction");
   if (!transform_ir::validate_node_origins(ir)) return std::nullopt;
   transform_ir::RenderedSpanTableV0 spans(ir.nodes.size());
   std::string printed;
-  printed.reserve(ir.source.size());
-  if (!transform_ir::render_roots_with_spans(ir, printed, spans)) return std::nullopt;
+  printed.reserve(expected_length);
+  if (!transform_ir::render_roots_with_spans(ir, printed, spans, written_opens)) {
+    return std::nullopt;
+  }
   // Lowering lists every parent before its children, and the transaction
   // adds no node, so one pass in id order decides what a deletion hides.
   // A byte a node, not a bit: the walk reads and writes one entry a node.
@@ -1110,6 +1177,8 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   };
   std::vector<FormatEditV0> edits;
   edits.reserve(roots.size());
+  // The source with each edited segment replaced: the length printing gives.
+  uint64_t printed_length = source.size();
   DocumentParser parser(declaration_colons);
   FormatDocument document;
   for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -1130,16 +1199,18 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
            (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
       text.pop_back();
     }
-    for (RenderedAnchorV0& anchor : rendered.anchors) {
-      anchor.generated_span_end = std::min<uint64_t>(anchor.generated_span_end, text.size());
-      anchor.generated_span_start = std::min<uint64_t>(anchor.generated_span_start, text.size());
-    }
+    rendered.clamp_anchors();
     text.append(i + 1 < roots.size() ? "\n\n" : "\n");
+    const std::optional<uint64_t> block_open =
+        written_first_block_open(ir, roots[i], rendered.anchors, text);
+    printed_length += text.size();
+    printed_length -= end - start;
     edits.push_back({.replacement = std::move(text),
                      .anchors = std::move(rendered.anchors),
                      .node = roots[i],
                      .start = start,
-                     .end = end});
+                     .end = end,
+                     .block_open = block_open});
   }
   if (edits.empty()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::NoStructuredRoot);
@@ -1178,7 +1249,17 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   if (!std::move(transaction).commit()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Transaction);
   }
-  std::optional<std::string> printed = printed_source_of_committed_ir(ir);
+  // Rendering places each rule's selectors before its first block, which
+  // the printer tells where it put.
+  std::vector<transform_ir::WrittenBlockOpen> written_opens;
+  for (const FormatEditV0& edit : edits) {
+    if (edit.block_open) written_opens.push_back({.root = edit.node, .open = *edit.block_open});
+  }
+  if (!std::ranges::is_sorted(written_opens, {}, &transform_ir::WrittenBlockOpen::root)) {
+    std::ranges::sort(written_opens, {}, &transform_ir::WrittenBlockOpen::root);
+  }
+  std::optional<std::string> printed =
+      printed_source_of_committed_ir(ir, written_opens, printed_length);
   if (!printed) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
@@ -1219,9 +1300,13 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   };
   // The printed text is the segments one after another. Anything else would
   // make the anchors lie, so it counts as a failed materialisation.
+  // Anchors in source order, as the printer makes them, go into the lookup
+  // in the walk that checks the text; others are walked again and sorted
+  // first.
   bool is_concatenation = true;
   bool is_in_source_order = true;
   std::pair<uint64_t, uint64_t> previous_span{0, 0};
+  AnchorLookupWriter writer(source.size(), printed->size());
   const uint64_t concatenated_length = walk_segments(
       [&](uint64_t at, std::string_view piece) {
         is_concatenation =
@@ -1231,21 +1316,18 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
         const std::pair span(anchor.source_span_start, anchor.source_span_end);
         is_in_source_order = is_in_source_order && !(span < previous_span);
         previous_span = span;
+        if (is_in_source_order) writer.add(anchor);
       });
   if (!is_concatenation || concatenated_length != printed->size()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::Materialization);
   }
-  // Anchors in source order, as the printer makes them, go into the lookup
-  // as they are walked; others are sorted first.
-  const auto no_check = [](uint64_t, std::string_view) {};
   GeneratedOffsetLookupV0 lookup;
   if (is_in_source_order) {
-    AnchorLookupWriter writer(source.size(), printed->size());
-    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { writer.add(anchor); });
     lookup = std::move(writer).take();
   } else {
     std::vector<RenderedAnchorV0> anchors;
-    walk_segments(no_check, [&](const RenderedAnchorV0& anchor) { anchors.push_back(anchor); });
+    walk_segments([](uint64_t, std::string_view) {},
+                  [&](const RenderedAnchorV0& anchor) { anchors.push_back(anchor); });
     lookup = generated_lookup_from_anchors(source.size(), printed->size(), std::move(anchors));
   }
   return {.text = std::move(*printed), .lookup = std::move(lookup), .report = std::move(report)};

@@ -242,6 +242,21 @@ TEST(PrettyPrint, FallsBackToTheSourceUnchanged) {
   }
 }
 
+// Rendering places a rule's selectors before its first block, which the
+// printer says where it printed; a prelude in which a brace could hide (in
+// a string or a comment) is left to the text's tokens, so the rule prints
+// as they read it.
+TEST(PrettyPrint, PlacesSelectorsBeforeTheBlockItPrinted) {
+  const Case cases[] = {
+      {"a[title=\"{\"]{b:c}", "a[title=\"{\"] {\n  b: c\n}\n"},
+      {"/* { */a{b:c}", "/* { */\na {\n  b: c\n}\n"},
+      {".a:not(.b , .c){d:e}", ".a:not(.b, .c) {\n  d: e\n}\n"},
+      {"@media (min-width:1px){a{b:c}}", "@media (min-width:1px) {\n  a {\n    b: c\n  }\n}\n"},
+      {"a{b:c}\n@font-face{d:e}", "a {\n  b: c\n}\n\n@font-face {\n  d: e\n}\n"},
+  };
+  check_cases(cases);
+}
+
 // The lookup must carry every token of the source to the same text in the
 // printed output, not only the punctuation around it.
 TEST(PrettyPrint, LookupCarriesEveryTokenToItsPrintedText) {

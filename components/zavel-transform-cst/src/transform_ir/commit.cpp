@@ -861,7 +861,8 @@ RuleSelectorLocator& NewTextBlocks::selectors() {
     if (blocks_) {
       open = first_block_open(*blocks_);
     } else if (reads_blocks_) {
-      open = first_block_open_of_text(ir_.language, text_);
+      open =
+          written_first_open_ ? written_first_open_ : first_block_open_of_text(ir_.language, text_);
     }
     selectors_.emplace(ir_, id_, text_, open, render_);
   }

@@ -242,13 +242,16 @@ private:
 /// made when first asked for: reading the blocks parses the text, and most
 /// children are found by their own text without them. The locator needs
 /// only where the first block opens, which the text's tokens tell without a
-/// parse. With `reads_blocks` false the text has no blocks to read. One
-/// caller at a time; views `ir` and `text`, which must outlive it.
+/// parse, and `written_first_open`, where the text's writer put it, tells
+/// without reading the text at all (it must be what the tokens would tell).
+/// With `reads_blocks` false the text has no blocks to read. One caller at a
+/// time; views `ir` and `text`, which must outlive it.
 class NewTextBlocks {
 public:
   NewTextBlocks(const TransformIrV0& ir, IrNodeIdV0 id, std::string_view text, bool reads_blocks,
-                RenderNodeTextFn render)
-      : ir_(ir), id_(id), text_(text), reads_blocks_(reads_blocks), render_(render) {}
+                RenderNodeTextFn render, std::optional<uint64_t> written_first_open = std::nullopt)
+      : ir_(ir), id_(id), text_(text), reads_blocks_(reads_blocks), render_(render),
+        written_first_open_(written_first_open) {}
   NewTextBlocks(const NewTextBlocks&) = delete;
   NewTextBlocks& operator=(const NewTextBlocks&) = delete;
 
@@ -262,6 +265,7 @@ private:
   std::string_view text_;
   bool reads_blocks_ = false;
   RenderNodeTextFn render_;
+  std::optional<uint64_t> written_first_open_;
   std::optional<std::vector<IrBlockSpanV0>> blocks_;
   std::optional<RuleSelectorLocator> selectors_;
 };

@@ -531,6 +531,24 @@ std::optional<IrByteSpanV0> visible_children_range(const TransformIrV0& ir,
   return range;
 }
 
+/// `render_dirty_node_with_children_and_spans`, the text's first block
+/// opening at `written_first_open` when its writer said where.
+IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                    std::string_view replacement,
+                                                    std::string& output, RenderedSpanTableV0& spans,
+                                                    std::optional<uint64_t> written_first_open);
+
+/// The replacement text of the dirty node `id` rendered as
+/// `render_node_css_with_spans` renders it.
+IrRenderResultV0<void> render_replaced_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                       std::string& output,
+                                                       RenderedSpanTableV0& spans,
+                                                       std::optional<uint64_t> written_first_open) {
+  const std::optional<std::string_view> replacement = node_replacement_text(ir, ir.nodes[id]);
+  if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
+  return render_dirty_node_with_spans(ir, id, *replacement, output, spans, written_first_open);
+}
+
 }  // namespace
 
 IrRenderResultV0<TextProjectionV0>
@@ -574,11 +592,7 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
     assign_deleted_subtree_spans(ir, id, output.size(), spans);
     return {};
   }
-  if (node.dirty) {
-    const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
-    if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-    return render_dirty_node_with_children_and_spans(ir, id, *replacement, output, spans);
-  }
+  if (node.dirty) return render_replaced_node_with_spans(ir, id, output, spans, std::nullopt);
   const uint64_t printed_start = output.size();
   if (!node_subtree_has_mutation(ir, id) &&
       places_unedited_subtree(ir, id, printed_start - node.start, &spans)) {
@@ -597,17 +611,27 @@ IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNod
 }
 
 IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::string& output,
-                                               RenderedSpanTableV0& spans) {
+                                               RenderedSpanTableV0& spans,
+                                               std::span<const WrittenBlockOpen> written_opens) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
+  assert(std::ranges::is_sorted(written_opens, {}, &WrittenBlockOpen::root) &&
+         "written opens sorted by root");
   // Printing asks of every node whether its subtree was edited.
   const SubtreeMutationScope edited_subtrees(ir);
   const std::vector<IrNodeIdV0> roots = nodes_in_document_order(ir, ir.roots);
-  return render_siblings_over_source(
-      ir, std::nullopt, roots, 0, ir.source.size(), output,
-      [&](IrNodeIdV0 root) { return render_node_css_with_spans(ir, root, output, spans); },
-      [&](IrNodeIdV0 twin, IrNodeIdV0 printed) {
-        return place_twin_with_spans(ir, twin, printed, output, spans);
-      });
+  const auto emit_root = [&](IrNodeIdV0 root) {
+    const IrNodeV0& node = ir.nodes[root];
+    const auto written = std::ranges::lower_bound(written_opens, root, {}, &WrittenBlockOpen::root);
+    if (written == written_opens.end() || written->root != root || node.deleted || !node.dirty) {
+      return render_node_css_with_spans(ir, root, output, spans);
+    }
+    return render_replaced_node_with_spans(ir, root, output, spans, written->open);
+  };
+  return render_siblings_over_source(ir, std::nullopt, roots, 0, ir.source.size(), output,
+                                     emit_root, [&](IrNodeIdV0 twin, IrNodeIdV0 printed) {
+                                       return place_twin_with_spans(ir, twin, printed, output,
+                                                                    spans);
+                                     });
 }
 
 IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const TransformIrV0& ir,
@@ -615,6 +639,15 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
                                                                  std::string_view replacement,
                                                                  std::string& output,
                                                                  RenderedSpanTableV0& spans) {
+  return render_dirty_node_with_spans(ir, id, replacement, output, spans, std::nullopt);
+}
+
+namespace {
+
+IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                                    std::string_view replacement,
+                                                    std::string& output, RenderedSpanTableV0& spans,
+                                                    std::optional<uint64_t> written_first_open) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   const IrNodeV0& node = ir.nodes[id];
   const uint64_t printed_start = output.size();
@@ -642,7 +675,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  NewTextBlocks blocks(ir, id, replacement, places_blocks, render_node_css);
+  NewTextBlocks blocks(ir, id, replacement, places_blocks, render_node_css, written_first_open);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
@@ -708,6 +741,8 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
   spans[id] = IrByteSpanV0{printed_start, output.size()};
   return {};
 }
+
+}  // namespace
 
 IrRenderResultV0<void> validate_node_origins(const TransformIrV0& ir) {
   for (const IrNodeV0& node : ir.nodes) {

@@ -17,6 +17,8 @@
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,16 +44,28 @@ IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV
 IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                   std::string& output, RenderedSpanTableV0& spans);
 
+/// Where the writer of the replacement text of `root`, a replaced root, put
+/// the `{` of the text's first block: exactly where the text's tokens open
+/// it, which rendering then need not read.
+struct WrittenBlockOpen {
+  IrNodeIdV0 root = 0;
+  uint64_t open = 0;  // in the replacement text
+  bool operator==(const WrittenBlockOpen&) const = default;
+};
+
 /// Appends the printed text of the whole of `ir` to `output`: the source
 /// before, between and after its roots verbatim (around deleted roots too),
-/// each root rendered with spans in its place. Roots on one span print once,
-/// as twin children do (the edited one, the other placed in its text; two
-/// edited ones are `UnplacedChild`); a root overlapping the one before is
-/// not printed, and so has no span. Errors as `render_node_css_with_spans`,
-/// and `InvalidSourceSpan` {root, start, end, source length} for the source
-/// before a root ({0, …} after the last) that is no valid range.
-IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::string& output,
-                                               RenderedSpanTableV0& spans);
+/// each root rendered with spans in its place (a replaced one in
+/// `written_opens`, sorted by root, from the block opening there). Roots on
+/// one span print once, as twin children do (the edited one, the other
+/// placed in its text; two edited ones are `UnplacedChild`); a root
+/// overlapping the one before is not printed, and so has no span. Errors as
+/// `render_node_css_with_spans`, and `InvalidSourceSpan` {root, start, end,
+/// source length} for the source before a root ({0, …} after the last) that
+/// is no valid range.
+IrRenderResultV0<void>
+render_roots_with_spans(const TransformIrV0& ir, std::string& output, RenderedSpanTableV0& spans,
+                        std::span<const WrittenBlockOpen> written_opens = {});
 
 /// Appends `replacement`, the text of the dirty node `id`, to `output`: each
 /// child is located in it (through the projection of the node's source
