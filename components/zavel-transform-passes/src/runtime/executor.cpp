@@ -428,15 +428,16 @@ private:
       return refuse(admission::NO_LANE, {model::TransformBlockedReasonV0::PassImplementation{}});
     }
     const Kind kind = *lane.kind;
-    // A structural pass whose obligations do not read the IR leaves it
-    // unlowered here: one that is refused then lowers nothing at all.
+    // A structural pass lowers the text here only when a collector bound
+    // for it reads the IR: one that is refused then lowers nothing at all.
     std::vector<model::TransformCascadeProofObligationV0> obligations;
     if (lane.lane != TransformPassLane::Structural) {
       obligations = cascade_proof::collect_cascade_proof_obligations_for_pass_input(
           pass_id, kind, sheet_.text(), dialect_, context_, bundle_, collectors_);
-    } else if (cascade_proof::ir_pass_obligations_read_ir(kind)) {
+    } else {
       obligations = cascade_proof::collect_cascade_proof_obligations_for_ir_pass_input(
-          pass_id, kind, current_ir(), context_, bundle_, collectors_);
+          pass_id, kind, [this]() -> const TransformIrV0& { return current_ir(); }, context_,
+          bundle_, collectors_);
     }
     std::optional<model::TransformBlockedReasonV0::DischargeMissing> discharge;
     if (admission::is_flatten_pass(kind)) {
