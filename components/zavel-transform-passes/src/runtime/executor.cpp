@@ -385,6 +385,11 @@ private:
         // tokens it lexes anyway: the IR (ten bytes and more per input byte)
         // would only sit beside the pass's tokens and output.
         sheet_.release_lowering();
+        // The input's nodes are collected before a text-local pass changes
+        // it, while the sheet holds the input alone: at the commit that
+        // first stamps spans with them, their parse would stand beside the
+        // tokens of the pass's output.
+        if (text_is_source_) input_node_ranges();
       }
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
