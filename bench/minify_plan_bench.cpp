@@ -6,7 +6,8 @@
 // Goals: the plan within 60 ms on one copy, which leaves room for process
 // start and I/O within the time of the reference minifier on the same
 // bytes; the print of its result at 150 MB/s or more. "full_parses" counts
-// the parses a run makes (goal: one, plus one for each structural pass that
+// the parses a run makes, a lowering or the parse of the input for its
+// stable nodes alike (goal: one, plus one for each structural pass that
 // reads the IR); "structural_passes" says how many of those the plan holds.
 #include "real_world_css.hpp"
 #include "zavel-parser/src/instrumentation.hpp"

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::cascade_proof {
@@ -75,6 +77,65 @@ TEST(CascadeProof, OnlyTheSixPassesHaveObligations) {
     EXPECT_TRUE(obligations[0].accepted);
     EXPECT_EQ(obligations[0].proof_product, "zavel-cascade.supports-static-eval");
     EXPECT_EQ(obligations[0].source_span_start, 0u);
+  }
+}
+
+// Sheets whose @scope, @layer or @supports rules are spelled, hidden or
+// broken in the ways a reader of the IR could trip on.
+TEST(CascadeProof, AsksForTheIrOnlyWhenACollectorBoundForThePassReadsIt) {
+  using zavel_syntax::StyleDialect;
+  const std::pair<std::string_view, StyleDialect> sheets[] = {
+      {"", StyleDialect::Css},
+      {"@scope (.a) { .b { c: d } } @scope { .e { f: g } }", StyleDialect::Css},
+      {"@scope (.a) to (.b) { .c { d: e } } @SCOPE (.f) {}", StyleDialect::Css},
+      {".a { content: \"@scope (.b) {}\"; background: url(@scope) } /* @scope (.c) {} */",
+       StyleDialect::Css},
+      {"@scope (.a { .b { c: d }", StyleDialect::Css},
+      {"@layer a { .b { c: d } } @layer a, b;", StyleDialect::Css},
+      {"@supports (display: grid) { a { b: c } }", StyleDialect::Css},
+      {".a { @scope (.b) { &:hover { c: d } } }", StyleDialect::Scss},
+      {"@#{scope} (.a) { .b { c: d } }", StyleDialect::Scss},
+      {"@s: scope; @{s} (.a) { .b { c: d } }", StyleDialect::Less},
+      {"@scope (.a)\n  .b\n    c: d\n", StyleDialect::Sass},
+  };
+  TransformPassCollectorsV0 scope_bound = pass_collectors::default_transform_pass_collectors();
+  scope_bound.scope_flatten_candidates_from_ir = [](const TransformIrV0&) {
+    return std::vector<pass_collectors::ScopeFlattenProofCandidateV0>{};
+  };
+  const struct {
+    Kind kind;
+    const TransformPassCollectorsV0& collectors;
+    bool reads_ir;
+  } passes[] = {
+      {Kind::ScopeFlatten, pass_collectors::default_transform_pass_collectors(), false},
+      {Kind::LayerFlatten, pass_collectors::default_transform_pass_collectors(), false},
+      {Kind::SupportsStaticEval, pass_collectors::default_transform_pass_collectors(), true},
+      {Kind::DeadSupportsBranchRemoval, pass_collectors::default_transform_pass_collectors(), true},
+      {Kind::RuleMerging, pass_collectors::default_transform_pass_collectors(), false},
+      {Kind::ScopeFlatten, scope_bound, true},
+  };
+  for (const auto& [source, dialect] : sheets) {
+    SCOPED_TRACE(source);
+    const TransformIrV0 ir =
+        zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(source, dialect,
+                                                                                    "test");
+    for (const auto& pass : passes) {
+      SCOPED_TRACE(zavel_transform_cst::transform_pass_id(pass.kind));
+      for (const ClosedWorldBundleV0* bundle :
+           {static_cast<const ClosedWorldBundleV0*>(nullptr), &BUNDLE}) {
+        std::size_t reads = 0;
+        const auto lazily = collect_cascade_proof_obligations_for_ir_pass_input(
+            "p", pass.kind,
+            [&]() -> const TransformIrV0& {
+              ++reads;
+              return ir;
+            },
+            {}, bundle, pass.collectors);
+        EXPECT_EQ(lazily, collect_cascade_proof_obligations_for_ir_pass_input(
+                              "p", pass.kind, ir, {}, bundle, pass.collectors));
+        EXPECT_EQ(reads != 0, pass.reads_ir);
+      }
+    }
   }
 }
 

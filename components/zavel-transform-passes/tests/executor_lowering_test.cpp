@@ -4,18 +4,21 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-parser/src/instrumentation.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::executor {
@@ -115,12 +118,38 @@ TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummaries) {
       {"@w: 0.50px;\n.m(@a) { b: @a }\n.c { .m(@w); color: #ffffff; }\n.d { margin: 0px }",
        StyleDialect::Less},
       {".a\n  color: #ffffff\n  margin: 0px\n.b\n  c: d\n", StyleDialect::Sass},
+      // @scope rules, spelled, hidden and broken in the ways a reader could
+      // trip on, which scope-flatten's admission reads no IR for.
+      {"@scope (.a) to (.b) { .c { color: #ff0000 } } @scope { .d { margin: 0px } }"},
+      {".a { content: \"@scope (.b) {}\"; background: url(@scope) } /* @scope (.c) {} */"},
+      {"@scope (.a { .b { color: red }"},
+      {".a { @scope (.b) { &:hover { color: #ffffff } } }", StyleDialect::Scss},
+      {"@s: scope;\n@{s} (.a) { .b { color: #ffffff } }", StyleDialect::Less},
+      {"@scope (.a)\n  .b\n    color: #ffffff\n", StyleDialect::Sass},
   };
   const std::vector<Plan> plan_list = plans();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     check_both_ways(c.source, c.dialect, plan_list);
   }
+}
+
+// No collector of scope-flatten's candidates reads the IR, so its admission,
+// which refuses it for want of a discharge, parses nothing.
+TEST(ExecutorLowering, RefusesScopeFlattenWithoutParsing) {
+  namespace instrumentation = zavel_parser::instrumentation;
+  instrumentation::PARSE_INSTRUMENTATION.emplace();
+  const TransformExecutionSummaryV0 summary = execute_transform_passes_with_operations(
+      default_transform_pass_operations(), "@scope (.a) { .b { color: red } }", StyleDialect::Css,
+      std::vector<Kind>{Kind::ScopeFlatten}, {}, nullptr, std::nullopt, nullptr);
+  const uint64_t parses = instrumentation::PARSE_INSTRUMENTATION->calls;
+  instrumentation::PARSE_INSTRUMENTATION.reset();
+  EXPECT_EQ(parses, 0u);
+  ASSERT_EQ(summary.decisions.size(), 1u);
+  const auto* blocked = std::get_if<model::TransformDecision::Blocked>(&summary.decisions[0].shape);
+  ASSERT_NE(blocked, nullptr);
+  EXPECT_TRUE(std::holds_alternative<model::TransformBlockedReasonV0::DischargeMissing>(
+      blocked->reason.shape));
 }
 
 TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummariesOverTheParserCorpus) {

@@ -379,30 +379,32 @@ struct TextSource {
   }
 };
 
-// Candidates read from the transform IR.
+// Candidates read from the transform IR, which only a collector bound for
+// the pass reads: a kind none is bound for has no candidates whatever the
+// IR holds, so it asks for no IR.
 struct IrSource {
-  const TransformIrV0& ir;
+  const IrReader& read_ir;
 
   std::vector<pass_collectors::ScopeFlattenProofCandidateV0>
   scope_flatten(const TransformPassCollectorsV0& collectors) const {
     if (!collectors.scope_flatten_candidates_from_ir) return {};
-    return collectors.scope_flatten_candidates_from_ir(ir);
+    return collectors.scope_flatten_candidates_from_ir(read_ir());
   }
   std::vector<pass_collectors::LayerFlattenProofCandidateV0>
   layer_flatten(const TransformPassCollectorsV0& collectors) const {
     if (!collectors.layer_flatten_candidates_from_ir) return {};
-    return collectors.layer_flatten_candidates_from_ir(ir, true);
+    return collectors.layer_flatten_candidates_from_ir(read_ir(), true);
   }
   std::vector<pass_collectors::LayerInversionBundleCandidateV0>
   layer_inversions(const TransformPassCollectorsV0& collectors) const {
     if (!collectors.layer_inversion_candidates_from_ir) return {};
-    return collectors.layer_inversion_candidates_from_ir(ir);
+    return collectors.layer_inversion_candidates_from_ir(read_ir());
   }
   std::vector<pass_collectors::StaticSupportsProofCandidateV0>
   static_supports(const TransformPassCollectorsV0& collectors,
                   const std::optional<model::SupportsTargetCapabilityV0>& capability) const {
     if (!collectors.static_supports_candidates_from_ir) return {};
-    return collectors.static_supports_candidates_from_ir(ir, capability);
+    return collectors.static_supports_candidates_from_ir(read_ir(), capability);
   }
 };
 
@@ -478,25 +480,20 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
                                           bundle != nullptr, collectors);
 }
 
-bool ir_pass_obligations_read_ir(TransformPassKind kind) {
-  // The kinds `flatten_and_supports_obligations` collects for.
-  switch (kind) {
-  case Kind::ScopeFlatten:
-  case Kind::LayerFlatten:
-  case Kind::SupportsStaticEval:
-  case Kind::DeadSupportsBranchRemoval:
-    return true;
-  default:
-    return false;
-  }
-}
-
 std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_ir_pass_input(
     std::string_view pass_id, TransformPassKind kind, const TransformIrV0& ir,
     const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
     const TransformPassCollectorsV0& collectors) {
-  return flatten_and_supports_obligations(pass_id, kind, IrSource{ir}, context, bundle != nullptr,
-                                          collectors);
+  return collect_cascade_proof_obligations_for_ir_pass_input(
+      pass_id, kind, [&ir]() -> const TransformIrV0& { return ir; }, context, bundle, collectors);
+}
+
+std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_ir_pass_input(
+    std::string_view pass_id, TransformPassKind kind, const IrReader& read_ir,
+    const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
+    const TransformPassCollectorsV0& collectors) {
+  return flatten_and_supports_obligations(pass_id, kind, IrSource{read_ir}, context,
+                                          bundle != nullptr, collectors);
 }
 
 TransformCascadeProofObligationReportV0

@@ -24,6 +24,7 @@
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,11 +69,6 @@ std::vector<TransformCascadeProofObligationV0>
 cascade_proof_obligations_of_candidates(std::string_view pass_id,
                                         const text_local::TextLocalProofCandidatesV0& candidates);
 
-/// Whether the obligations of `kind` over an IR read the IR: only the
-/// flatten and @supports passes have any, so a caller that would lower a
-/// text for the others need not.
-bool ir_pass_obligations_read_ir(TransformPassKind kind);
-
 /// The same over the candidates found in `ir`; the flatten and @supports
 /// passes only.
 std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_ir_pass_input(
@@ -80,6 +76,20 @@ std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations
     const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
     const TransformPassCollectorsV0& collectors =
         pass_collectors::default_transform_pass_collectors());
+
+/// Gives the IR to read, which it may lower on the call; called on the
+/// caller's thread before the collection returns, and never kept.
+using IrReader = std::function<const TransformIrV0&()>;
+
+/// The same, asking `read_ir` for the IR only when a collector bound for
+/// `kind` reads it: a caller whose text is not lowered yet lowers it for
+/// none of the others (no pass outside the flatten and @supports passes,
+/// "layer-flatten" without a bundle, a pass none of whose IR collectors is
+/// bound) and gets the obligations the IR would give.
+std::vector<TransformCascadeProofObligationV0> collect_cascade_proof_obligations_for_ir_pass_input(
+    std::string_view pass_id, TransformPassKind kind, const IrReader& read_ir,
+    const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
+    const TransformPassCollectorsV0& collectors);
 
 /// The report of an execution's obligations, in the order given.
 TransformCascadeProofObligationReportV0

@@ -398,6 +398,11 @@ private:
         // tokens it lexes anyway: the IR (ten bytes and more per input byte)
         // would only sit beside the pass's tokens and output.
         sheet_.release_lowering();
+        // The input's nodes are collected before a text-local pass changes
+        // it, while the sheet holds the input alone: at the commit that
+        // first stamps spans with them, their parse would stand beside the
+        // tokens of the pass's output.
+        if (text_is_source_) input_node_ranges();
       }
       result = dispatch_lane(lane, pass_id);
       if (observed) tier = verify(*lane.kind, pass_id, result);
@@ -441,19 +446,20 @@ private:
       return refuse(admission::NO_LANE, {model::TransformBlockedReasonV0::PassImplementation{}});
     }
     const Kind kind = *lane.kind;
-    // A structural pass whose obligations do not read the IR leaves it
-    // unlowered here: one that is refused then lowers nothing at all. A pass
-    // that hands its candidates on has its obligations made of them when it
-    // runs (`run_text_local`), or read when it is refused.
+    // A structural pass lowers the text here only when a collector bound
+    // for it reads the IR: one that is refused then lowers nothing at all. A
+    // pass that hands its candidates on has its obligations made of them
+    // when it runs (`run_text_local`), or read when it is refused.
     std::vector<model::TransformCascadeProofObligationV0> obligations;
     if (lane.lane != TransformPassLane::Structural) {
       if (!lane.text_candidate_operation) {
         obligations = cascade_proof::collect_cascade_proof_obligations_for_pass_input(
             pass_id, kind, sheet_.text(), dialect_, context_, bundle_, collectors_);
       }
-    } else if (cascade_proof::ir_pass_obligations_read_ir(kind)) {
+    } else {
       obligations = cascade_proof::collect_cascade_proof_obligations_for_ir_pass_input(
-          pass_id, kind, current_ir(), context_, bundle_, collectors_);
+          pass_id, kind, [this]() -> const TransformIrV0& { return current_ir(); }, context_,
+          bundle_, collectors_);
     }
     std::optional<model::TransformBlockedReasonV0::DischargeMissing> discharge;
     if (admission::is_flatten_pass(kind)) {
