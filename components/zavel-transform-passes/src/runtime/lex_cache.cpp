@@ -884,14 +884,17 @@ struct LexTokenListBuilder {
     static_assert(offsetof(LexTokenList::StoredToken, kind) == 8,
                   "a stored token is its two offsets, then its kind");
     const auto by = static_cast<int>(shift);
-    const __m128i words[] = {_mm_setr_epi32(by, by, 0, by), _mm_setr_epi32(by, 0, by, by),
-                             _mm_setr_epi32(0, by, by, 0)};
+    const __m128i first = _mm_setr_epi32(by, by, 0, by);
+    const __m128i second = _mm_setr_epi32(by, 0, by, by);
+    const __m128i third = _mm_setr_epi32(0, by, by, 0);
+    // The three written out: as a loop over an array of them, the compiler
+    // kept them in memory and looped, which cost twice the instructions.
     for (; at + 4 <= count; at += 4) {
       const auto* in = reinterpret_cast<const __m128i*>(from + at);
       auto* to = reinterpret_cast<__m128i*>(out + at);
-      for (int part = 0; part < 3; ++part) {
-        _mm_storeu_si128(to + part, _mm_add_epi32(_mm_loadu_si128(in + part), words[part]));
-      }
+      _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(in), first));
+      _mm_storeu_si128(to + 1, _mm_add_epi32(_mm_loadu_si128(in + 1), second));
+      _mm_storeu_si128(to + 2, _mm_add_epi32(_mm_loadu_si128(in + 2), third));
     }
 #endif
     for (; at < count; ++at) {
