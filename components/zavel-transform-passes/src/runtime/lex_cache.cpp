@@ -454,6 +454,14 @@ bool holds_interpolation_or_if_call(std::string_view text) {
 }
 
 #if defined(ZAVEL_LEX_CACHE_AVX2)
+bool has_avx2() {
+  static const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return HAS_AVX2;
+}
+
 [[gnu::target("avx2")]] inline __m256i load_32(const char* from) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
@@ -495,6 +503,31 @@ bool holds_interpolation_or_if_call(std::string_view text) {
   if (at < text.size()) std::memcpy(out + at, in + at, text.size() - at);
   return found || holds_interpolation_or_if_call(text.substr(at - 2));
 }
+
+// Copies the tokens [0, count) of `from` to `out` with both offsets moved by
+// `shift`, modulo 2^32, eight at a time while eight are left, and answers
+// how many it copied. Eight tokens are 24 words, three vectors whose
+// offsets the shift is added to, their kinds left alone.
+[[gnu::target("avx2")]] std::size_t copy_shifted_avx2(const zavel_parser::lex::RangeToken* from,
+                                                      std::size_t count, uint32_t shift,
+                                                      zavel_parser::lex::RangeToken* out) {
+  static_assert(sizeof(zavel_parser::lex::RangeToken) == 3 * sizeof(uint32_t) &&
+                    offsetof(zavel_parser::lex::RangeToken, kind) == 8,
+                "a stored token is its two offsets, then its kind");
+  const auto by = static_cast<int>(shift);
+  const __m256i first = _mm256_setr_epi32(by, by, 0, by, by, 0, by, by);
+  const __m256i second = _mm256_setr_epi32(0, by, by, 0, by, by, 0, by);
+  const __m256i third = _mm256_setr_epi32(by, 0, by, by, 0, by, by, 0);
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    const auto* in = reinterpret_cast<const __m256i*>(from + at);
+    auto* to = reinterpret_cast<__m256i*>(out + at);
+    _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(in), first));
+    _mm256_storeu_si256(to + 1, _mm256_add_epi32(_mm256_loadu_si256(in + 1), second));
+    _mm256_storeu_si256(to + 2, _mm256_add_epi32(_mm256_loadu_si256(in + 2), third));
+  }
+  return at;
+}
 #endif
 
 // Copies `text` to `out` and tells whether it holds "#{" or `if(`, as
@@ -502,11 +535,7 @@ bool holds_interpolation_or_if_call(std::string_view text) {
 // cost of the copy alone.
 bool copy_finding_interpolation_or_if_call(std::string_view text, char* out) {
 #if defined(ZAVEL_LEX_CACHE_AVX2)
-  static const bool HAS_AVX2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  if (HAS_AVX2 && text.size() >= 66) return copy_finding_interpolation_or_if_call_avx2(text, out);
+  if (has_avx2() && text.size() >= 66) return copy_finding_interpolation_or_if_call_avx2(text, out);
 #endif
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
   return holds_interpolation_or_if_call(text);
@@ -875,11 +904,15 @@ struct LexTokenListBuilder {
   }
 
   // Copies `count` tokens to `out` with both offsets moved by `shift`,
-  // modulo 2^32. Four tokens are twelve words, three vectors whose offsets
-  // the shift is added to, their kinds left alone.
+  // modulo 2^32: with AVX2 eight at a time, then four at a time in twelve
+  // words, three vectors whose offsets the shift is added to, their kinds
+  // left alone.
   static void copy_shifted(const LexTokenList::StoredToken* from, std::size_t count, uint32_t shift,
                            LexTokenList::StoredToken* out) {
     std::size_t at = 0;
+#if defined(ZAVEL_LEX_CACHE_AVX2)
+    if (has_avx2()) at = copy_shifted_avx2(from, count, shift, out);
+#endif
 #if defined(__SSE2__)
     static_assert(offsetof(LexTokenList::StoredToken, kind) == 8,
                   "a stored token is its two offsets, then its kind");
