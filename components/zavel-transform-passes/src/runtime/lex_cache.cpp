@@ -694,6 +694,35 @@ bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& 
       [&](std::size_t at) { return relexed[from + at]; }, start - window.new_start, false, scratch);
 }
 
+// The index of the first token at or after `from` for which `after` holds;
+// `after` must be false for a prefix of the list and true for the rest. The
+// search runs out from `from` in steps that double before it halves: the
+// answer mostly lies a few tokens on (the end of a window, the gap to the
+// next), where a search of the rest of a sheet's list would take its
+// logarithm every time.
+template <class After>
+std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, After after) {
+  std::size_t low = from;
+  std::size_t high = tokens.size();
+  for (std::size_t step = 1; low < high; step *= 2) {
+    const std::size_t probe = std::min(low + step - 1, high - 1);
+    if (after(tokens[probe])) {
+      high = probe;
+      break;
+    }
+    low = probe + 1;
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (after(tokens[middle])) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 // The indexes of the first and the last old token inside a window; none
 // when the window does not begin and end on token boundaries of the old list.
 std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexTokenList& tokens,
@@ -702,12 +731,11 @@ std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexT
       std::lower_bound(tokens.begin(), tokens.end(), window.old_start,
                        [](const LexToken& t, uint64_t at) { return t.range.start < at; });
   if (first == tokens.end() || first->range.start != window.old_start) return std::nullopt;
-  const auto last =
-      std::lower_bound(first, tokens.end(), window.old_end,
-                       [](const LexToken& t, uint64_t at) { return t.range.end < at; });
-  if (last == tokens.end() || last->range.end != window.old_end) return std::nullopt;
-  return std::pair(static_cast<std::size_t>(first - tokens.begin()),
-                   static_cast<std::size_t>(last - tokens.begin()));
+  const auto first_index = static_cast<std::size_t>(first - tokens.begin());
+  const std::size_t last = first_token_where(
+      tokens, first_index, [&](const LexToken& t) { return t.range.end >= window.old_end; });
+  if (last == tokens.size() || tokens[last].range.end != window.old_end) return std::nullopt;
+  return std::pair(first_index, last);
 }
 
 // Whether the text outside the windows is the same in the old entry's text
@@ -815,23 +843,6 @@ WindowCheck window_splice(const CacheEntry& old, std::string_view new_text,
     return differs_at(WindowSplice::EndDiffers);
   }
   return {.splice = WindowSplice::Exact};
-}
-
-// The index of the first token at or after `from` for which `after` holds;
-// `after` must be false for a prefix of the list and true for the rest.
-template <class After>
-std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, After after) {
-  std::size_t low = from;
-  std::size_t high = tokens.size();
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (after(tokens[middle])) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return low;
 }
 
 }  // namespace
