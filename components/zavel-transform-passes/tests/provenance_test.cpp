@@ -85,6 +85,39 @@ TEST(Provenance, DerivesSpansOfChangesInsideLongTexts) {
   }
 }
 
+// Changes at both ends of thousands of lines, every byte between them a
+// line feed (as many as the counting may tally per byte before it sums) or
+// one in three: one span per end when both texts have as many lines, one over
+// the whole difference when a single line feed went.
+TEST(Provenance, CountsTheLinesBetweenChangesFarApart) {
+  const auto text = [](char ends, std::string_view line, std::size_t lines) {
+    std::string made(1, ends);
+    for (std::size_t i = 0; i < lines; ++i) made += line;
+    return made + ends;
+  };
+  struct Case {
+    std::string before;
+    std::string after;
+    Spans spans;
+  };
+  const Case cases[] = {
+      {text('a', "\n", 5000),
+       text('b', "\n", 5000),
+       {span(0, 1, 0, 1), span(5001, 5002, 5001, 5002)}},
+      {text('a', "\n", 5000), text('b', "\n", 4999), {span(0, 5002, 0, 5001)}},
+      {text('a', "xy\n", 1500),
+       text('b', "xy\n", 1500),
+       {span(0, 1, 0, 1), span(4501, 4502, 4501, 4502)}},
+      {text('a', "xy\n", 1500),
+       text('b', "xy\n", 1499).insert(4498, "xy"),
+       {span(0, 4502, 0, 4501)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after.size());
+    EXPECT_EQ(derive_transform_mutation_spans(c.before, c.after), c.spans);
+  }
+}
+
 TEST(Provenance, ShiftsWindowSpansIntoTheWholeSource) {
   const std::string_view source = "aaaaaa|bbbbbb";
   // The first window loses 3 bytes: the second's generated offsets are 3 lower.

@@ -204,6 +204,50 @@ TEST(RootWindows, RootsCarriedThroughASpliceAreTheNewTextsOwn) {
   }
 }
 
+// Roots carried along a chain of splices that no pass reads in between, as
+// a run carries them after each splice, are those a walk of the last text
+// finds, and are carried wherever a walk of the stretches the changes fall
+// in can tell: changes between roots, before the first or after the last,
+// at a root's edge, a rule put in between two. One that runs a statement on
+// into the untouched roots after it leaves the walk to answer.
+TEST(RootWindows, RootsCarriedAlongUnreadSplicesAreTheLastTextsOwn) {
+  std::string shared;
+  for (int at = 0; at < 24; ++at) shared += "\n.s" + std::to_string(at) + "{margin:0 auto}";
+  struct Case {
+    std::vector<std::string> texts;
+    bool carried = true;
+  };
+  const Case cases[] = {
+      {{"/*a*/.a{b:c}" + shared + "\n/*z*/", ".a{b:c}" + shared + "\n/**/",
+        " .a{b:c}" + shared + "\n;"}},
+      {{".a{b:c} /*x*/ .d{e:f}" + shared, ".a{b:c}  .d{e:f}" + shared, ".a{b:c}.d{e:f}" + shared}},
+      {{".a{b:c}.d{e:f}" + shared, ".a{b:c}x{y:z}.d{e:f}" + shared,
+        ".a{b:c}x{y:z}.d{e:g}" + shared}},
+      {{shared + "\n.a{b:c}.d{e:f}", shared + "\n.a{b:c;.d{e:f}"}, false},
+  };
+  constexpr StyleDialect CSS = StyleDialect::Css;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts.back());
+    lex_cache::with_transform_lex_cache([&] {
+      RootSpanMemo memo;
+      root_rule_spans_from_tokens(*lex_cache::active_lex_tokens(c.texts.front(), CSS), CSS, memo);
+      for (std::size_t at = 0; at + 1 < c.texts.size(); ++at) {
+        const std::string& old_text = c.texts[at];
+        const std::string& new_text = c.texts[at + 1];
+        ASSERT_TRUE(lex_cache::splice_active_lex_cache(
+            CSS, old_text, new_text,
+            provenance::derive_transform_mutation_spans(old_text, new_text)));
+        carry_root_spans(*lex_cache::cached_lex_tokens(new_text, CSS), CSS, memo);
+        lex_cache::release_superseded_lex_text(CSS, old_text);
+      }
+      const lex_cache::SharedLexTokens last = lex_cache::active_lex_tokens(c.texts.back(), CSS);
+      EXPECT_EQ(memo.list_id == lex_cache::lex_token_lineage(*last)->id, c.carried);
+      EXPECT_EQ(root_rule_spans_from_tokens(*last, CSS, memo),
+                token_root_spans(c.texts.back(), CSS));
+    });
+  }
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

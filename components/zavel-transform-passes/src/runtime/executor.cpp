@@ -804,8 +804,17 @@ private:
     }
     text_is_source_ = text_is_source_ && sheet_.text() == source_;
     if (old_text != sheet_.text()) {
-      if (splices && !spans.empty()) {
-        lex_cache::splice_active_lex_cache(dialect_, old_text, sheet_.text(), spans);
+      if (splices) {
+        if (!spans.empty()) {
+          lex_cache::splice_active_lex_cache(dialect_, old_text, sheet_.text(), spans);
+        }
+        // The roots follow each splice (the pass's own, or the one above),
+        // so that a pass that reads windows after passes that read none
+        // finds them carried rather than walking its text.
+        if (const lex_cache::SharedLexTokens tokens =
+                lex_cache::cached_lex_tokens(sheet_.text(), dialect_)) {
+          root_windows::carry_root_spans(*tokens, dialect_, root_spans_);
+        }
       }
       lex_cache::release_superseded_lex_text(dialect_, old_text);
     }

@@ -454,6 +454,14 @@ bool holds_interpolation_or_if_call(std::string_view text) {
 }
 
 #if defined(ZAVEL_LEX_CACHE_AVX2)
+bool has_avx2() {
+  static const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return HAS_AVX2;
+}
+
 [[gnu::target("avx2")]] inline __m256i load_32(const char* from) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
@@ -495,6 +503,31 @@ bool holds_interpolation_or_if_call(std::string_view text) {
   if (at < text.size()) std::memcpy(out + at, in + at, text.size() - at);
   return found || holds_interpolation_or_if_call(text.substr(at - 2));
 }
+
+// Copies the tokens [0, count) of `from` to `out` with both offsets moved by
+// `shift`, modulo 2^32, eight at a time while eight are left, and answers
+// how many it copied. Eight tokens are 24 words, three vectors whose
+// offsets the shift is added to, their kinds left alone.
+[[gnu::target("avx2")]] std::size_t copy_shifted_avx2(const zavel_parser::lex::RangeToken* from,
+                                                      std::size_t count, uint32_t shift,
+                                                      zavel_parser::lex::RangeToken* out) {
+  static_assert(sizeof(zavel_parser::lex::RangeToken) == 3 * sizeof(uint32_t) &&
+                    offsetof(zavel_parser::lex::RangeToken, kind) == 8,
+                "a stored token is its two offsets, then its kind");
+  const auto by = static_cast<int>(shift);
+  const __m256i first = _mm256_setr_epi32(by, by, 0, by, by, 0, by, by);
+  const __m256i second = _mm256_setr_epi32(0, by, by, 0, by, by, 0, by);
+  const __m256i third = _mm256_setr_epi32(by, 0, by, by, 0, by, by, 0);
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    const auto* in = reinterpret_cast<const __m256i*>(from + at);
+    auto* to = reinterpret_cast<__m256i*>(out + at);
+    _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_loadu_si256(in), first));
+    _mm256_storeu_si256(to + 1, _mm256_add_epi32(_mm256_loadu_si256(in + 1), second));
+    _mm256_storeu_si256(to + 2, _mm256_add_epi32(_mm256_loadu_si256(in + 2), third));
+  }
+  return at;
+}
 #endif
 
 // Copies `text` to `out` and tells whether it holds "#{" or `if(`, as
@@ -502,11 +535,7 @@ bool holds_interpolation_or_if_call(std::string_view text) {
 // cost of the copy alone.
 bool copy_finding_interpolation_or_if_call(std::string_view text, char* out) {
 #if defined(ZAVEL_LEX_CACHE_AVX2)
-  static const bool HAS_AVX2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  if (HAS_AVX2 && text.size() >= 66) return copy_finding_interpolation_or_if_call_avx2(text, out);
+  if (has_avx2() && text.size() >= 66) return copy_finding_interpolation_or_if_call_avx2(text, out);
 #endif
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
   return holds_interpolation_or_if_call(text);
@@ -665,6 +694,35 @@ bool window_ends_as_in_new_text(std::string_view new_text, const RestartWindow& 
       [&](std::size_t at) { return relexed[from + at]; }, start - window.new_start, false, scratch);
 }
 
+// The index of the first token at or after `from` for which `after` holds;
+// `after` must be false for a prefix of the list and true for the rest. The
+// search runs out from `from` in steps that double before it halves: the
+// answer mostly lies a few tokens on (the end of a window, the gap to the
+// next), where a search of the rest of a sheet's list would take its
+// logarithm every time.
+template <class After>
+std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, After after) {
+  std::size_t low = from;
+  std::size_t high = tokens.size();
+  for (std::size_t step = 1; low < high; step *= 2) {
+    const std::size_t probe = std::min(low + step - 1, high - 1);
+    if (after(tokens[probe])) {
+      high = probe;
+      break;
+    }
+    low = probe + 1;
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (after(tokens[middle])) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 // The indexes of the first and the last old token inside a window; none
 // when the window does not begin and end on token boundaries of the old list.
 std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexTokenList& tokens,
@@ -673,12 +731,11 @@ std::optional<std::pair<std::size_t, std::size_t>> window_edge_tokens(const LexT
       std::lower_bound(tokens.begin(), tokens.end(), window.old_start,
                        [](const LexToken& t, uint64_t at) { return t.range.start < at; });
   if (first == tokens.end() || first->range.start != window.old_start) return std::nullopt;
-  const auto last =
-      std::lower_bound(first, tokens.end(), window.old_end,
-                       [](const LexToken& t, uint64_t at) { return t.range.end < at; });
-  if (last == tokens.end() || last->range.end != window.old_end) return std::nullopt;
-  return std::pair(static_cast<std::size_t>(first - tokens.begin()),
-                   static_cast<std::size_t>(last - tokens.begin()));
+  const auto first_index = static_cast<std::size_t>(first - tokens.begin());
+  const std::size_t last = first_token_where(
+      tokens, first_index, [&](const LexToken& t) { return t.range.end >= window.old_end; });
+  if (last == tokens.size() || tokens[last].range.end != window.old_end) return std::nullopt;
+  return std::pair(first_index, last);
 }
 
 // Whether the text outside the windows is the same in the old entry's text
@@ -788,23 +845,6 @@ WindowCheck window_splice(const CacheEntry& old, std::string_view new_text,
   return {.splice = WindowSplice::Exact};
 }
 
-// The index of the first token at or after `from` for which `after` holds;
-// `after` must be false for a prefix of the list and true for the rest.
-template <class After>
-std::size_t first_token_where(const LexTokenList& tokens, std::size_t from, After after) {
-  std::size_t low = from;
-  std::size_t high = tokens.size();
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (after(tokens[middle])) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return low;
-}
-
 }  // namespace
 
 // Builds a list out of runs of others; the only code that sees their runs.
@@ -875,23 +915,30 @@ struct LexTokenListBuilder {
   }
 
   // Copies `count` tokens to `out` with both offsets moved by `shift`,
-  // modulo 2^32. Four tokens are twelve words, three vectors whose offsets
-  // the shift is added to, their kinds left alone.
+  // modulo 2^32: with AVX2 eight at a time, then four at a time in twelve
+  // words, three vectors whose offsets the shift is added to, their kinds
+  // left alone.
   static void copy_shifted(const LexTokenList::StoredToken* from, std::size_t count, uint32_t shift,
                            LexTokenList::StoredToken* out) {
     std::size_t at = 0;
+#if defined(ZAVEL_LEX_CACHE_AVX2)
+    if (has_avx2()) at = copy_shifted_avx2(from, count, shift, out);
+#endif
 #if defined(__SSE2__)
     static_assert(offsetof(LexTokenList::StoredToken, kind) == 8,
                   "a stored token is its two offsets, then its kind");
     const auto by = static_cast<int>(shift);
-    const __m128i words[] = {_mm_setr_epi32(by, by, 0, by), _mm_setr_epi32(by, 0, by, by),
-                             _mm_setr_epi32(0, by, by, 0)};
+    const __m128i first = _mm_setr_epi32(by, by, 0, by);
+    const __m128i second = _mm_setr_epi32(by, 0, by, by);
+    const __m128i third = _mm_setr_epi32(0, by, by, 0);
+    // The three written out: as a loop over an array of them, the compiler
+    // kept them in memory and looped, which cost twice the instructions.
     for (; at + 4 <= count; at += 4) {
       const auto* in = reinterpret_cast<const __m128i*>(from + at);
       auto* to = reinterpret_cast<__m128i*>(out + at);
-      for (int part = 0; part < 3; ++part) {
-        _mm_storeu_si128(to + part, _mm_add_epi32(_mm_loadu_si128(in + part), words[part]));
-      }
+      _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(in), first));
+      _mm_storeu_si128(to + 1, _mm_add_epi32(_mm_loadu_si128(in + 1), second));
+      _mm_storeu_si128(to + 2, _mm_add_epi32(_mm_loadu_si128(in + 2), third));
     }
 #endif
     for (; at < count; ++at) {

@@ -4,8 +4,11 @@
 #include "blake3/src/blake3.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace zavel_transform_passes::runtime::provenance {
@@ -25,37 +28,39 @@ Span trimmed_difference(std::string_view a, std::string_view b) {
           .generated_span_end = b.size() - suffix};
 }
 
-// The line feeds of `text`, a word at a time, which a byte loop is several
-// times slower at over a whole sheet: a byte of the word XOR line feeds is
-// zero exactly where the text holds one, and for a byte x the top bit of
-// ((x & 0x7F) + 0x7F) | x is clear exactly when x is zero (no carry leaves
-// the byte). The ones are summed per byte, and the bytes added up before
-// one could pass 255.
+// The line feeds of `text`, sixteen bytes at a time, which a byte loop (or
+// one a word at a time) is several times slower at over a whole sheet: a
+// comparison gives minus one in each byte that holds a line feed, which is
+// subtracted from a tally per byte, and the tallies are summed before one
+// could pass 255.
 std::size_t line_feed_count(std::string_view text) {
-  constexpr uint64_t ONES = 0x0101010101010101;
-  constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
-  constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-  constexpr std::size_t WORDS_PER_SUM = 255;
-  const auto sum_of_bytes = [](uint64_t bytes) {
-    const uint64_t pairs = (bytes & EVEN_BYTES) + ((bytes >> 8) & EVEN_BYTES);
-    return static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
-  };
   std::size_t count = 0;
   std::size_t at = 0;
-  uint64_t per_byte = 0;
-  std::size_t words = 0;
-  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    const uint64_t x = word ^ (ONES * '\n');
-    per_byte += (~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS) >> 7;
-    if (++words == WORDS_PER_SUM) {
-      count += sum_of_bytes(per_byte);
-      per_byte = 0;
-      words = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t BLOCK = 16;
+  constexpr std::size_t BLOCKS_PER_SUM = 255;
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const auto feeds_at = [&](std::size_t from) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from)),
+                          feeds);
+  };
+  while (text.size() - at >= BLOCK) {
+    const std::size_t end = at + BLOCK * std::min((text.size() - at) / BLOCK, BLOCKS_PER_SUM);
+    __m128i tally = _mm_setzero_si128();
+    // Four blocks a step, so that the loop's own work is spread over more bytes.
+    for (; at + 4 * BLOCK <= end; at += 4 * BLOCK) {
+      tally = _mm_sub_epi8(tally, feeds_at(at));
+      tally = _mm_sub_epi8(tally, feeds_at(at + BLOCK));
+      tally = _mm_sub_epi8(tally, feeds_at(at + 2 * BLOCK));
+      tally = _mm_sub_epi8(tally, feeds_at(at + 3 * BLOCK));
     }
+    for (; at < end; at += BLOCK) tally = _mm_sub_epi8(tally, feeds_at(at));
+    // Each half's eight tallies summed into its low 16 bits.
+    const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_extract_epi16(sums, 0)) +
+             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
-  count += sum_of_bytes(per_byte);
+#endif
   for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
   return count;
 }

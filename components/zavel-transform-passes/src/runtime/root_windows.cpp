@@ -340,13 +340,16 @@ std::size_t first_token_from(const lex_cache::LexTokenList& tokens, uint64_t off
 }
 
 // The roots of `tokens`, spliced from a list whose roots were `old_roots` by
-// lexing `relexed` again; none when a window reaches outside the roots or a
-// root it touches no longer reads as one statement over its moved span. A
-// root no window touches reads as it did: its tokens and those between the
-// roots are the old ones, moved. A touched root is read again from its first
-// token and must end where its span, moved by the windows inside it, ends,
-// so that the walk goes on from the same token as before: a change that
-// joins a root with the next, or splits it, gives no answer.
+// lexing `relexed` again; none when the new text reads otherwise than a walk
+// of it could tell. A root no window touches (nor meets at either end) reads
+// as it did: its tokens are the old ones, moved, and the walk reaches its
+// first token at the start of a statement, as before, when the stretch
+// before it reads so. Each stretch between two such roots (or an end of the
+// text) that holds a window is walked again on the new tokens, and must end
+// with a statement exactly where the next untouched root begins: so a change
+// that joins roots, splits one or falls between them is read as a walk of
+// the whole text reads it, while one that lets a statement run on into an
+// untouched root gives no answer.
 std::optional<std::vector<TransformTextLocalWindowV0>>
 carried_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
               std::span<const RootSpanMemo::Root> old_roots,
@@ -354,35 +357,41 @@ carried_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
   std::vector<TransformTextLocalWindowV0> roots;
   roots.reserve(old_roots.size());
   StatementWalk walk(tokens, dialect);
-  int64_t delta = 0;  // of the windows before the root
+  int64_t delta = 0;  // of the windows passed
   std::size_t w = 0;
+  const auto pass_window = [&] {
+    delta += static_cast<int64_t>(relexed[w].new_size) -
+             static_cast<int64_t>(relexed[w].old_end - relexed[w].old_start);
+    ++w;
+  };
+  // The new offset where the stretch being read begins, and whether a
+  // window lies in it.
+  uint64_t stretch_start = 0;
+  bool stretch_changed = false;
+  // Walks the stretch again up to token `end`, keeping the roots it reads.
+  const auto read_stretch = [&](std::size_t end) {
+    walk.forget_roots();
+    if (!walk.read(first_token_from(tokens, stretch_start), end)) return false;
+    roots.insert(roots.end(), walk.roots().begin(), walk.roots().end());
+    return true;
+  };
   for (const RootSpanMemo::Root& root : old_roots) {
-    if (w < relexed.size() && relexed[w].old_start < root.start) return std::nullopt;
-    const auto moved = [&](uint64_t at) {
-      return static_cast<uint64_t>(static_cast<int64_t>(at) + delta);
-    };
-    const uint64_t start = moved(root.start);
-    bool touched = false;
-    for (; w < relexed.size() && relexed[w].old_start < root.end; ++w) {
-      if (relexed[w].old_end > root.end) return std::nullopt;
-      delta += static_cast<int64_t>(relexed[w].new_size) -
-               static_cast<int64_t>(relexed[w].old_end - relexed[w].old_start);
-      touched = true;
+    while (w < relexed.size() && relexed[w].old_end < root.start) {
+      pass_window();
+      stretch_changed = true;
     }
-    const uint64_t end = moved(root.end);
-    if (touched) {
-      walk.forget_roots();
-      if (!walk.read(first_token_from(tokens, start), first_token_from(tokens, end))) {
-        return std::nullopt;
-      }
-      const std::vector<TransformTextLocalWindowV0>& read = walk.roots();
-      if (read.size() != 1 || read.front().start != start || read.front().end != end) {
-        return std::nullopt;
-      }
+    if (w < relexed.size() && relexed[w].old_start <= root.end) {
+      stretch_changed = true;  // read again with its stretch
+      continue;
     }
-    roots.push_back({start, end});
+    const auto start = static_cast<uint64_t>(static_cast<int64_t>(root.start) + delta);
+    if (stretch_changed && !read_stretch(first_token_from(tokens, start))) return std::nullopt;
+    stretch_changed = false;
+    stretch_start = static_cast<uint64_t>(static_cast<int64_t>(root.end) + delta);
+    roots.push_back({start, stretch_start});
   }
-  if (w < relexed.size()) return std::nullopt;
+  if (w < relexed.size()) stretch_changed = true;
+  if (stretch_changed && !read_stretch(tokens.size())) return std::nullopt;
   return roots;
 }
 
@@ -395,6 +404,31 @@ walked_roots(const lex_cache::LexTokenList& tokens, StyleDialect dialect) {
   return std::move(walk).take_roots();
 }
 
+// The lineage of `tokens` that roots are carried along; none in SCSS, where
+// the rules inside control rules stand at the root and a change between them
+// is read through the control rule's block, so that its roots are always
+// walked, as indented Sass's are.
+std::optional<lex_cache::LexTokenLineage> carrying_lineage(const lex_cache::LexTokenList& tokens,
+                                                           StyleDialect dialect) {
+  if (dialect == StyleDialect::Scss || dialect == StyleDialect::Sass) return std::nullopt;
+  return lex_cache::lex_token_lineage(tokens);
+}
+
+// Whether `memo` holds the roots of `tokens`, whose lineage is `lineage`:
+// found in that list, or carried over to it now from the list it was
+// spliced from.
+bool carry_memo(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
+                const lex_cache::LexTokenLineage& lineage, RootSpanMemo& memo) {
+  if (memo.list_id == 0 || memo.dialect != dialect) return false;
+  if (memo.list_id == lineage.id) return true;
+  if (lineage.spliced_from != memo.list_id) return false;
+  const std::optional<std::vector<TransformTextLocalWindowV0>> roots =
+      carried_roots(tokens, dialect, memo.roots, lineage.relexed);
+  if (!roots) return false;
+  remember_roots(memo, lineage.id, dialect, *roots);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<TransformTextLocalWindowV0>>
@@ -405,27 +439,12 @@ root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect 
 std::optional<std::vector<TransformTextLocalWindowV0>>
 root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
                             RootSpanMemo& memo) {
-  // The rules inside SCSS control rules stand at the root, where a change
-  // between them is read through the control rule's block: SCSS roots are
-  // always walked, as indented Sass's are.
-  const std::optional<lex_cache::LexTokenLineage> lineage =
-      dialect == StyleDialect::Scss || dialect == StyleDialect::Sass
-          ? std::nullopt
-          : lex_cache::lex_token_lineage(tokens);
-  if (lineage && memo.list_id != 0 && memo.dialect == dialect) {
-    if (memo.list_id == lineage->id) {
-      std::vector<TransformTextLocalWindowV0> roots;
-      roots.reserve(memo.roots.size());
-      for (const RootSpanMemo::Root& root : memo.roots) roots.push_back({root.start, root.end});
-      return roots;
-    }
-    if (lineage->spliced_from == memo.list_id) {
-      if (std::optional<std::vector<TransformTextLocalWindowV0>> roots =
-              carried_roots(tokens, dialect, memo.roots, lineage->relexed)) {
-        remember_roots(memo, lineage->id, dialect, *roots);
-        return roots;
-      }
-    }
+  const std::optional<lex_cache::LexTokenLineage> lineage = carrying_lineage(tokens, dialect);
+  if (lineage && carry_memo(tokens, dialect, *lineage, memo)) {
+    std::vector<TransformTextLocalWindowV0> roots;
+    roots.reserve(memo.roots.size());
+    for (const RootSpanMemo::Root& root : memo.roots) roots.push_back({root.start, root.end});
+    return roots;
   }
   std::optional<std::vector<TransformTextLocalWindowV0>> roots = walked_roots(tokens, dialect);
   if (lineage && roots) remember_roots(memo, lineage->id, dialect, *roots);
@@ -484,6 +503,13 @@ bool nests_no_block_in_style_rules(const lex_cache::LexTokenList& tokens, StyleD
     in_statement = false;
   }
   return at_rule_blocks == 0 && !in_style_rule && groups.empty();
+}
+
+void carry_root_spans(const lex_cache::LexTokenList& tokens, StyleDialect dialect,
+                      RootSpanMemo& memo) {
+  if (const std::optional<lex_cache::LexTokenLineage> lineage = carrying_lineage(tokens, dialect)) {
+    carry_memo(tokens, dialect, *lineage, memo);
+  }
 }
 
 }  // namespace zavel_transform_passes::runtime::root_windows

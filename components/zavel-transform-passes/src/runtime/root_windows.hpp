@@ -28,7 +28,7 @@ namespace zavel_transform_passes::runtime::root_windows {
 /// for none), which the run keeps from one text-local pass to the next: a
 /// pass's commit splices the next text's list out of that list, and the
 /// roots its re-lexed ranges leave alone stand as they were, moved. Only
-/// `root_rule_spans_from_tokens` reads and writes it.
+/// `root_rule_spans_from_tokens` and `carry_root_spans` read and write it.
 struct RootSpanMemo {
   // A span at half the size: a list's offsets fit 32 bits, and the memo of
   // a sheet's thousands of roots is held through the structural passes in
@@ -65,5 +65,13 @@ root_rule_spans_from_tokens(const lex_cache::LexTokenList& tokens,
 /// when unsure, and for every other dialect.
 bool nests_no_block_in_style_rules(const lex_cache::LexTokenList& tokens,
                                    zavel_syntax::StyleDialect dialect);
+
+/// Carries the roots in `memo` over to `tokens` when it is the current
+/// text's list spliced from the list they were found in, and leaves `memo`
+/// as it is otherwise: a run calls it after each splice, so that a pass that
+/// reads windows after passes that read none (a whole-text pass, a
+/// structural one) finds the roots carried instead of walking its text.
+void carry_root_spans(const lex_cache::LexTokenList& tokens, zavel_syntax::StyleDialect dialect,
+                      RootSpanMemo& memo);
 
 }  // namespace zavel_transform_passes::runtime::root_windows
