@@ -308,24 +308,42 @@ bool drops_white_space_between(SyntaxKind before, SyntaxKind after) {
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
+  const LexTokenList& list = *tokens;
   helpers::source_rewrite::AppliedRewrites applied;
-  std::size_t index = 0;  // of the token asked about
-  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
-      text, *tokens,
-      [&](const LexToken& token) -> std::optional<std::string_view> {
-        const std::size_t at = index++;
-        if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
-        // The last comment of a run between two tokens that could read as
-        // one ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
-        if (token.kind == SyntaxKind::BlockComment && at + 1 < tokens->size() &&
-            !COMMENT_KINDS.contains((*tokens)[at + 1].kind) &&
-            may_join_across_comments(*tokens, at)) {
-          if (token.text == EMPTY_COMMENT) return std::nullopt;
-          return EMPTY_COMMENT;
-        }
-        return std::string_view();
-      },
-      &applied);
+  helpers::source_rewrite::TokenRewriter rewriter(text, &applied);
+  // Every comment starts with "/*" or "//": the tokens are looked up, by
+  // halving the list, only where the text holds one of those, and most of
+  // a sheet's tokens are never read.
+  const auto starts_before = [](const LexToken& token, uint64_t offset) {
+    return token.range.start < offset;
+  };
+  std::size_t at = 0;  // no token before it starts at or after the slash at hand
+  for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
+       slash = text.find('/', slash)) {
+    if (slash + 1 >= text.size() || (text[slash + 1] != '*' && text[slash + 1] != '/')) {
+      ++slash;
+      continue;
+    }
+    const auto found = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(),
+                                        slash, starts_before);
+    at = static_cast<std::size_t>(found - list.begin());
+    if (at >= list.size()) break;
+    const LexToken token = list[at];
+    if (token.range.start != slash || !COMMENT_KINDS.contains(token.kind)) {
+      ++slash;
+      continue;
+    }
+    // The last comment of a run between two tokens that could read as one
+    // ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
+    if (token.kind == SyntaxKind::BlockComment && at + 1 < list.size() &&
+        !COMMENT_KINDS.contains(list[at + 1].kind) && may_join_across_comments(list, at)) {
+      if (token.text != EMPTY_COMMENT) rewriter.replace(token, EMPTY_COMMENT);
+    } else {
+      rewriter.replace(token, "");
+    }
+    slash = token.range.end;
+  }
+  RewriteResult result = std::move(rewriter).finish();
   // A U+FEFF that starts a name must not come first, where it would be read
   // as a byte-order mark: where the comments that began the text stood
   // before one, a space stays.
