@@ -259,13 +259,13 @@ bool joins_important(const LexTokenList& tokens, const LexToken& previous,
 }
 
 // The replacement of one white-space run after the significant token
-// `previous` (null for none): empty, or one space.
+// `previous`, when there is one: empty, or one space.
 std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
-                                    const LexToken* previous, StyleDialect dialect,
+                                    const std::optional<LexToken>& previous, StyleDialect dialect,
                                     SignificantNeighbours& neighbours) {
   // After punctuation that needs no separator, a colon aside, the run goes
   // whatever follows: the case of most runs, settled without looking ahead.
-  if (previous == nullptr ||
+  if (!previous ||
       (DROPS_SPACE_AFTER.contains(previous->kind) && previous->kind != SyntaxKind::Colon)) {
     return "";
   }
@@ -396,15 +396,17 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     ++result.count;
   };
   SignificantNeighbours neighbours(tokens, dialect);
-  // The nearest significant token before the current one, when there is one.
-  LexToken previous;
-  bool has_previous = false;
+  // The index of the nearest significant token before the current one, when
+  // there is one. Most tokens are significant, and are told apart by their
+  // kind alone: only the tokens the pass changes are read whole.
+  std::optional<std::size_t> previous;
   SyntaxKind token_before = SyntaxKind::Unknown;
   for (std::size_t index = 0; index < count; ++index) {
-    const LexToken token = tokens[index];
-    const SyntaxKind kind_before = std::exchange(token_before, token.kind);
-    switch (token.kind) {
+    const SyntaxKind kind = tokens[index].kind;
+    const SyntaxKind kind_before = std::exchange(token_before, kind);
+    switch (kind) {
     case SyntaxKind::Whitespace: {
+      const LexToken token = tokens[index];
       std::string_view replacement;
       if (kind_before == SyntaxKind::LineComment && has_line_break(token.text)) {
         // The line break ends the comment before it.
@@ -416,8 +418,9 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         // plain white space.
         replacement = token.text;
       } else {
-        replacement = replace_whitespace(tokens, index, has_previous ? &previous : nullptr, dialect,
-                                         neighbours);
+        replacement = replace_whitespace(tokens, index,
+                                         previous ? std::optional(tokens[*previous]) : std::nullopt,
+                                         dialect, neighbours);
         // The tokens on both sides must not run together into another one,
         // and a U+FEFF that a name starts with must not become the first
         // character of the text, where it would be read as a byte-order mark.
@@ -434,6 +437,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       continue;
     }
     case SyntaxKind::Semicolon: {
+      const LexToken token = tokens[index];
       // A Less variable's value runs to its ";" (an "!" in it needs one), and
       // Less reads an empty value only before one.
       bool keeps_semicolon = false;
@@ -442,16 +446,16 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         while (after < count && tokens[after].kind == SyntaxKind::Whitespace) ++after;
         keeps_semicolon = after < count && would_join(before, tokens[after].text);
       }
-      keeps_semicolon = keeps_semicolon || (dialect == StyleDialect::Less &&
-                                            (neighbours.in_at_keyword_statement() ||
-                                             neighbours.in_less_variable_statement() ||
-                                             (has_previous && previous.kind == SyntaxKind::Colon)));
+      keeps_semicolon =
+          keeps_semicolon ||
+          (dialect == StyleDialect::Less &&
+           (neighbours.in_at_keyword_statement() || neighbours.in_less_variable_statement() ||
+            (previous && tokens[*previous].kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         replace(token, "");
-        neighbours.pass_significant(token.kind);
-        previous = token;
-        has_previous = true;
+        neighbours.pass_significant(kind);
+        previous = index;
         continue;
       }
       break;
@@ -467,9 +471,8 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       break;
     }
     // Every significant token stays.
-    neighbours.pass_significant(token.kind);
-    previous = token;
-    has_previous = true;
+    neighbours.pass_significant(kind);
+    previous = index;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
   result.text.resize(static_cast<std::size_t>(out - first));
