@@ -108,7 +108,6 @@ struct Candidate {
 // a short value.
 [[gnu::always_inline]] inline Candidate read_candidate(const LexTokenList& tokens, std::size_t i,
                                                        std::size_t right, bool closing_brace_ends) {
-  const LexToken token = tokens[i];
   std::size_t colon = i + 1;
   while (colon < right && tokens[colon].kind == SyntaxKind::Whitespace) ++colon;
   if (colon >= right || tokens[colon].kind != SyntaxKind::Colon)
@@ -130,12 +129,12 @@ struct Candidate {
   bool important = false;
   bool blank = true;
   for (; k < right; ++k) {
-    const LexToken value = tokens[k];
-    const TokenClass token_class = class_of(value.kind);
+    // A token's text is read only while the value may still be blank.
+    const TokenClass token_class = class_of(tokens[k].kind);
     // Most tokens of a value are plain parts of it: told apart first, with
     // no dispatch on the kinds that end or spoil a value.
     if (token_class == TokenClass::Plain || token_class == TokenClass::Name) {
-      blank = blank && is_blank(value.text);
+      blank = blank && is_blank(tokens[k].text);
       last = k + 1;
       continue;
     }
@@ -170,7 +169,7 @@ struct Candidate {
       break;
     }
     if (end_of_value != right) break;
-    blank = blank && is_blank(value.text);
+    blank = blank && is_blank(tokens[k].text);
     last = k + 1;
   }
   if (commented || blank) return {.declaration = std::nullopt, .resume = i + 1};
@@ -179,7 +178,7 @@ struct Candidate {
   // Without a semicolon the declaration ends at its last value token: the
   // white space before the "}" is not its own (a rewrite keeps it).
   const uint64_t end = has_semicolon       ? tokens[k].range.end
-                       : last == colon + 1 ? token.range.end
+                       : last == colon + 1 ? tokens[i].range.end
                                            : tokens[last - 1].range.end;
   const std::size_t next = has_semicolon ? k + 1 : k;
   return {.declaration = SimpleDeclarationTokens{.property = i,
