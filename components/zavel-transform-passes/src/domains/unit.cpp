@@ -609,6 +609,14 @@ respelt_declaration_value(const LexTokenList& tokens,
     previous = token.kind;
     if (token.kind == SyntaxKind::LeftParen) ++parentheses;
     if (token.kind == SyntaxKind::RightParen && parentheses > 0) --parentheses;
+    // Only hashes and numbers are respelt, and only numbers with a unit
+    // or a percentage normalised: most tokens are written as they are.
+    const bool numeric = token.kind == SyntaxKind::Number || token.kind == SyntaxKind::Percentage ||
+                         token.kind == SyntaxKind::Dimension;
+    if (token.kind != SyntaxKind::Hash && !numeric) {
+      text += token.text;
+      continue;
+    }
     std::optional<std::string> respelt =
         token.kind == SyntaxKind::Hash
             ? color::shortest_hex_color_token(tokens, i)
