@@ -146,6 +146,8 @@ TEST(SelectorCompression, FindsKeyframesRulesByTheirAtKeyword) {
       {"@KEYFRAMES k{from{}}", "@KEYFRAMES k{0%{}}", 1},
       // A rule nothing closes is read past, and one inside it read.
       {"@keyframes k{@keyframes j{from{}}", "@keyframes k{@keyframes j{0%{}}", 1},
+      {"@keyframes k{@keyframes j{from{}}@keyframes i{to,to{}}",
+       "@keyframes k{@keyframes j{0%{}}@keyframes i{to{}}", 2},
   };
   check_all(cases);
 }

@@ -369,10 +369,35 @@ std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSli
 
 // ---- Phase 4: keyframe selector aliases --------------------------------------
 
+// The `}` matching each `{` the keyframes phase asks about, in order: found
+// by a walk from the `{`, keyframes rules being few and short, until a walk
+// finds none, having read to the end of the list; the braces of the whole
+// list are paired then, so that no later `{` is walked that far again.
+class KeyframesBraces {
+public:
+  explicit KeyframesBraces(const LexTokenList& tokens) : tokens_(tokens) {}
+
+  /// The index of the `}` matching the `{` at `left`; `NO_MATCHING_BRACE`
+  /// when none does.
+  std::size_t right_of(std::size_t left) {
+    if (blocks_.empty()) {
+      if (const std::optional<std::size_t> right =
+              helpers::tokens::matching_right_brace_index(tokens_, left)) {
+        return *right;
+      }
+      blocks_ = helpers::tokens::brace_blocks(tokens_);
+    }
+    return helpers::tokens::matching_right_brace_in(blocks_, left);
+  }
+
+private:
+  const LexTokenList& tokens_;
+  std::vector<helpers::tokens::BraceBlock> blocks_;  // once a walk found no match
+};
+
 // The edits of the keyframe selectors in the block `[open, close]`.
 void append_keyframe_selector_edits(std::string_view text, const LexTokenList& tokens,
-                                    std::size_t open, std::size_t close,
-                                    std::span<const helpers::tokens::BraceBlock> blocks,
+                                    std::size_t open, std::size_t close, KeyframesBraces& braces,
                                     std::vector<SourceReplacement>& edits) {
   std::size_t first = open + 1;
   for (std::size_t i = open + 1; i < close; ++i) {
@@ -406,7 +431,7 @@ void append_keyframe_selector_edits(std::string_view text, const LexTokenList& t
         }
       }
     }
-    const std::size_t right = helpers::tokens::matching_right_brace_in(blocks, i);
+    const std::size_t right = braces.right_of(i);
     if (right == helpers::tokens::NO_MATCHING_BRACE) return;
     i = right;
     first = i + 1;
@@ -420,7 +445,7 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
                                                     std::vector<ByteRange>& blocks_read) {
   constexpr std::array<SyntaxKind, 2> stops = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
   helpers::tokens::NextTokenOfKinds prelude_end(tokens, stops);
-  std::vector<helpers::tokens::BraceBlock> blocks;  // found at the first rule
+  KeyframesBraces braces(tokens);
   std::vector<SourceReplacement> edits;
   // Only the tokens where the text names a keyframes rule are looked up, by
   // halving the list: most of a sheet's tokens are never read.
@@ -443,13 +468,12 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
       ++mention;
       continue;
     }
-    if (blocks.empty()) blocks = helpers::tokens::brace_blocks(tokens);
-    const std::size_t close = helpers::tokens::matching_right_brace_in(blocks, open);
+    const std::size_t close = braces.right_of(open);
     if (close == helpers::tokens::NO_MATCHING_BRACE) {
       ++mention;
       continue;
     }
-    append_keyframe_selector_edits(text, tokens, open, close, blocks, edits);
+    append_keyframe_selector_edits(text, tokens, open, close, braces, edits);
     blocks_read.emplace_back(tokens[open].range.start, tokens[close].range.end);
     mention = tokens[close].range.end;
   }
