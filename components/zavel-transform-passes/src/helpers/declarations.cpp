@@ -21,8 +21,9 @@ using zavel_syntax::SyntaxKind;
 bool is_plain_byte(char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; }
 
 // Whether the text of a token trims to nothing: most start with a plain
-// byte, and are told so without trimming.
-bool is_blank(std::string_view token_text) {
+// byte, and are told so without trimming. Inline: the walks ask it of the
+// first token of every value.
+[[gnu::always_inline]] inline bool is_blank(std::string_view token_text) {
   if (!token_text.empty() && is_plain_byte(token_text.front())) return false;
   return zavel_syntax::utf8::trim_white_space(token_text).empty();
 }
