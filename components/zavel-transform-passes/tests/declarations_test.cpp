@@ -82,6 +82,24 @@ TEST(Declarations, SlicesCarryTheirOffsets) {
 // Reading a block through the brace list skips each nested block in one
 // step; it must find what the walk that pairs every nested brace on its own
 // finds, for every block, also beside braces that nothing closes.
+TEST(Declarations, FirstTokenStartingFromSkipsTheTokensBeforeAnOffset) {
+  // "a", " ", "/*x*/", " ", "url(b)", "{", "}": offsets inside a token find
+  // the one after it, and the search never goes back before `from`.
+  const LexTokenList tokens = materialize_lex_tokens("a /*x*/ url(b){}", StyleDialect::Css);
+  ASSERT_EQ(tokens.size(), 7U);
+  struct Case {
+    std::size_t from;
+    uint64_t offset;
+    std::size_t expected;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 2, 2},  {0, 3, 3},  {0, 7, 3}, {0, 8, 4},
+                        {0, 9, 5}, {5, 0, 5}, {0, 15, 6}, {0, 16, 7}, {3, 2, 3}, {7, 0, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " " << c.offset);
+    EXPECT_EQ(tokens::first_token_starting_from(tokens, c.from, c.offset), c.expected);
+  }
+}
+
 TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
   const std::string_view sources[] = {
       ".a{x:1; .b{y:2; .c{z:3} w:4} v:5; .d{u:6}}",

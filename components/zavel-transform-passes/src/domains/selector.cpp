@@ -449,15 +449,10 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
   std::vector<SourceReplacement> edits;
   // Only the tokens where the text names a keyframes rule are looked up, by
   // halving the list: most of a sheet's tokens are never read.
-  const auto starts_before = [](const LexToken& token, uint64_t offset) {
-    return token.range.start < offset;
-  };
   std::size_t i = 0;  // no token before it starts at or after the mention at hand
   for (std::size_t mention = next_keyframes_mention(text, 0); mention != std::string_view::npos;
        mention = next_keyframes_mention(text, mention)) {
-    const auto found = std::lower_bound(tokens.begin() + static_cast<std::ptrdiff_t>(i),
-                                        tokens.end(), mention, starts_before);
-    i = static_cast<std::size_t>(found - tokens.begin());
+    i = helpers::tokens::first_token_starting_from(tokens, i, mention);
     if (i >= tokens.size()) break;
     const std::size_t open = prelude_end.after(i);
     const bool opens_rule = tokens[i].range.start == mention &&

@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <algorithm>
@@ -314,9 +315,6 @@ RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect 
   // Every comment starts with "/*" or "//": the tokens are looked up, by
   // halving the list, only where the text holds one of those, and most of
   // a sheet's tokens are never read.
-  const auto starts_before = [](const LexToken& token, uint64_t offset) {
-    return token.range.start < offset;
-  };
   std::size_t at = 0;  // no token before it starts at or after the slash at hand
   for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
        slash = text.find('/', slash)) {
@@ -324,9 +322,7 @@ RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect 
       ++slash;
       continue;
     }
-    const auto found = std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(),
-                                        slash, starts_before);
-    at = static_cast<std::size_t>(found - list.begin());
+    at = helpers::tokens::first_token_starting_from(list, at, slash);
     if (at >= list.size()) break;
     const LexToken token = list[at];
     if (token.range.start != slash || !COMMENT_KINDS.contains(token.kind)) {

@@ -85,6 +85,16 @@ std::size_t matching_right_brace_in(std::span<const BraceBlock> blocks, std::siz
   return found->right;
 }
 
+std::size_t first_token_starting_from(const LexTokenList& tokens, std::size_t from,
+                                      uint64_t offset) {
+  const auto found =
+      std::lower_bound(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.end(), offset,
+                       [](const runtime::lex_cache::LexToken& token, uint64_t at) {
+                         return token.range.start < at;
+                       });
+  return static_cast<std::size_t>(found - tokens.begin());
+}
+
 std::size_t NextTokenOfKinds::after(std::size_t index) {
   // No stop lies between the last scan's start and its stop, so an index in
   // that range has the same stop.
