@@ -100,6 +100,29 @@ TEST(Declarations, FirstTokenStartingFromSkipsTheTokensBeforeAnOffset) {
   }
 }
 
+TEST(Declarations, BraceMatcherPairsEachBraceAsTheWholeListDoes) {
+  // Asked about every `{`, a matcher walks the first blocks and pairs the
+  // rest from the list once the walks have read it all; an unclosed block
+  // sends it there at once.
+  const std::string_view sources[] = {
+      ".a{x:1} .b{y:2} .c{z:3}",
+      ".a{x:1; .b{ .c{ .d{y:2}}} z:3} .e{}",
+      "{ .a{x:1} { .b{y:2}",
+      ".a{x:{}; y:2} } .b{z:3}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Scss);
+    const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
+    tokens::BraceMatcher matcher(tokens);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (tokens[i].kind == zavel_syntax::SyntaxKind::LeftBrace) {
+        EXPECT_EQ(matcher.right_of(i), matches[i]) << i;
+      }
+    }
+  }
+}
+
 TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
   const std::string_view sources[] = {
       ".a{x:1; .b{y:2; .c{z:3} w:4} v:5; .d{u:6}}",

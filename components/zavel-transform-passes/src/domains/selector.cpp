@@ -369,35 +369,10 @@ std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSli
 
 // ---- Phase 4: keyframe selector aliases --------------------------------------
 
-// The `}` matching each `{` the keyframes phase asks about, in order: found
-// by a walk from the `{`, keyframes rules being few and short, until a walk
-// finds none, having read to the end of the list; the braces of the whole
-// list are paired then, so that no later `{` is walked that far again.
-class KeyframesBraces {
-public:
-  explicit KeyframesBraces(const LexTokenList& tokens) : tokens_(tokens) {}
-
-  /// The index of the `}` matching the `{` at `left`; `NO_MATCHING_BRACE`
-  /// when none does.
-  std::size_t right_of(std::size_t left) {
-    if (blocks_.empty()) {
-      if (const std::optional<std::size_t> right =
-              helpers::tokens::matching_right_brace_index(tokens_, left)) {
-        return *right;
-      }
-      blocks_ = helpers::tokens::brace_blocks(tokens_);
-    }
-    return helpers::tokens::matching_right_brace_in(blocks_, left);
-  }
-
-private:
-  const LexTokenList& tokens_;
-  std::vector<helpers::tokens::BraceBlock> blocks_;  // once a walk found no match
-};
-
 // The edits of the keyframe selectors in the block `[open, close]`.
 void append_keyframe_selector_edits(std::string_view text, const LexTokenList& tokens,
-                                    std::size_t open, std::size_t close, KeyframesBraces& braces,
+                                    std::size_t open, std::size_t close,
+                                    helpers::tokens::BraceMatcher& braces,
                                     std::vector<SourceReplacement>& edits) {
   std::size_t first = open + 1;
   for (std::size_t i = open + 1; i < close; ++i) {
@@ -445,7 +420,9 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
                                                     std::vector<ByteRange>& blocks_read) {
   constexpr std::array<SyntaxKind, 2> stops = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
   helpers::tokens::NextTokenOfKinds prelude_end(tokens, stops);
-  KeyframesBraces braces(tokens);
+  // Keyframes rules are few and short: their blocks are walked, not every
+  // brace of the list paired.
+  helpers::tokens::BraceMatcher braces(tokens);
   std::vector<SourceReplacement> edits;
   // Only the tokens where the text names a keyframes rule are looked up, by
   // halving the list: most of a sheet's tokens are never read.

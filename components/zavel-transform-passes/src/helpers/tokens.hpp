@@ -64,6 +64,26 @@ std::vector<BraceBlock> brace_blocks(const LexTokenList& tokens);
 /// over a few blocks, without a table the size of the list.
 std::size_t matching_right_brace_in(std::span<const BraceBlock> blocks, std::size_t left);
 
+/// The `}` matching each `{` a walker asks about: found by a walk from the
+/// `{`, for a walker that asks about a few short blocks, until the walks have
+/// read as many tokens as the list holds; every brace of the list is paired
+/// then (`brace_blocks`), so that a walker asking about every block, or
+/// about blocks that run to the end of the list, stays linear. Borrows the
+/// list; reads nothing until asked.
+class BraceMatcher {
+public:
+  explicit BraceMatcher(const LexTokenList& tokens) : tokens_(tokens) {}
+
+  /// The index of the `}` matching the `{` at `left`; `NO_MATCHING_BRACE`
+  /// when none does.
+  std::size_t right_of(std::size_t left);
+
+private:
+  const LexTokenList& tokens_;
+  std::size_t walked_ = 0;          // the tokens the walks have read
+  std::vector<BraceBlock> blocks_;  // once they have read the list's worth
+};
+
 /// The index of the first token at or after `from` that starts at or after
 /// the byte `offset`, found by halving the list; the token count when none
 /// does. For a rewrite that finds the tokens it acts on by a search of the
