@@ -82,6 +82,47 @@ TEST(Declarations, SlicesCarryTheirOffsets) {
 // Reading a block through the brace list skips each nested block in one
 // step; it must find what the walk that pairs every nested brace on its own
 // finds, for every block, also beside braces that nothing closes.
+TEST(Declarations, FirstTokenStartingFromSkipsTheTokensBeforeAnOffset) {
+  // "a", " ", "/*x*/", " ", "url(b)", "{", "}": offsets inside a token find
+  // the one after it, and the search never goes back before `from`.
+  const LexTokenList tokens = materialize_lex_tokens("a /*x*/ url(b){}", StyleDialect::Css);
+  ASSERT_EQ(tokens.size(), 7U);
+  struct Case {
+    std::size_t from;
+    uint64_t offset;
+    std::size_t expected;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 2, 2},  {0, 3, 3},  {0, 7, 3}, {0, 8, 4},
+                        {0, 9, 5}, {5, 0, 5}, {0, 15, 6}, {0, 16, 7}, {3, 2, 3}, {7, 0, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " " << c.offset);
+    EXPECT_EQ(tokens::first_token_starting_from(tokens, c.from, c.offset), c.expected);
+  }
+}
+
+TEST(Declarations, BraceMatcherPairsEachBraceAsTheWholeListDoes) {
+  // Asked about every `{`, a matcher walks the first blocks and pairs the
+  // rest from the list once the walks have read it all; an unclosed block
+  // sends it there at once.
+  const std::string_view sources[] = {
+      ".a{x:1} .b{y:2} .c{z:3}",
+      ".a{x:1; .b{ .c{ .d{y:2}}} z:3} .e{}",
+      "{ .a{x:1} { .b{y:2}",
+      ".a{x:{}; y:2} } .b{z:3}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const LexTokenList tokens = materialize_lex_tokens(source, StyleDialect::Scss);
+    const std::vector<std::size_t> matches = tokens::matching_right_brace_indexes(tokens);
+    tokens::BraceMatcher matcher(tokens);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (tokens[i].kind == zavel_syntax::SyntaxKind::LeftBrace) {
+        EXPECT_EQ(matcher.right_of(i), matches[i]) << i;
+      }
+    }
+  }
+}
+
 TEST(Declarations, BraceBlocksReadEveryBlockAsItsOwnWalkDoes) {
   const std::string_view sources[] = {
       ".a{x:1; .b{y:2; .c{z:3} w:4} v:5; .d{u:6}}",

@@ -135,6 +135,23 @@ TEST(SelectorCompression, AliasesKeyframeSelectors) {
   check_all(cases);
 }
 
+// The keyframes rules are found where the text names one, which strings,
+// comments and longer names also do.
+TEST(SelectorCompression, FindsKeyframesRulesByTheirAtKeyword) {
+  const PassCase cases[] = {
+      {"a{content:'@keyframes k{from{}}'}", "a{content:'@keyframes k{from{}}'}", 0},
+      {"/* @keyframes k{from{}} */@keyframes j{from{}}",
+       "/* @keyframes k{from{}} */@keyframes j{0%{}}", 1},
+      {"@keyframesx k{from{}}", "@keyframesx k{from{}}", 0},
+      {"@KEYFRAMES k{from{}}", "@KEYFRAMES k{0%{}}", 1},
+      // A rule nothing closes is read past, and one inside it read.
+      {"@keyframes k{@keyframes j{from{}}", "@keyframes k{@keyframes j{0%{}}", 1},
+      {"@keyframes k{@keyframes j{from{}}@keyframes i{to,to{}}",
+       "@keyframes k{@keyframes j{0%{}}@keyframes i{to{}}", 2},
+  };
+  check_all(cases);
+}
+
 TEST(SelectorCompression, PhasesCountTheirOwnEdits) {
   EXPECT_EQ(compress_css_is_where_selectors_with_lexer(
                 ".a:is(.b,.b), .a.b {} @keyframes k{from{c:d}}", StyleDialect::Css),

@@ -55,6 +55,22 @@ TEST(CommentStrip, RemovesCommentTokensOnly) {
   for (const PassCase& c : cases) testing::check_pass_case(strip_css_comments_with_lexer, c);
 }
 
+// The comments are found where the text has "/*" or "//", which strings,
+// urls, fractions and comments themselves also hold.
+TEST(CommentStrip, TellsCommentsFromOtherSlashes) {
+  const PassCase cases[] = {
+      {"a{b:1/2/*x*/ 3}", "a{b:1/2 3}", 1},
+      {"a{b:url(//x/*y*/)/*z*/}", "a{b:url(//x/*y*/)}", 1},
+      {"a{b:'//'/*x*/}", "a{b:'//'}", 1},
+      {"a/* b /* c */d", "a/**/d", 1},
+      {"a{b:c}/", "a{b:c}/", 0},
+      {"a{b:c}/*", "a{b:c}", 1},
+      {"a{b:c//x\n}", "a{b:c\n}", 1, StyleDialect::Scss},
+      {"a{b:\"//\"}//x", "a{b:\"//\"}", 1, StyleDialect::Less},
+  };
+  for (const PassCase& c : cases) testing::check_pass_case(strip_css_comments_with_lexer, c);
+}
+
 TEST(WhitespaceStrip, DropsOrShrinksRuns) {
   const PassCase cases[] = {
       {"", "", 0},

@@ -40,13 +40,21 @@ bool grammar_refuses_result(const SimpleDeclarationSlice& declaration, std::stri
 // like are shorter).
 constexpr std::size_t LONGEST_MATH_NAME = 8;
 
-bool is_name_byte(char byte) {
-  const auto unsigned_byte = static_cast<unsigned char>(byte);
-  // NUL reads as U+FFFD, a name character.
-  return unsigned_byte >= 0x80 || byte == '\0' || (byte >= 'a' && byte <= 'z') ||
-         (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
-         byte == '_' || byte == '\\';
-}
+// The bytes a name may hold, one load each: the walk of a value asks about
+// every byte of it.
+constexpr std::array<bool, 256> NAME_BYTES = [] {
+  std::array<bool, 256> bytes{};
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<char>(at);
+    // NUL reads as U+FFFD, a name character.
+    bytes[at] = at >= 0x80 || byte == '\0' || (byte >= 'a' && byte <= 'z') ||
+                (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+                byte == '_' || byte == '\\';
+  }
+  return bytes;
+}();
+
+bool is_name_byte(char byte) { return NAME_BYTES[static_cast<unsigned char>(byte)]; }
 
 // What the math calls of a value are to the substitution.
 enum class MathCalls : uint8_t {

@@ -60,16 +60,23 @@ bool contains_pseudo_function(std::string_view text,
   return false;
 }
 
-// Whether `text` holds an at-keyword that opens a keyframes rule.
-bool mentions_keyframes(std::string_view text) {
-  for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+// The offset of the first at-keyword of `text` from `from` on that may open
+// a keyframes rule (it may also start a longer name); `npos` for none.
+std::size_t next_keyframes_mention(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find('@', from); at != std::string_view::npos;
+       at = text.find('@', at + 1)) {
     const std::string_view rest = text.substr(at);
     if (CssKeywordText(rest).strip_prefix("@keyframes") ||
         CssKeywordText(rest).strip_prefix("@-webkit-keyframes")) {
-      return true;
+      return at;
     }
   }
-  return false;
+  return std::string_view::npos;
+}
+
+// Whether `text` holds an at-keyword that opens a keyframes rule.
+bool mentions_keyframes(std::string_view text) {
+  return next_keyframes_mention(text, 0) != std::string_view::npos;
 }
 
 std::string join(std::span<const std::string> parts, std::string_view separator) {
@@ -365,7 +372,7 @@ std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSli
 // The edits of the keyframe selectors in the block `[open, close]`.
 void append_keyframe_selector_edits(std::string_view text, const LexTokenList& tokens,
                                     std::size_t open, std::size_t close,
-                                    std::span<const helpers::tokens::BraceBlock> blocks,
+                                    helpers::tokens::BraceMatcher& braces,
                                     std::vector<SourceReplacement>& edits) {
   std::size_t first = open + 1;
   for (std::size_t i = open + 1; i < close; ++i) {
@@ -399,7 +406,7 @@ void append_keyframe_selector_edits(std::string_view text, const LexTokenList& t
         }
       }
     }
-    const std::size_t right = helpers::tokens::matching_right_brace_in(blocks, i);
+    const std::size_t right = braces.right_of(i);
     if (right == helpers::tokens::NO_MATCHING_BRACE) return;
     i = right;
     first = i + 1;
@@ -413,21 +420,34 @@ std::vector<SourceReplacement> keyframe_alias_edits(std::string_view text,
                                                     std::vector<ByteRange>& blocks_read) {
   constexpr std::array<SyntaxKind, 2> stops = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
   helpers::tokens::NextTokenOfKinds prelude_end(tokens, stops);
-  std::vector<helpers::tokens::BraceBlock> blocks;  // found at the first rule
+  // Keyframes rules are few and short: their blocks are walked, not every
+  // brace of the list paired.
+  helpers::tokens::BraceMatcher braces(tokens);
   std::vector<SourceReplacement> edits;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind != SyntaxKind::AtKeyword ||
-        !keyframes::is_keyframes_at_keyword(tokens[i].text)) {
+  // Only the tokens where the text names a keyframes rule are looked up, by
+  // halving the list: most of a sheet's tokens are never read.
+  std::size_t i = 0;  // no token before it starts at or after the mention at hand
+  for (std::size_t mention = next_keyframes_mention(text, 0); mention != std::string_view::npos;
+       mention = next_keyframes_mention(text, mention)) {
+    i = helpers::tokens::first_token_starting_from(tokens, i, mention);
+    if (i >= tokens.size()) break;
+    const std::size_t open = prelude_end.after(i);
+    const bool opens_rule = tokens[i].range.start == mention &&
+                            tokens[i].kind == SyntaxKind::AtKeyword &&
+                            keyframes::is_keyframes_at_keyword(tokens[i].text) &&
+                            open < tokens.size() && tokens[open].kind == SyntaxKind::LeftBrace;
+    if (!opens_rule) {
+      ++mention;
       continue;
     }
-    const std::size_t open = prelude_end.after(i);
-    if (open >= tokens.size() || tokens[open].kind != SyntaxKind::LeftBrace) continue;
-    if (blocks.empty()) blocks = helpers::tokens::brace_blocks(tokens);
-    const std::size_t close = helpers::tokens::matching_right_brace_in(blocks, open);
-    if (close == helpers::tokens::NO_MATCHING_BRACE) continue;
-    append_keyframe_selector_edits(text, tokens, open, close, blocks, edits);
+    const std::size_t close = braces.right_of(open);
+    if (close == helpers::tokens::NO_MATCHING_BRACE) {
+      ++mention;
+      continue;
+    }
+    append_keyframe_selector_edits(text, tokens, open, close, braces, edits);
     blocks_read.emplace_back(tokens[open].range.start, tokens[close].range.end);
-    i = close;
+    mention = tokens[close].range.end;
   }
   return edits;
 }

@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <algorithm>
@@ -259,13 +260,13 @@ bool joins_important(const LexTokenList& tokens, const LexToken& previous,
 }
 
 // The replacement of one white-space run after the significant token
-// `previous` (null for none): empty, or one space.
+// `previous`, when there is one: empty, or one space.
 std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
-                                    const LexToken* previous, StyleDialect dialect,
+                                    const std::optional<LexToken>& previous, StyleDialect dialect,
                                     SignificantNeighbours& neighbours) {
   // After punctuation that needs no separator, a colon aside, the run goes
   // whatever follows: the case of most runs, settled without looking ahead.
-  if (previous == nullptr ||
+  if (!previous ||
       (DROPS_SPACE_AFTER.contains(previous->kind) && previous->kind != SyntaxKind::Colon)) {
     return "";
   }
@@ -308,24 +309,37 @@ bool drops_white_space_between(SyntaxKind before, SyntaxKind after) {
 RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
   const runtime::lex_cache::SharedLexTokens tokens =
       runtime::lex_cache::active_lex_tokens(text, dialect);
+  const LexTokenList& list = *tokens;
   helpers::source_rewrite::AppliedRewrites applied;
-  std::size_t index = 0;  // of the token asked about
-  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
-      text, *tokens,
-      [&](const LexToken& token) -> std::optional<std::string_view> {
-        const std::size_t at = index++;
-        if (!COMMENT_KINDS.contains(token.kind)) return std::nullopt;
-        // The last comment of a run between two tokens that could read as
-        // one ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
-        if (token.kind == SyntaxKind::BlockComment && at + 1 < tokens->size() &&
-            !COMMENT_KINDS.contains((*tokens)[at + 1].kind) &&
-            may_join_across_comments(*tokens, at)) {
-          if (token.text == EMPTY_COMMENT) return std::nullopt;
-          return EMPTY_COMMENT;
-        }
-        return std::string_view();
-      },
-      &applied);
+  helpers::source_rewrite::TokenRewriter rewriter(text, &applied);
+  // Every comment starts with "/*" or "//": the tokens are looked up, by
+  // halving the list, only where the text holds one of those, and most of
+  // a sheet's tokens are never read.
+  std::size_t at = 0;  // no token before it starts at or after the slash at hand
+  for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
+       slash = text.find('/', slash)) {
+    if (slash + 1 >= text.size() || (text[slash + 1] != '*' && text[slash + 1] != '/')) {
+      ++slash;
+      continue;
+    }
+    at = helpers::tokens::first_token_starting_from(list, at, slash);
+    if (at >= list.size()) break;
+    const LexToken token = list[at];
+    if (token.range.start != slash || !COMMENT_KINDS.contains(token.kind)) {
+      ++slash;
+      continue;
+    }
+    // The last comment of a run between two tokens that could read as one
+    // ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
+    if (token.kind == SyntaxKind::BlockComment && at + 1 < list.size() &&
+        !COMMENT_KINDS.contains(list[at + 1].kind) && may_join_across_comments(list, at)) {
+      if (token.text != EMPTY_COMMENT) rewriter.replace(token, EMPTY_COMMENT);
+    } else {
+      rewriter.replace(token, "");
+    }
+    slash = token.range.end;
+  }
+  RewriteResult result = std::move(rewriter).finish();
   // A U+FEFF that starts a name must not come first, where it would be read
   // as a byte-order mark: where the comments that began the text stood
   // before one, a space stays.
@@ -378,15 +392,17 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     ++result.count;
   };
   SignificantNeighbours neighbours(tokens, dialect);
-  // The nearest significant token before the current one, when there is one.
-  LexToken previous;
-  bool has_previous = false;
+  // The index of the nearest significant token before the current one, when
+  // there is one. Most tokens are significant, and are told apart by their
+  // kind alone: only the tokens the pass changes are read whole.
+  std::optional<std::size_t> previous;
   SyntaxKind token_before = SyntaxKind::Unknown;
   for (std::size_t index = 0; index < count; ++index) {
-    const LexToken token = tokens[index];
-    const SyntaxKind kind_before = std::exchange(token_before, token.kind);
-    switch (token.kind) {
+    const SyntaxKind kind = tokens[index].kind;
+    const SyntaxKind kind_before = std::exchange(token_before, kind);
+    switch (kind) {
     case SyntaxKind::Whitespace: {
+      const LexToken token = tokens[index];
       std::string_view replacement;
       if (kind_before == SyntaxKind::LineComment && has_line_break(token.text)) {
         // The line break ends the comment before it.
@@ -398,8 +414,9 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         // plain white space.
         replacement = token.text;
       } else {
-        replacement = replace_whitespace(tokens, index, has_previous ? &previous : nullptr, dialect,
-                                         neighbours);
+        replacement = replace_whitespace(tokens, index,
+                                         previous ? std::optional(tokens[*previous]) : std::nullopt,
+                                         dialect, neighbours);
         // The tokens on both sides must not run together into another one,
         // and a U+FEFF that a name starts with must not become the first
         // character of the text, where it would be read as a byte-order mark.
@@ -416,6 +433,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       continue;
     }
     case SyntaxKind::Semicolon: {
+      const LexToken token = tokens[index];
       // A Less variable's value runs to its ";" (an "!" in it needs one), and
       // Less reads an empty value only before one.
       bool keeps_semicolon = false;
@@ -424,16 +442,16 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         while (after < count && tokens[after].kind == SyntaxKind::Whitespace) ++after;
         keeps_semicolon = after < count && would_join(before, tokens[after].text);
       }
-      keeps_semicolon = keeps_semicolon || (dialect == StyleDialect::Less &&
-                                            (neighbours.in_at_keyword_statement() ||
-                                             neighbours.in_less_variable_statement() ||
-                                             (has_previous && previous.kind == SyntaxKind::Colon)));
+      keeps_semicolon =
+          keeps_semicolon ||
+          (dialect == StyleDialect::Less &&
+           (neighbours.in_at_keyword_statement() || neighbours.in_less_variable_statement() ||
+            (previous && tokens[*previous].kind == SyntaxKind::Colon)));
       const std::optional<std::size_t> next = neighbours.next_after_semicolons(index);
       if (!keeps_semicolon && next && tokens[*next].kind == SyntaxKind::RightBrace) {
         replace(token, "");
-        neighbours.pass_significant(token.kind);
-        previous = token;
-        has_previous = true;
+        neighbours.pass_significant(kind);
+        previous = index;
         continue;
       }
       break;
@@ -449,9 +467,8 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
       break;
     }
     // Every significant token stays.
-    neighbours.pass_significant(token.kind);
-    previous = token;
-    has_previous = true;
+    neighbours.pass_significant(kind);
+    previous = index;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
   result.text.resize(static_cast<std::size_t>(out - first));

@@ -174,8 +174,11 @@ bool is_opacity_property(std::string_view property) {
 // few do.
 class PropertyTracker {
 public:
-  void pass(const LexToken& token) {
-    switch (token.kind) {
+  /// Passes the token at `at` of `tokens`: only a name's text is read, most
+  /// tokens being told by their kind.
+  void pass(const LexTokenList& tokens, std::size_t at) {
+    const SyntaxKind kind = tokens[at].kind;
+    switch (kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::LeftBrace:
       may_start_ = true;
@@ -199,7 +202,7 @@ public:
       break;
     }
     if (!may_start_) return;
-    switch (token.kind) {
+    switch (kind) {
     case SyntaxKind::Colon:
       has_current_ = candidate_.has_value();
       if (has_current_) current_written_ = *candidate_;
@@ -214,7 +217,7 @@ public:
       return;
     case SyntaxKind::Ident:
     case SyntaxKind::CustomPropertyName:
-      candidate_ = token.text;
+      candidate_ = tokens[at].text;
       return;
     default:
       candidate_.reset();
@@ -317,28 +320,27 @@ bool splice_phase_tokens(std::string_view input, const PhaseOutput& output, Styl
 
 PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& tokens) {
   PropertyTracker tracker;
-  std::optional<std::string> rewritten;
   std::vector<TransformTextLocalWindowRewriteV0> rewrites;
-  std::size_t next = 0;  // the index of the token after the one asked about
-  RewriteResult result = helpers::source_rewrite::replace_lexer_tokens(
-      text, tokens, [&](const LexToken& token) -> std::optional<std::string_view> {
-        ++next;
-        tracker.pass(token);
-        // Only these kinds carry a unit.
-        if (token.kind != SyntaxKind::Percentage && token.kind != SyntaxKind::Dimension) {
-          return std::nullopt;
-        }
-        const std::string* property = tracker.property();
-        if (property == nullptr) return std::nullopt;
-        rewritten = normalized_unit_token(token.kind, token.text,
-                                          next < tokens.size() ? tokens[next].text : "", *property,
-                                          tracker.in_parentheses());
-        if (!rewritten) return std::nullopt;
-        rewrites.push_back(
-            {.replacement = *rewritten, .start = token.range.start, .end = token.range.end});
-        return *rewritten;
-      });
-  return {.result = std::move(result), .rewrites = std::move(rewrites), .rewritten_blocks = {}};
+  helpers::source_rewrite::TokenRewriter rewriter(text, nullptr);
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    tracker.pass(tokens, at);
+    // Only these kinds carry a unit.
+    const SyntaxKind kind = tokens[at].kind;
+    if (kind != SyntaxKind::Percentage && kind != SyntaxKind::Dimension) continue;
+    const std::string* property = tracker.property();
+    if (property == nullptr) continue;
+    const LexToken token = tokens[at];
+    std::optional<std::string> rewritten = normalized_unit_token(
+        token.kind, token.text, at + 1 < tokens.size() ? tokens[at + 1].text : "", *property,
+        tracker.in_parentheses());
+    if (!rewritten) continue;
+    rewriter.replace(token, *rewritten);
+    rewrites.push_back(
+        {.replacement = std::move(*rewritten), .start = token.range.start, .end = token.range.end});
+  }
+  return {.result = std::move(rewriter).finish(),
+          .rewrites = std::move(rewrites),
+          .rewritten_blocks = {}};
 }
 
 // The declarations of `declarations` (one block's, in order) that repeat the
@@ -607,6 +609,14 @@ respelt_declaration_value(const LexTokenList& tokens,
     previous = token.kind;
     if (token.kind == SyntaxKind::LeftParen) ++parentheses;
     if (token.kind == SyntaxKind::RightParen && parentheses > 0) --parentheses;
+    // Only hashes and numbers are respelt, and only numbers with a unit
+    // or a percentage normalised: most tokens are written as they are.
+    const bool numeric = token.kind == SyntaxKind::Number || token.kind == SyntaxKind::Percentage ||
+                         token.kind == SyntaxKind::Dimension;
+    if (token.kind != SyntaxKind::Hash && !numeric) {
+      text += token.text;
+      continue;
+    }
     std::optional<std::string> respelt =
         token.kind == SyntaxKind::Hash
             ? color::shortest_hex_color_token(tokens, i)

@@ -16,6 +16,18 @@ namespace {
 
 using zavel_syntax::SyntaxKind;
 
+// Whether `c` is a byte above U+0020 and below U+0080, which no white
+// space is.
+bool is_plain_byte(char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; }
+
+// Whether the text of a token trims to nothing: most start with a plain
+// byte, and are told so without trimming. Inline: the walks ask it of the
+// first token of every value.
+[[gnu::always_inline]] inline bool is_blank(std::string_view token_text) {
+  if (!token_text.empty() && is_plain_byte(token_text.front())) return false;
+  return zavel_syntax::utf8::trim_white_space(token_text).empty();
+}
+
 // The texts of tokens [first, end) trimmed of white space, a view into the
 // list's storage or into `scratch`; empty when blank.
 std::string_view trimmed_token_text(const LexTokenList& tokens, std::size_t first, std::size_t end,
@@ -30,10 +42,8 @@ std::string_view trimmed_token_text(const LexTokenList& tokens, std::size_t firs
     for (std::size_t at = first; at < end; ++at) scratch += tokens[at].text;
     text = scratch;
   }
-  // Most values start and end with a byte above U+0020 and below U+0080,
-  // which no white space is: nothing to trim.
-  const auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
-  if (!text->empty() && plain(text->front()) && plain(text->back())) return *text;
+  // Most values start and end with a plain byte: nothing to trim.
+  if (!text->empty() && is_plain_byte(text->front()) && is_plain_byte(text->back())) return *text;
   return zavel_syntax::utf8::trim_white_space(*text);
 }
 
@@ -94,10 +104,11 @@ struct Candidate {
 // `closing_brace_ends`, a `}` of the block's own ends it there (a walk that
 // does not know where its block ends), where a walk that knows takes any
 // `}` before `right` for one it cannot read. A candidate whose value holds
-// a comment or is blank is none.
-Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t right,
-                         bool closing_brace_ends) {
-  const LexToken token = tokens[i];
+// a comment or is blank is none. Inline: the walks call it for every name
+// in a block, and a call with its returned record costs as much as reading
+// a short value.
+[[gnu::always_inline]] inline Candidate read_candidate(const LexTokenList& tokens, std::size_t i,
+                                                       std::size_t right, bool closing_brace_ends) {
   std::size_t colon = i + 1;
   while (colon < right && tokens[colon].kind == SyntaxKind::Whitespace) ++colon;
   if (colon >= right || tokens[colon].kind != SyntaxKind::Colon)
@@ -119,12 +130,12 @@ Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t 
   bool important = false;
   bool blank = true;
   for (; k < right; ++k) {
-    const LexToken value = tokens[k];
-    const TokenClass token_class = class_of(value.kind);
+    // A token's text is read only while the value may still be blank.
+    const TokenClass token_class = class_of(tokens[k].kind);
     // Most tokens of a value are plain parts of it: told apart first, with
     // no dispatch on the kinds that end or spoil a value.
     if (token_class == TokenClass::Plain || token_class == TokenClass::Name) {
-      blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
+      blank = blank && is_blank(tokens[k].text);
       last = k + 1;
       continue;
     }
@@ -159,7 +170,7 @@ Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t 
       break;
     }
     if (end_of_value != right) break;
-    blank = blank && zavel_syntax::utf8::trim_white_space(value.text).empty();
+    blank = blank && is_blank(tokens[k].text);
     last = k + 1;
   }
   if (commented || blank) return {.declaration = std::nullopt, .resume = i + 1};
@@ -168,7 +179,7 @@ Candidate read_candidate(const LexTokenList& tokens, std::size_t i, std::size_t 
   // Without a semicolon the declaration ends at its last value token: the
   // white space before the "}" is not its own (a rewrite keeps it).
   const uint64_t end = has_semicolon       ? tokens[k].range.end
-                       : last == colon + 1 ? token.range.end
+                       : last == colon + 1 ? tokens[i].range.end
                                            : tokens[last - 1].range.end;
   const std::size_t next = has_semicolon ? k + 1 : k;
   return {.declaration = SimpleDeclarationTokens{.property = i,

@@ -40,10 +40,9 @@ bool block_is_flat(const LexTokenList& tokens, std::size_t left, std::size_t rig
 std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
                                                  const LexTokenList& tokens, RuleWalk walk,
                                                  SelectorFilter keeps = nullptr) {
-  // The walk meets every `{` in order, so the next entry of the brace list
-  // is always the one of the `{` at hand: an entry per brace, not per token.
-  const std::vector<tokens::BraceBlock> blocks = tokens::brace_blocks(tokens);
-  std::size_t next_block = 0;
+  // Only the rules kept ask where their block ends, and a walk that keeps a
+  // few finds it by walking their blocks, not by pairing every brace.
+  tokens::BraceMatcher braces(tokens);
   std::vector<SimpleRuleSlice> slices;
   std::vector<std::size_t> prelude_start = {0};
   std::vector<std::pair<uint64_t, uint64_t>> contexts = {{0, source.size()}};
@@ -56,32 +55,36 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
       if (depth > 0) --depth;
       prelude_start[depth] = i + 1;
     } else if (kind == SyntaxKind::LeftBrace) {
+      // Where the block ends is asked only of a rule whose prelude and
+      // selector pass, and of every block for a walk that gives contexts.
+      std::optional<std::size_t> right;
+      if (walk == RuleWalk::Declaration) right = braces.right_of(i);
       const std::size_t first = prelude_start[depth];
-      const std::size_t right = blocks[next_block++].right;
-      const bool considered = right != tokens::NO_MATCHING_BRACE &&
-                              (walk != RuleWalk::TopLevel || depth == 0) &&
-                              is_ordinary_top_level_rule_prelude(tokens, first, i) &&
-                              (walk == RuleWalk::AnyDepth || block_is_flat(tokens, i, right));
-      if (considered) {
+      if ((walk != RuleWalk::TopLevel || depth == 0) &&
+          is_ordinary_top_level_rule_prelude(tokens, first, i)) {
         std::size_t significant = first;
         while (is_white_space_or_comment(tokens[significant].kind)) ++significant;
         const std::string_view selector =
             trimmed_text(source, tokens[significant].range.start, tokens[i].range.start);
-        const std::string_view block =
-            trimmed_text(source, tokens[i].range.end, tokens[right].range.start);
-        const bool keep = !selector.empty() && (walk == RuleWalk::AnyDepth || !block.empty()) &&
-                          (!keeps || keeps(selector));
-        if (keep) {
-          slices.push_back(
-              {.selector = std::string(selector),
-               .block = block,
-               .start = tokens[significant].range.start,
-               .end = tokens[right].range.end,
-               .block_start = tokens[i].range.start,
-               .block_end = tokens[right].range.start,
-               .context_start = walk == RuleWalk::Declaration ? contexts[depth].first : 0,
-               .context_end =
-                   walk == RuleWalk::Declaration ? contexts[depth].second : source.size()});
+        if (!selector.empty() && (!keeps || keeps(selector))) {
+          if (!right) right = braces.right_of(i);
+          if (*right != tokens::NO_MATCHING_BRACE &&
+              (walk == RuleWalk::AnyDepth || block_is_flat(tokens, i, *right))) {
+            const std::string_view block =
+                trimmed_text(source, tokens[i].range.end, tokens[*right].range.start);
+            if (walk == RuleWalk::AnyDepth || !block.empty()) {
+              slices.push_back(
+                  {.selector = std::string(selector),
+                   .block = block,
+                   .start = tokens[significant].range.start,
+                   .end = tokens[*right].range.end,
+                   .block_start = tokens[i].range.start,
+                   .block_end = tokens[*right].range.start,
+                   .context_start = walk == RuleWalk::Declaration ? contexts[depth].first : 0,
+                   .context_end =
+                       walk == RuleWalk::Declaration ? contexts[depth].second : source.size()});
+            }
+          }
         }
       }
       ++depth;
@@ -90,9 +93,11 @@ std::vector<SimpleRuleSlice> collect_rule_slices(std::string_view source,
         contexts.resize(depth + 1);
       }
       prelude_start[depth] = i + 1;
-      contexts[depth] = {tokens[i].range.start, right != tokens::NO_MATCHING_BRACE
-                                                    ? tokens[right].range.end
-                                                    : tokens[i].range.end};
+      if (walk == RuleWalk::Declaration) {
+        contexts[depth] = {tokens[i].range.start, *right != tokens::NO_MATCHING_BRACE
+                                                      ? tokens[*right].range.end
+                                                      : tokens[i].range.end};
+      }
     }
   }
   return slices;

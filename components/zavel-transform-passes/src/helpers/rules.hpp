@@ -1,8 +1,9 @@
 // The ordinary rules of a token list (a selector prelude and a block) as
 // slices of the source.
 //
-// Invariant: each collector walks the tokens once, with the brace matches
-// found in one pass beforehand.
+// Invariant: each collector walks the tokens once, and reads the list's
+// worth of tokens at most once more to find where the blocks it keeps end
+// (`tokens::BraceMatcher`).
 #pragma once
 
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"

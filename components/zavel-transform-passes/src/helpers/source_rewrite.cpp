@@ -184,21 +184,18 @@ RewriteResult rewrite_lexer_tokens(std::string_view source, zavel_syntax::StyleD
       runtime::lex_cache::active_lex_tokens(source, dialect);
   const runtime::lex_cache::LexTokenList& tokens = *shared;
   tokens::NextTokenOfKinds statement_end(tokens, STATEMENT_ENDS);
-  std::size_t index = 0;  // of the token asked about
-  std::optional<std::string> compressed;
   AppliedRewrites applied;
-  RewriteResult result = replace_lexer_tokens(
-      source, tokens,
-      [&](const runtime::lex_cache::LexToken& token) -> std::optional<std::string_view> {
-        const std::size_t at = index++;
-        if (!NUMERIC_KINDS.contains(token.kind)) return std::nullopt;
-        const std::size_t end = statement_end.after(at);
-        const bool in_prelude = end < tokens.size() && tokens[end].kind == SyntaxKind::LeftBrace;
-        compressed = compressed_numeric_token(tokens, at, in_prelude);
-        if (!compressed) return std::nullopt;
-        return *compressed;
-      },
-      &applied);
+  TokenRewriter rewriter(source, &applied);
+  // Most tokens are no number: told by their kind alone, their texts unread.
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    if (!NUMERIC_KINDS.contains(tokens[at].kind)) continue;
+    const std::size_t end = statement_end.after(at);
+    const bool in_prelude = end < tokens.size() && tokens[end].kind == SyntaxKind::LeftBrace;
+    const runtime::lex_cache::LexToken token = tokens[at];
+    const std::optional<std::string> compressed = compressed_numeric_token(tokens, at, in_prelude);
+    if (compressed && *compressed != token.text) rewriter.replace(token, *compressed);
+  }
+  RewriteResult result = std::move(rewriter).finish();
   splice_rewritten_tokens(dialect, source, result.text, applied);
   return result;
 }

@@ -105,6 +105,47 @@ std::string
 apply_text_local_window_rewrites(std::string_view source,
                                  std::span<const TransformTextLocalWindowRewriteV0> rewrites);
 
+/// `source` rebuilt with some of its tokens replaced, told one at a time in
+/// order: the text kept between them is copied as it is, bytes no token
+/// covers (a byte-order mark) included. For a rewrite that finds the tokens
+/// it changes without asking about every one. Borrows `source` and
+/// `applied`, which get each change as it is made.
+class TokenRewriter {
+public:
+  TokenRewriter(std::string_view source, AppliedRewrites* applied)
+      : source_(source), applied_(applied) {
+    result_.text.reserve(source.size());
+  }
+
+  /// `token`, which starts at or after the end of the one replaced before,
+  /// written as `replacement`; counted as a change.
+  void replace(const runtime::lex_cache::LexToken& token, std::string_view replacement) {
+    result_.text.append(source_.substr(cursor_, token.range.start - cursor_));
+    if (applied_ != nullptr) {
+      applied_->push_back({.source_span_start = token.range.start,
+                           .source_span_end = token.range.end,
+                           .generated_span_start = result_.text.size(),
+                           .generated_span_end = result_.text.size() + replacement.size()});
+    }
+    result_.text += replacement;
+    cursor_ = token.range.end;
+    ++result_.count;
+  }
+
+  /// The rewritten text, the rest of the source after the last change
+  /// appended, and the number of changes.
+  RewriteResult finish() && {
+    result_.text.append(source_.substr(cursor_));
+    return std::move(result_);
+  }
+
+private:
+  std::string_view source_;
+  AppliedRewrites* applied_;
+  RewriteResult result_;
+  uint64_t cursor_ = 0;
+};
+
 /// `source` rebuilt token by token: `replace(token)` is asked for every
 /// token of `tokens` (the lex of `source`) in order and gives its new text,
 /// or none to keep it; the count is the number of tokens whose text
@@ -113,25 +154,13 @@ template <class Replace>
 RewriteResult replace_lexer_tokens(std::string_view source,
                                    const runtime::lex_cache::LexTokenList& tokens,
                                    Replace&& replace, AppliedRewrites* applied = nullptr) {
-  RewriteResult result;
-  result.text.reserve(source.size());
-  uint64_t cursor = 0;
+  TokenRewriter rewriter(source, applied);
   for (const runtime::lex_cache::LexToken token : tokens) {
     const std::optional<std::string_view> replacement = replace(token);
     if (!replacement || *replacement == token.text) continue;
-    result.text.append(source.substr(cursor, token.range.start - cursor));
-    if (applied != nullptr) {
-      applied->push_back({.source_span_start = token.range.start,
-                          .source_span_end = token.range.end,
-                          .generated_span_start = result.text.size(),
-                          .generated_span_end = result.text.size() + replacement->size()});
-    }
-    result.text += *replacement;
-    cursor = token.range.end;
-    ++result.count;
+    rewriter.replace(token, *replacement);
   }
-  result.text.append(source.substr(cursor));
-  return result;
+  return std::move(rewriter).finish();
 }
 
 /// `replace_lexer_tokens` over the cached tokens of `source` in `dialect`,

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::tokens {
@@ -83,6 +84,27 @@ std::size_t matching_right_brace_in(std::span<const BraceBlock> blocks, std::siz
                        [](const BraceBlock& block, std::size_t at) { return block.left < at; });
   if (found == blocks.end() || found->left != left) return NO_MATCHING_BRACE;
   return found->right;
+}
+
+std::size_t BraceMatcher::right_of(std::size_t left) {
+  assert(tokens_[left].kind == SyntaxKind::LeftBrace && "a brace matcher asked about no `{`");
+  if (blocks_.empty() && walked_ < tokens_.size()) {
+    const std::optional<std::size_t> right = matching_right_brace_index(tokens_, left);
+    walked_ += (right ? *right : tokens_.size()) - left;
+    if (right) return *right;
+  }
+  if (blocks_.empty()) blocks_ = brace_blocks(tokens_);
+  return matching_right_brace_in(blocks_, left);
+}
+
+std::size_t first_token_starting_from(const LexTokenList& tokens, std::size_t from,
+                                      uint64_t offset) {
+  const auto found =
+      std::lower_bound(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.end(), offset,
+                       [](const runtime::lex_cache::LexToken& token, uint64_t at) {
+                         return token.range.start < at;
+                       });
+  return static_cast<std::size_t>(found - tokens.begin());
 }
 
 std::size_t NextTokenOfKinds::after(std::size_t index) {

@@ -1,4 +1,5 @@
-// Matching of brace and parenthesis tokens in a token list.
+// Matching of brace and parenthesis tokens in a token list, and searches
+// of it by kind and by offset.
 //
 // Invariant: pure functions of the list; an index out of range is an
 // ordinary "none".
@@ -7,6 +8,7 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -61,6 +63,33 @@ std::vector<BraceBlock> brace_blocks(const LexTokenList& tokens);
 /// nothing closes it or no `{` stands at `left`. For a walker that jumps
 /// over a few blocks, without a table the size of the list.
 std::size_t matching_right_brace_in(std::span<const BraceBlock> blocks, std::size_t left);
+
+/// The `}` matching each `{` a walker asks about: found by a walk from the
+/// `{`, for a walker that asks about a few short blocks, until the walks have
+/// read as many tokens as the list holds; every brace of the list is paired
+/// then (`brace_blocks`), so that a walker asking about every block, or
+/// about blocks that run to the end of the list, stays linear. Borrows the
+/// list; reads nothing until asked.
+class BraceMatcher {
+public:
+  explicit BraceMatcher(const LexTokenList& tokens) : tokens_(tokens) {}
+
+  /// The index of the `}` matching the `{` at `left`; `NO_MATCHING_BRACE`
+  /// when none does.
+  std::size_t right_of(std::size_t left);
+
+private:
+  const LexTokenList& tokens_;
+  std::size_t walked_ = 0;          // the tokens the walks have read
+  std::vector<BraceBlock> blocks_;  // once they have read the list's worth
+};
+
+/// The index of the first token at or after `from` that starts at or after
+/// the byte `offset`, found by halving the list; the token count when none
+/// does. For a rewrite that finds the tokens it acts on by a search of the
+/// text, asked for offsets that never decrease with `from` the last answer.
+std::size_t first_token_starting_from(const LexTokenList& tokens, std::size_t from,
+                                      uint64_t offset);
 
 /// The first token after a given one whose kind is one of a fixed set (where
 /// an at-rule's prelude or a statement ends), asked for at indexes that never
