@@ -154,20 +154,11 @@ TEST(ExecutorLowering, RefusesScopeFlattenWithoutParsing) {
 
 TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummariesOverTheParserCorpus) {
   const std::vector<Plan> plan_list = plans();
-  const std::pair<std::string_view, StyleDialect> files[] = {
-      {"modern.css", StyleDialect::Css},
-      {"components.scss", StyleDialect::Scss},
-      {"layout.sass", StyleDialect::Sass},
-      {"theme.less", StyleDialect::Less},
-  };
-  for (const auto& [name, dialect] : files) {
+  for (const auto& [name, dialect] : testing::PARSER_CORPUS_FILES) {
     SCOPED_TRACE(name);
-    std::ifstream file(std::string(ZAVEL_SOURCE_DIR) +
-                           "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
-                       std::ios::binary);
-    ASSERT_TRUE(file) << "the parser's corpus file is missing";
-    const std::string sheet{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    check_both_ways(sheet, dialect, plan_list);
+    const std::optional<std::string> sheet = testing::read_parser_corpus_file(name);
+    ASSERT_TRUE(sheet) << "the parser's corpus file is missing";
+    check_both_ways(*sheet, dialect, plan_list);
   }
 }
 

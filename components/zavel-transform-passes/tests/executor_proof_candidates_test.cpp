@@ -179,20 +179,11 @@ TEST(ExecutorProofCandidates, AreTheCollectorsWholeTextCandidates) {
 }
 
 TEST(ExecutorProofCandidates, AreTheCollectorsWholeTextCandidatesOverTheCorpora) {
-  const std::pair<std::string_view, StyleDialect> parser_corpus[] = {
-      {"modern.css", StyleDialect::Css},
-      {"components.scss", StyleDialect::Scss},
-      {"layout.sass", StyleDialect::Sass},
-      {"theme.less", StyleDialect::Less},
-  };
-  for (const auto& [name, dialect] : parser_corpus) {
+  for (const auto& [name, dialect] : testing::PARSER_CORPUS_FILES) {
     SCOPED_TRACE(name);
-    std::ifstream file(std::string(ZAVEL_SOURCE_DIR) +
-                           "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
-                       std::ios::binary);
-    ASSERT_TRUE(file) << "the parser's corpus file is missing";
-    const std::string sheet{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    expect_whole_text_obligations(sheet, dialect);
+    const std::optional<std::string> sheet = testing::read_parser_corpus_file(name);
+    ASSERT_TRUE(sheet) << "the parser's corpus file is missing";
+    expect_whole_text_obligations(*sheet, dialect);
   }
   std::size_t obligations = 0;
   for (const std::string_view path : testing::MINIFY_CORPUS_FILES) {

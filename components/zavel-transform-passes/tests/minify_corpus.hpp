@@ -233,4 +233,21 @@ inline std::optional<std::string> read_minify_corpus_file(std::string_view path)
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+/// The parser's corpus, kept in the repository: one sheet per dialect.
+inline constexpr std::pair<std::string_view, zavel_syntax::StyleDialect> PARSER_CORPUS_FILES[] = {
+    {"modern.css", zavel_syntax::StyleDialect::Css},
+    {"components.scss", zavel_syntax::StyleDialect::Scss},
+    {"layout.sass", zavel_syntax::StyleDialect::Sass},
+    {"theme.less", zavel_syntax::StyleDialect::Less},
+};
+
+/// One file of the parser's corpus; none when it is missing.
+inline std::optional<std::string> read_parser_corpus_file(std::string_view name) {
+  std::ifstream file(std::string(ZAVEL_SOURCE_DIR) +
+                         "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
+                     std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 }  // namespace zavel_transform_passes::testing

@@ -316,19 +316,11 @@ TEST(StructuralScreen, NestingUnwrapIsScreenedOutOnThePublishedSheets) {
     // lowers the sheet again for nothing.
     EXPECT_TRUE(check_nesting_unwrap_screen(*sheet, StyleDialect::Css));
   }
-  const std::pair<std::string_view, StyleDialect> files[] = {
-      {"modern.css", StyleDialect::Css},
-      {"components.scss", StyleDialect::Scss},
-      {"theme.less", StyleDialect::Less},
-  };
-  for (const auto& [name, dialect] : files) {
+  for (const auto& [name, dialect] : testing::PARSER_CORPUS_FILES) {
     SCOPED_TRACE(name);
-    std::ifstream file(std::string(ZAVEL_SOURCE_DIR) +
-                           "/components/zavel-parser/tests/fixtures/corpus/" + std::string(name),
-                       std::ios::binary);
-    ASSERT_TRUE(file) << "the parser's corpus file is missing";
-    const std::string sheet{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    check_nesting_unwrap_screen(sheet, dialect);
+    const std::optional<std::string> sheet = testing::read_parser_corpus_file(name);
+    ASSERT_TRUE(sheet) << "the parser's corpus file is missing";
+    check_nesting_unwrap_screen(*sheet, dialect);
   }
 }
 
