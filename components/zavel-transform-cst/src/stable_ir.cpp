@@ -133,9 +133,13 @@ std::vector<StableIrNodeEntry> names_of_facts(facts::ParsedStyleFacts& style_fac
                 style_facts.animations.size() + style_facts.css_module_values.size() +
                 style_facts.css_module_composes.size() + style_facts.icss.size() +
                 style_facts.at_rules.size());
-  const auto push = [&names](Kind kind, std::string label, const auto& fact) {
-    names.push_back(
-        {.label = std::move(label), .start = fact.start, .end = fact.end, .kind = kind});
+  // In place, so that each label is moved once, from its fact into its name.
+  const auto push = [&names](Kind kind, std::string&& label, const auto& fact) {
+    StableIrNodeEntry& name = names.emplace_back();
+    name.label = std::move(label);
+    name.start = fact.start;
+    name.end = fact.end;
+    name.kind = kind;
   };
   for (facts::ParsedSelectorFact& fact : style_facts.selectors) {
     const Kind kind = fact.kind == facts::ParsedSelectorFactKind::Class ? Kind::ClassSelector
