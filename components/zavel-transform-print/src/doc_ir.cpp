@@ -73,6 +73,12 @@ constexpr std::array<bool, 256> MAY_END_WORD = [] {
   return table;
 }();
 
+// The offset after the byte at `at` of `text`, and after the byte it escapes
+// when it is a backslash: an escaped byte is part of the name or string it
+// stands in (`.a\{b` is the class `a{b`), never a brace, a quote or any
+// other punctuation. The printer's scans of text all step this way.
+uint64_t past_byte(std::string_view text, uint64_t at) { return at + (text[at] == '\\' ? 2 : 1); }
+
 uint64_t character_count(std::string_view text) {
   return static_cast<uint64_t>(
       std::ranges::count_if(text, [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
@@ -156,11 +162,7 @@ private:
     uint64_t end = position + 1;
     while (end < end_) {
       const char d = source_[end];
-      if (d == '\\') {
-        end += 2;
-        continue;
-      }
-      ++end;
+      end = past_byte(source_, end);
       if (d == '{') ++depth;
       if (d == '}' && --depth == 0) break;
     }
@@ -179,7 +181,7 @@ private:
     }
     if (c == '"' || c == '\'') {
       uint64_t end = position + 1;
-      while (end < end_ && source_[end] != c) end += source_[end] == '\\' ? 2 : 1;
+      while (end < end_ && source_[end] != c) end = past_byte(source_, end);
       return {std::min(end + 1, end_), Kind::Text};
     }
     if (starts_interpolation(position)) return {interpolation_end(position), Kind::Text};
@@ -193,7 +195,9 @@ private:
     }
     if (const std::optional<Kind> kind = punctuation_kind(c)) return {position + 1, *kind};
     const uint64_t limit = next_verbatim_start(position);
-    uint64_t end = position + 1;
+    // The first byte starts a word: none of the checks below ends one there,
+    // and a backslash there escapes the byte after it as anywhere else.
+    uint64_t end = position;
     while (end < limit) {
       // An interpolation inside a word (`.a-#{$b}`) stays part of it.
       if (MAY_END_WORD[static_cast<uint8_t>(source_[end])] && starts_interpolation(end)) {
@@ -206,7 +210,7 @@ private:
            starts_comment(end))) {
         break;
       }
-      ++end;
+      end = past_byte(source_, end);
     }
     return {std::min(end, end_), Kind::Text};
   }
@@ -799,17 +803,14 @@ bool is_verbatim_leaf(IrNodeKindV0 kind) {
   return kind == IrNodeKindV0::Value || kind == IrNodeKindV0::UrlValue;
 }
 
-// The offset of the first colon of `text` outside quoted strings.
+// The offset of the first colon of `text` outside quoted strings and not
+// escaped (`b\:c: d` names the property `b:c`).
 std::optional<uint64_t> first_unquoted_colon(std::string_view text) {
   char quote = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size(); i = past_byte(text, i)) {
     const char c = text[i];
     if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
+      if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == ':') {
