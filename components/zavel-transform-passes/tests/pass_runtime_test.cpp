@@ -107,6 +107,65 @@ TEST(PassRuntime, PrintedMapsStayWithinTheirTexts) {
   }
 }
 
+// A backslash escapes the byte after it: an escaped brace, comma, colon or
+// semicolon is part of the name it stands in, and both print modes must
+// leave the sheet saying what it said. Both run here, where the printer
+// reaches the real passes.
+TEST(PassRuntime, PrintsEscapedPunctuationAsPartOfItsName) {
+  namespace print = zavel_transform_print;
+  struct Case {
+    std::string_view source;
+    std::string_view pretty;
+    std::string_view minified;
+  };
+  const Case cases[] = {
+      {R"(.a\{b{c:d})", ".a\\{b {\n  c: d\n}\n", R"(.a\{b{c:d})"},
+      {R"(.a\}b{c:d})", ".a\\}b {\n  c: d\n}\n", R"(.a\}b{c:d})"},
+      {R"(#a\{b{c:d})", "#a\\{b {\n  c: d\n}\n", R"(#a\{b{c:d})"},
+      {R"(#a\}b{c:d})", "#a\\}b {\n  c: d\n}\n", R"(#a\}b{c:d})"},
+      {R"([x=a\{b]{c:d})", "[x=a\\{b] {\n  c: d\n}\n", R"([x=a\{b]{c:d})"},
+      {R"([x=a\}b]{c:d})", "[x=a\\}b] {\n  c: d\n}\n", R"([x=a\}b]{c:d})"},
+      {R"(:not(.a\{b){c:d})", ":not(.a\\{b) {\n  c: d\n}\n", R"(:not(.a\{b){c:d})"},
+      {R"(:not(.a\}b){c:d})", ":not(.a\\}b) {\n  c: d\n}\n", R"(:not(.a\}b){c:d})"},
+      // The selector ends with the escaped brace; the space before the
+      // block is only white space.
+      {R"(.a\{ {c:d})", ".a\\{ {\n  c: d\n}\n", R"(.a\{{c:d})"},
+      {R"(.a\} {c:d})", ".a\\} {\n  c: d\n}\n", R"(.a\}{c:d})"},
+      {R"(a{b\{c:d})", "a {\n  b\\{c: d\n}\n", R"(a{b\{c:d})"},
+      {R"(a{b\}c:d})", "a {\n  b\\}c: d\n}\n", R"(a{b\}c:d})"},
+      {R"(a{b\:c:d})", "a {\n  b\\:c: d\n}\n", R"(a{b\:c:d})"},
+      {R"(a{--x:a\{b})", "a {\n  --x: a\\{b\n}\n", R"(a{--x:a\{b})"},
+      {R"(a{--x:a\}b})", "a {\n  --x: a\\}b\n}\n", R"(a{--x:a\}b})"},
+      {R"(@media x\{y{a{b:c}})", "@media x\\{y {\n  a {\n    b: c\n  }\n}\n",
+       R"(@media x\{y{a{b:c}})"},
+      {R"(@media (x\}y){a{b:c}})", "@media (x\\}y) {\n  a {\n    b: c\n  }\n}\n",
+       R"(@media (x\}y){a{b:c}})"},
+      // `\7b` is `{` too, spelled in hex; the space after it ends the escape.
+      {R"(.a\7b b{c:d})", ".a\\7b b {\n  c: d\n}\n", R"(.a\7b b{c:d})"},
+      {R"(.a\,b{c:d})", ".a\\,b {\n  c: d\n}\n", R"(.a\,b{c:d})"},
+      {R"(.a\;b{c:d})", ".a\\;b {\n  c: d\n}\n", R"(.a\;b{c:d})"},
+      {R"(\{b{c:d})", "\\{b {\n  c: d\n}\n", R"(\{b{c:d})"},
+      // An escaped backslash escapes nothing more: the brace after it opens
+      // the block.
+      {R"(.a\\{b:c})", ".a\\\\ {\n  b: c\n}\n", R"(.a\\{b:c})"},
+      {R"(.a\{b{c:d}.e{f:g})", ".a\\{b {\n  c: d\n}\n\n.e {\n  f: g\n}\n", R"(.a\{b{c:d}.e{f:g})"},
+  };
+  const TransformPassRuntimeV0 runtime;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto printed = [&](print::TransformPrintModeV0 mode) {
+      return print::render_css_for_print_mode(runtime, c.source, zavel_syntax::StyleDialect::Css,
+                                              "a.css", mode, print::PRINT_LINE_WIDTH,
+                                              print::PRINT_INDENT_WIDTH);
+    };
+    const print::PrintedCssV0 pretty = printed(print::TransformPrintModeV0::Pretty);
+    EXPECT_EQ(pretty.text, c.pretty);
+    ASSERT_TRUE(pretty.pretty_format_report);
+    EXPECT_EQ(pretty.pretty_format_report->fallback_reasons, std::vector<std::string>{});
+    EXPECT_EQ(printed(print::TransformPrintModeV0::Minified).text, c.minified);
+  }
+}
+
 // A continuation answers as the whole execution over the text would, whether
 // it runs the passes on the text (the strip passes, :is/:where compression,
 // the print boundary) or needs the executor (windows of the IR, IR edits).

@@ -37,6 +37,10 @@ constexpr uint64_t MAX_BLOCK_DEPTH = 512;
 
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // The offsets [first, last) of `text` without the white space at its ends,
 // none when it is all white space. A loop over the bytes: the library's
 // search for one of a set of bytes looks each byte up in the set anew.
@@ -72,6 +76,12 @@ constexpr std::array<bool, 256> MAY_END_WORD = [] {
   }
   return table;
 }();
+
+// The offset after the byte at `at` of `text`, and after the byte it escapes
+// when it is a backslash: an escaped byte is part of the name or string it
+// stands in (`.a\{b` is the class `a{b`), never a brace, a quote or any
+// other punctuation. The printer's scans of text all step this way.
+uint64_t past_byte(std::string_view text, uint64_t at) { return at + (text[at] == '\\' ? 2 : 1); }
 
 uint64_t character_count(std::string_view text) {
   return static_cast<uint64_t>(
@@ -156,15 +166,33 @@ private:
     uint64_t end = position + 1;
     while (end < end_) {
       const char d = source_[end];
-      if (d == '\\') {
-        end += 2;
-        continue;
-      }
-      ++end;
+      end = past_byte(source_, end);
       if (d == '{') ++depth;
       if (d == '}' && --depth == 0) break;
     }
     return std::min(end, end_);
+  }
+
+  // The end of the escape at `position`, a backslash, in a word: past the
+  // byte it escapes, or past up to six hex digits. One white space byte (or a
+  // CR LF pair) after hex digits is the escape's own, not a combinator: the
+  // word takes it where more white space follows, which then stays apart
+  // from it however the printer spaces it. Elsewhere that white space prints
+  // as a space or a line break, or is dropped before punctuation, and the
+  // escape ends there all the same.
+  uint64_t escape_end(uint64_t position) const {
+    uint64_t end = position + 1;
+    while (end < end_ && end - position <= 6 && is_hex_digit(source_[end])) ++end;
+    if (end == position + 1) return past_byte(source_, position);
+    uint64_t space_end = end;
+    if (end + 1 < end_ && source_[end] == '\r' && source_[end + 1] == '\n') {
+      space_end = end + 2;
+    } else if (end < end_ && is_white_space(source_[end])) {
+      space_end = end + 1;
+    }
+    const bool is_space_after_space =
+        space_end > end && space_end < end_ && is_white_space(source_[space_end]);
+    return is_space_after_space ? space_end : end;
   }
 
   std::pair<uint64_t, Kind> next_token(uint64_t position) {
@@ -179,7 +207,7 @@ private:
     }
     if (c == '"' || c == '\'') {
       uint64_t end = position + 1;
-      while (end < end_ && source_[end] != c) end += source_[end] == '\\' ? 2 : 1;
+      while (end < end_ && source_[end] != c) end = past_byte(source_, end);
       return {std::min(end + 1, end_), Kind::Text};
     }
     if (starts_interpolation(position)) return {interpolation_end(position), Kind::Text};
@@ -193,7 +221,9 @@ private:
     }
     if (const std::optional<Kind> kind = punctuation_kind(c)) return {position + 1, *kind};
     const uint64_t limit = next_verbatim_start(position);
-    uint64_t end = position + 1;
+    // The first byte starts a word: none of the checks below ends one there,
+    // and a backslash there escapes the byte after it as anywhere else.
+    uint64_t end = position;
     while (end < limit) {
       // An interpolation inside a word (`.a-#{$b}`) stays part of it.
       if (MAY_END_WORD[static_cast<uint8_t>(source_[end])] && starts_interpolation(end)) {
@@ -206,7 +236,7 @@ private:
            starts_comment(end))) {
         break;
       }
-      ++end;
+      end = d == '\\' ? escape_end(end) : end + 1;
     }
     return {std::min(end, end_), Kind::Text};
   }
@@ -242,6 +272,10 @@ using DocKind = FormatDocKindV0;
 struct FormatDocV0 {
   FormatDocKindV0 kind = FormatDocKindV0::Text;
   bool is_anchored = false;  // a text that prints the source bytes it stands for
+  // A word that ends in the white space of its last escape (`\7b `): no
+  // trim may take that away, and no soft line after it may count it as its
+  // own space.
+  bool keeps_last_space = false;
   std::string_view text{};   // views the tokens' source or a literal
   FormatAnchorV0 anchor{};
   uint32_t first_child = 0;  // in the pool
@@ -428,6 +462,13 @@ private:
         if (suppress_space) pool.push_back(line_doc(DocKind::HardLine));
         break;
       case Kind::Text:
+        pool.push_back(token_doc(*token, is_ascii_));
+        // Of the texts only a word that took its escape's white space ends
+        // in white space, but for a string the segment cut off, whose white
+        // space is its own as well.
+        pool.back().keeps_last_space = is_white_space(token->text.back());
+        suppress_space = false;
+        break;
       case Kind::OpenBrace:
       case Kind::CloseBrace:
       case Kind::Semicolon:
@@ -557,6 +598,9 @@ struct RenderState {
   uint64_t pending_indent = 0;
   uint64_t line_width = 0;
   uint64_t indent_width = 0;
+  // The output up to here ends in white space a word kept, which no trim
+  // takes back.
+  uint64_t kept_length = 0;
 
   // Anchored texts can end in white space (a comment that runs to the end of
   // its segment); trimming that away must not leave anchors past the output.
@@ -573,7 +617,8 @@ struct RenderState {
 };
 
 void write_newline(uint64_t indent, RenderState& state) {
-  while (!state.output.empty() && (state.output.back() == ' ' || state.output.back() == '\t')) {
+  while (state.output.size() > state.kept_length &&
+         (state.output.back() == ' ' || state.output.back() == '\t')) {
     state.output.pop_back();
   }
   state.clamp_anchors();
@@ -589,7 +634,10 @@ void render_soft_line(bool break_mode, uint64_t indent, uint64_t following_width
     write_newline(indent, state);
     return;
   }
-  if (!state.output.empty() && (state.output.back() == ' ' || state.output.back() == '\n')) return;
+  if (state.output.size() > state.kept_length &&
+      (state.output.back() == ' ' || state.output.back() == '\n')) {
+    return;
+  }
   state.output.push_back(' ');
   ++state.column;
 }
@@ -618,6 +666,7 @@ uint64_t following_width(std::span<const FormatDocV0> siblings) {
   }
   const uint64_t output_start = state.output.size();
   state.output.append(doc.text);
+  if (doc.keeps_last_space) state.kept_length = state.output.size();
   state.column = base::saturating_add(state.column, *doc.flat_width);
   if (doc.is_anchored) {
     state.anchors.push_back({.source_span_start = doc.anchor.source_start,
@@ -799,17 +848,14 @@ bool is_verbatim_leaf(IrNodeKindV0 kind) {
   return kind == IrNodeKindV0::Value || kind == IrNodeKindV0::UrlValue;
 }
 
-// The offset of the first colon of `text` outside quoted strings.
+// The offset of the first colon of `text` outside quoted strings and not
+// escaped (`b\:c: d` names the property `b:c`).
 std::optional<uint64_t> first_unquoted_colon(std::string_view text) {
   char quote = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size(); i = past_byte(text, i)) {
     const char c = text[i];
     if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
+      if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == ':') {
@@ -1195,8 +1241,8 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
     rendered.anchors.reserve(segment.size());
     render_doc(document, document.root, true, 0, rendered);
     std::string& text = rendered.output;
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
+    while (text.size() > rendered.kept_length && (text.back() == ' ' || text.back() == '\t' ||
+                                                  text.back() == '\n' || text.back() == '\r')) {
       text.pop_back();
     }
     rendered.clamp_anchors();

@@ -257,6 +257,26 @@ TEST(PrettyPrint, PlacesSelectorsBeforeTheBlockItPrinted) {
   check_cases(cases);
 }
 
+// One white space byte (or CR LF) after a hex escape is the escape's own;
+// white space after it is a combinator, which the printer must keep apart
+// from it wherever it breaks the line.
+TEST(PrettyPrint, KeepsTheWhiteSpaceThatEndsAHexEscape) {
+  const Case cases[] = {
+      {R"(.a\31 b{})", ".a\\31 b {}\n"},
+      {R"(.a\31  b{})", ".a\\31  b {}\n"},
+      {".a\\31\r\n b{}", ".a\\31\r\n b {}\n"},
+      {".a\\31 \n\t.bbbb{}", ".a\\31  .bbbb {}\n"},
+      {".a\\31  .bbbb{}", ".a\\31 \n.bbbb {}\n", StyleDialect::Css, 8},
+      {R"(.a\31 ,.b{})", ".a\\31, .b {}\n"},
+      {R"(.a\31  {})", ".a\\31  {}\n"},
+  };
+  check_cases(cases);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(pretty(c.printed, c.dialect, c.line_width).text, c.printed);
+  }
+}
+
 // The lookup must carry every token of the source to the same text in the
 // printed output, not only the punctuation around it.
 TEST(PrettyPrint, LookupCarriesEveryTokenToItsPrintedText) {
