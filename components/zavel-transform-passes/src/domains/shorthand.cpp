@@ -202,13 +202,13 @@ compressed_single_component_sides(std::span<const SimpleDeclarationSlice> window
 }  // namespace
 
 std::string box_component_output(std::string_view value, std::span<const std::string> merged) {
-  const std::optional<std::string> canonical = zavel_value_lattice::canonicalize_css_value(value);
-  if (!canonical) return std::string(value);
+  // Most merged sides are spelt alike, and then nothing is canonicalised: two
+  // spellings are canonically equal only when `value` has a canonical form.
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
   for (const std::string& other : merged) {
     if (trimmed != zavel_syntax::utf8::trim_white_space(other) &&
         zavel_value_lattice::css_values_canonically_equal(value, other)) {
-      return *canonical;
+      return *zavel_value_lattice::canonicalize_css_value(value);
     }
   }
   return std::string(value);
