@@ -290,6 +290,36 @@ TEST(CascadeProof, RepeatedStalePrefixesHaveTheObligationsOfTheirOwnCandidates) 
   }
 }
 
+TEST(CascadeProof, RepeatedMergesHaveTheObligationsOfTheirOwnCandidates) {
+  // The repeats of one merge share all but their spans; the others (another
+  // value, order in the block or shorthand) have their own.
+  const std::string source =
+      "a{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}"
+      "b{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}"
+      "c{margin-top:1px;margin-right:0;margin-bottom:0;margin-left:0}"
+      "d{color:red;margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}"
+      "e{padding-top:0;padding-right:0;padding-bottom:0;padding-left:0}"
+      "f{margin-top:0;margin-right:0;margin-bottom:0;margin-left:0}"
+      "g{overflow-x:hidden;overflow-y:hidden}"
+      "h{overflow-x:hidden;overflow-y:hidden}";
+  const auto obligations = collect_cascade_proof_obligations_for_pass_input(
+      "shorthand-combining", Kind::ShorthandCombining, source, zavel_syntax::StyleDialect::Css, {},
+      nullptr);
+  const auto candidates =
+      pass_collectors::default_transform_pass_collectors().longhand_merge_candidates(
+          source, zavel_syntax::StyleDialect::Css);
+  ASSERT_EQ(candidates.size(), 8u);
+  ASSERT_EQ(obligations.size(), candidates.size());
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(obligations[c],
+              shorthand_obligation("shorthand-combining", candidates[c].start, candidates[c].end,
+                                   candidates[c].shorthand_property,
+                                   candidates[c].longhand_properties, candidates[c].longhand_inputs,
+                                   candidates[c].proof));
+  }
+}
+
 }  // namespace
 }  // namespace cascade_proof_test
 }  // namespace zavel_transform_passes::runtime::cascade_proof

@@ -202,13 +202,13 @@ compressed_single_component_sides(std::span<const SimpleDeclarationSlice> window
 }  // namespace
 
 std::string box_component_output(std::string_view value, std::span<const std::string> merged) {
-  const std::optional<std::string> canonical = zavel_value_lattice::canonicalize_css_value(value);
-  if (!canonical) return std::string(value);
+  // Most merged sides are spelt alike, and then nothing is canonicalised: two
+  // spellings are canonically equal only when `value` has a canonical form.
   const std::string_view trimmed = zavel_syntax::utf8::trim_white_space(value);
   for (const std::string& other : merged) {
     if (trimmed != zavel_syntax::utf8::trim_white_space(other) &&
         zavel_value_lattice::css_values_canonically_equal(value, other)) {
-      return *canonical;
+      return *zavel_value_lattice::canonicalize_css_value(value);
     }
   }
   return std::string(value);
@@ -1545,22 +1545,30 @@ respelt_declaration_slices(const LexTokenList& tokens,
   return slices;
 }
 
-// Whether a reader's block may give a replacement, told from its property
-// tokens without reading them into slices: every merge covers two or more
-// declarations, each of a group of its family, and every single rewrite
-// (asked for only when `shortens`) is of a shorthand with a rule. Most
-// blocks of a sheet hold one declaration, or none of a group.
-bool block_may_change(const LexTokenList& tokens,
-                      std::span<const helpers::declarations::SimpleDeclarationTokens> block,
-                      bool shortens, std::string& scratch) {
+// What a reader's block may give, told from its property tokens in one walk
+// without reading them into slices: every merge covers two or more
+// declarations, each of a group of its family, and every single rewrite is
+// of a shorthand with a rule. Most blocks of a sheet hold one declaration,
+// or none of a group.
+struct BlockChanges {
+  bool merges = false;
+  bool changes = false;  // merges or rewrites a single declaration
+};
+
+BlockChanges block_may_change(const LexTokenList& tokens,
+                              std::span<const helpers::declarations::SimpleDeclarationTokens> block,
+                              std::string& scratch) {
   std::size_t grouped = 0;
+  BlockChanges may;
   for (const helpers::declarations::SimpleDeclarationTokens& declaration : block) {
     const std::string_view property =
         helpers::declarations::declaration_property(tokens, declaration, scratch);
-    if (shorthand_group_of(property) != 0 && ++grouped == 2) return true;
-    if (shortens && single_rule_for(property)) return true;
+    if (shorthand_group_of(property) != 0 && ++grouped == 2) {
+      return {.merges = true, .changes = true};
+    }
+    if (!may.changes && single_rule_for(property)) may.changes = true;
   }
-  return false;
+  return may;
 }
 
 }  // namespace
@@ -1732,14 +1740,15 @@ ShorthandCombinationV0 combine_shorthands(std::string_view text, StyleDialect di
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto block = blocks.next()) {
     // A block that may merge may change: the candidates' blocks are among the pass's.
-    if (!block_may_change(*tokens, block->declarations, true, scratch)) continue;
+    const BlockChanges may = block_may_change(*tokens, block->declarations, scratch);
+    if (!may.changes) continue;
     const std::vector<SimpleDeclarationSlice> slices =
         respelt_declaration_slices(*tokens, block->declarations);
     std::vector<SourceReplacement> found =
         collect_shorthand_replacements_for_declarations(text, *tokens, slices, dialect);
     replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
                         std::make_move_iterator(found.end()));
-    if (reads_candidates && block_may_change(*tokens, block->declarations, false, scratch)) {
+    if (reads_candidates && may.merges) {
       append_block_merge_candidates(slices, *tokens, dialect, combination.candidates);
     }
   }
@@ -1772,7 +1781,7 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   std::string scratch;
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto found = blocks.next()) {
-    if (!block_may_change(*tokens, found->declarations, false, scratch)) continue;
+    if (!block_may_change(*tokens, found->declarations, scratch).merges) continue;
     append_block_merge_candidates(respelt_declaration_slices(*tokens, found->declarations), *tokens,
                                   dialect, candidates);
   }

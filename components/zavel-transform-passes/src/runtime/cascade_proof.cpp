@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <tuple>
@@ -410,36 +411,74 @@ struct IrSource {
 
 }  // namespace
 
+namespace {
+
+// A sheet repeats its declarations rule after rule, and the obligations of
+// their repeats differ only by span: each distinct one is proved, looked up
+// in the ledger and written once, at the index `proved` keeps for its key,
+// and copied for its repeats with their own spans.
+template <class Key, class Compare, class Prove>
+void push_obligation_once(std::map<Key, std::size_t, Compare>& proved, Key key, uint64_t start,
+                          uint64_t end, std::vector<TransformCascadeProofObligationV0>& obligations,
+                          const Prove& prove) {
+  const auto [first, is_new] = proved.try_emplace(std::move(key), obligations.size());
+  if (is_new) {
+    obligations.push_back(prove());
+    return;
+  }
+  TransformCascadeProofObligationV0 repeat = obligations[first->second];
+  repeat.source_span_start = start;
+  repeat.source_span_end = end;
+  obligations.push_back(std::move(repeat));
+}
+
+// Orders merge candidates by everything their obligation reads, which is
+// all of a candidate but its span.
+struct MergeProofOrder {
+  using Candidate = domains::shorthand::LonghandMergeProofCandidateV0;
+
+  static auto proof_fields(const Candidate& c) {
+    return std::tie(c.shorthand_property, c.longhand_properties, c.proof.shorthand_property,
+                    c.proof.accepted, c.proof.blocked_reason, c.proof.ordered_longhand_properties,
+                    c.proof.cascade_safe_witness);
+  }
+  static auto input_fields(const zavel_cascade::proofs::BoxLonghandInputV0& input) {
+    return std::tie(input.property, input.value, input.source_order, input.important);
+  }
+  bool operator()(const Candidate* l, const Candidate* r) const {
+    if (proof_fields(*l) != proof_fields(*r)) return proof_fields(*l) < proof_fields(*r);
+    return std::ranges::lexicographical_compare(l->longhand_inputs, r->longhand_inputs,
+                                                std::less<>{}, input_fields, input_fields);
+  }
+};
+
+}  // namespace
+
 std::vector<TransformCascadeProofObligationV0>
 cascade_proof_obligations_of_candidates(std::string_view pass_id,
                                         const text_local::TextLocalProofCandidatesV0& candidates) {
   std::vector<TransformCascadeProofObligationV0> obligations;
   obligations.reserve(candidates.longhand_merges.size() + candidates.stale_prefixes.size());
+  std::map<const MergeProofOrder::Candidate*, std::size_t, MergeProofOrder> merges;
   for (const auto& candidate : candidates.longhand_merges) {
-    obligations.push_back(shorthand_obligation(
-        pass_id, candidate.start, candidate.end, candidate.shorthand_property,
-        candidate.longhand_properties, candidate.longhand_inputs, candidate.proof));
+    push_obligation_once(merges, &candidate, candidate.start, candidate.end, obligations, [&] {
+      return shorthand_obligation(pass_id, candidate.start, candidate.end,
+                                  candidate.shorthand_property, candidate.longhand_properties,
+                                  candidate.longhand_inputs, candidate.proof);
+    });
   }
-  // A sheet repeats its prefixed declarations rule after rule, and their
-  // obligations differ only by span: each distinct one is proved, looked up
-  // in the ledger and written once, and copied for its repeats.
   using Declaration = std::tuple<std::string_view, std::string_view, std::string_view, bool>;
-  std::map<Declaration, std::size_t> proved;  // the index of its first obligation
+  std::map<Declaration, std::size_t> prefixes;
   for (const auto& candidate : candidates.stale_prefixes) {
-    const auto [first, is_new] =
-        proved.try_emplace({candidate.prefixed_property, candidate.unprefixed_property,
-                            candidate.value, candidate.important},
-                           obligations.size());
-    if (is_new) {
-      obligations.push_back(stale_prefix_removal_obligation(
-          pass_id, candidate.prefixed_start, candidate.prefixed_end, candidate.prefixed_property,
-          candidate.unprefixed_property, candidate.value, candidate.important));
-      continue;
-    }
-    TransformCascadeProofObligationV0 repeat = obligations[first->second];
-    repeat.source_span_start = candidate.prefixed_start;
-    repeat.source_span_end = candidate.prefixed_end;
-    obligations.push_back(std::move(repeat));
+    push_obligation_once(prefixes,
+                         Declaration{candidate.prefixed_property, candidate.unprefixed_property,
+                                     candidate.value, candidate.important},
+                         candidate.prefixed_start, candidate.prefixed_end, obligations, [&] {
+                           return stale_prefix_removal_obligation(
+                               pass_id, candidate.prefixed_start, candidate.prefixed_end,
+                               candidate.prefixed_property, candidate.unprefixed_property,
+                               candidate.value, candidate.important);
+                         });
   }
   return obligations;
 }
