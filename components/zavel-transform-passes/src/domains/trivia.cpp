@@ -38,6 +38,14 @@ constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
 
+// The tokens that end a statement, and the tokens the main walk of the
+// white-space pass stops at: these and the trivia.
+constexpr KindSet STATEMENT_ENDS{SyntaxKind::Semicolon, SyntaxKind::LeftBrace,
+                                 SyntaxKind::RightBrace};
+constexpr KindSet STOPS_STEP([](SyntaxKind kind) {
+  return TRIVIA_KINDS.contains(kind) || STATEMENT_ENDS.contains(kind);
+});
+
 // The length of the copies of kept text that need no call.
 constexpr std::size_t SHORT_COPY = 16;
 
@@ -156,10 +164,7 @@ private:
     }
   }
 
-  static bool is_terminator(SyntaxKind kind) {
-    return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-           kind == SyntaxKind::Semicolon;
-  }
+  static bool is_terminator(SyntaxKind kind) { return STATEMENT_ENDS.contains(kind); }
 
   std::optional<std::size_t> next_significant_from(std::size_t index) const {
     while (index < tokens_.size() && TRIVIA_KINDS.contains(tokens_[index].kind)) ++index;
@@ -468,6 +473,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     }
     // Every significant token stays.
     neighbours.pass_significant(kind);
+    // Inside a statement, the significant tokens up to the next trivia,
+    // semicolon or brace change nothing and tell the walk nothing new: most
+    // tokens are stepped over by their kind alone.
+    if (!STATEMENT_ENDS.contains(kind)) {
+      while (index + 1 < count && !STOPS_STEP.contains(tokens[index + 1].kind)) ++index;
+      token_before = tokens[index].kind;
+    }
     previous = index;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
