@@ -108,6 +108,14 @@ TEST(ColorCompression, RewritesTheColoursOfColourDeclarations) {
       {"a{border-color:rgb(255,0,0)red}", ""},
       {"a{border-color:rgb(255,0,0)rgb(0,0,255)}", ""},
       {"a{border-color:rgb(255,0,0) rgb(0,0,255)}", "a{border-color:red #00f}"},
+      // Colour and gradient calls are found in any case and among other
+      // calls; a longer name or a name apart from its "(" calls neither.
+      {"a{color:RGBA(255,0,0,1)}", "a{color:red}"},
+      {"a{background:url(a.png) rgb(0,0,255)}", "a{background:url(a.png) #00f}"},
+      {"a{background:var(--a) Linear-Gradient(to right,red,#00f)}",
+       "a{background:var(--a) linear-gradient(90deg,red,#00f)}"},
+      {"a{background:x-rgb(255,0,0) x-linear-gradient(to right,red,#00f)}", ""},
+      {"a{background:rgb (255,0,0)}", ""},
   };
   for (const PassCase& c : cases) check_pass(c);
 }

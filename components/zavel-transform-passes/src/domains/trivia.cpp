@@ -38,6 +38,14 @@ constexpr KindSet DROPS_SPACE_BEFORE{
     SyntaxKind::Comma,      SyntaxKind::Colon,      SyntaxKind::Semicolon,   SyntaxKind::LeftBrace,
     SyntaxKind::RightBrace, SyntaxKind::RightParen, SyntaxKind::RightBracket};
 
+// The tokens that end a statement, and the tokens the main walk of the
+// white-space pass stops at: these and the trivia.
+constexpr KindSet STATEMENT_ENDS{SyntaxKind::Semicolon, SyntaxKind::LeftBrace,
+                                 SyntaxKind::RightBrace};
+constexpr KindSet STOPS_STEP([](SyntaxKind kind) {
+  return TRIVIA_KINDS.contains(kind) || STATEMENT_ENDS.contains(kind);
+});
+
 // The length of the copies of kept text that need no call.
 constexpr std::size_t SHORT_COPY = 16;
 
@@ -156,10 +164,7 @@ private:
     }
   }
 
-  static bool is_terminator(SyntaxKind kind) {
-    return kind == SyntaxKind::LeftBrace || kind == SyntaxKind::RightBrace ||
-           kind == SyntaxKind::Semicolon;
-  }
+  static bool is_terminator(SyntaxKind kind) { return STATEMENT_ENDS.contains(kind); }
 
   std::optional<std::size_t> next_significant_from(std::size_t index) const {
     while (index < tokens_.size() && TRIVIA_KINDS.contains(tokens_[index].kind)) ++index;
@@ -247,11 +252,12 @@ bool may_join_across_comments(const LexTokenList& tokens, std::size_t last) {
   return !ENDS_CLEANLY.contains(before) && !STARTS_CLEANLY.contains(after);
 }
 
-// Whether the "!important" rules drop the run between `previous` and
-// `following`, the token at `next`.
-bool joins_important(const LexTokenList& tokens, const LexToken& previous,
-                     const LexToken& following, std::size_t next,
+// Whether the "!important" rules drop the run between the tokens at
+// `before` and `next`.
+bool joins_important(const LexTokenList& tokens, std::size_t before, std::size_t next,
                      SignificantNeighbours& neighbours) {
+  const LexToken previous = tokens[before];
+  const LexToken following = tokens[next];
   if (following.kind == SyntaxKind::Important) return true;
   if (is_bang(previous) && is_important_word(following)) return true;
   if (!is_bang(following) || next + 1 >= tokens.size()) return false;
@@ -259,31 +265,32 @@ bool joins_important(const LexTokenList& tokens, const LexToken& previous,
   return after_bang && is_important_word(tokens[*after_bang]);
 }
 
-// The replacement of one white-space run after the significant token
+// The replacement of one white-space run after the significant token at
 // `previous`, when there is one: empty, or one space.
 std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
-                                    const std::optional<LexToken>& previous, StyleDialect dialect,
+                                    std::optional<std::size_t> previous, StyleDialect dialect,
                                     SignificantNeighbours& neighbours) {
   // After punctuation that needs no separator, a colon aside, the run goes
-  // whatever follows: the case of most runs, settled without looking ahead.
-  if (!previous ||
-      (DROPS_SPACE_AFTER.contains(previous->kind) && previous->kind != SyntaxKind::Colon)) {
-    return "";
-  }
+  // whatever follows: the case of most runs, settled by the kind before
+  // alone.
+  if (!previous) return "";
+  const SyntaxKind previous_kind = tokens[*previous].kind;
+  if (DROPS_SPACE_AFTER.contains(previous_kind) && previous_kind != SyntaxKind::Colon) return "";
   const std::optional<std::size_t> next = neighbours.next_after(index);
   if (!next) return "";
-  const LexToken& before = *previous;
-  const LexToken after = tokens[*next];
-  const bool colon_after = before.kind == SyntaxKind::Colon;
-  const bool colon_before = after.kind == SyntaxKind::Colon;
-  const bool drops = drops_white_space_between(before.kind, after.kind);
+  // Told by kinds: the texts matter only to the "!important" rules.
+  const SyntaxKind before = previous_kind;
+  const SyntaxKind after = tokens[*next].kind;
+  const bool colon_after = before == SyntaxKind::Colon;
+  const bool colon_before = after == SyntaxKind::Colon;
+  const bool drops = drops_white_space_between(before, after);
   // Away from a colon the "!important" rules only matter where the
   // punctuation around would keep the run, and most runs stand beside such
   // punctuation.
   if (!colon_after && !colon_before) {
-    return drops || joins_important(tokens, before, after, *next, neighbours) ? "" : " ";
+    return drops || joins_important(tokens, *previous, *next, neighbours) ? "" : " ";
   }
-  if (joins_important(tokens, before, after, *next, neighbours)) return "";
+  if (joins_important(tokens, *previous, *next, neighbours)) return "";
   // A colon of a selector has a descendant combinator before it, and where
   // the statement's shape is unknown (the indented syntax has no braces) the
   // space around a colon is kept.
@@ -293,8 +300,8 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
       shape == StatementShape::Selector || (shape == StatementShape::AtRulePrelude && colon_before);
   if (keep) {
     const bool dropped_by_other_side =
-        colon_after ? DROPS_SPACE_BEFORE.contains(after.kind) && after.kind != SyntaxKind::Colon
-                    : DROPS_SPACE_AFTER.contains(before.kind) && before.kind != SyntaxKind::Colon;
+        colon_after ? DROPS_SPACE_BEFORE.contains(after) && after != SyntaxKind::Colon
+                    : DROPS_SPACE_AFTER.contains(before) && before != SyntaxKind::Colon;
     return dropped_by_other_side ? "" : " ";
   }
   return drops ? "" : " ";
@@ -414,9 +421,7 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
         // plain white space.
         replacement = token.text;
       } else {
-        replacement = replace_whitespace(tokens, index,
-                                         previous ? std::optional(tokens[*previous]) : std::nullopt,
-                                         dialect, neighbours);
+        replacement = replace_whitespace(tokens, index, previous, dialect, neighbours);
         // The tokens on both sides must not run together into another one,
         // and a U+FEFF that a name starts with must not become the first
         // character of the text, where it would be read as a byte-order mark.
@@ -468,6 +473,13 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     }
     // Every significant token stays.
     neighbours.pass_significant(kind);
+    // Inside a statement, the significant tokens up to the next trivia,
+    // semicolon or brace change nothing and tell the walk nothing new: most
+    // tokens are stepped over by their kind alone.
+    if (!STATEMENT_ENDS.contains(kind)) {
+      while (index + 1 < count && !STOPS_STEP.contains(tokens[index + 1].kind)) ++index;
+      token_before = tokens[index].kind;
+    }
     previous = index;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
