@@ -382,9 +382,29 @@ std::string compress_number_prefix(std::string_view literal) {
   return text;
 }
 
+bool is_short_compressed_number_prefix(std::string_view literal) {
+  // Within this many bytes no digit string leaves a double's range, so a
+  // literal with a nonzero digit has a nonzero value and keeps its "-".
+  constexpr std::size_t MAX_IN_RANGE_LENGTH = 300;
+  if (literal.empty() || literal.size() > MAX_IN_RANGE_LENGTH) return false;
+  if (literal.find_first_of("+eE") != std::string_view::npos) return false;
+  std::string_view body = literal;
+  if (body.front() == '-') {
+    body.remove_prefix(1);
+    if (body.find_first_of("123456789") == std::string_view::npos) return false;
+  }
+  const std::size_t point = body.find('.');
+  if (point == std::string_view::npos) return body == "0" || body.front() != '0';
+  const std::string_view integer = body.substr(0, point);
+  const std::string_view fraction = body.substr(point + 1);
+  return !fraction.empty() && fraction.back() != '0' && (integer.empty() || integer.front() != '0');
+}
+
 std::optional<std::string> compress_numeric_token_text(std::string_view token) {
   const auto literal_end = numeric_prefix_end(token);
   if (!literal_end) return std::nullopt;
+  // Most literals are already shortest: said without building the rewrite.
+  if (is_short_compressed_number_prefix(token.substr(0, *literal_end))) return std::nullopt;
   std::string text = compress_number_prefix(token.substr(0, *literal_end));
   const std::size_t compressed_end = text.size();
   text += token.substr(*literal_end);
