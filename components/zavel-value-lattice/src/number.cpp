@@ -387,17 +387,24 @@ bool is_short_compressed_number_prefix(std::string_view literal) {
   // literal with a nonzero digit has a nonzero value and keeps its "-".
   constexpr std::size_t MAX_IN_RANGE_LENGTH = 300;
   if (literal.empty() || literal.size() > MAX_IN_RANGE_LENGTH) return false;
-  if (literal.find_first_of("+eE") != std::string_view::npos) return false;
-  std::string_view body = literal;
-  if (body.front() == '-') {
-    body.remove_prefix(1);
-    if (body.find_first_of("123456789") == std::string_view::npos) return false;
+  const std::size_t body = literal.front() == '-' ? 1 : 0;
+  std::size_t point = std::string_view::npos;
+  bool nonzero = false;
+  // One read of the bytes: a "+" or an exponent takes the full rewrite.
+  for (std::size_t at = body; at < literal.size(); ++at) {
+    const char c = literal[at];
+    if (c == '.') {
+      point = at;
+    } else if (!is_digit(c)) {
+      return false;
+    } else if (c != '0') {
+      nonzero = true;
+    }
   }
-  const std::size_t point = body.find('.');
-  if (point == std::string_view::npos) return body == "0" || body.front() != '0';
-  const std::string_view integer = body.substr(0, point);
-  const std::string_view fraction = body.substr(point + 1);
-  return !fraction.empty() && fraction.back() != '0' && (integer.empty() || integer.front() != '0');
+  if (body == 1 && !nonzero) return false;
+  if (point == std::string_view::npos) return literal[body] != '0' || literal.size() == body + 1;
+  const bool fraction_ends_nonzero = point + 1 < literal.size() && literal.back() != '0';
+  return fraction_ends_nonzero && (point == body || literal[body] != '0');
 }
 
 std::optional<std::string> compress_numeric_token_text(std::string_view token) {
