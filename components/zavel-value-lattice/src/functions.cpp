@@ -50,14 +50,14 @@ bool is_quote(char c) { return c == '"' || c == '\''; }
 // after `from`.
 std::optional<std::size_t> next_table_call(std::string_view value, std::size_t from,
                                            const StaticFunctionTable& table) {
-  std::size_t at = from;
+  std::size_t at = next_call_start_or_quote(value, from);
   while (at < value.size()) {
     if (is_quote(value[at])) {
-      at = string_end(value, at).value_or(value.size());
+      at = next_call_start_or_quote(value, string_end(value, at).value_or(value.size()));
     } else if (static_css_function_at(value, at, table)) {
       return at;
     } else {
-      ++at;
+      at = next_call_start_or_quote(value, at + 1);
     }
   }
   return std::nullopt;
@@ -209,6 +209,21 @@ std::optional<StaticFunctionRow> StaticFunctionTable::find(std::string_view name
   return rows_[found->second];
 }
 
+std::size_t next_call_start_or_quote(std::string_view value, std::size_t from) {
+  if (from >= value.size()) return value.size();
+  // A call's name is followed by its "(", so before the next "(" (or quote)
+  // only the first byte of the name right before it can start one.
+  std::size_t stop = from;
+  while (stop < value.size() && value[stop] != '(' && !is_quote(value[stop])) ++stop;
+  if (stop == value.size() || value[stop] != '(') return stop;
+  std::size_t start = stop;
+  if (start > from && value[start - 1] == '%') return start - 1;
+  while (start > from && continues_name(value[start - 1])) --start;
+  // A name that begins before `from` starts no call at or after it.
+  if (start == from && start > 0 && continues_name(value[start - 1])) return stop;
+  return start;
+}
+
 std::optional<StaticFunctionRow> static_css_function_at(std::string_view value,
                                                         std::size_t position,
                                                         const StaticFunctionTable& table) {
@@ -234,17 +249,17 @@ substitute_static_css_function_references_in_value(std::string_view value,
   std::string output;
   std::size_t copied = 0;
   bool replaced = false;
-  std::size_t at = 0;
+  std::size_t at = next_call_start_or_quote(value, 0);
   while (at < value.size()) {
     if (is_quote(value[at])) {
       const auto after = string_end(value, at);
       if (!after) return std::nullopt;
-      at = *after;
+      at = next_call_start_or_quote(value, *after);
       continue;
     }
     auto folded = fold_innermost_call_at(value, at, table);
     if (!folded) {
-      ++at;
+      at = next_call_start_or_quote(value, at + 1);
       continue;
     }
     output.append(value.substr(copied, at - copied));

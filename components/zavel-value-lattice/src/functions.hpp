@@ -98,6 +98,12 @@ private:
   std::size_t longest_name_ = 0;
 };
 
+/// The first byte at or after `from` that is a quote or may start a call:
+/// `static_css_function_at` finds no call at any byte before it, so a scan
+/// for calls outside strings may step straight there. The value's size when
+/// neither is left.
+std::size_t next_call_start_or_quote(std::string_view value, std::size_t from);
+
 /// The first row of `table` whose name (ASCII case folded) starts a call at
 /// byte `position` of `value`: the name is followed there by "(". None when
 /// the byte before `position` is an ASCII letter, a digit, "-", "." or "_"

@@ -147,7 +147,30 @@ std::optional<std::vector<ValueSegmentV0>> split_top_level_value_arguments(std::
   return split_top_level_segments(value, base_offset, SplitMode::Comma);
 }
 
+namespace {
+
+// Whether `text` is zero, told from its bytes when it is a plain decimal
+// literal (no exponent, white space or unit) short enough that no digit
+// string underflows a double; none for any other text.
+std::optional<bool> short_plain_literal_is_zero(std::string_view text) {
+  constexpr std::size_t MAX_IN_RANGE_LENGTH = 300;
+  if (text.empty() || text.size() > MAX_IN_RANGE_LENGTH) return std::nullopt;
+  bool nonzero = false;
+  for (const char c : text) {
+    if (c >= '1' && c <= '9') {
+      nonzero = true;
+    } else if (c != '0' && c != '.' && c != '+' && c != '-') {
+      return std::nullopt;
+    }
+  }
+  if (number::numeric_prefix_end(text) != text.size()) return std::nullopt;
+  return !nonzero;
+}
+
+}  // namespace
+
 bool css_number_is_zero(std::string_view text) {
+  if (const std::optional<bool> zero = short_plain_literal_is_zero(text)) return *zero;
   const auto number = number::parse_numeric_value_with_unit(text);
   return number && number->unit.empty() && number->value == 0;
 }

@@ -382,9 +382,36 @@ std::string compress_number_prefix(std::string_view literal) {
   return text;
 }
 
+bool is_short_compressed_number_prefix(std::string_view literal) {
+  // Within this many bytes no digit string leaves a double's range, so a
+  // literal with a nonzero digit has a nonzero value and keeps its "-".
+  constexpr std::size_t MAX_IN_RANGE_LENGTH = 300;
+  if (literal.empty() || literal.size() > MAX_IN_RANGE_LENGTH) return false;
+  const std::size_t body = literal.front() == '-' ? 1 : 0;
+  std::size_t point = std::string_view::npos;
+  bool nonzero = false;
+  // One read of the bytes: a "+" or an exponent takes the full rewrite.
+  for (std::size_t at = body; at < literal.size(); ++at) {
+    const char c = literal[at];
+    if (c == '.') {
+      point = at;
+    } else if (!is_digit(c)) {
+      return false;
+    } else if (c != '0') {
+      nonzero = true;
+    }
+  }
+  if (body == 1 && !nonzero) return false;
+  if (point == std::string_view::npos) return literal[body] != '0' || literal.size() == body + 1;
+  const bool fraction_ends_nonzero = point + 1 < literal.size() && literal.back() != '0';
+  return fraction_ends_nonzero && (point == body || literal[body] != '0');
+}
+
 std::optional<std::string> compress_numeric_token_text(std::string_view token) {
   const auto literal_end = numeric_prefix_end(token);
   if (!literal_end) return std::nullopt;
+  // Most literals are already shortest: said without building the rewrite.
+  if (is_short_compressed_number_prefix(token.substr(0, *literal_end))) return std::nullopt;
   std::string text = compress_number_prefix(token.substr(0, *literal_end));
   const std::size_t compressed_end = text.size();
   text += token.substr(*literal_end);

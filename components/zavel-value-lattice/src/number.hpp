@@ -112,6 +112,12 @@ std::string compress_integer_digits(std::string_view digits);
 /// adds nothing ("+007.500E+03" is "7.5e3", "0.0e10" is "0").
 std::string compress_number_prefix(std::string_view literal);
 
+/// Whether `literal` (as `numeric_prefix_end` delimits it) is one that
+/// `compress_number_prefix` gives back unchanged, told from its bytes alone;
+/// false also for every literal too long or with an exponent, which only the
+/// full rewrite judges.
+bool is_short_compressed_number_prefix(std::string_view literal);
+
 /// `token` with its leading numeric literal shortened and the rest (the unit,
 /// in its case) kept; absent when the token starts with no literal, is
 /// already shortest, or would read as another literal once shortened (a

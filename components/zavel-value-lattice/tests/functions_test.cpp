@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zavel_value_lattice::functions {
 namespace {
@@ -117,6 +118,35 @@ TEST(StaticCssFunctionAt, FindsTheFirstRowWhoseNameStartsACall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(static_css_function_at(c.value, c.position, table), c.row);
+  }
+}
+
+// The skip that spares a scan the look-up at every byte passes no call and
+// no quote, on every text of up to six bytes over name bytes, "%", "(",
+// both quotes and a space, from every position.
+TEST(NextCallStartOrQuote, PassesNoCallAndNoQuote) {
+  const StaticFunctionRow rows[] = {
+      {"a", decline}, {"ab", decline}, {"b-a", decline}, {"%", decline}};
+  const StaticFunctionTable table(rows);
+  const std::string_view alphabet = "ab-%('\" ";
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& prefix : level) {
+      for (char c : alphabet) next.push_back(prefix + c);
+    }
+    for (const std::string& value : next) {
+      for (std::size_t from = 0; from <= value.size(); ++from) {
+        const std::size_t stop = next_call_start_or_quote(value, from);
+        ASSERT_GE(stop, from) << value;
+        ASSERT_LE(stop, value.size()) << value;
+        for (std::size_t at = from; at < stop; ++at) {
+          ASSERT_TRUE(value[at] != '\'' && value[at] != '"') << value << " from " << from;
+          ASSERT_FALSE(static_css_function_at(value, at, table)) << value << " at " << at;
+        }
+      }
+    }
+    level = std::move(next);
   }
 }
 

@@ -84,6 +84,35 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAndKeepsEverythingElse) {
   EXPECT_EQ(trim_white_space(" \u3000 "), "");
 }
 
+// The zero test reads a plain literal's bytes instead of its value; it
+// agrees with the read value on every text of up to six bytes over signs,
+// digits, a point, an exponent letter, a unit letter and a space, and on
+// long literals at the edge of the double range ("0.000…1" underflows).
+TEST(NumberPredicates, ZeroAgreesWithTheReadValue) {
+  std::vector<std::string> texts;
+  const std::string_view alphabet = "+-05.ex ";
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& prefix : level) {
+      for (char c : alphabet) next.push_back(prefix + c);
+    }
+    texts.insert(texts.end(), next.begin(), next.end());
+    level = std::move(next);
+  }
+  for (std::size_t zeros = 280; zeros <= 340; ++zeros) {
+    const std::string run(zeros, '0');
+    for (const std::string& text : {"0." + run + "1", "-." + run + "5", "." + run, "1" + run}) {
+      texts.push_back(text);
+    }
+  }
+  for (const std::string& text : texts) {
+    const auto number = number::parse_numeric_value_with_unit(text);
+    EXPECT_EQ(css_number_is_zero(text), number && number->unit.empty() && number->value == 0)
+        << text;
+  }
+}
+
 TEST(NumberPredicates, ZeroAndUnitTables) {
   for (std::string_view zero : {"0", "-0", "+0.0", ".0e5", " 0 "}) {
     EXPECT_TRUE(css_number_is_zero(zero)) << zero;

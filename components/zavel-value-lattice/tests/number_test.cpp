@@ -104,6 +104,42 @@ TEST(CompressNumericTokenText, KeepsTheUnitAndReportsOnlyChanges) {
   }
 }
 
+// The byte check that spares most literals the rewrite agrees with the
+// rewrite on every literal of up to six bytes over signs, zeros, a nonzero
+// digit, a point and both exponent letters, and on long literals at the
+// edge of the double range, where a "-0.000…1" could underflow to zero.
+TEST(CompressNumberPrefix, ByteCheckAgreesWithTheRewrite) {
+  std::vector<std::string> literals;
+  const std::string_view alphabet = "+-07.eE";
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& prefix : level) {
+      for (char c : alphabet) next.push_back(prefix + c);
+    }
+    literals.insert(literals.end(), next.begin(), next.end());
+    level = std::move(next);
+  }
+  for (std::size_t zeros = 280; zeros <= 320; ++zeros) {
+    const std::string run(zeros, '0');
+    for (const std::string& literal :
+         {"-0." + run + "1", "-." + run + "1", "-1" + run, "-1" + run + ".5", "1." + run + "5",
+          "-." + run, "1." + run, "." + run + "10"}) {
+      literals.push_back(literal);
+    }
+  }
+  for (const std::string& literal : literals) {
+    if (numeric_prefix_end(literal) != literal.size()) continue;
+    const bool unchanged = compress_number_prefix(literal) == literal;
+    const bool judged = literal.size() <= 300 && literal.find_first_of("+eE") == std::string::npos;
+    if (judged) {
+      EXPECT_EQ(is_short_compressed_number_prefix(literal), unchanged) << literal;
+    } else {
+      EXPECT_FALSE(is_short_compressed_number_prefix(literal)) << literal;
+    }
+  }
+}
+
 // The expression reader on its own; the reducers built on it have their own
 // tests.
 TEST(NumericExpressionParser, ReadsSumsAndProductsWithUnitRules) {
