@@ -637,10 +637,7 @@ private:
   TransformPassDispatchResultV0 run_text_local(const Lane& lane, std::string_view pass_id) {
     const PassWindows windows = windows_of(*lane.text_row);
     const std::string_view text = sheet_.text();
-    const bool hands_on = lane.text_candidate_operation &&
-                          (windows.from_tokens ||
-                           (windows.windows.size() == 1 && windows.windows.front().start == 0 &&
-                            windows.windows.front().end == text.size()));
+    const bool hands_on = lane.text_candidate_operation && windows.read_as_whole_text;
     if (lane.text_candidate_operation && !hands_on) collect_text_obligations(pass_id, *lane.kind);
     text_local::TransformTextLocalRunOutputV0 run =
         hands_on ? text_local::run_text_local_pass_with_candidates(
@@ -663,7 +660,9 @@ private:
 
   struct PassWindows {
     std::vector<text_local::TransformTextLocalWindowV0> windows;
-    bool from_tokens = false;  // cut at the roots the walk over the text's tokens found
+    // The whole text, or cut at the roots the walk over the text's tokens
+    // found: what a reader finds in the windows is what it finds in the text.
+    bool read_as_whole_text = false;
   };
 
   // The windows of a text-local pass: those of the current IR when it is
@@ -672,7 +671,7 @@ private:
   // the lowered IR's where the tokens cannot tell.
   PassWindows windows_of(const text_local::TransformTextLocalDispatchRowV0& row) {
     const std::string_view text = sheet_.text();
-    if (row.window_class < 2) return {{{0, text.size()}}};
+    if (row.window_class < 2) return {{{0, text.size()}}, true};
     if (sheet_.is_lowered()) return {text_local::text_local_windows(sheet_.ir(), row.window_class)};
     // A whole-source runner leaves its windows unread.
     if (!reads_windows(row)) return {};
