@@ -153,8 +153,7 @@ namespace {
 // literal (no exponent, white space or unit) short enough that no digit
 // string underflows a double; none for any other text.
 std::optional<bool> short_plain_literal_is_zero(std::string_view text) {
-  constexpr std::size_t MAX_IN_RANGE_LENGTH = 300;
-  if (text.empty() || text.size() > MAX_IN_RANGE_LENGTH) return std::nullopt;
+  if (text.empty() || text.size() > number::MAX_IN_RANGE_LITERAL_LENGTH) return std::nullopt;
   bool nonzero = false;
   for (const char c : text) {
     if (c >= '1' && c <= '9') {

@@ -383,10 +383,8 @@ std::string compress_number_prefix(std::string_view literal) {
 }
 
 bool is_short_compressed_number_prefix(std::string_view literal) {
-  // Within this many bytes no digit string leaves a double's range, so a
-  // literal with a nonzero digit has a nonzero value and keeps its "-".
-  constexpr std::size_t MAX_IN_RANGE_LENGTH = 300;
-  if (literal.empty() || literal.size() > MAX_IN_RANGE_LENGTH) return false;
+  // A short literal with a nonzero digit has a nonzero value and keeps its "-".
+  if (literal.empty() || literal.size() > MAX_IN_RANGE_LITERAL_LENGTH) return false;
   const std::size_t body = literal.front() == '-' ? 1 : 0;
   std::size_t point = std::string_view::npos;
   bool nonzero = false;

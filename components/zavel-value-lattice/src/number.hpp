@@ -112,6 +112,11 @@ std::string compress_integer_digits(std::string_view digits);
 /// adds nothing ("+007.500E+03" is "7.5e3", "0.0e10" is "0").
 std::string compress_number_prefix(std::string_view literal);
 
+/// The longest decimal literal without an exponent that can be judged from
+/// its bytes: no digit string this short leaves a double's range (1e300 and
+/// 1e-299 are within it), so one with a nonzero digit has a nonzero value.
+inline constexpr std::size_t MAX_IN_RANGE_LITERAL_LENGTH = 300;
+
 /// Whether `literal` (as `numeric_prefix_end` delimits it) is one that
 /// `compress_number_prefix` gives back unchanged, told from its bytes alone;
 /// false also for every literal too long or with an exponent, which only the
