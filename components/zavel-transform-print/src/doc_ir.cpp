@@ -1,5 +1,6 @@
 #include "zavel-transform-print/src/doc_ir.hpp"
 
+#include "base/src/hex.hpp"
 #include "base/src/saturating.hpp"
 #include "base/src/sorted.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
@@ -36,10 +37,6 @@ namespace {
 constexpr uint64_t MAX_BLOCK_DEPTH = 512;
 
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // The offsets [first, last) of `text` without the white space at its ends,
 // none when it is all white space. A loop over the bytes: the library's
@@ -182,7 +179,7 @@ private:
   // escape ends there all the same.
   uint64_t escape_end(uint64_t position) const {
     uint64_t end = position + 1;
-    while (end < end_ && end - position <= 6 && is_hex_digit(source_[end])) ++end;
+    while (end < end_ && end - position <= 6 && base::hex_digit_value(source_[end])) ++end;
     if (end == position + 1) return past_byte(source_, position);
     uint64_t space_end = end;
     if (end + 1 < end_ && source_[end] == '\r' && source_[end + 1] == '\n') {
