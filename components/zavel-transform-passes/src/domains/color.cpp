@@ -263,23 +263,6 @@ std::optional<std::string> rewrite_color_words(std::string_view value, std::stri
   return out;
 }
 
-// Whether a call of `table` may stand in `value`: a name of the table right
-// before a "(", wherever it stands. The substitution reads a value byte by
-// byte, and most colour values with a call (a "url(" or "var(") hold none of
-// the table's: those are not handed to it.
-bool may_call_table_function(std::string_view value, const StaticFunctionTable& table) {
-  for (std::size_t open = value.find('('); open != std::string_view::npos;
-       open = value.find('(', open + 1)) {
-    for (const StaticFunctionRow& row : table.rows()) {
-      if (row.name.size() <= open &&
-          lattice::functions::static_css_function_at(value, open - row.name.size(), table)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 // The value of a colour declaration with every colour in its shortest text
 // and its gradients without default arguments; none when nothing changes.
 std::optional<std::string> compress_color_declaration_value(std::string value,
@@ -291,16 +274,16 @@ std::optional<std::string> compress_color_declaration_value(std::string value,
     changed = true;
     return true;
   };
-  const StaticFunctionTable& colors = static_color_compression_function_table();
-  if (!may_call_table_function(value, colors) ||
-      !take(
-          lattice::functions::substitute_static_css_function_references_in_value(value, colors))) {
+  // Without a parenthesis there is no call for either table to fold.
+  const bool has_call = value.find('(') != std::string::npos;
+  if (!has_call || !take(lattice::functions::substitute_static_css_function_references_in_value(
+                       value, static_color_compression_function_table()))) {
     take(compress_static_color_value(value));
   }
   if (!value.empty()) take(rewrite_color_words(value, property));
-  const StaticFunctionTable& gradients = static_default_gradient_function_table();
-  if (may_call_table_function(value, gradients)) {
-    take(lattice::functions::substitute_static_css_function_references_in_value(value, gradients));
+  if (has_call) {
+    take(lattice::functions::substitute_static_css_function_references_in_value(
+        value, static_default_gradient_function_table()));
   }
   if (!changed) return std::nullopt;
   return value;
