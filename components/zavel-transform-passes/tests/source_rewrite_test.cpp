@@ -130,6 +130,30 @@ TEST(SourceRewrite, LeavesTheExactTokensOfTheResultInTheCache) {
   });
 }
 
+// A rewrite of a window of the current text leaves its list to the splice
+// of the whole text, which the next pass reads its windows out of; a lookup
+// of the result still reads the full lex. The same window held as a text of
+// its own is the current text, and its result is spliced.
+TEST(SourceRewrite, LeavesAWindowsResultToTheSpliceOfTheWholeText) {
+  using zavel_syntax::StyleDialect;
+  const std::string sheet = ".a{margin:0.50px}\n.b{c:1.0}";
+  const std::string_view window = std::string_view(sheet).substr(0, sheet.find('\n'));
+  const std::string alone(window);
+  const std::string_view result = ".a{margin:.5px}";
+  for (const bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "a window of the current text" : "a text of its own");
+    runtime::lex_cache::with_transform_lex_cache([&] {
+      runtime::lex_cache::active_lex_tokens(sheet, StyleDialect::Css);
+      const std::string_view source = inside ? window : std::string_view(alone);
+      ASSERT_EQ(rewrite_lexer_tokens(source, StyleDialect::Css).text, result);
+      EXPECT_EQ(runtime::lex_cache::cached_lex_tokens(result, StyleDialect::Css) == nullptr,
+                inside);
+      EXPECT_EQ(*runtime::lex_cache::active_lex_tokens(result, StyleDialect::Css),
+                runtime::lex_cache::materialize_lex_tokens(result, StyleDialect::Css));
+    });
+  }
+}
+
 }  // namespace
 }  // namespace source_rewrite_test
 }  // namespace zavel_transform_passes::helpers::source_rewrite

@@ -122,7 +122,12 @@ RewriteResult replace_source_ranges(std::string_view source,
 bool splice_rewritten_tokens(zavel_syntax::StyleDialect dialect, std::string_view source,
                              std::string_view output,
                              std::span<const model::TransformProvenanceMutationSpanV0> applied) {
-  if (applied.empty()) return false;
+  // A rewrite of a window of the current text is not spliced: the run
+  // splices the current text's list once, from the changes of every window,
+  // and the next pass reads its windows out of that list. A step that reads
+  // a window's rewrite again lexes it, which costs less than the splices of
+  // every changed window together.
+  if (applied.empty() || runtime::lex_cache::lies_inside_current_text(source)) return false;
   // A change that removes what stood between two runs of white space joins
   // them into one token, which no window ending at the second run gives
   // back as it was. Each change is taken to reach over the white space after

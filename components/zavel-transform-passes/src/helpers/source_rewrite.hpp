@@ -93,8 +93,11 @@ using AppliedRewrites = std::vector<model::TransformProvenanceMutationSpanV0>;
 /// replaced, in the calling thread's lex cache when it can be spliced from
 /// the cached list of `source` (`runtime::lex_cache::splice_active_lex_cache`)
 /// for less than a full lex of `output` costs: few enough changes, each
-/// re-lexed with a token on either side. Whether it stored a list; either way
-/// a later lookup of `output` gives its exact tokens.
+/// re-lexed with a token on either side. A `source` that is a window of the
+/// cache's current text (`runtime::lex_cache::lies_inside_current_text`) is
+/// left alone: the run splices the whole text's list from every window's
+/// changes. Whether it stored a list; either way a later lookup of `output`
+/// gives its exact tokens.
 bool splice_rewritten_tokens(zavel_syntax::StyleDialect dialect, std::string_view source,
                              std::string_view output,
                              std::span<const model::TransformProvenanceMutationSpanV0> applied);

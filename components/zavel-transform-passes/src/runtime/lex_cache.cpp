@@ -1178,21 +1178,31 @@ void merge_newly_proven_pieces(Cache& cache) {
   added.clear();
 }
 
+// Where `text` starts in the caller's copy of the anchor's text when it
+// lies inside that copy and is not all of it; none otherwise. Addresses as
+// numbers: the copy may be gone, and then `text` lies inside it only by
+// chance, so the answer tells where to look, not what the bytes read.
+std::optional<uint64_t> offset_inside_anchor(const Cache& cache, std::string_view text) {
+  const CacheEntry* anchor = cache.anchor;
+  if (anchor == nullptr) return std::nullopt;
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto base = reinterpret_cast<std::uintptr_t>(cache.anchor_seen_at);
+  if (at < base || at - base > anchor->size || text.size() > anchor->size - (at - base) ||
+      text.size() == anchor->size) {
+    return std::nullopt;
+  }
+  return at - base;
+}
+
 // The list of `text`, a piece of the anchor's text where the caller holds
 // that, read out of the anchor's list; null when `text` lies elsewhere,
 // reads otherwise, or may lex otherwise on its own.
 SharedLexTokens tokens_inside_anchor(Cache& cache, std::string_view text, StyleDialect dialect) {
   CacheEntry* anchor = cache.anchor;
   if (anchor == nullptr || text.empty() || anchor->dialect != dialect) return nullptr;
-  // Addresses as numbers: the anchor's copy may be gone, and then `text`
-  // lies inside it only by chance; the bytes are compared in any case.
-  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-  const auto base = reinterpret_cast<std::uintptr_t>(cache.anchor_seen_at);
-  if (at < base || at - base > anchor->size || text.size() > anchor->size - (at - base) ||
-      text.size() == anchor->size) {
-    return nullptr;
-  }
-  const uint64_t offset = at - base;
+  const std::optional<uint64_t> inside = offset_inside_anchor(cache, text);
+  if (!inside) return nullptr;
+  const uint64_t offset = *inside;
   // Line breaks carry the indentation state of the whole sheet, and a byte
   // order mark is skipped at the start of a text only.
   if (dialect == StyleDialect::Sass || text.starts_with("\xEF\xBB\xBF") ||
@@ -1304,6 +1314,11 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
   }
   if (SharedLexTokens piece = tokens_inside_anchor(*cache, text, dialect)) return piece;
   return lookup_or_lex(*cache, text, dialect).tokens;
+}
+
+bool lies_inside_current_text(std::string_view text) {
+  const Cache* cache = innermost_cache();
+  return cache != nullptr && offset_inside_anchor(*cache, text).has_value();
 }
 
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {

@@ -254,6 +254,13 @@ template <class Body> decltype(auto) with_transform_lex_cache(Body&& body) {
 /// neither a lex nor an entry of their own.
 SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 
+/// Whether `text` lies inside the caller's copy of the text whose list the
+/// innermost cache last handed out whole (the current text), without being
+/// all of it: a window of that text, or a value in one. Addresses are
+/// compared, not bytes, so the answer is a hint at what is worth keeping,
+/// never a proof of what `text` reads; false when no cache is active.
+bool lies_inside_current_text(std::string_view text);
+
 /// The list the innermost cache holds for `text`, without lexing; null when
 /// there is no cache or no entry.
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect);

@@ -285,9 +285,15 @@ std::vector<TransformTextLocalWindowV0> text_local_windows(const TransformIrV0& 
 std::vector<TransformTextLocalWindowV0>
 text_local_windows_of_roots(std::vector<TransformTextLocalWindowV0> windows, uint64_t source_size) {
   const TransformTextLocalWindowV0 whole{0, source_size};
-  std::stable_sort(windows.begin(), windows.end(), [](const auto& l, const auto& r) {
+  const auto before = [](const auto& l, const auto& r) {
     return std::pair(l.start, l.end) < std::pair(r.start, r.end);
-  });
+  };
+  // The walk over a text's tokens finds its roots in order: thousands of
+  // them for each pass that reads windows, which a merge sort would copy
+  // into a buffer and back even so.
+  if (!std::is_sorted(windows.begin(), windows.end(), before)) {
+    std::stable_sort(windows.begin(), windows.end(), before);
+  }
   for (std::size_t i = 1; i < windows.size(); ++i) {
     if (windows[i - 1].end > windows[i].start) return {whole};
   }
