@@ -36,7 +36,8 @@ ProductFacts ProductFacts::from(ParsedStyleFacts facts) {
   return ProductFacts{std::move(facts)};
 }
 
-ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResult& result) {
+ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                FactReading reading) {
   ParsedStyleFacts facts;
   facts.dialect = result.dialect;
 
@@ -56,34 +57,44 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
     selectors::collect_selector_facts(scan::SourceTokens{source, views}, census.statement_marks,
                                       seen, facts.selectors);
   }
+  const bool all = reading == FactReading::All;
   facts.variables = variables::collect_variable_facts_from_cst(source, result, census);
   facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result, census);
-  facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result, census);
+  if (all) facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result, census);
   facts.sass_module_edges = sass::collect_sass_module_edge_facts_from_cst(source, result, census);
   // Placeholder definitions are looked for only where rule headers declared
   // a placeholder.
   const bool has_placeholder = std::ranges::any_of(facts.selectors, [](const auto& selector) {
     return selector.kind == ParsedSelectorFactKind::Placeholder;
   });
-  if (has_placeholder) {
+  if (all && has_placeholder) {
     facts.sass_placeholder_definitions =
         sass::collect_sass_placeholder_definition_facts_from_cst(source, result);
   }
-  facts.extend_targets = sass::collect_extend_target_facts_from_cst(source, result, census);
+  if (all) {
+    facts.extend_targets = sass::collect_extend_target_facts_from_cst(source, result, census);
+  }
   facts.animations = animations::collect_animation_facts_from_cst(source, result, census);
   facts.css_module_values =
       css_modules::collect_css_module_value_facts_from_cst(source, result, census);
-  facts.css_module_value_import_edges =
-      css_modules::collect_css_module_value_import_edge_facts_from_cst(source, result, census);
-  facts.css_module_value_definition_edges =
-      css_modules::collect_css_module_value_definition_edge_facts_from_cst(source, result, census);
+  if (all) {
+    facts.css_module_value_import_edges =
+        css_modules::collect_css_module_value_import_edge_facts_from_cst(source, result, census);
+    facts.css_module_value_definition_edges =
+        css_modules::collect_css_module_value_definition_edge_facts_from_cst(source, result,
+                                                                             census);
+  }
   facts.css_module_composes =
       css_modules::collect_css_module_composes_facts_from_cst(source, result, census);
-  facts.css_module_composes_edges =
-      css_modules::collect_css_module_composes_edge_facts_from_cst(source, result, census);
+  if (all) {
+    facts.css_module_composes_edges =
+        css_modules::collect_css_module_composes_edge_facts_from_cst(source, result, census);
+  }
   facts.icss = icss::collect_icss_facts_from_cst(source, result, census);
-  facts.icss_import_edges = icss::collect_icss_import_edge_facts_from_cst(source, result, census);
-  facts.icss_export_edges = icss::collect_icss_export_edge_facts_from_cst(source, result, census);
+  if (all) {
+    facts.icss_import_edges = icss::collect_icss_import_edge_facts_from_cst(source, result, census);
+    facts.icss_export_edges = icss::collect_icss_export_edge_facts_from_cst(source, result, census);
+  }
   facts.at_rules.reserve(census.at_keywords.size());
   for (const uint32_t index : census.at_keywords) {
     const parse::SyntaxTokenView& view = views[index];

@@ -13,6 +13,7 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
+#include <cstdint>
 #include <string_view>
 
 namespace zavel_parser::facts {
@@ -34,8 +35,22 @@ struct ProductFacts {
 parse::ParseResult parse_style_fact_source(std::string_view source,
                                            zavel_syntax::StyleDialect dialect);
 
-/// Runs every collector over one parse of `source`, in the fixed order.
-ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResult& result);
+/// Which lists of a fact set a reading collects.
+enum class FactReading : uint8_t {
+  /// Every list.
+  All,
+  /// The lists of names (selectors, variables, Sass symbols and module
+  /// edges, animations, CSS Modules values and composes, ICSS names and
+  /// at-rules), for a caller that reads only what they name and where:
+  /// includes, extend targets, placeholder definitions and the edge lists
+  /// stay empty. The lists it collects are those of `All`.
+  Names,
+};
+
+/// Runs the collectors of `reading` over one parse of `source`, in the fixed
+/// order.
+ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResult& result,
+                                FactReading reading = FactReading::All);
 
 }  // namespace zavel_parser::facts
 

@@ -220,6 +220,13 @@ void ParseResult::release_token_views() {
   lazy->token_views_released = true;
 }
 
+std::vector<SyntaxTokenView> ParseResult::take_token_views() {
+  token_views();  // built, when they were not yet
+  std::vector<SyntaxTokenView> views = std::move(lazy->token_views);
+  release_token_views();
+  return views;
+}
+
 ParseResult parse_with_token_views(std::string_view source, zavel_syntax::StyleDialect dialect) {
   // A style sheet's tree holds every token of the lexer, unchanged and in
   // order, so the views are the tokens' kinds and ranges; reading them from

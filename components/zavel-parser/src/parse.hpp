@@ -134,6 +134,12 @@ struct ParseResult {
   /// `token_views()` must be called on none of them afterwards.
   void release_token_views();
 
+  /// The token views, moved out for a caller that keeps them past what it
+  /// reads of the tree; built first when they were not yet. As after
+  /// `release_token_views`, `token_views()` must be called on this result
+  /// and its copies no more.
+  std::vector<SyntaxTokenView> take_token_views();
+
   // The once-built views, shared by copies of the result.
   struct LazyViews;
   static std::shared_ptr<LazyViews> make_lazy_views();

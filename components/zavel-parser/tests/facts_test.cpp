@@ -1,10 +1,13 @@
 #include "zavel-parser/src/facts.hpp"
 
 #include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-parser/tests/tree_dump.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,6 +133,46 @@ TEST(FactDriver, ProductFactsKeepWhatTheIntermediateIndexReads) {
     EXPECT_TRUE(kept.icss_export_edges.empty());
     EXPECT_TRUE(kept.at_rules.empty());
     expect_counts_are_list_lengths(kept);
+  }
+}
+
+// Each list the names reading collects is the full reading's list, and it
+// collects no other: over sheets where every list has facts, recovery,
+// escaped and repeated names, and every sheet of the real-world corpus.
+TEST(FactDriver, TheNamesReadingCollectsTheListsOfNamesOfTheFullReading) {
+  constexpr std::string_view NAME_LISTS[] = {
+      "selectors",         "variables",           "sass_symbols", "sass_module_edges", "animations",
+      "css_module_values", "css_module_composes", "icss",         "at_rules"};
+  std::vector<testing::CorpusFile> sheets;
+  std::vector<std::string> sources;
+  const auto add = [&](std::string source, StyleDialect dialect) {
+    sheets.push_back({.path = "table " + std::to_string(sources.size()), .dialect = dialect});
+    sources.push_back(std::move(source));
+  };
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    add(std::string(EVERY_KIND_SCSS), dialect);
+  }
+  add(".a { color: ; } } .b { animation: k; --x: var(--y, 1) } @media (", StyleDialect::Css);
+  add(".\\31 a, #\\@b, .c\\:hover { --\\78: 1 } .\\31 a { } .\\31 a.\\31 a { }", StyleDialect::Css);
+  add("%p { a: b }\n.a\n  @extend %p\n  @include m(1)\n  $v: 1 !default\n", StyleDialect::Sass);
+  add("@import (reference) 'a.less';\n@w: 1px;\n.m(@a) { b: @a }\n.c { .m(@w); @r: @w; }",
+      StyleDialect::Less);
+  for (testing::CorpusFile& file : testing::real_world_corpus_files()) {
+    sources.push_back(testing::read_corpus_source(file));
+    sheets.push_back(std::move(file));
+  }
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE(sheets[i].path);
+    const parse::ParseResult result = parse_style_fact_source(sources[i], sheets[i].dialect);
+    const ParsedStyleFacts full = facts_from_cst(sources[i], result);
+    const ParsedStyleFacts names = facts_from_cst(sources[i], result, FactReading::Names);
+    ParsedStyleFacts expected = full;
+    for_each_fact_list(expected, [&](std::size_t, std::string_view name, auto& list) {
+      if (std::ranges::find(NAME_LISTS, name) == std::end(NAME_LISTS)) list = {};
+    });
+    expected.fact_counts = fact_list_lengths(expected);
+    ASSERT_EQ(names, expected);
   }
 }
 

@@ -483,11 +483,25 @@ private:
   uint64_t parser_error_count_ = 0;
 };
 
+// The facts the names of `source` are read from, and its parse's tokens into
+// `parsed_tokens` when given. The parse goes before the names are made.
+facts::ParsedStyleFacts
+read_name_facts(std::string_view source, zavel_syntax::StyleDialect dialect,
+                std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) {
+  zavel_parser::parse::ParseResult parse =
+      zavel_parser::facts::parse_style_fact_source(source, dialect);
+  facts::ParsedStyleFacts style_facts =
+      zavel_parser::facts::facts_from_cst(source, parse, facts::FactReading::Names);
+  if (parsed_tokens != nullptr) *parsed_tokens = parse.take_token_views();
+  return style_facts;
+}
+
 }  // namespace
 
 void collect_stable_ir_nodes(std::string_view source, zavel_syntax::StyleDialect dialect,
-                             StableIrNodeSink& sink) {
-  hand_on_stable_ir_nodes(zavel_parser::parse::collect_style_facts(source, dialect), sink);
+                             StableIrNodeSink& sink,
+                             std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) {
+  hand_on_stable_ir_nodes(read_name_facts(source, dialect, parsed_tokens), sink);
 }
 
 transform_ir::TransformIrV0

@@ -33,6 +33,10 @@ namespace json_writer {
 class JsonSink;
 }  // namespace json_writer
 
+namespace zavel_parser::parse {
+struct SyntaxTokenView;
+}  // namespace zavel_parser::parse
+
 namespace zavel_transform_cst::stable_ir {
 
 /// What a node names. The value of an enumerator is also the node's third
@@ -230,9 +234,13 @@ public:
 };
 
 /// Hands the nodes of `build_stable_transform_ir_from_source` of `source` to
-/// `sink`, in node order, without making the IR. Never fails.
-void collect_stable_ir_nodes(std::string_view source, zavel_syntax::StyleDialect dialect,
-                             StableIrNodeSink& sink);
+/// `sink`, in node order, without making the IR. With `parsed_tokens`, it
+/// also receives the tokens of the whole-sheet parse the nodes were read
+/// from, trivia included: those `parse::tokenize` gives for `source`, for a
+/// caller that would lex it next. Never fails.
+void collect_stable_ir_nodes(
+    std::string_view source, zavel_syntax::StyleDialect dialect, StableIrNodeSink& sink,
+    std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens = nullptr);
 
 /// `lower_transform_ir_from_source` of `source` labelled `label`, and the
 /// nodes of its stable IR handed to `sink` as `collect_stable_ir_nodes`

@@ -200,6 +200,41 @@ TEST(StableIr, OneParseGivesTheStableIrAndTheLoweringOfTwoCalls) {
   }
 }
 
+// The build reads only the fact lists that name something; the lowering
+// path reads every list. Both must give the same nodes, over sheets of every
+// dialect, recovery, escaped names and repeats.
+TEST(StableIr, TheNamesAloneGiveTheNodesOfTheWholeFactSet) {
+  struct Case {
+    std::string_view source;
+    StyleDialect dialect;
+  };
+  const Case cases[] = {
+      {".a, .b > #c:hover { --x: var(--x, 1); animation: k 1s } .a { } .a.a { }",
+       StyleDialect::Css},
+      {".\\31 a, #\\@b, .c\\:d { --\\78: 1 } .\\31 a { } @keyframes \\6b { to { e: f } }",
+       StyleDialect::Css},
+      {"@value v: red; @value w from './w.css';\n:import('./i.css') { i: j }\n:export { v: v }\n"
+       ".c { composes: d e from './f.css'; composes: g; }",
+       StyleDialect::Css},
+      {".a { color: ; } } .b { animation: k; } @media (", StyleDialect::Css},
+      {"@use 'm' as x;\n@forward 'n';\n$v: 1px !default;\n%p { a: b }\n@mixin m($a: 1) { w: $a }\n"
+       "@function f($b) { @return $b }\n.a { @extend %p; @include m(2); width: f($v); h: x.$y; }",
+       StyleDialect::Scss},
+      {"%p\n  a: b\n.a\n  @extend %p\n  +m(1)\n  $v: 1\n  &:hover\n    d: $v\n",
+       StyleDialect::Sass},
+      {"@import (reference) 'a.less';\n@w: 1px;\n.m(@a) { b: @a }\n.c { .m(@w); @r: @w; }",
+       StyleDialect::Less},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const StableTransformIrV0 names = build(c.source, c.dialect);
+    EXPECT_FALSE(names.nodes.empty());
+    EXPECT_EQ(names, build_stable_and_lowered_transform_ir_from_source(
+                         c.source, c.dialect, "zavel-query-transform:test", "label")
+                         .stable);
+  }
+}
+
 // Keeps what the build hands on, as it comes.
 struct RecordingSink final : StableIrNodeSink {
   std::vector<StableIrNodeTotals> begun;

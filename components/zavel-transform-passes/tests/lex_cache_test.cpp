@@ -1,8 +1,11 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-cst/src/stable_ir.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
 #include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/runtime/coordinate_map.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
@@ -548,6 +551,47 @@ TEST(LexCache, ListsReadAsTheLexersTokens) {
             << "token " << i;
       }
     }
+  }
+}
+
+// An execution parses its input for the stable nodes before the first pass
+// lexes it, and the cache takes the parse's tokens: they must read as the
+// lexer's own list (a byte-order mark before the first token, indented
+// Sass's empty tokens, recovery from bad strings and urls), and the pass then
+// reads them without a lex.
+TEST(LexCache, TheTokensOfTheStableNodesParseReadAsTheLexersAndSpareALex) {
+  namespace instrumentation = zavel_parser::instrumentation;
+  std::vector<std::pair<std::string, StyleDialect>> texts = {
+      {"", StyleDialect::Css},
+      {"\xEF\xBB\xBF.a { b: c }", StyleDialect::Css},
+      {".a { b: \"open\n} .c { d: url(e f) } .\\31 g { h: i", StyleDialect::Css},
+      {"$w: 1px;\n.a-#{$w} { b: if($w, 1, 2) }", StyleDialect::Scss},
+      {".a\n  b: c\n  &:hover\n    d: e\n", StyleDialect::Sass},
+      {"@w: 1px;\n.m(@a) { b: ~\"@{a}\" }\n.c { .m(@w); }", StyleDialect::Less},
+  };
+  for (const std::string_view path : testing::MINIFY_CORPUS_FILES) {
+    std::optional<std::string> text = testing::read_minify_corpus_file(path);
+    if (!text) GTEST_SKIP() << path << " is missing (scripts/setup installs the corpus)";
+    texts.emplace_back(std::move(*text), StyleDialect::Css);
+  }
+  // Named, not bound: the lambda below captures them.
+  for (const std::pair<std::string, StyleDialect>& sheet : texts) {
+    const std::string& text = sheet.first;
+    const StyleDialect dialect = sheet.second;
+    SCOPED_TRACE(::testing::Message()
+                 << zavel_syntax::dialect_name(dialect) << " text of " << text.size() << " bytes");
+    coordinate_map::InitialNodeRangeSink nodes;
+    std::vector<zavel_parser::parse::SyntaxTokenView> parsed_tokens;
+    zavel_transform_cst::stable_ir::collect_stable_ir_nodes(text, dialect, nodes, &parsed_tokens);
+    with_transform_lex_cache([&] {
+      adopt_parsed_lex_tokens(text, dialect, parsed_tokens);
+      instrumentation::LEX_INSTRUMENTATION.emplace();
+      const SharedLexTokens tokens = active_lex_tokens(text, dialect);
+      const uint64_t lexes = instrumentation::LEX_INSTRUMENTATION->calls;
+      instrumentation::LEX_INSTRUMENTATION.reset();
+      EXPECT_EQ(lexes, 0u);
+      EXPECT_EQ(*tokens, materialize_lex_tokens(text, dialect));
+    });
   }
 }
 

@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-cst/src/stable_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
@@ -355,8 +356,15 @@ private:
   const coordinate_map::InitialNodeRanges& input_node_ranges() {
     if (!input_node_ranges_) {
       coordinate_map::InitialNodeRangeSink ranges;
-      zavel_transform_cst::stable_ir::collect_stable_ir_nodes(source_, dialect_, ranges);
+      std::vector<zavel_parser::parse::SyntaxTokenView> parsed_tokens;
+      zavel_transform_cst::stable_ir::collect_stable_ir_nodes(source_, dialect_, ranges,
+                                                              &parsed_tokens);
       input_node_ranges_.emplace(std::move(ranges).finish());
+      // The nodes' parse lexed the input whole: a pass about to read it
+      // takes those tokens rather than lexing it again.
+      if (sheet_.text() == source_) {
+        lex_cache::adopt_parsed_lex_tokens(source_, dialect_, parsed_tokens);
+      }
     }
     return *input_node_ranges_;
   }

@@ -2,6 +2,7 @@
 
 #include "base/src/sorted.hpp"
 #include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/model.hpp"
@@ -1109,6 +1110,18 @@ struct LexTokenListBuilder {
     return one_run(place_block(std::move(lexed.storage), text, count));
   }
 
+  // The tokens a parse of `text` read, copied into the block of the one run
+  // of the list.
+  static LexTokenList parsed(std::string_view text,
+                             std::span<const zavel_parser::parse::SyntaxTokenView> views) {
+    std::shared_ptr<LexTokenList::Block> block = block_of(text, views.size());
+    std::ranges::transform(
+        views, block->tokens(), [](const zavel_parser::parse::SyntaxTokenView& view) {
+          return LexTokenList::StoredToken{.range = {view.start, view.end}, .kind = view.kind};
+        });
+    return one_run(std::move(block));
+  }
+
   static LexTokenList one_run(std::shared_ptr<const LexTokenList::Block> block) {
     LexTokenList list;
     list.size_ = block->token_count;
@@ -1319,6 +1332,16 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect) {
 bool lies_inside_current_text(std::string_view text) {
   const Cache* cache = innermost_cache();
   return cache != nullptr && offset_inside_anchor(*cache, text).has_value();
+}
+
+void adopt_parsed_lex_tokens(std::string_view text, StyleDialect dialect,
+                             std::span<const zavel_parser::parse::SyntaxTokenView> parsed_tokens) {
+  Cache* cache = innermost_cache();
+  if (cache == nullptr || find_entry(*cache, text, dialect) != nullptr) return;
+  store_entry(
+      *cache, text, dialect,
+      std::make_shared<const LexTokenList>(LexTokenListBuilder::parsed(text, parsed_tokens)),
+      std::nullopt);
 }
 
 SharedLexTokens cached_lex_tokens(std::string_view text, StyleDialect dialect) {

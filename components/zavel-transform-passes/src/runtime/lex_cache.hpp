@@ -34,6 +34,10 @@ namespace zavel_transform_passes::model {
 struct TransformProvenanceMutationSpanV0;
 }
 
+namespace zavel_parser::parse {
+struct SyntaxTokenView;
+}
+
 namespace zavel_transform_passes::runtime::lex_cache {
 
 using model::TransformProvenanceMutationSpanV0;
@@ -260,6 +264,13 @@ SharedLexTokens active_lex_tokens(std::string_view text, StyleDialect dialect);
 /// compared, not bytes, so the answer is a hint at what is worth keeping,
 /// never a proof of what `text` reads; false when no cache is active.
 bool lies_inside_current_text(std::string_view text);
+
+/// Stores in the innermost cache, unless it holds the text already, the
+/// tokens of `text` as a whole-sheet parse of it in `dialect` read them
+/// (`parsed_tokens`, its token views): the tokens the lexer gives, so that
+/// a text just parsed is not lexed again. Does nothing with no cache active.
+void adopt_parsed_lex_tokens(std::string_view text, StyleDialect dialect,
+                             std::span<const zavel_parser::parse::SyntaxTokenView> parsed_tokens);
 
 /// The list the innermost cache holds for `text`, without lexing; null when
 /// there is no cache or no entry.
