@@ -17,19 +17,29 @@ std::string_view discharge_ledger_lookup_status_name(DischargeLedgerLookupStatus
 
 DischargeLedgerIndexV0 DischargeLedgerIndexV0::load(std::string_view document,
                                                     const DischargeLedgerPinsV1& expected_pins) {
-  DischargeLedgerIndexV0 index;
   base::Result<DischargeLedgerV1> ledger = read_discharge_ledger_v1(document);
-  if (!ledger || ledger->schema_version != DISCHARGE_LEDGER_SCHEMA_VERSION ||
-      ledger->product != DISCHARGE_LEDGER_PRODUCT) {
+  if (!ledger) {
+    DischargeLedgerIndexV0 index;
     index.unavailable_ = Unavailable::Unreadable;
     return index;
   }
-  if (ledger->pins != expected_pins) {
+  return DischargeLedgerIndexV0::index(std::move(*ledger), expected_pins);
+}
+
+DischargeLedgerIndexV0 DischargeLedgerIndexV0::index(DischargeLedgerV1 ledger,
+                                                     const DischargeLedgerPinsV1& expected_pins) {
+  DischargeLedgerIndexV0 index;
+  if (ledger.schema_version != DISCHARGE_LEDGER_SCHEMA_VERSION ||
+      ledger.product != DISCHARGE_LEDGER_PRODUCT) {
+    index.unavailable_ = Unavailable::Unreadable;
+    return index;
+  }
+  if (ledger.pins != expected_pins) {
     index.unavailable_ = Unavailable::Stale;
     return index;
   }
-  index.cells_.reserve(ledger->entries.size());
-  for (DischargeLedgerEntryV1& entry : ledger->entries) {
+  index.cells_.reserve(ledger.entries.size());
+  for (DischargeLedgerEntryV1& entry : ledger.entries) {
     std::string key = entry.cell_key;
     index.cells_.insert_or_assign(std::move(key), std::move(entry));
   }

@@ -1,12 +1,12 @@
 // The discharge ledger: cascade proof obligations solved ahead of time, kept
-// as one JSON document built into the library, and the lookup that tells
-// whether the canonical input of an obligation was solved and how. An
-// obligation counts as discharged by the ledger only when its cell is matched
-// with an accepted verdict.
+// as a JSON document (the built-in one also as generated rows), and the lookup
+// that tells whether the canonical input of an obligation was solved and how.
+// An obligation counts as discharged by the ledger only when its cell is
+// matched with an accepted verdict.
 //
 // Invariants: a ledger is trusted only when its schema and product are ours
 // and its four pins equal the runtime's; otherwise every lookup answers
-// "malformed" or "stale" and reports no entry. The built-in document is parsed
+// "malformed" or "stale" and reports no entry. The built-in ledger is indexed
 // at most once per process, on the first lookup, and never changes afterwards;
 // lookups may come from any thread. A lookup never fails: a broken ledger only
 // leaves the obligation undischarged.
@@ -124,6 +124,10 @@ public:
   /// replacing an earlier one with the same cell key. O(entries).
   static DischargeLedgerIndexV0 load(std::string_view document,
                                      const DischargeLedgerPinsV1& expected_pins);
+
+  /// Checks and indexes `ledger` as `load` does the ledger it reads.
+  static DischargeLedgerIndexV0 index(DischargeLedgerV1 ledger,
+                                      const DischargeLedgerPinsV1& expected_pins);
 
   /// None when the ledger can be used.
   std::optional<Unavailable> unavailable() const { return unavailable_; }

@@ -2,6 +2,7 @@
 #include "zavel-cascade-proof/src/discharge_ledger_evidence.hpp"
 
 #include "zavel-cascade-proof/src/discharge_ledger_cells.hpp"
+#include "zavel-cascade-proof/src/discharge_ledger_rows.hpp"
 
 #include <mutex>
 #include <optional>
@@ -29,12 +30,34 @@ graph_of(graph::EvidenceNodeSeedV0 seed) {
 
 }  // namespace
 
+DischargeLedgerV1 embedded_discharge_ledger_rows_v0() {
+  const ledger_rows::LedgerRows& rows = ledger_rows::EMBEDDED_LEDGER_ROWS;
+  DischargeLedgerV1 ledger{
+      .schema_version = std::string(DISCHARGE_LEDGER_SCHEMA_VERSION),
+      .product = std::string(DISCHARGE_LEDGER_PRODUCT),
+      .pins = {.theory_signature_hash = std::string(rows.pins.theory_signature_hash),
+               .spec_digest = std::string(rows.pins.spec_digest),
+               .encoder_content_hash = std::string(rows.pins.encoder_content_hash),
+               .solver_version = std::string(rows.pins.solver_version)},
+      .entries = {}};
+  ledger.entries.reserve(rows.entries.size());
+  for (const ledger_rows::EntryRow& row : rows.entries) {
+    ledger.entries.push_back({.obligation_family = std::string(row.obligation_family),
+                              .cell_family = std::string(row.cell_family),
+                              .cell_key = std::string(row.cell_key),
+                              .verdict = row.verdict,
+                              .boundedness_kind = std::string(row.boundedness_kind),
+                              .reference_matches_solver = row.reference_matches_solver});
+  }
+  return ledger;
+}
+
 const DischargeLedgerIndexV0& embedded_discharge_ledger_v0() {
-  static std::once_flag loaded;
+  static std::once_flag indexed;
   static std::optional<DischargeLedgerIndexV0> ledger;
-  std::call_once(loaded, [] {
-    ledger =
-        DischargeLedgerIndexV0::load(EMBEDDED_DISCHARGE_LEDGER, discharge_ledger_runtime_pins_v0());
+  std::call_once(indexed, [] {
+    ledger = DischargeLedgerIndexV0::index(embedded_discharge_ledger_rows_v0(),
+                                           discharge_ledger_runtime_pins_v0());
   });
   return *ledger;
 }

@@ -2,8 +2,9 @@
 // proof record in the evidence graph as a ledger-backed obligation (its cell
 // matched and accepted) or a prose obligation (anything else).
 //
-// Invariants: the built-in document is parsed at most once per process, on
-// the first lookup, under one-time initialisation, and only read afterwards;
+// Invariants: the built-in ledger is indexed at most once per process, from
+// its generated rows, on the first lookup, under one-time initialisation, and
+// only read afterwards;
 // every function may be called from any thread and none fails: an unusable
 // ledger answers "malformed" or "stale" and leaves every seed a prose seed.
 // Every seed has guarantee kind `Floor` and carries an "obligation:" label.
@@ -20,10 +21,16 @@
 namespace zavel_cascade_proof::discharge_ledger {
 
 /// The ledger document built into the library (written at build time by the
-/// ledger generator from the cells of `discharge_ledger_cells_v0`).
+/// ledger generator from the cells of `discharge_ledger_cells_v0`). The
+/// process does not read it: only a program that names it links it.
 extern const std::string_view EMBEDDED_DISCHARGE_LEDGER;
 
-/// The built-in ledger checked against the runtime pins, loaded on first use.
+/// The built-in ledger as the rows generated beside the document give it:
+/// what `read_discharge_ledger_v1` reads from `EMBEDDED_DISCHARGE_LEDGER`.
+DischargeLedgerV1 embedded_discharge_ledger_rows_v0();
+
+/// The built-in ledger's rows checked against the runtime pins, indexed on
+/// first use.
 const DischargeLedgerIndexV0& embedded_discharge_ledger_v0();
 
 /// The built-in ledger's answer for the cell of `input`

@@ -45,6 +45,28 @@ TEST(EmbeddedDischargeLedger, MatchesTheRuntime) {
   }
 }
 
+// The process indexes the generated rows; reading the document is the
+// reference they must equal, entry by entry and in order, and the index must
+// answer each key with its entry.
+TEST(EmbeddedDischargeLedger, RowsEqualTheReadingOfTheDocument) {
+  const base::Result<DischargeLedgerV1> document =
+      read_discharge_ledger_v1(EMBEDDED_DISCHARGE_LEDGER);
+  ASSERT_TRUE(document) << document.error();
+  const DischargeLedgerV1 rows = embedded_discharge_ledger_rows_v0();
+  EXPECT_EQ(rows.schema_version, document->schema_version);
+  EXPECT_EQ(rows.product, document->product);
+  EXPECT_EQ(rows.pins, document->pins);
+  ASSERT_EQ(rows.entries.size(), document->entries.size());
+  for (std::size_t i = 0; i < rows.entries.size(); ++i) {
+    EXPECT_EQ(rows.entries[i], document->entries[i]) << i << ": " << rows.entries[i].cell_key;
+    const DischargeLedgerEntryV1* indexed =
+        embedded_discharge_ledger_v0().find(document->entries[i].cell_key);
+    ASSERT_NE(indexed, nullptr) << document->entries[i].cell_key;
+    EXPECT_EQ(*indexed, document->entries[i]);
+  }
+  EXPECT_EQ(embedded_discharge_ledger_v0().size(), document->entries.size());
+}
+
 TEST(EmbeddedDischargeLedger, RejectsTheSameDocumentUnderOtherPins) {
   for (std::size_t pin = 0; pin < 4; ++pin) {
     DischargeLedgerPinsV1 pins = discharge_ledger_runtime_pins_v0();

@@ -357,6 +357,40 @@ TEST(Shorthand, NormalisesPlaceAxisValuesPerShorthand) {
   }
 }
 
+// A property's rule is found among the names of its length by their first
+// and last bytes first: a name of that length and those bytes that is no
+// rule's, one byte longer than the longest, or empty, has none.
+TEST(Shorthand, ShortensExactlyThePropertiesWithARule) {
+  struct RuleCase {
+    std::string_view property;
+    std::string_view value;
+    std::string expected;
+  };
+  const RuleCase cases[] = {
+      {"gap", "1px 1px", "1px"},
+      {"gop", "1px 1px", "none"},
+      {"inset", "0 0 0 0", "0"},
+      {"inlet", "0 0 0 0", "none"},
+      {"margin-block", "1px 1px", "1px"},
+      {"margin-black", "1px 1px", "none"},
+      {"border-style", "solid solid solid solid", "solid"},
+      {"border-right", "medium none currentcolor", "none"},
+      {"border-bottom", "medium none currentcolor", "none"},
+      {"border-battom", "medium none currentcolor", "none"},
+      {"mask-repeat", "repeat no-repeat", "repeat-x"},
+      {"-webkit-mask-repeat", "repeat no-repeat", "repeat-x"},
+      {"scroll-padding-inline", "2px 2px", "2px"},
+      {"scroll-padding-inlines", "2px 2px", "none"},
+      {"text-emphasis-positions", "under right", "none"},
+      {"", "0 0 0 0", "none"},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.property);
+    const SimpleDeclarationSlice declaration{.property = std::string(c.property),
+                                             .value = std::string(c.value)};
+    EXPECT_EQ(text_or_none(shorten_shorthand_declaration_value(declaration)), c.expected);
+  }
+}
 // The pass over one or more blocks: the merges, the single-declaration
 // rewrites and the flex removal, and how overlapping results are applied.
 TEST(ShorthandCombining, RewritesEachBlock) {

@@ -368,6 +368,43 @@ TEST(StalePrefixRemoval, CandidatesNameBothDeclarations) {
             expected);
 }
 
+// A text is lexed for candidates only when its bytes write a name of the
+// table as a whole run of letters and hyphens; that must never skip a text
+// the tokens would find one in.
+TEST(StalePrefixRemoval, SkipsOnlyTextsWithoutACandidate) {
+  struct SkipCase {
+    std::string_view source;
+    StyleDialect dialect = StyleDialect::Css;
+  };
+  const SkipCase cases[] = {
+      {"a{-webkit-transform:x;transform:x}"},
+      {"a{transform:x;-WEBKIT-TRANSFORM:x}"},
+      {"a{tab-size:4;-Moz-Tab-Size:4}"},
+      {"a{-ms-transform:x}b{transform:x}"},
+      {"a{transform:x;-ms-transform:x}"},
+      {"a{transform:x;-ms-transform :x}"},
+      {"a{transform:x;-ms-transform/**/:x}"},
+      {"a{transform:x;\n-webkit-transform\n:x}"},
+      {"a{transform-origin:x;-webkit-transform-origin:x}"},
+      {"a{transform2:x;-webkit-transform2:x}"},
+      {"a{transform:x;-webkit-transforms:x}"},
+      {"a{transform:x;-webkit-transfor\\6d:x}"},
+      {"a{transform:x;x-webkit-transform:x}"},
+      {"a{transform:x;--webkit-transform:x}"},
+      {"a{width:1px;font-weight:1;-moz-tab-size:4;tab-size:4}"},
+      {"a{transform:x;-webkit-transform#{$i}:x}", StyleDialect::Scss},
+      {"a{transform:x;-webkit-transform@{i}:x}", StyleDialect::Less},
+      {"a{transform:x;-webkit-transform:x"},
+      {"-ms-transform"},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(collect_stale_vendor_prefix_removal_proof_candidates_with_lexer(c.source, c.dialect),
+              collect_stale_vendor_prefix_removal_proof_candidates(
+                  *runtime::lex_cache::active_lex_tokens(c.source, c.dialect)));
+  }
+}
+
 }  // namespace
 }  // namespace vendor_prefix_test
 }  // namespace zavel_transform_passes::domains::vendor_prefix

@@ -981,22 +981,48 @@ uint16_t shorthand_group_of(std::string_view property) {
   }
 }
 
-// One block as the merge families read it: its declarations, their groups,
-// and the groups of all of them together.
+// The rule of the single-declaration rewrites for one shorthand property.
+enum class SingleRule : uint8_t {
+  Box,
+  Repeat,
+  TwoEqualComponents,
+  Gap,
+  LineDefaults,
+  Place,
+  Overflow,
+  Flex,
+  FlexFlow,
+  Font,
+  BorderRadius,
+  Animation,
+  Transition,
+  ListStyle,
+  TextDecoration,
+  TextEmphasisPosition,
+};
+
+// What the pass reads of a declaration's property: the groups of the merge
+// families it may be in, and its rule as a shorthand written alone.
+struct PropertyClass {
+  uint16_t group = 0;
+  std::optional<SingleRule> rule{};
+};
+
+// One block as the merge families read it: its declarations, their classes
+// (told once for the block), and the groups of all of them together.
 struct GroupedBlock {
   Window declarations;
   const LexTokenList& tokens;
   const ShorthandBlock& resets;
   StyleDialect dialect;
-  std::vector<uint16_t> groups{};
+  std::span<const PropertyClass> classes;
   uint16_t all_groups = 0;
 
-  GroupedBlock(Window d, const LexTokenList& t, const ShorthandBlock& r, StyleDialect dialect)
-      : declarations(d), tokens(t), resets(r), dialect(dialect), groups(d.size()) {
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      groups[i] = shorthand_group_of(d[i].property);
-      all_groups |= groups[i];
-    }
+  GroupedBlock(Window d, const LexTokenList& t, const ShorthandBlock& r, StyleDialect dialect,
+               std::span<const PropertyClass> c)
+      : declarations(d), tokens(t), resets(r), dialect(dialect), classes(c) {
+    assert(classes.size() == declarations.size() && "one class per declaration");
+    for (const PropertyClass& property : classes) all_groups |= property.group;
   }
 };
 
@@ -1008,7 +1034,7 @@ struct MergeFamily {
   std::optional<SourceReplacement> (*merge)(const GroupedBlock& block, Window window);
 
   std::optional<SourceReplacement> at(const GroupedBlock& block, std::size_t i) const {
-    if ((block.groups[i] & groups) == 0) return std::nullopt;
+    if ((block.classes[i].group & groups) == 0) return std::nullopt;
     return merge(block, block.declarations.subspan(i, length));
   }
 };
@@ -1124,33 +1150,12 @@ void all_windows(const GroupedBlock& block, const MergeFamily& family, Keep keep
   }
 }
 
-// The rule of the single-declaration rewrites for one shorthand property.
-enum class SingleRule : uint8_t {
-  Box,
-  Repeat,
-  TwoEqualComponents,
-  Gap,
-  LineDefaults,
-  Place,
-  Overflow,
-  Flex,
-  FlexFlow,
-  Font,
-  BorderRadius,
-  Animation,
-  Transition,
-  ListStyle,
-  TextDecoration,
-  TextEmphasisPosition,
-};
-
 struct SingleRuleRow {
   std::string_view property;
   SingleRule rule;
 };
 
-// By length, then text: a search mostly compares lengths, and reads the
-// bytes only of names as long as the one sought.
+// By length, so that the rows of one length lie together, then text.
 constexpr bool shorter_or_before(const SingleRuleRow& l, const SingleRuleRow& r) {
   if (l.property.size() != r.property.size()) return l.property.size() < r.property.size();
   return l.property < r.property;
@@ -1215,12 +1220,63 @@ constexpr std::array<SingleRuleRow, 51> SINGLE_RULES = [] {
   return rows;
 }();
 
+constexpr std::size_t LONGEST_SINGLE_RULE = SINGLE_RULES.back().property.size();
+
+// Where the rows of each length start: the names of `n` bytes are the rows
+// [SINGLE_RULE_STARTS[n], SINGLE_RULE_STARTS[n + 1]). Most properties a
+// block sets have no rule, and most of those are told so by their length.
+constexpr std::array<uint8_t, LONGEST_SINGLE_RULE + 2> SINGLE_RULE_STARTS = [] {
+  std::array<uint8_t, LONGEST_SINGLE_RULE + 2> starts{};
+  for (std::size_t n = 0; n < starts.size(); ++n) {
+    starts[n] = static_cast<uint8_t>(std::ranges::count_if(
+        SINGLE_RULES, [&](const SingleRuleRow& row) { return row.property.size() < n; }));
+  }
+  return starts;
+}();
+
 std::optional<SingleRule> single_rule_for(std::string_view property) {
-  const SingleRuleRow key{.property = property, .rule = SingleRule::Box};
-  const auto found =
-      std::lower_bound(SINGLE_RULES.begin(), SINGLE_RULES.end(), key, shorter_or_before);
-  if (found == SINGLE_RULES.end() || found->property != property) return std::nullopt;
+  if (property.size() > LONGEST_SINGLE_RULE) return std::nullopt;
+  const auto first = SINGLE_RULES.begin() + SINGLE_RULE_STARTS[property.size()];
+  const auto last = SINGLE_RULES.begin() + SINGLE_RULE_STARTS[property.size() + 1];
+  // A length has a handful of rows, mostly told apart by their first and
+  // last bytes without comparing the rest.
+  const auto found = std::find_if(first, last, [&](const SingleRuleRow& row) {
+    return row.property.front() == property.front() && row.property.back() == property.back() &&
+           row.property == property;
+  });
+  if (found == last) return std::nullopt;
   return found->rule;
+}
+
+PropertyClass property_class(std::string_view property) {
+  return {.group = shorthand_group_of(property), .rule = single_rule_for(property)};
+}
+
+// Whether a block whose properties are of `classes` may merge: every merge
+// covers two or more declarations, each of a group of its family.
+bool may_merge(std::span<const PropertyClass> classes) {
+  std::size_t grouped = 0;
+  for (const PropertyClass& property : classes) {
+    if (property.group != 0 && ++grouped == 2) return true;
+  }
+  return false;
+}
+
+// Whether it may change: merge, or write a shorthand with a rule shorter.
+// Most blocks of a sheet hold one declaration, or none of a group.
+bool may_change(std::span<const PropertyClass> classes) {
+  return may_merge(classes) || std::ranges::any_of(classes, [](const PropertyClass& property) {
+           return property.rule.has_value();
+         });
+}
+
+std::vector<PropertyClass> classes_of(Window declarations) {
+  std::vector<PropertyClass> classes;
+  classes.reserve(declarations.size());
+  for (const SimpleDeclarationSlice& declaration : declarations) {
+    classes.push_back(property_class(declaration.property));
+  }
+  return classes;
 }
 
 // `result` unless it is what the source already says.
@@ -1366,12 +1422,30 @@ std::optional<std::string> shorten_by_rule(SingleRule rule, std::string_view pro
   return std::nullopt;
 }
 
-// The replacement that writes `declaration` shorter, in its own spelling;
-// none when there is no shorter value or the declaration text would not be
-// shorter.
+// The shorter value of `declaration`, whose property has `rule`, as
+// `shorten_shorthand_declaration_value` gives it.
+std::optional<std::string>
+shorten_declaration_value_by_rule(SingleRule rule, const SimpleDeclarationSlice& declaration) {
+  // What a var(), env() or attr() call stands for is known only at
+  // computed-value time, and the rules read its text as one component:
+  // "margin: var(--a) var(--a)" is not "margin: var(--a)" when --a holds two
+  // lengths.
+  if (zavel_value_lattice::functions::calls_substitution_function(declaration.value)) {
+    return std::nullopt;
+  }
+  if (!declaration.important) return shorten_by_rule(rule, declaration.property, declaration.value);
+  const std::optional<std::string> value = declaration_value_without_important(declaration.value);
+  if (!value) return std::nullopt;
+  return shorten_by_rule(rule, declaration.property, *value);
+}
+
+// The replacement that writes `declaration`, whose property has `rule`,
+// shorter, in its own spelling; none when there is no shorter value or the
+// declaration text would not be shorter.
 std::optional<SourceReplacement>
-single_declaration_replacement(std::string_view text, const SimpleDeclarationSlice& declaration) {
-  std::optional<std::string> value = shorten_shorthand_declaration_value(declaration);
+single_declaration_replacement(std::string_view text, const SimpleDeclarationSlice& declaration,
+                               SingleRule rule) {
+  std::optional<std::string> value = shorten_declaration_value_by_rule(rule, declaration);
   if (!value || value->ends_with('\\')) return std::nullopt;
   if (declaration.important) value->append(IMPORTANT_SUFFIX);
   std::string written =
@@ -1434,26 +1508,20 @@ bool declarations_can_be_respaced(const LexTokenList& tokens, uint64_t start, ui
 std::optional<std::string>
 shorten_shorthand_declaration_value(const SimpleDeclarationSlice& declaration) {
   const std::optional<SingleRule> rule = single_rule_for(declaration.property);
-  // What a var(), env() or attr() call stands for is known only at
-  // computed-value time, and the rules read its text as one component:
-  // "margin: var(--a) var(--a)" is not "margin: var(--a)" when --a holds two
-  // lengths.
-  if (!rule || zavel_value_lattice::functions::calls_substitution_function(declaration.value)) {
-    return std::nullopt;
-  }
-  if (!declaration.important)
-    return shorten_by_rule(*rule, declaration.property, declaration.value);
-  const std::optional<std::string> value = declaration_value_without_important(declaration.value);
-  if (!value) return std::nullopt;
-  return shorten_by_rule(*rule, declaration.property, *value);
+  if (!rule) return std::nullopt;
+  return shorten_declaration_value_by_rule(*rule, declaration);
 }
 
-std::vector<SourceReplacement>
-collect_shorthand_replacements_for_declarations(std::string_view text, const LexTokenList& tokens,
-                                                Window declarations, StyleDialect dialect) {
+namespace {
+
+// The replacements of a block whose properties are of `classes`.
+std::vector<SourceReplacement> collect_replacements(std::string_view text,
+                                                    const LexTokenList& tokens, Window declarations,
+                                                    std::span<const PropertyClass> classes,
+                                                    StyleDialect dialect) {
   if (declarations.empty()) return {};
   const ShorthandBlock resets(declarations);
-  const GroupedBlock block(declarations, tokens, resets, dialect);
+  const GroupedBlock block(declarations, tokens, resets, dialect, classes);
   BlockReplacements out(tokens, declarations, dialect);
   const auto append = [&](SourceReplacement r) { out.append(std::move(r)); };
   const auto append_unless_overlapping = [&](SourceReplacement r) {
@@ -1491,8 +1559,11 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
     }
   }
   all_windows(block, BACKGROUND_MERGE, append_unless_overlapping);
-  for (const SimpleDeclarationSlice& declaration : declarations) {
-    if (std::optional<SourceReplacement> r = single_declaration_replacement(text, declaration)) {
+  for (std::size_t d = 0; d < declarations.size(); ++d) {
+    const std::optional<SingleRule> rule = classes[d].rule;
+    if (!rule) continue;
+    if (std::optional<SourceReplacement> r =
+            single_declaration_replacement(text, declarations[d], *rule)) {
       out.append_unless_overlapping(std::move(*r));
     }
   }
@@ -1509,6 +1580,14 @@ collect_shorthand_replacements_for_declarations(std::string_view text, const Lex
   return std::move(out).take();
 }
 
+}  // namespace
+
+std::vector<SourceReplacement>
+collect_shorthand_replacements_for_declarations(std::string_view text, const LexTokenList& tokens,
+                                                Window declarations, StyleDialect dialect) {
+  return collect_replacements(text, tokens, declarations, classes_of(declarations), dialect);
+}
+
 std::vector<SourceReplacement>
 collect_shorthand_replacements_in_block(std::string_view text, const LexTokenList& tokens,
                                         std::size_t open, std::size_t close, StyleDialect dialect) {
@@ -1523,52 +1602,39 @@ namespace {
 // this one will write them (`unit::respelt_declaration_value`): "0.5em" and
 // ".5em", or "0em" and "0" in a margin, compare equal in this run and not
 // only in the next, and a merge writes them so. Only the values of a group
-// or of a shorthand with a rule are read; the others, custom properties
-// among them, stay as written.
+// or of a shorthand with a rule (as `classes` tell) are read; the others,
+// custom properties among them, stay as written.
 std::vector<SimpleDeclarationSlice>
 respelt_declaration_slices(const LexTokenList& tokens,
-                           std::span<const helpers::declarations::SimpleDeclarationTokens> block) {
+                           std::span<const helpers::declarations::SimpleDeclarationTokens> block,
+                           std::span<const PropertyClass> classes) {
   std::vector<SimpleDeclarationSlice> slices;
   slices.reserve(block.size());
-  std::string scratch;
   for (std::size_t d = 0; d < block.size(); ++d) {
     const auto index = static_cast<uint32_t>(d);
-    const std::string_view property =
-        helpers::declarations::declaration_property(tokens, block[d], scratch);
-    const bool is_read = shorthand_group_of(property) != 0 || single_rule_for(property);
-    slices.push_back(is_read ? helpers::declarations::simple_declaration_slice_with_value(
-                                   tokens, block[d], index,
-                                   unit::respelt_declaration_value(tokens, block[d], property))
-                             : helpers::declarations::simple_declaration_slice(tokens, block[d],
-                                                                               index));
+    if (classes[d].group == 0 && !classes[d].rule) {
+      slices.push_back(helpers::declarations::simple_declaration_slice(tokens, block[d], index));
+      continue;
+    }
+    SimpleDeclarationSlice slice =
+        helpers::declarations::simple_declaration_slice_with_value(tokens, block[d], index, {});
+    slice.value = unit::respelt_declaration_value(tokens, block[d], slice.property);
+    slices.push_back(std::move(slice));
   }
   return slices;
 }
 
-// What a reader's block may give, told from its property tokens in one walk
-// without reading them into slices: every merge covers two or more
-// declarations, each of a group of its family, and every single rewrite is
-// of a shorthand with a rule. Most blocks of a sheet hold one declaration,
-// or none of a group.
-struct BlockChanges {
-  bool merges = false;
-  bool changes = false;  // merges or rewrites a single declaration
-};
-
-BlockChanges block_may_change(const LexTokenList& tokens,
-                              std::span<const helpers::declarations::SimpleDeclarationTokens> block,
-                              std::string& scratch) {
-  std::size_t grouped = 0;
-  BlockChanges may;
+// The classes of a reader's block in place of those of the last one, told
+// from its property tokens without reading them into slices.
+void classify_properties(const LexTokenList& tokens,
+                         std::span<const helpers::declarations::SimpleDeclarationTokens> block,
+                         std::string& scratch, std::vector<PropertyClass>& classes) {
+  classes.clear();
+  classes.reserve(block.size());
   for (const helpers::declarations::SimpleDeclarationTokens& declaration : block) {
-    const std::string_view property =
-        helpers::declarations::declaration_property(tokens, declaration, scratch);
-    if (shorthand_group_of(property) != 0 && ++grouped == 2) {
-      return {.merges = true, .changes = true};
-    }
-    if (!may.changes && single_rule_for(property)) may.changes = true;
+    classes.push_back(
+        property_class(helpers::declarations::declaration_property(tokens, declaration, scratch)));
   }
-  return may;
 }
 
 }  // namespace
@@ -1680,11 +1746,12 @@ namespace {
 // pass reads them (`respelt_declaration_slices`), so that each merge the pass
 // makes has its candidate.
 void append_block_merge_candidates(std::span<const SimpleDeclarationSlice> slices,
+                                   std::span<const PropertyClass> classes,
                                    const LexTokenList& tokens, StyleDialect dialect,
                                    std::vector<LonghandMergeProofCandidateV0>& candidates) {
   const Window declarations(slices);
   const ShorthandBlock resets(declarations);
-  const GroupedBlock block(declarations, tokens, resets, dialect);
+  const GroupedBlock block(declarations, tokens, resets, dialect, classes);
   // The long merges as the pass finds them, not checked for duplicates.
   for (const MergeFamily* family :
        {&ANIMATION_MERGE, &FONT_MERGE, &LOGICAL_LONGHAND_MERGE, &BORDER_IMAGE_MERGE}) {
@@ -1715,7 +1782,7 @@ void append_block_merge_candidates(std::span<const SimpleDeclarationSlice> slice
                                                   &BACKGROUND_POSITION_MERGE}}) {
     const std::size_t length = (*families.begin())->length;
     for (std::size_t i = 0; i + length <= declarations.size(); ++i) {
-      if (block.groups[i] == 0) continue;
+      if (block.classes[i].group == 0) continue;
       for (const MergeFamily* family : families) {
         if (const std::optional<SourceReplacement> r = family->at(block, i)) {
           push_longhand_merge_candidate_for_replacement(declarations.subspan(i, length), *r,
@@ -1737,19 +1804,20 @@ ShorthandCombinationV0 combine_shorthands(std::string_view text, StyleDialect di
   ShorthandCombinationV0 combination;
   std::vector<SourceReplacement> replacements;
   std::string scratch;
+  std::vector<PropertyClass> classes;
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto block = blocks.next()) {
+    classify_properties(*tokens, block->declarations, scratch, classes);
     // A block that may merge may change: the candidates' blocks are among the pass's.
-    const BlockChanges may = block_may_change(*tokens, block->declarations, scratch);
-    if (!may.changes) continue;
+    if (!may_change(classes)) continue;
     const std::vector<SimpleDeclarationSlice> slices =
-        respelt_declaration_slices(*tokens, block->declarations);
+        respelt_declaration_slices(*tokens, block->declarations, classes);
     std::vector<SourceReplacement> found =
-        collect_shorthand_replacements_for_declarations(text, *tokens, slices, dialect);
+        collect_replacements(text, *tokens, slices, classes, dialect);
     replacements.insert(replacements.end(), std::make_move_iterator(found.begin()),
                         std::make_move_iterator(found.end()));
-    if (reads_candidates && may.merges) {
-      append_block_merge_candidates(slices, *tokens, dialect, combination.candidates);
+    if (reads_candidates && may_merge(classes)) {
+      append_block_merge_candidates(slices, classes, *tokens, dialect, combination.candidates);
     }
   }
   if (replacements.empty()) {
@@ -1779,11 +1847,13 @@ collect_longhand_merge_proof_candidates_with_lexer(std::string_view text, StyleD
   std::vector<LonghandMergeProofCandidateV0> candidates;
   // Every candidate is a merge.
   std::string scratch;
+  std::vector<PropertyClass> classes;
   helpers::declarations::SimpleDeclarationBlockReader blocks(*tokens);
   while (const auto found = blocks.next()) {
-    if (!block_may_change(*tokens, found->declarations, scratch).merges) continue;
-    append_block_merge_candidates(respelt_declaration_slices(*tokens, found->declarations), *tokens,
-                                  dialect, candidates);
+    classify_properties(*tokens, found->declarations, scratch, classes);
+    if (!may_merge(classes)) continue;
+    append_block_merge_candidates(respelt_declaration_slices(*tokens, found->declarations, classes),
+                                  classes, *tokens, dialect, candidates);
   }
   return candidates;
 }

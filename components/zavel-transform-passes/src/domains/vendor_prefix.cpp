@@ -797,59 +797,60 @@ constexpr std::size_t SHORTEST_STALE_PREFIXED = 11;  // "-ms-hyphens"
 constexpr std::size_t LONGEST_STALE_PREFIXED = 28;   // "-webkit-box-decoration-break"
 
 // Whether one of the table's prefixed names is written somewhere in `text`,
-// in any case. The property token of every candidate is such a name,
-// lower-cased or not, so a text without one has no candidate: most root
-// rules of a sheet are told so by a byte search, without lexing them.
+// in any case, as a whole run of letters and hyphens. The property token of
+// every candidate is such a name, lower-cased or not, and the byte after a
+// name token cannot go on with it, so a text without one has no candidate:
+// most root rules of a sheet are told so by a byte search, without lexing
+// them.
 bool writes_a_stale_prefixed_name(std::string_view text) {
+  using zavel_syntax::keyword::fold_ascii;
   for (std::size_t at = text.find('-'); at != std::string_view::npos;
        at = text.find('-', at + 1)) {
-    const std::string_view rest = text.substr(at);
-    if (rest.size() < SHORTEST_STALE_PREFIXED) return false;
+    if (text.size() - at < SHORTEST_STALE_PREFIXED) return false;
     // Most hyphens join the words of a name: one byte tells them apart.
-    const char vendor = zavel_syntax::keyword::fold_ascii(rest[1]);
+    const char vendor = fold_ascii(text[at + 1]);
     if (vendor != 'w' && vendor != 'm') continue;
-    const CssKeywordText written(rest.substr(0, std::min(rest.size(), LONGEST_STALE_PREFIXED)));
-    if (!written.strip_prefix("-webkit-") && !written.strip_prefix("-moz-") &&
-        !written.strip_prefix("-ms-")) {
-      continue;
+    // One byte more than the longest name holds a run too long for any.
+    std::array<char, LONGEST_STALE_PREFIXED + 1> run{};
+    std::size_t length = 0;
+    for (; length < run.size() && at + length < text.size(); ++length) {
+      const char byte = text[at + length];
+      if (!zavel_syntax::keyword::is_ascii_letter(byte) && byte != '-') break;
+      run[length] = fold_ascii(byte);
     }
-    const AsciiLowerCased lowered(written.text());
-    for (const auto& [prefixed, unprefixed] : STALE_PREFIXED) {
-      if (lowered.view().starts_with(prefixed)) return true;
-    }
+    if (stale_vendor_prefix_unprefixed_property(std::string_view(run.data(), length))) return true;
   }
   return false;
 }
 
-// The candidates of one block. Only its prefixed declarations of the table
-// and those that name their unprefixed properties can be in one, so only
-// those are read into slices, in block order. A declaration is told to be
-// a peer by halving the sorted list of the unprefixed properties, so a
-// block of many prefixed declarations stays n log n.
+// The candidates of one block, given the unprefixed property of each of its
+// declarations that has one (views into the table). Only its prefixed
+// declarations of the table and those that name their unprefixed properties
+// can be in one, so only those are read into slices, in block order. A
+// declaration is told to be a peer by halving the sorted list of the
+// unprefixed properties, so a block of many prefixed declarations stays
+// n log n.
 void append_block_candidates(const LexTokenList& tokens,
                              std::span<const SimpleDeclarationTokens> block,
+                             std::span<const std::optional<std::string_view>> unprefixed_of,
                              std::vector<StaleVendorPrefixRemovalProofCandidateV0>& candidates) {
   std::string scratch;
-  const auto property_of = [&](const SimpleDeclarationTokens& declaration) {
-    return helpers::declarations::declaration_property(tokens, declaration, scratch);
-  };
-  std::vector<std::string_view> peer_properties;  // views into the table
-  for (const SimpleDeclarationTokens& declaration : block) {
-    if (const auto unprefixed = stale_vendor_prefix_unprefixed_property(property_of(declaration))) {
-      peer_properties.push_back(*unprefixed);
-    }
+  std::vector<std::string_view> peer_properties;
+  for (const std::optional<std::string_view>& unprefixed : unprefixed_of) {
+    if (unprefixed) peer_properties.push_back(*unprefixed);
   }
   std::ranges::sort(peer_properties);
   std::vector<SimpleDeclarationSlice> declarations;
+  std::vector<std::optional<std::string_view>> declarations_unprefixed;
   // Each value as the passes after this one will write it, a prefixed one
   // by the rules of its unprefixed peer: "-moz-column-gap:0.25rem" and
   // "column-gap:.25rem", or "0px" and "0", are one value in this run, not
   // only in the next.
   std::vector<std::string> values;
   for (std::size_t d = 0; d < block.size(); ++d) {
-    const std::string_view property = property_of(block[d]);
-    const std::optional<std::string_view> unprefixed =
-        stale_vendor_prefix_unprefixed_property(property);
+    const std::string_view property =
+        helpers::declarations::declaration_property(tokens, block[d], scratch);
+    const std::optional<std::string_view> unprefixed = unprefixed_of[d];
     if (!unprefixed && !std::ranges::binary_search(peer_properties, property)) {
       continue;
     }
@@ -857,6 +858,7 @@ void append_block_candidates(const LexTokenList& tokens,
         unit::respelt_declaration_value(tokens, block[d], unprefixed.value_or(property)));
     declarations.push_back(
         helpers::declarations::simple_declaration_slice(tokens, block[d], static_cast<uint32_t>(d)));
+    declarations_unprefixed.push_back(unprefixed);
   }
   const auto key = [&](std::size_t d) {
     return std::tuple(std::string_view(declarations[d].property), std::string_view(values[d]),
@@ -868,8 +870,7 @@ void append_block_candidates(const LexTokenList& tokens,
             [&](std::size_t l, std::size_t r) { return key(l) < key(r); });
   for (std::size_t d = 0; d < declarations.size(); ++d) {
     const SimpleDeclarationSlice& declaration = declarations[d];
-    const std::optional<std::string_view> unprefixed =
-        stale_vendor_prefix_unprefixed_property(declaration.property);
+    const std::optional<std::string_view> unprefixed = declarations_unprefixed[d];
     if (!unprefixed) continue;
     // The first peer in block order is the one of least index among equals.
     const auto wanted =
@@ -1027,18 +1028,21 @@ std::vector<StaleVendorPrefixRemovalProofCandidateV0>
 collect_stale_vendor_prefix_removal_proof_candidates(const LexTokenList& tokens) {
   std::vector<StaleVendorPrefixRemovalProofCandidateV0> candidates;
   // Few blocks hold a stale prefixed property: their names are told apart
-  // on the tokens, and only the blocks that do are read into slices.
+  // on the tokens, once, and only the blocks that do are read into slices.
   std::string scratch;
+  std::vector<std::optional<std::string_view>> unprefixed_of;
   helpers::declarations::SimpleDeclarationBlockReader blocks(tokens);
   while (const auto block = blocks.next()) {
-    const bool any_prefixed =
-        std::ranges::any_of(block->declarations, [&](const auto& declaration) {
-          return stale_vendor_prefix_unprefixed_property(
-                     helpers::declarations::declaration_property(tokens, declaration, scratch))
-              .has_value();
-        });
-    if (!any_prefixed) continue;
-    append_block_candidates(tokens, block->declarations, candidates);
+    unprefixed_of.clear();
+    for (const SimpleDeclarationTokens& declaration : block->declarations) {
+      unprefixed_of.push_back(stale_vendor_prefix_unprefixed_property(
+          helpers::declarations::declaration_property(tokens, declaration, scratch)));
+    }
+    if (std::ranges::none_of(unprefixed_of,
+                             [](const auto& unprefixed) { return unprefixed.has_value(); })) {
+      continue;
+    }
+    append_block_candidates(tokens, block->declarations, unprefixed_of, candidates);
   }
   return candidates;
 }

@@ -1,10 +1,12 @@
-// usage: gen-discharge-ledger <output>
-// Writes to <output> the C++ source that embeds the discharge ledger document
-// (EMBEDDED_DISCHARGE_LEDGER in
+// usage: gen-discharge-ledger <output> rows|document
+// Writes to <output> the C++ source of the built-in discharge ledger: as rows
+// of constant data the process indexes (EMBEDDED_LEDGER_ROWS in
+// components/zavel-cascade-proof/src/discharge_ledger_rows.hpp), or as the
+// JSON document the tests read them against (EMBEDDED_DISCHARGE_LEDGER in
 // components/zavel-cascade-proof/src/discharge_ledger_evidence.hpp). The cells
 // come from the component's own enumeration, built through its obligation
 // builders, and every key is the BLAKE3 digest of the script a builder
-// writes, so the document cannot drift from the runtime. The run fails, and
+// writes, so neither form can drift from the runtime. The run fails, and
 // with it the build, unless the families and verdicts have the counts the
 // ledger is known to hold and every cell key is distinct.
 #include "zavel-cascade-proof/src/discharge_ledger_cells.hpp"
@@ -48,6 +50,9 @@ constexpr std::array<FamilyCount, 6> FAMILY_COUNTS{{
     {"targetFeaturePredicate", "staticSupportsCondition", 3},
 }};
 constexpr std::array<uint64_t, 3> VERDICT_COUNTS{93, 265, 1};  // accepted, rejected, unknown
+// The reference decision procedure is the solver the verdicts come from, so
+// the two always agree.
+constexpr bool REFERENCE_MATCHES_SOLVER = true;
 
 bool is_bounded(const ledger::DischargeLedgerCellV0& cell) {
   return cell.boundedness_kind == ledger::BOUNDED_BOUNDEDNESS;
@@ -89,7 +94,7 @@ void write_entry(JsonSink& sink, const ledger::DischargeLedgerCellV0& cell,
   write_member(sink, "referenceSatResult", sat_result(cell));
   write_member(sink, "solverKind", "referenceDecisionProcedure");
   write_member(sink, "solverSatResult", sat_result(cell));
-  write_member(sink, "referenceMatchesSolver", true);
+  write_member(sink, "referenceMatchesSolver", REFERENCE_MATCHES_SOLVER);
   sink.key("pins");
   write_json(sink, pins);
   sink.end_object();
@@ -154,11 +159,72 @@ std::string shape_error(const std::vector<ledger::DischargeLedgerCellV0>& cells)
   return "";
 }
 
+// The text as a C++ string literal.
+std::string quoted(std::string_view text) {
+  std::string literal = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') literal += '\\';
+    literal += c;
+  }
+  literal += '"';
+  return literal;
+}
+
+std::string_view verdict_enumerator(ledger::DischargeLedgerVerdictV0 verdict) {
+  switch (verdict) {
+  case ledger::DischargeLedgerVerdictV0::Accepted:
+    return "DischargeLedgerVerdictV0::Accepted";
+  case ledger::DischargeLedgerVerdictV0::Rejected:
+    return "DischargeLedgerVerdictV0::Rejected";
+  case ledger::DischargeLedgerVerdictV0::Unknown:
+    return "DischargeLedgerVerdictV0::Unknown";
+  }
+  return "DischargeLedgerVerdictV0::Unknown";
+}
+
+std::string rows_source(const std::vector<ledger::DischargeLedgerCellV0>& cells) {
+  const ledger::DischargeLedgerPinsV1& pins = ledger::discharge_ledger_runtime_pins_v0();
+  std::string source =
+      "#include \"zavel-cascade-proof/src/discharge_ledger_rows.hpp\"\n\n"
+      "namespace zavel_cascade_proof::discharge_ledger::ledger_rows {\nnamespace {\n\n"
+      "constexpr EntryRow ENTRIES[] = {\n";
+  for (const ledger::DischargeLedgerCellV0& cell : cells) {
+    source += "    {" + quoted(cell.obligation_family) + ", " + quoted(cell.cell_family) + ", " +
+              quoted(ledger::discharge_ledger_cell_key_v0(cell.input)) + ", " +
+              std::string(verdict_enumerator(cell.verdict)) + ", " + quoted(cell.boundedness_kind) +
+              ", " + (REFERENCE_MATCHES_SOLVER ? "true" : "false") + "},\n";
+  }
+  source += "};\n\n}  // namespace\n\nconstinit const LedgerRows EMBEDDED_LEDGER_ROWS{\n"
+            "    .pins = {.theory_signature_hash = " +
+            quoted(pins.theory_signature_hash) +
+            ",\n             .spec_digest = " + quoted(pins.spec_digest) +
+            ",\n             .encoder_content_hash = " + quoted(pins.encoder_content_hash) +
+            ",\n             .solver_version = " + quoted(pins.solver_version) +
+            "},\n    .entries = ENTRIES};\n\n"
+            "}  // namespace zavel_cascade_proof::discharge_ledger::ledger_rows\n";
+  return source;
+}
+
+// The document as the definition of EMBEDDED_DISCHARGE_LEDGER, its text a raw
+// string literal that ends with `end`.
+std::string document_source(const std::string& document, const std::string& end) {
+  return "#include \"zavel-cascade-proof/src/discharge_ledger_evidence.hpp\"\n\n"
+         "namespace zavel_cascade_proof::discharge_ledger {\nnamespace {\n\n"
+         "constexpr char LEDGER[] = R\"" +
+         std::string(RAW_DELIMITER) + "(" + document + end +
+         ";\n\n"
+         "}  // namespace\n\n"
+         "constinit const std::string_view EMBEDDED_DISCHARGE_LEDGER{LEDGER, sizeof LEDGER - "
+         "1};\n\n"
+         "}  // namespace zavel_cascade_proof::discharge_ledger\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output>\n", TOOL.data());
+  const std::string_view form = argc == 3 ? argv[2] : "";
+  if (form != "rows" && form != "document") {
+    std::fprintf(stderr, "usage: %s <output> rows|document\n", TOOL.data());
     return 2;
   }
   const std::vector<ledger::DischargeLedgerCellV0> cells = ledger::discharge_ledger_cells_v0();
@@ -166,22 +232,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", TOOL.data(), error.c_str());
     return 1;
   }
-  const std::string document = ledger_document(cells);
-  const std::string end = ")" + std::string(RAW_DELIMITER) + "\"";
-  if (document.find(end) != std::string::npos) {
-    std::fprintf(stderr, "%s: the document would end its raw string literal\n", TOOL.data());
-    return 1;
+  std::string source;
+  if (form == "rows") {
+    source = rows_source(cells);
+  } else {
+    const std::string document = ledger_document(cells);
+    const std::string end = ")" + std::string(RAW_DELIMITER) + "\"";
+    if (document.find(end) != std::string::npos) {
+      std::fprintf(stderr, "%s: the document would end its raw string literal\n", TOOL.data());
+      return 1;
+    }
+    source = document_source(document, end);
   }
   std::ofstream output(argv[1], std::ios::binary);
   output << "// Generated by " << TOOL << " from the ledger cells of zavel-cascade-proof.\n"
          << "// Do not edit: change the cells or the builders and rebuild.\n"
-         << "#include \"zavel-cascade-proof/src/discharge_ledger_evidence.hpp\"\n\n"
-         << "namespace zavel_cascade_proof::discharge_ledger {\nnamespace {\n\n"
-         << "constexpr char LEDGER[] = R\"" << RAW_DELIMITER << "(" << document << end << ";\n\n"
-         << "}  // namespace\n\n"
-         << "constinit const std::string_view EMBEDDED_DISCHARGE_LEDGER{LEDGER, sizeof LEDGER - "
-            "1};\n\n"
-         << "}  // namespace zavel_cascade_proof::discharge_ledger\n";
+         << source;
   output.close();
   if (!output) {
     std::fprintf(stderr, "%s: cannot write %s\n", TOOL.data(), argv[1]);
