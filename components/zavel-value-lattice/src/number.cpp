@@ -405,6 +405,47 @@ bool is_short_compressed_number_prefix(std::string_view literal) {
   return fraction_ends_nonzero && (point == body || literal[body] != '0');
 }
 
+bool may_hold_compressible_numeric_token(std::string_view text) {
+  const auto byte_at = [&](std::size_t at) { return at < text.size() ? text[at] : ' '; };
+  const auto is_exponent_letter = [](char c) { return c == 'e' || c == 'E'; };
+  for (std::size_t zero = text.find('0'); zero != std::string_view::npos;
+       zero = text.find('0', zero + 1)) {
+    const char before = zero > 0 ? text[zero - 1] : ' ';
+    const char after = byte_at(zero + 1);
+    if (!is_digit(before)) {
+      // The first digit of a literal or of its exponent, unless it ends a
+      // unicode range: a leading zero ("05", "0.5", "e05"), a zero
+      // mantissa ("0e5"), a sign on a zero ("-0"), a zero exponent ("e0"), or
+      // a fraction's first digit (".0").
+      if (is_digit(after) || after == '.' || is_exponent_letter(after) || before == '-' ||
+          before == '.' || is_exponent_letter(before)) {
+        return true;
+      }
+    } else if (!is_digit(after)) {
+      // The last digit of a run, which is a fraction when a point opens it.
+      std::size_t run = zero;
+      while (run > 0 && is_digit(text[run - 1])) --run;
+      if (run > 0 && text[run - 1] == '.') return true;
+    }
+  }
+  // A sign ("+1", "1e+3") or the "+" of a unicode range.
+  for (std::size_t plus = text.find('+'); plus != std::string_view::npos;
+       plus = text.find('+', plus + 1)) {
+    const char after = byte_at(plus + 1);
+    if (is_digit(after) || after == '.' || after == '?' ||
+        zavel_syntax::keyword::is_ascii_letter(after)) {
+      return true;
+    }
+  }
+  // Any other exponent is shortest as written unless its letter is upper
+  // case: one after a nonzero mantissa, with no "+" and a nonzero first digit.
+  for (std::size_t letter = text.find('E', 1); letter != std::string_view::npos;
+       letter = text.find('E', letter + 1)) {
+    if (is_digit(text[letter - 1])) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> compress_numeric_token_text(std::string_view token) {
   const auto literal_end = numeric_prefix_end(token);
   if (!literal_end) return std::nullopt;
