@@ -135,11 +135,19 @@ bool writes_a_math_call(std::string_view text) {
     }
     return ends;
   }();
+  // And only the lengths of the table's names are looked up.
+  static const std::array<bool, LONGEST_MATH_NAME + 1> IS_A_NAME_LENGTH = [&] {
+    std::array<bool, LONGEST_MATH_NAME + 1> lengths{};
+    for (const zavel_value_lattice::functions::StaticFunctionRow& row : table.rows()) {
+      if (row.name.size() <= LONGEST_MATH_NAME) lengths[row.name.size()] = true;
+    }
+    return lengths;
+  }();
   for (std::size_t open = text.find('('); open != std::string_view::npos;
        open = text.find('(', open + 1)) {
     if (open == 0 || !ENDS_A_NAME[static_cast<unsigned char>(text[open - 1])]) continue;
     for (std::size_t length = 1; length <= std::min(open, LONGEST_MATH_NAME); ++length) {
-      if (table.find(text.substr(open - length, length))) return true;
+      if (IS_A_NAME_LENGTH[length] && table.find(text.substr(open - length, length))) return true;
     }
   }
   return false;
@@ -158,13 +166,16 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, dialect,
       // Without a parenthesis there is no call to fold, and most values have
-      // none; most of the rest call no math function: both are told on the
-      // value's tokens before it is read into a slice.
+      // none; most of the rest name no math function before a "(", which a
+      // byte search tells before the value's calls are matched: all are told
+      // before the value is read into a slice.
       [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
-        return helpers::declarations::declaration_value_holds(*tokens, declaration, '(') &&
-               math_calls_of(
-                   helpers::declarations::declaration_value(*tokens, declaration, scratch),
-                   table) == MathCalls::Apart;
+        if (!helpers::declarations::declaration_value_holds(*tokens, declaration, '(')) {
+          return false;
+        }
+        const std::string_view value =
+            helpers::declarations::declaration_value(*tokens, declaration, scratch);
+        return writes_a_math_call(value) && math_calls_of(value, table) == MathCalls::Apart;
       },
       [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
         std::optional<std::string> reduced = zavel_value_lattice::functions::
