@@ -344,6 +344,7 @@ std::string compress_integer_digits(std::string_view digits) {
 std::string compress_number_prefix(std::string_view literal) {
   std::string_view rest = literal;
   std::string text;
+  text.reserve(literal.size());
   if (!rest.empty() && rest.front() == '+') {
     rest.remove_prefix(1);
   } else if (!rest.empty() && rest.front() == '-') {
@@ -352,24 +353,25 @@ std::string compress_number_prefix(std::string_view literal) {
     if (!(magnitude && magnitude->unit.empty() && magnitude->value == 0)) text.push_back('-');
   }
 
-  const std::size_t exponent_at = rest.find_first_of("eE");
+  // A loop, where `find_first_of` would call memchr on the set for each byte.
+  std::size_t exponent_at = 0;
+  while (exponent_at < rest.size() && rest[exponent_at] != 'e' && rest[exponent_at] != 'E') {
+    ++exponent_at;
+  }
   const std::string_view mantissa = rest.substr(0, exponent_at);
-  const std::size_t point = mantissa.find('.');
-  if (point == std::string_view::npos) {
-    text += compress_integer_digits(mantissa);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::string integer = compress_integer_digits(mantissa.substr(0, point));
+  std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+  fraction.remove_suffix(fraction.size() - (fraction.find_last_not_of('0') + 1));
+  if (fraction.empty()) {
+    text += integer;
   } else {
-    std::string_view fraction = mantissa.substr(point + 1);
-    fraction.remove_suffix(fraction.size() - (fraction.find_last_not_of('0') + 1));
-    std::string shortened = compress_integer_digits(mantissa.substr(0, point));
-    if (!fraction.empty()) {
-      if (shortened == "0") shortened.clear();
-      shortened += '.';
-      shortened += fraction;
-    }
-    text += shortened;
+    if (integer != "0") text += integer;
+    text.push_back('.');
+    text += fraction;
   }
 
-  if (exponent_at == std::string_view::npos) return text;
+  if (exponent_at == rest.size()) return text;
   std::string_view exponent = rest.substr(exponent_at + 1);
   const bool negative = !exponent.empty() && exponent.front() == '-';
   if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
