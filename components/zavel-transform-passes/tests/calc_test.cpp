@@ -60,9 +60,10 @@ TEST(CalcReduction, FoldsStaticMathInDeclarations) {
   }
 }
 
-// A value is read only when a name of the math table stands before one of
-// its "(": every name, in every case, folds as the table's own reducer folds
-// its call, and the same call inside a longer name stays.
+// A value is read only when a name of the math table is the whole name
+// before one of its "(": every name, in every case, folds as the table's own
+// reducer folds its call, and the same call at the end of a longer name
+// stays.
 TEST(CalcReduction, ReadsTheCallsOfEveryNameOfTheTable) {
   struct Call {
     std::string_view name;
@@ -93,6 +94,23 @@ TEST(CalcReduction, ReadsTheCallsOfEveryNameOfTheTable) {
       EXPECT_EQ(reduce_css_calc_with_lexer(source, StyleDialect::Css).text,
                 "a{--x:1px;--y:" + *folded + ";--z:x" + written + "}");
     }
+  }
+}
+
+// Only a byte that continues a name makes the name before a "(" a longer
+// one; after any other the call folds, whatever the rest of the rule holds.
+TEST(CalcReduction, ReadsACallAfterAnyByteThatEndsAName) {
+  struct Case {
+    std::string_view before;
+    bool folds;
+  };
+  const Case cases[] = {{",", true},  {"(", true},  {" ", true},  {"%", true},  {"/", true},
+                        {"x", false}, {"-", false}, {"_", false}, {".", false}, {"1", false}};
+  for (const Case& c : cases) {
+    const std::string source = "a{--x:" + std::string(c.before) + "calc(1px + 1px)}";
+    SCOPED_TRACE(source);
+    EXPECT_EQ(reduce_css_calc_with_lexer(source, StyleDialect::Css).text,
+              c.folds ? "a{--x:" + std::string(c.before) + "2px}" : source);
   }
 }
 
