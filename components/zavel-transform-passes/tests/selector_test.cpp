@@ -1,11 +1,13 @@
 #include "zavel-transform-passes/src/domains/selector.hpp"
 
+#include "zavel-transform-passes/src/helpers/selectors.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include "zavel-transform-passes/tests/pass_case.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +116,38 @@ TEST(SelectorCompression, DropsRepeatedSelectorsOfAList) {
       {"/* c */ a,a{}", "/* c */ a{}", 1},
   };
   check_all(cases);
+}
+
+// Lists are told to repeat no selector from views of their branches before
+// any is copied; the pass keeps exactly what the deduplication of the split
+// list keeps, for short lists and for long ones that a set reads.
+TEST(SelectorCompression, DropsRepeatsAsTheDeduplicationOfTheSplitList) {
+  std::string long_list;
+  for (int i = 0; i < 20; ++i) long_list += ".c" + std::to_string(i % 17) + ",";
+  long_list += ".c3";
+  const std::string lists[] = {"a,b",
+                               "a,b,a",
+                               "a,a",
+                               "b,a,c,a,b",
+                               ".A,.a",
+                               "[x=\"a,a\"],a,a",
+                               "a[x=',']:not(b,b),a[x=',']:not(b,b)",
+                               "a:not(b,a),a",
+                               "p,q,r,s,t,u,v,w,x,y,z,a,b,c,d,e,f",
+                               "p,q,r,s,t,u,v,w,x,y,z,a,b,c,d,e,f,p",
+                               long_list};
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    const std::optional<Strings> split = helpers::selectors::split_css_selector_list(list);
+    ASSERT_TRUE(split.has_value());
+    const Strings kept = dedupe_selector_arguments(*split);
+    std::string joined;
+    for (const std::string& selector : kept) joined += (joined.empty() ? "" : ",") + selector;
+    const RewriteResult result =
+        compress_css_is_where_selectors_with_lexer(list + "{}", StyleDialect::Css);
+    EXPECT_EQ(result.text, joined + "{}");
+    EXPECT_EQ(result.count, kept.size() == split->size() ? 0u : 1u);
+  }
 }
 
 TEST(SelectorCompression, AliasesKeyframeSelectors) {

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/text_local.hpp"
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,48 @@ TEST(TextLocalBindings, TriviaPassesKeepStringsAndLineStructure) {
     EXPECT_EQ(operation_of(TransformPassKind::WhitespaceStrip)(c.source, c.dialect, context).text,
               c.collapsed)
         << c.source;
+  }
+}
+
+// Number compression leaves a text alone, unlexed, when a byte search finds
+// nothing a literal could lose; the full rewrite must find nothing there
+// either. Every text of up to six bytes over digits, a point, signs,
+// exponent letters, a unicode range's "U" and a blank, in every dialect, and
+// the longer texts where a literal starts after a digit or a comment, or
+// reads as zero only past the double's range.
+TEST(TextLocalBindings, NumberCompressionSkipsOnlyTextsTheRewriteLeaves) {
+  TextLocalOperation numbers{};
+  for (const auto& binding : default_text_local_operation_bindings()) {
+    if (binding.kind == TransformPassKind::NumberCompression) numbers = binding.operation;
+  }
+  ASSERT_NE(numbers, nullptr);
+  std::vector<std::string> texts = {
+      "U+12345605", "U+A-12345605", "U+?1234505", "u+ABCDEF0.50", "a/**/05", "1E3",   "1e-05",
+      "1e+3",       "0e5",          "1.50e3",     "-.5 1e3 1e-3", "$a...05", "@a.05", "\\31 05",
+      "#e0e0e0",    "x:1.0.5",      "n+3 2n+1",   "10.05",        "-1e0"};
+  for (const std::string& literal :
+       {"-." + std::string(320, '0') + "1", "1" + std::string(320, '5'),
+        "-1" + std::string(320, '0') + ".25"}) {
+    texts.push_back(literal);
+  }
+  const std::string_view alphabet = "01.+-eEU ";
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& prefix : level) {
+      for (const char c : alphabet) next.push_back(prefix + c);
+    }
+    texts.insert(texts.end(), next.begin(), next.end());
+    level = std::move(next);
+  }
+  const TransformExecutionContextV0 context;
+  for (const StyleDialect dialect :
+       {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass, StyleDialect::Less}) {
+    for (const std::string& text : texts) {
+      ASSERT_EQ(numbers(text, dialect, context),
+                helpers::source_rewrite::rewrite_lexer_tokens(text, dialect))
+          << text << " in " << zavel_syntax::dialect_name(dialect);
+    }
   }
 }
 

@@ -344,6 +344,7 @@ std::string compress_integer_digits(std::string_view digits) {
 std::string compress_number_prefix(std::string_view literal) {
   std::string_view rest = literal;
   std::string text;
+  text.reserve(literal.size());
   if (!rest.empty() && rest.front() == '+') {
     rest.remove_prefix(1);
   } else if (!rest.empty() && rest.front() == '-') {
@@ -352,24 +353,25 @@ std::string compress_number_prefix(std::string_view literal) {
     if (!(magnitude && magnitude->unit.empty() && magnitude->value == 0)) text.push_back('-');
   }
 
-  const std::size_t exponent_at = rest.find_first_of("eE");
+  // A loop, where `find_first_of` would call memchr on the set for each byte.
+  std::size_t exponent_at = 0;
+  while (exponent_at < rest.size() && rest[exponent_at] != 'e' && rest[exponent_at] != 'E') {
+    ++exponent_at;
+  }
   const std::string_view mantissa = rest.substr(0, exponent_at);
-  const std::size_t point = mantissa.find('.');
-  if (point == std::string_view::npos) {
-    text += compress_integer_digits(mantissa);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::string integer = compress_integer_digits(mantissa.substr(0, point));
+  std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+  fraction.remove_suffix(fraction.size() - (fraction.find_last_not_of('0') + 1));
+  if (fraction.empty()) {
+    text += integer;
   } else {
-    std::string_view fraction = mantissa.substr(point + 1);
-    fraction.remove_suffix(fraction.size() - (fraction.find_last_not_of('0') + 1));
-    std::string shortened = compress_integer_digits(mantissa.substr(0, point));
-    if (!fraction.empty()) {
-      if (shortened == "0") shortened.clear();
-      shortened += '.';
-      shortened += fraction;
-    }
-    text += shortened;
+    if (integer != "0") text += integer;
+    text.push_back('.');
+    text += fraction;
   }
 
-  if (exponent_at == std::string_view::npos) return text;
+  if (exponent_at == rest.size()) return text;
   std::string_view exponent = rest.substr(exponent_at + 1);
   const bool negative = !exponent.empty() && exponent.front() == '-';
   if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
@@ -403,6 +405,47 @@ bool is_short_compressed_number_prefix(std::string_view literal) {
   if (point == std::string_view::npos) return literal[body] != '0' || literal.size() == body + 1;
   const bool fraction_ends_nonzero = point + 1 < literal.size() && literal.back() != '0';
   return fraction_ends_nonzero && (point == body || literal[body] != '0');
+}
+
+bool may_hold_compressible_numeric_token(std::string_view text) {
+  const auto byte_at = [&](std::size_t at) { return at < text.size() ? text[at] : ' '; };
+  const auto is_exponent_letter = [](char c) { return c == 'e' || c == 'E'; };
+  for (std::size_t zero = text.find('0'); zero != std::string_view::npos;
+       zero = text.find('0', zero + 1)) {
+    const char before = zero > 0 ? text[zero - 1] : ' ';
+    const char after = byte_at(zero + 1);
+    if (!is_digit(before)) {
+      // The first digit of a literal or of its exponent, unless it ends a
+      // unicode range: a leading zero ("05", "0.5", "e05"), a zero
+      // mantissa ("0e5"), a sign on a zero ("-0"), a zero exponent ("e0"), or
+      // a fraction's first digit (".0").
+      if (is_digit(after) || after == '.' || is_exponent_letter(after) || before == '-' ||
+          before == '.' || is_exponent_letter(before)) {
+        return true;
+      }
+    } else if (!is_digit(after)) {
+      // The last digit of a run, which is a fraction when a point opens it.
+      std::size_t run = zero;
+      while (run > 0 && is_digit(text[run - 1])) --run;
+      if (run > 0 && text[run - 1] == '.') return true;
+    }
+  }
+  // A sign ("+1", "1e+3") or the "+" of a unicode range.
+  for (std::size_t plus = text.find('+'); plus != std::string_view::npos;
+       plus = text.find('+', plus + 1)) {
+    const char after = byte_at(plus + 1);
+    if (is_digit(after) || after == '.' || after == '?' ||
+        zavel_syntax::keyword::is_ascii_letter(after)) {
+      return true;
+    }
+  }
+  // Any other exponent is shortest as written unless its letter is upper
+  // case: one after a nonzero mantissa, with no "+" and a nonzero first digit.
+  for (std::size_t letter = text.find('E', 1); letter != std::string_view::npos;
+       letter = text.find('E', letter + 1)) {
+    if (is_digit(text[letter - 1])) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> compress_numeric_token_text(std::string_view token) {

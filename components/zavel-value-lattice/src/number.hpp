@@ -123,6 +123,17 @@ inline constexpr std::size_t MAX_IN_RANGE_LITERAL_LENGTH = 300;
 /// full rewrite judges.
 bool is_short_compressed_number_prefix(std::string_view literal);
 
+/// Whether `text` may hold a numeric token that `compress_numeric_token_text`
+/// shortens, told from a search for a few bytes rather than from its tokens.
+/// A literal loses bytes only for a "+", a zero where it or its exponent
+/// starts or where its fraction ends, a zero mantissa, a sign on a zero, or
+/// an upper-case exponent letter; a text with no "+", no "E" after a digit
+/// and no "0" in such a place holds none, however a lexer cuts it. True may
+/// be said of a text without one (a "0.5" in a string). A literal starts
+/// right after a digit only past a unicode range ("U+12345605" ends in the
+/// number "05"), whose "+" is taken for a sign.
+bool may_hold_compressible_numeric_token(std::string_view text);
+
 /// `token` with its leading numeric literal shortened and the rest (the unit,
 /// in its case) kept; absent when the token starts with no literal, is
 /// already shortest, or would read as another literal once shortened (a

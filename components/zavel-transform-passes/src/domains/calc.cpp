@@ -115,13 +115,15 @@ MathCalls math_calls_of(std::string_view value,
   return any_call ? MathCalls::Apart : MathCalls::None;
 }
 
-// Whether a name of the math table stands right before some "(" of `text`,
-// in any case, with no regard to strings, comments or the bytes around it:
-// every value that `math_calls_of` finds a call in is a piece of the text
-// holding such a name, so a text without one has nothing to fold. Most root
-// rules of a sheet are told so by a byte search, without lexing them. Few
-// names before a "(" end in a byte that ends a name of the table, and only
-// those are looked up.
+// Whether a name of the math table, in any case, is the whole run of name
+// bytes right before some "(" of `text`, with no regard to strings or
+// comments: every value that `math_calls_of` finds calls in, none joining,
+// is a piece of the text holding such a name (a call's name is never the
+// tail of a longer run, and a value starts after a colon or white space), so
+// a text without one has nothing to fold. Most root rules of a sheet are
+// told so by a byte search, without lexing them. Few names before a "(" end
+// in a byte that ends a name of the table, and only those of a name's length
+// are looked up.
 bool writes_a_math_call(std::string_view text) {
   const zavel_value_lattice::functions::StaticFunctionTable& table =
       zavel_value_lattice::number::static_math_function_table();
@@ -135,11 +137,22 @@ bool writes_a_math_call(std::string_view text) {
     }
     return ends;
   }();
+  static const std::array<bool, LONGEST_MATH_NAME + 1> IS_A_NAME_LENGTH = [&] {
+    std::array<bool, LONGEST_MATH_NAME + 1> lengths{};
+    for (const zavel_value_lattice::functions::StaticFunctionRow& row : table.rows()) {
+      if (row.name.size() <= LONGEST_MATH_NAME) lengths[row.name.size()] = true;
+    }
+    return lengths;
+  }();
   for (std::size_t open = text.find('('); open != std::string_view::npos;
        open = text.find('(', open + 1)) {
     if (open == 0 || !ENDS_A_NAME[static_cast<unsigned char>(text[open - 1])]) continue;
-    for (std::size_t length = 1; length <= std::min(open, LONGEST_MATH_NAME); ++length) {
-      if (table.find(text.substr(open - length, length))) return true;
+    std::size_t start = open;
+    while (start > 0 && open - start <= LONGEST_MATH_NAME && is_name_byte(text[start - 1])) --start;
+    const std::size_t length = open - start;
+    if (length <= LONGEST_MATH_NAME && IS_A_NAME_LENGTH[length] &&
+        table.find(text.substr(start, length))) {
+      return true;
     }
   }
   return false;
@@ -158,13 +171,16 @@ RewriteResult reduce_css_calc_with_lexer(std::string_view text,
   return helpers::declarations::rewrite_declaration_values(
       text, *tokens, dialect,
       // Without a parenthesis there is no call to fold, and most values have
-      // none; most of the rest call no math function: both are told on the
-      // value's tokens before it is read into a slice.
+      // none; most of the rest name no math function before a "(", which a
+      // byte search tells before the value's calls are matched: all are told
+      // before the value is read into a slice.
       [&](const helpers::declarations::SimpleDeclarationTokens& declaration) {
-        return helpers::declarations::declaration_value_holds(*tokens, declaration, '(') &&
-               math_calls_of(
-                   helpers::declarations::declaration_value(*tokens, declaration, scratch),
-                   table) == MathCalls::Apart;
+        if (!helpers::declarations::declaration_value_holds(*tokens, declaration, '(')) {
+          return false;
+        }
+        const std::string_view value =
+            helpers::declarations::declaration_value(*tokens, declaration, scratch);
+        return writes_a_math_call(value) && math_calls_of(value, table) == MathCalls::Apart;
       },
       [&](const SimpleDeclarationSlice& declaration) -> std::optional<std::string> {
         std::optional<std::string> reduced = zavel_value_lattice::functions::

@@ -44,15 +44,15 @@ bool is_comment(SyntaxKind kind) {
 }
 
 // Whether `text` holds ":" + one of `names` + "(" (ASCII case-insensitive),
-// looked for at its colons only.
+// looked for before its "(" only: a sheet has fewer of them than colons,
+// which every declaration holds.
 bool contains_pseudo_function(std::string_view text,
                               std::initializer_list<std::string_view> names) {
-  for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
-       colon = text.find(':', colon + 1)) {
-    const std::string_view rest = text.substr(colon + 1);
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
     for (const std::string_view name : names) {
-      if (rest.size() > name.size() && rest[name.size()] == '(' &&
-          CssKeywordText(rest.substr(0, name.size())).equals(name)) {
+      if (open > name.size() && text[open - name.size() - 1] == ':' &&
+          CssKeywordText(text.substr(open - name.size(), name.size())).equals(name)) {
         return true;
       }
     }
@@ -77,6 +77,31 @@ std::size_t next_keyframes_mention(std::string_view text, std::size_t from) {
 // Whether `text` holds an at-keyword that opens a keyframes rule.
 bool mentions_keyframes(std::string_view text) {
   return next_keyframes_mention(text, 0) != std::string_view::npos;
+}
+
+// Calls `visit` with each of `texts` that repeats no earlier one byte for
+// byte, in order. Most lists are a few texts long: comparing with those
+// before is cheaper than hashing, and a set takes over for long ones.
+template <class Text, class Visit>
+void visit_first_occurrences(std::span<const Text> texts, Visit visit) {
+  constexpr std::size_t LINEAR_SCAN_LIMIT = 16;
+  if (texts.size() <= LINEAR_SCAN_LIMIT) {
+    for (auto text = texts.begin(); text != texts.end(); ++text) {
+      if (std::find(texts.begin(), text, *text) == text) visit(*text);
+    }
+    return;
+  }
+  std::unordered_set<std::string_view> seen;
+  for (const Text& text : texts) {
+    if (seen.insert(text).second) visit(text);
+  }
+}
+
+// Whether one of `texts` repeats an earlier one byte for byte.
+bool repeats_a_text(std::span<const std::string_view> texts) {
+  std::size_t first_occurrences = 0;
+  visit_first_occurrences(texts, [&](std::string_view) { ++first_occurrences; });
+  return first_occurrences < texts.size();
 }
 
 std::string join(std::span<const std::string> parts, std::string_view separator) {
@@ -356,8 +381,15 @@ bool lists_selectors_or_calls_is(std::string_view selector) {
 
 std::vector<SourceReplacement> deduplication_edits(std::span<const SimpleRuleSlice> rules) {
   std::vector<SourceReplacement> edits;
+  std::vector<std::string_view> branches;  // of each list in turn
   for (const SimpleRuleSlice& rule : rules) {
     if (!lists_selectors(rule.selector)) continue;
+    // Most lists repeat no selector, which views of their branches tell
+    // without copying them.
+    if (!helpers::selectors::split_css_selector_list_views(rule.selector, branches) ||
+        !repeats_a_text(std::span<const std::string_view>(branches))) {
+      continue;
+    }
     const auto selectors = helpers::selectors::split_css_selector_list(rule.selector);
     if (!selectors) continue;
     const std::vector<std::string> kept = dedupe_selector_arguments(*selectors);
@@ -580,19 +612,8 @@ RewriteResult compress_css_is_where_selectors_with_lexer(std::string_view text,
 std::vector<std::string> dedupe_selector_arguments(std::span<const std::string> arguments) {
   std::vector<std::string> kept;
   kept.reserve(arguments.size());
-  // Most lists are a few selectors long: comparing with those kept is
-  // cheaper than hashing, and a set takes over for long ones.
-  constexpr std::size_t LINEAR_SCAN_LIMIT = 16;
-  if (arguments.size() <= LINEAR_SCAN_LIMIT) {
-    for (const std::string& argument : arguments) {
-      if (std::find(kept.begin(), kept.end(), argument) == kept.end()) kept.push_back(argument);
-    }
-    return kept;
-  }
-  std::unordered_set<std::string_view> seen;
-  for (const std::string& argument : arguments) {
-    if (seen.insert(argument).second) kept.push_back(argument);
-  }
+  visit_first_occurrences(arguments,
+                          [&](const std::string& argument) { kept.push_back(argument); });
   return kept;
 }
 

@@ -14,6 +14,7 @@
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
+#include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>
 #include <array>
@@ -92,6 +93,11 @@ RewriteResult ignoring_context(std::string_view source, StyleDialect dialect,
 
 RewriteResult compress_numbers(std::string_view source, StyleDialect dialect,
                                const TransformExecutionContextV0&) {
+  // Most windows hold no literal to shorten, which a search for a few bytes
+  // tells without their tokens.
+  if (!zavel_value_lattice::number::may_hold_compressible_numeric_token(source)) {
+    return {.text = std::string(source)};
+  }
   return helpers::source_rewrite::rewrite_lexer_tokens(source, dialect);
 }
 
