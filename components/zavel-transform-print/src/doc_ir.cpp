@@ -1133,8 +1133,15 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
                                                            std::string_view source_path,
                                                            uint64_t line_width,
                                                            uint64_t indent_width) {
-  transform_ir::TransformIrV0 ir =
-      transform_ir::lowering::lower_transform_ir_from_source(source, dialect, source_path);
+  return render_pretty_css_of_lowered_ir(
+      source, transform_ir::lowering::lower_transform_ir_from_source(source, dialect, source_path),
+      dialect, line_width, indent_width);
+}
+
+PrettyPrintResultV0 render_pretty_css_of_lowered_ir(std::string_view source,
+                                                    transform_ir::TransformIrV0 ir,
+                                                    StyleDialect dialect, uint64_t line_width,
+                                                    uint64_t indent_width) {
   PrettyFormatReportV0 report{.line_width = line_width,
                               .indent_width = indent_width,
                               .covered_node_count = ir.nodes.size()};
