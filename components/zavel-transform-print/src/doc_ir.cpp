@@ -280,23 +280,31 @@ struct FormatDocV0 {
   std::optional<uint64_t> flat_width{};  // none when a hard line is inside
 };
 
-FormatDocV0 text_doc(std::string_view text) {
-  return {.kind = DocKind::Text, .text = text, .flat_width = character_count(text)};
+// Documents are made in place at the end of their list. One made aside and
+// copied in is written field by field and read back for the copy in wider
+// pieces, each of which waits until the writes it spans are done: that wait
+// cost as much as the rest of building the document.
+void push_text_doc(std::vector<FormatDocV0>& documents, std::string_view text) {
+  FormatDocV0& doc = documents.emplace_back();
+  doc.text = text;
+  doc.flat_width = character_count(text);
 }
 
 // The document of `token`; `is_ascii` says its text is, and is then as wide
 // as it is long.
-FormatDocV0 token_doc(const FormatTokenV0& token, bool is_ascii) {
-  return {.kind = DocKind::Text,
-          .is_anchored = true,
-          .text = token.text,
-          .anchor = {.source_start = token.start, .source_end = token.end},
-          .flat_width = is_ascii ? token.text.size() : character_count(token.text)};
+void push_token_doc(std::vector<FormatDocV0>& documents, const FormatTokenV0& token,
+                    bool is_ascii) {
+  FormatDocV0& doc = documents.emplace_back();
+  doc.is_anchored = true;
+  doc.text = token.text;
+  doc.anchor = {.source_start = token.start, .source_end = token.end};
+  doc.flat_width = is_ascii ? token.text.size() : character_count(token.text);
 }
 
-FormatDocV0 line_doc(DocKind kind) {
-  return {.kind = kind,
-          .flat_width = kind == DocKind::SoftLine ? std::optional<uint64_t>(1) : std::nullopt};
+void push_line_doc(std::vector<FormatDocV0>& documents, DocKind kind) {
+  FormatDocV0& doc = documents.emplace_back();
+  doc.kind = kind;
+  if (kind == DocKind::SoftLine) doc.flat_width = 1;
 }
 
 bool is_line(const FormatDocV0& doc) {
@@ -310,7 +318,7 @@ void remove_trailing_soft_lines(std::vector<FormatDocV0>& documents) {
 void push_hard_line(std::vector<FormatDocV0>& documents) {
   remove_trailing_soft_lines(documents);
   if (!documents.empty() && documents.back().kind == DocKind::HardLine) return;
-  documents.push_back(line_doc(DocKind::HardLine));
+  push_line_doc(documents, DocKind::HardLine);
 }
 
 // One rule's document: its nodes, and the `Concat` of its top-level sequence.
@@ -322,12 +330,12 @@ struct FormatDocument {
     return std::span(pool).subspan(doc.first_child, doc.child_count);
   }
 
-  // A container of `kind` over `children`, after `leading` when given, which
-  // move to the end of the pool.
+  // A container of `kind` over `children`, after a hard line when
+  // `after_hard_line`, which move to the end of the pool.
   FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children,
-                             std::optional<FormatDocV0> leading = std::nullopt) {
+                             bool after_hard_line = false) {
     const std::size_t first = pool.size();
-    if (leading) pool.push_back(*leading);
+    if (after_hard_line) push_line_doc(pool, DocKind::HardLine);
     pool.insert(pool.end(), children.begin(), children.end());
     return container_of_tail(kind, first);
   }
@@ -416,14 +424,14 @@ private:
       switch (token->kind) {
       case Kind::Whitespace:
         if (!suppress_space && (pool.size() == first || !is_line(pool.back()))) {
-          pool.push_back(line_doc(DocKind::SoftLine));
+          push_line_doc(pool, DocKind::SoftLine);
         }
         suppress_space = false;
         break;
       case Kind::Comma:
         drop_trailing_soft_lines();
-        pool.push_back(token_doc(*token, is_ascii_));
-        pool.push_back(line_doc(DocKind::SoftLine));
+        push_token_doc(pool, *token, is_ascii_);
+        push_line_doc(pool, DocKind::SoftLine);
         suppress_space = true;
         break;
       case Kind::Colon:
@@ -431,10 +439,10 @@ private:
         // (`a :hover`), which must stay.
         if (is_declaration_colon(token->start)) {
           drop_trailing_soft_lines();
-          pool.push_back(token_doc(*token, is_ascii_));
-          pool.push_back(line_doc(DocKind::SoftLine));
+          push_token_doc(pool, *token, is_ascii_);
+          push_line_doc(pool, DocKind::SoftLine);
         } else {
-          pool.push_back(token_doc(*token, is_ascii_));
+          push_token_doc(pool, *token, is_ascii_);
         }
         suppress_space = true;
         break;
@@ -442,24 +450,24 @@ private:
       case Kind::OpenBracket:
         // A space before them stays too: `a [x]` is a descendant combinator,
         // and `and (min-width)` would read as a function once joined.
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         suppress_space = true;
         break;
       case Kind::CloseParen:
       case Kind::CloseBracket:
         drop_trailing_soft_lines();
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         suppress_space = false;
         break;
       case Kind::Comment:
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         // A line comment runs to the end of its line: whatever follows it
         // inline would be commented out.
         suppress_space = token->text.starts_with("//");
-        if (suppress_space) pool.push_back(line_doc(DocKind::HardLine));
+        if (suppress_space) push_line_doc(pool, DocKind::HardLine);
         break;
       case Kind::Text:
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         // Of the texts only a word that took its escape's white space ends
         // in white space, but for a string the segment cut off, whose white
         // space is its own as well.
@@ -469,7 +477,7 @@ private:
       case Kind::OpenBrace:
       case Kind::CloseBrace:
       case Kind::Semicolon:
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         suppress_space = false;
         break;
       }
@@ -487,20 +495,21 @@ private:
   // an empty block as " {}".
   void push_block(std::vector<FormatDocV0>& documents, const FormatTokenV0& open,
                   std::size_t& position, uint64_t depth, FormatDocument& document) {
-    documents.push_back(text_doc(" "));
-    documents.push_back(token_doc(open, is_ascii_));
+    push_text_doc(documents, " ");
+    push_token_doc(documents, open, is_ascii_);
     const FormatTokenV0* closing_brace = parse_document_sequence(position, depth + 1, document);
-    const FormatDocV0 close =
-        closing_brace != nullptr ? token_doc(*closing_brace, is_ascii_) : text_doc("}");
     std::vector<FormatDocV0>& body = sequences_[depth + 1];
     if (!body.empty()) {
       // The line break that opens the body leads it into the pool, where
       // putting it first in the body would move the whole body up a place.
-      documents.push_back(
-          document.make_container(DocKind::Indent, body, line_doc(DocKind::HardLine)));
-      documents.push_back(line_doc(DocKind::HardLine));
+      documents.push_back(document.make_container(DocKind::Indent, body, true));
+      push_line_doc(documents, DocKind::HardLine);
     }
-    documents.push_back(close);
+    if (closing_brace != nullptr) {
+      push_token_doc(documents, *closing_brace, is_ascii_);
+    } else {
+      push_text_doc(documents, "}");
+    }
   }
 
   // The documents of the sequence from `position`, in `sequences_[depth]`;
@@ -538,7 +547,7 @@ private:
       } else if (token.kind == Kind::Comment) {
         if (std::ranges::all_of(pending_, [](auto* t) { return t->kind == Kind::Whitespace; })) {
           pending_.clear();
-          documents.push_back(token_doc(token, is_ascii_));
+          push_token_doc(documents, token, is_ascii_);
           push_hard_line(documents);
         } else {
           pending_.push_back(&token);
@@ -566,7 +575,7 @@ private:
         // A stray `}` at the top level is dropped.
       } else if (token.kind == Kind::Semicolon && is_structural) {
         flush_inline(documents, document);
-        documents.push_back(token_doc(token, is_ascii_));
+        push_token_doc(documents, token, is_ascii_);
         push_hard_line(documents);
       } else {
         pending_.push_back(&token);
