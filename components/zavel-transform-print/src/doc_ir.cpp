@@ -728,13 +728,16 @@ void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool bre
 
 // A lookup written front to back in one pass: stretch after stretch, each
 // entry made non-decreasing and bounded by the printed length as it is
-// written (all but the first, which stays as it is). The entries are made
-// at once: a stretch is a token or the white space after one, and growing
-// the list by each would cost more than writing it.
+// written (all but the first, which stays as it is). Entries are appended
+// to room made at once, never zeroed first: a lookup holds eight bytes per
+// byte of the sheet, and zeroing it first had it written twice, the second
+// time after it had left the cache.
 class LookupWriter {
 public:
   LookupWriter(uint64_t source_length, uint64_t printed_length)
-      : lookup_(source_length + 1), printed_length_(printed_length) {}
+      : entry_count_(source_length + 1), printed_length_(printed_length) {
+    lookup_.reserve(entry_count_);
+  }
 
   // Entries `from`..`to` (the last only when `is_last`, else the next
   // stretch writes it), from `first` towards `last` linearly (never
@@ -743,7 +746,7 @@ public:
   // one, a few entries, and the call cost as much as writing them.
   [[gnu::always_inline]] void interpolate(uint64_t from, uint64_t to, uint64_t first,
                                           uint64_t last, bool is_last) {
-    assert(from == written_ && to >= from && "stretches follow each other");
+    assert(from == lookup_.size() && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
     if (count == 0) return;
@@ -751,18 +754,16 @@ public:
     // raised to the last entry before the stretch: each entry is clamped
     // against that floor alone, not against its neighbour, and the loops
     // below carry no dependency from entry to entry.
-    assert(written_ + count <= lookup_.size() && "a lookup of one entry per source offset");
-    const std::size_t at = written_;
-    const uint64_t floor = at == 0 ? first : lookup_[at - 1];
-    written_ += count;
-    uint64_t* entries = lookup_.data() + at;
+    assert(lookup_.size() + count <= entry_count_ && "a lookup of one entry per source offset");
+    const bool is_first = lookup_.empty();
+    const uint64_t floor = is_first ? first : lookup_.back();
     const auto clamped = [&](uint64_t entry) {
       return std::min(printed_length_, std::max(entry, floor));
     };
     // A stretch of one entry (a one-byte token, the one space between two)
     // is its first entry alone, whatever its rise.
     if (count == 1) {
-      entries[0] = at == 0 ? first : clamped(first);
+      lookup_.push_back(is_first ? first : clamped(first));
       return;
     }
     const uint64_t rise = last <= first ? 0 : last - first;
@@ -772,9 +773,11 @@ public:
         first >= floor && first <= printed_length_ && count - 1 <= printed_length_ - first;
     if (rise == length && needs_no_clamp) {
       // Nothing to clamp: neither below the floor nor past the printed end.
-      for (uint64_t i = 0; i < count; ++i) entries[i] = first + i;
+      for (uint64_t i = 0; i < count; ++i) lookup_.push_back(first + i);
     } else if (rise == length) {
-      for (uint64_t i = 0; i < count; ++i) entries[i] = clamped(base::saturating_add(first, i));
+      for (uint64_t i = 0; i < count; ++i) {
+        lookup_.push_back(clamped(base::saturating_add(first, i)));
+      }
     } else {
       // Step i is rise * i / length rounded down, carried from step to step
       // as a quotient and a remainder: exact, with no product to overflow
@@ -785,7 +788,7 @@ public:
       uint64_t step = 0;
       uint64_t carried = 0;  // remainder * i modulo length
       for (uint64_t i = 0; i < count; ++i) {
-        entries[i] = clamped(base::saturating_add(first, step));
+        lookup_.push_back(clamped(base::saturating_add(first, step)));
         step += quotient;
         carried += remainder;
         if (carried >= length) {
@@ -795,17 +798,14 @@ public:
       }
     }
     // The very first entry of the lookup is not bounded.
-    if (at == 0) entries[0] = first;
+    if (is_first) lookup_.front() = first;
   }
 
-  GeneratedOffsetLookupV0 take() && {
-    lookup_.resize(written_);
-    return std::move(lookup_);
-  }
+  GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
 
 private:
-  GeneratedOffsetLookupV0 lookup_;
-  std::size_t written_ = 0;  // entries written so far, from the first
+  GeneratedOffsetLookupV0 lookup_;  // the entries written so far, from the first
+  uint64_t entry_count_ = 0;
   uint64_t printed_length_ = 0;
 };
 
