@@ -1206,10 +1206,17 @@ PrettyPrintResultV0 render_pretty_css_of_lowered_ir(std::string_view source,
   // node holds) are printed as part of the segment they lie in.
   std::vector<transform_ir::IrNodeIdV0> roots;
   std::vector<transform_ir::IrNodeIdV0> inner_roots;
+  // Roots come in order of start, each a few tokens past the one before, so
+  // each search starts where the last one ended.
+  std::size_t top_level_hint = 0;
   for (const transform_ir::IrNodeIdV0 id : ir.roots) {
     const transform_ir::IrNodeV0& node = ir.nodes[id];
     const bool is_rule = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule;
-    const bool is_top_level = std::ranges::binary_search(top_level_starts, node.start);
+    top_level_hint =
+        base::first_where_near(std::span<const uint64_t>(top_level_starts), top_level_hint,
+                               [&](uint64_t start) { return start >= node.start; });
+    const bool is_top_level =
+        top_level_hint < top_level_starts.size() && top_level_starts[top_level_hint] == node.start;
     (is_rule && is_top_level ? roots : inner_roots).push_back(id);
   }
   // Roots come in order of start; only roots sharing a span could come out
