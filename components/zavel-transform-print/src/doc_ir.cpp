@@ -977,24 +977,23 @@ std::size_t anchor_at_or_after(std::span<const RenderedAnchorV0> anchors, uint64
 // their own text. A node the printer respaced is found only when it is
 // replaced too, by exactly the text it printed as: the output from the anchor
 // of its first token to that of its last. A node whose ends fall inside a
-// token or in white space keeps its text.
-std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
-                                         std::span<const FormatEditV0> edits) {
-  std::vector<NodeReprint> reprints;
-  std::vector<RenderedAnchorV0> sorted_by_end;
-  // Lowering lists the nodes in order of start and the edits come in that
-  // order, so one cursor finds each edit's first node, where a search per
-  // edit would jump about a list larger than the cache.
-  std::size_t next_node = 0;
-  for (const FormatEditV0& edit : edits) {
+// token or in white space keeps its text. Each edit is read as soon as it is
+// printed, while its text and anchors are still in the cache.
+class ReprintFinder {
+public:
+  explicit ReprintFinder(const transform_ir::TransformIrV0& ir) : ir_(ir) {}
+
+  // The reprints of the nodes inside `edit`, which follows the edits added
+  // before it.
+  void add(const FormatEditV0& edit) {
     // The anchors of one edit are in output order, which is source order.
     // Anchors of tokens that do not overlap are in order of their ends too,
     // and are then searched in place.
     std::span<const RenderedAnchorV0> by_end = edit.anchors;
     if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
-      sorted_by_end.assign(edit.anchors.begin(), edit.anchors.end());
-      std::ranges::sort(sorted_by_end, {}, &RenderedAnchorV0::source_span_end);
-      by_end = sorted_by_end;
+      sorted_by_end_.assign(edit.anchors.begin(), edit.anchors.end());
+      std::ranges::sort(sorted_by_end_, {}, &RenderedAnchorV0::source_span_end);
+      by_end = sorted_by_end_;
     }
     // The nodes ask for offsets in order of their starts, a token or two on
     // from the one before, so each search starts where the last one ended.
@@ -1016,10 +1015,10 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       }
       return by_end[end_hint].generated_span_end;
     };
-    assert((next_node == 0 || ir.nodes[next_node - 1].start < edit.start) && "edits in order");
-    while (next_node < ir.nodes.size() && ir.nodes[next_node].start < edit.start) ++next_node;
-    const auto first = ir.nodes.begin() + static_cast<std::ptrdiff_t>(next_node);
-    for (auto node = first; node != ir.nodes.end() && node->start < edit.end; ++node) {
+    assert((next_node_ == 0 || ir_.nodes[next_node_ - 1].start < edit.start) && "edits in order");
+    while (next_node_ < ir_.nodes.size() && ir_.nodes[next_node_].start < edit.start) ++next_node_;
+    const auto first = ir_.nodes.begin() + static_cast<std::ptrdiff_t>(next_node_);
+    for (auto node = first; node != ir_.nodes.end() && node->start < edit.end; ++node) {
       // Selectors are placed by the prelude of their rule, never by their own
       // text; a replaced selector would be printed in place of the whole list.
       if (node->id == edit.node || node->end > edit.end || node->kind == IrNodeKindV0::Selector) {
@@ -1028,7 +1027,7 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       // A span may carry white space at its ends; its printed text then
       // takes the white space the output has there, which may be none.
       const std::string_view written =
-          std::string_view(ir.source).substr(node->start, node->end - node->start);
+          std::string_view(ir_.source).substr(node->start, node->end - node->start);
       const std::optional<std::pair<std::size_t, std::size_t>> bounds = trimmed_bounds(written);
       if (!bounds) continue;
       const auto [first, last] = *bounds;
@@ -1040,11 +1039,21 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       while (last < written.size() && *end < output.size() && is_white_space(output[*end])) ++*end;
       const std::string_view printed = output.substr(*start, *end - *start);
       if (printed == written) continue;
-      reprints.push_back({.node = node->id, .text = std::string(printed)});
+      reprints_.push_back({.node = node->id, .text = std::string(printed)});
     }
   }
-  return reprints;
-}
+
+  std::vector<NodeReprint> take() && { return std::move(reprints_); }
+
+private:
+  const transform_ir::TransformIrV0& ir_;
+  // Lowering lists the nodes in order of start and the edits come in that
+  // order, so one cursor finds each edit's first node, where a search per
+  // edit would jump about a list larger than the cache.
+  std::size_t next_node_ = 0;
+  std::vector<RenderedAnchorV0> sorted_by_end_;
+  std::vector<NodeReprint> reprints_;
+};
 
 // The text materialising the committed `ir` prints, or none where it would
 // refuse. The printer keeps the text and drops the IR, so the IR is not
@@ -1247,6 +1256,7 @@ PrettyPrintResultV0 render_pretty_css_of_lowered_ir(std::string_view source,
   uint64_t printed_length = source.size();
   DocumentParser parser(declaration_colons);
   FormatDocument document;
+  ReprintFinder reprint_finder(ir);
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
     const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
@@ -1277,13 +1287,14 @@ PrettyPrintResultV0 render_pretty_css_of_lowered_ir(std::string_view source,
                      .start = start,
                      .end = end,
                      .block_open = block_open});
+    reprint_finder.add(edits.back());
   }
   if (edits.empty()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::NoStructuredRoot);
   }
   report.edit_count = edits.size();
 
-  std::vector<NodeReprint> reprints = reprinted_nodes(ir, edits);
+  std::vector<NodeReprint> reprints = std::move(reprint_finder).take();
   // The sheet's IR is dropped unless the commit succeeds, so the transaction
   // takes it over instead of copying it. Every mark adds an origin: with
   // room for them made, the sheet's origins are not moved again to grow.
