@@ -74,6 +74,15 @@ constexpr std::array<bool, 256> MAY_END_WORD = [] {
   return table;
 }();
 
+// The bytes that could open a block or hide one from the tokens, for
+// `written_first_block_open`; a prelude runs over every other byte with one
+// look each.
+constexpr std::array<bool, 256> MAY_HIDE_BLOCK_OPEN = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("{}\"'\\/`()")) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+
 // The offset after the byte at `at` of `text`, and after the byte it escapes
 // when it is a backslash: an escaped byte is part of the name or string it
 // stands in (`.a\{b` is the class `a{b`), never a brace, a quote or any
@@ -918,6 +927,7 @@ std::optional<uint64_t> written_first_block_open(const transform_ir::TransformIr
   }
   uint64_t paren_depth = 0;
   for (const char c : text.substr(0, *open)) {
+    if (!MAY_HIDE_BLOCK_OPEN[static_cast<uint8_t>(c)]) continue;
     switch (c) {
     case '{':
     case '}':
