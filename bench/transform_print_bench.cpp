@@ -5,7 +5,8 @@
 // and four copies (MB/s that holds steady shows it grows linearly), and the
 // whole path a minified print takes: running the passes, then the print
 // artifact with its plan, CST artifact, text and map. Pretty printing is
-// also timed on a generated rule with a long selector list.
+// also timed on a generated rule with a long selector list, and as the
+// print artifact of an execution, with its CST artifact and map.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/cst_artifact.hpp"
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
@@ -71,6 +72,32 @@ BENCHMARK(BM_PrettyPrintSelectorList)
     ->Arg(40'000)
     ->Arg(160'000)
     ->Unit(benchmark::kMillisecond);
+
+// The print artifact of a pretty print with its map: the CST artifact of
+// the execution's output and the printer's IR, both from one parse of it,
+// then the text and the map back to the sheet. The execution (print-css
+// alone) runs once, before.
+void BM_PrettyPrintArtifact(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  const zavel_transform_passes::runtime::pass_runtime::TransformPassRuntimeV0 runtime;
+  const std::vector<TransformPassKind> passes = {TransformPassKind::PrintCss};
+  const auto execution =
+      runtime.execute_transform_passes_on_source_with_dialect(*sheet, StyleDialect::Css, passes);
+  for (auto _ : state) {
+    const print::TransformPrintArtifactV0 artifact =
+        print::print_transform_execution_artifact_with_dialect_and_source(
+            runtime, "bench.css", *sheet, StyleDialect::Css, "", passes,
+            {.emit_source_map = true, .mode = print::TransformPrintModeV0::Pretty}, execution);
+    if (!artifact.pretty_format_report->fallback_reasons.empty()) {
+      state.SkipWithError("the sheet fell back instead of printing pretty");
+      return;
+    }
+    benchmark::DoNotOptimize(artifact.source_map_v3->mappings.data());
+  }
+  set_bytes(state, *sheet);
+}
+BENCHMARK(BM_PrettyPrintArtifact)->Unit(benchmark::kMillisecond);
 
 void BM_MinifiedPrint(benchmark::State& state) {
   const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);

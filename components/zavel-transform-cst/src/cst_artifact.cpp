@@ -27,14 +27,21 @@ bool identity_plan_preserves_provenance(std::shared_ptr<const stable_ir::StableT
 TransformCstArtifactV0 build_transform_cst_artifact_with_dialect(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     std::string_view semantic_signature, std::span<const TransformPassKind> passes) {
+  return transform_cst_artifact_of_stable_ir(
+      stable_ir::build_stable_transform_ir_from_source(source, dialect, semantic_signature),
+      passes);
+}
+
+TransformCstArtifactV0
+transform_cst_artifact_of_stable_ir(stable_ir::StableTransformIrV0 ir,
+                                    std::span<const TransformPassKind> passes) {
   // One IR serves the verification and the artifact: the verification
   // shares it while it runs, and once its rewrites are gone the artifact
   // takes it over, since copying it would cost a large part of a build.
-  auto ir = std::make_shared<stable_ir::StableTransformIrV0>(
-      stable_ir::build_stable_transform_ir_from_source(source, dialect, semantic_signature));
-  const bool is_preserved = identity_plan_preserves_provenance(ir, passes);
-  assert(ir.use_count() == 1 && "no verified rewrite outlives the check");
-  return TransformCstArtifactV0{.stable_ir = std::move(*ir),
+  auto shared = std::make_shared<stable_ir::StableTransformIrV0>(std::move(ir));
+  const bool is_preserved = identity_plan_preserves_provenance(shared, passes);
+  assert(shared.use_count() == 1 && "no verified rewrite outlives the check");
+  return TransformCstArtifactV0{.stable_ir = std::move(*shared),
                                 .passes =
                                     std::vector<TransformPassKind>(passes.begin(), passes.end()),
                                 .provenance_preserved = is_preserved};

@@ -42,6 +42,13 @@ TransformCstArtifactV0 build_transform_cst_artifact_with_dialect(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     std::string_view semantic_signature, std::span<const TransformPassKind> passes);
 
+/// The artifact for a request of `passes` whose source's stable IR is `ir`,
+/// for a caller that built it already (with the source's lowering, from one
+/// parse). Never fails.
+TransformCstArtifactV0
+transform_cst_artifact_of_stable_ir(stable_ir::StableTransformIrV0 ir,
+                                    std::span<const TransformPassKind> passes);
+
 /// Writes the artifact as a JSON object with the keys "schemaVersion",
 /// "product", "sourceByteLen", "semanticSignature", "stableIr",
 /// "stableIrNodeCount", "parserErrorCount", "containsBogusOrTrivia",

@@ -74,6 +74,15 @@ constexpr std::array<bool, 256> MAY_END_WORD = [] {
   return table;
 }();
 
+// The bytes that could open a block or hide one from the tokens, for
+// `written_first_block_open`; a prelude runs over every other byte with one
+// look each.
+constexpr std::array<bool, 256> MAY_HIDE_BLOCK_OPEN = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("{}\"'\\/`()")) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+
 // The offset after the byte at `at` of `text`, and after the byte it escapes
 // when it is a backslash: an escaped byte is part of the name or string it
 // stands in (`.a\{b` is the class `a{b`), never a brace, a quote or any
@@ -280,23 +289,31 @@ struct FormatDocV0 {
   std::optional<uint64_t> flat_width{};  // none when a hard line is inside
 };
 
-FormatDocV0 text_doc(std::string_view text) {
-  return {.kind = DocKind::Text, .text = text, .flat_width = character_count(text)};
+// Documents are made in place at the end of their list. One made aside and
+// copied in is written field by field and read back for the copy in wider
+// pieces, each of which waits until the writes it spans are done: that wait
+// cost as much as the rest of building the document.
+void push_text_doc(std::vector<FormatDocV0>& documents, std::string_view text) {
+  FormatDocV0& doc = documents.emplace_back();
+  doc.text = text;
+  doc.flat_width = character_count(text);
 }
 
 // The document of `token`; `is_ascii` says its text is, and is then as wide
 // as it is long.
-FormatDocV0 token_doc(const FormatTokenV0& token, bool is_ascii) {
-  return {.kind = DocKind::Text,
-          .is_anchored = true,
-          .text = token.text,
-          .anchor = {.source_start = token.start, .source_end = token.end},
-          .flat_width = is_ascii ? token.text.size() : character_count(token.text)};
+void push_token_doc(std::vector<FormatDocV0>& documents, const FormatTokenV0& token,
+                    bool is_ascii) {
+  FormatDocV0& doc = documents.emplace_back();
+  doc.is_anchored = true;
+  doc.text = token.text;
+  doc.anchor = {.source_start = token.start, .source_end = token.end};
+  doc.flat_width = is_ascii ? token.text.size() : character_count(token.text);
 }
 
-FormatDocV0 line_doc(DocKind kind) {
-  return {.kind = kind,
-          .flat_width = kind == DocKind::SoftLine ? std::optional<uint64_t>(1) : std::nullopt};
+void push_line_doc(std::vector<FormatDocV0>& documents, DocKind kind) {
+  FormatDocV0& doc = documents.emplace_back();
+  doc.kind = kind;
+  if (kind == DocKind::SoftLine) doc.flat_width = 1;
 }
 
 bool is_line(const FormatDocV0& doc) {
@@ -310,7 +327,7 @@ void remove_trailing_soft_lines(std::vector<FormatDocV0>& documents) {
 void push_hard_line(std::vector<FormatDocV0>& documents) {
   remove_trailing_soft_lines(documents);
   if (!documents.empty() && documents.back().kind == DocKind::HardLine) return;
-  documents.push_back(line_doc(DocKind::HardLine));
+  push_line_doc(documents, DocKind::HardLine);
 }
 
 // One rule's document: its nodes, and the `Concat` of its top-level sequence.
@@ -322,12 +339,12 @@ struct FormatDocument {
     return std::span(pool).subspan(doc.first_child, doc.child_count);
   }
 
-  // A container of `kind` over `children`, after `leading` when given, which
-  // move to the end of the pool.
+  // A container of `kind` over `children`, after a hard line when
+  // `after_hard_line`, which move to the end of the pool.
   FormatDocV0 make_container(DocKind kind, std::span<const FormatDocV0> children,
-                             std::optional<FormatDocV0> leading = std::nullopt) {
+                             bool after_hard_line = false) {
     const std::size_t first = pool.size();
-    if (leading) pool.push_back(*leading);
+    if (after_hard_line) push_line_doc(pool, DocKind::HardLine);
     pool.insert(pool.end(), children.begin(), children.end());
     return container_of_tail(kind, first);
   }
@@ -416,14 +433,14 @@ private:
       switch (token->kind) {
       case Kind::Whitespace:
         if (!suppress_space && (pool.size() == first || !is_line(pool.back()))) {
-          pool.push_back(line_doc(DocKind::SoftLine));
+          push_line_doc(pool, DocKind::SoftLine);
         }
         suppress_space = false;
         break;
       case Kind::Comma:
         drop_trailing_soft_lines();
-        pool.push_back(token_doc(*token, is_ascii_));
-        pool.push_back(line_doc(DocKind::SoftLine));
+        push_token_doc(pool, *token, is_ascii_);
+        push_line_doc(pool, DocKind::SoftLine);
         suppress_space = true;
         break;
       case Kind::Colon:
@@ -431,10 +448,10 @@ private:
         // (`a :hover`), which must stay.
         if (is_declaration_colon(token->start)) {
           drop_trailing_soft_lines();
-          pool.push_back(token_doc(*token, is_ascii_));
-          pool.push_back(line_doc(DocKind::SoftLine));
+          push_token_doc(pool, *token, is_ascii_);
+          push_line_doc(pool, DocKind::SoftLine);
         } else {
-          pool.push_back(token_doc(*token, is_ascii_));
+          push_token_doc(pool, *token, is_ascii_);
         }
         suppress_space = true;
         break;
@@ -442,24 +459,24 @@ private:
       case Kind::OpenBracket:
         // A space before them stays too: `a [x]` is a descendant combinator,
         // and `and (min-width)` would read as a function once joined.
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         suppress_space = true;
         break;
       case Kind::CloseParen:
       case Kind::CloseBracket:
         drop_trailing_soft_lines();
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         suppress_space = false;
         break;
       case Kind::Comment:
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         // A line comment runs to the end of its line: whatever follows it
         // inline would be commented out.
         suppress_space = token->text.starts_with("//");
-        if (suppress_space) pool.push_back(line_doc(DocKind::HardLine));
+        if (suppress_space) push_line_doc(pool, DocKind::HardLine);
         break;
       case Kind::Text:
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         // Of the texts only a word that took its escape's white space ends
         // in white space, but for a string the segment cut off, whose white
         // space is its own as well.
@@ -469,7 +486,7 @@ private:
       case Kind::OpenBrace:
       case Kind::CloseBrace:
       case Kind::Semicolon:
-        pool.push_back(token_doc(*token, is_ascii_));
+        push_token_doc(pool, *token, is_ascii_);
         suppress_space = false;
         break;
       }
@@ -487,20 +504,21 @@ private:
   // an empty block as " {}".
   void push_block(std::vector<FormatDocV0>& documents, const FormatTokenV0& open,
                   std::size_t& position, uint64_t depth, FormatDocument& document) {
-    documents.push_back(text_doc(" "));
-    documents.push_back(token_doc(open, is_ascii_));
+    push_text_doc(documents, " ");
+    push_token_doc(documents, open, is_ascii_);
     const FormatTokenV0* closing_brace = parse_document_sequence(position, depth + 1, document);
-    const FormatDocV0 close =
-        closing_brace != nullptr ? token_doc(*closing_brace, is_ascii_) : text_doc("}");
     std::vector<FormatDocV0>& body = sequences_[depth + 1];
     if (!body.empty()) {
       // The line break that opens the body leads it into the pool, where
       // putting it first in the body would move the whole body up a place.
-      documents.push_back(
-          document.make_container(DocKind::Indent, body, line_doc(DocKind::HardLine)));
-      documents.push_back(line_doc(DocKind::HardLine));
+      documents.push_back(document.make_container(DocKind::Indent, body, true));
+      push_line_doc(documents, DocKind::HardLine);
     }
-    documents.push_back(close);
+    if (closing_brace != nullptr) {
+      push_token_doc(documents, *closing_brace, is_ascii_);
+    } else {
+      push_text_doc(documents, "}");
+    }
   }
 
   // The documents of the sequence from `position`, in `sequences_[depth]`;
@@ -538,7 +556,7 @@ private:
       } else if (token.kind == Kind::Comment) {
         if (std::ranges::all_of(pending_, [](auto* t) { return t->kind == Kind::Whitespace; })) {
           pending_.clear();
-          documents.push_back(token_doc(token, is_ascii_));
+          push_token_doc(documents, token, is_ascii_);
           push_hard_line(documents);
         } else {
           pending_.push_back(&token);
@@ -566,7 +584,7 @@ private:
         // A stray `}` at the top level is dropped.
       } else if (token.kind == Kind::Semicolon && is_structural) {
         flush_inline(documents, document);
-        documents.push_back(token_doc(token, is_ascii_));
+        push_token_doc(documents, token, is_ascii_);
         push_hard_line(documents);
       } else {
         pending_.push_back(&token);
@@ -719,13 +737,16 @@ void render_doc(const FormatDocument& document, const FormatDocV0& doc, bool bre
 
 // A lookup written front to back in one pass: stretch after stretch, each
 // entry made non-decreasing and bounded by the printed length as it is
-// written (all but the first, which stays as it is). The entries are made
-// at once: a stretch is a token or the white space after one, and growing
-// the list by each would cost more than writing it.
+// written (all but the first, which stays as it is). Entries are appended
+// to room made at once, never zeroed first: a lookup holds eight bytes per
+// byte of the sheet, and zeroing it first had it written twice, the second
+// time after it had left the cache.
 class LookupWriter {
 public:
   LookupWriter(uint64_t source_length, uint64_t printed_length)
-      : lookup_(source_length + 1), printed_length_(printed_length) {}
+      : entry_count_(source_length + 1), printed_length_(printed_length) {
+    lookup_.reserve(entry_count_);
+  }
 
   // Entries `from`..`to` (the last only when `is_last`, else the next
   // stretch writes it), from `first` towards `last` linearly (never
@@ -734,7 +755,7 @@ public:
   // one, a few entries, and the call cost as much as writing them.
   [[gnu::always_inline]] void interpolate(uint64_t from, uint64_t to, uint64_t first,
                                           uint64_t last, bool is_last) {
-    assert(from == written_ && to >= from && "stretches follow each other");
+    assert(from == lookup_.size() && to >= from && "stretches follow each other");
     const uint64_t length = to - from;
     const uint64_t count = is_last ? length + 1 : length;
     if (count == 0) return;
@@ -742,18 +763,16 @@ public:
     // raised to the last entry before the stretch: each entry is clamped
     // against that floor alone, not against its neighbour, and the loops
     // below carry no dependency from entry to entry.
-    assert(written_ + count <= lookup_.size() && "a lookup of one entry per source offset");
-    const std::size_t at = written_;
-    const uint64_t floor = at == 0 ? first : lookup_[at - 1];
-    written_ += count;
-    uint64_t* entries = lookup_.data() + at;
+    assert(lookup_.size() + count <= entry_count_ && "a lookup of one entry per source offset");
+    const bool is_first = lookup_.empty();
+    const uint64_t floor = is_first ? first : lookup_.back();
     const auto clamped = [&](uint64_t entry) {
       return std::min(printed_length_, std::max(entry, floor));
     };
     // A stretch of one entry (a one-byte token, the one space between two)
     // is its first entry alone, whatever its rise.
     if (count == 1) {
-      entries[0] = at == 0 ? first : clamped(first);
+      lookup_.push_back(is_first ? first : clamped(first));
       return;
     }
     const uint64_t rise = last <= first ? 0 : last - first;
@@ -763,9 +782,11 @@ public:
         first >= floor && first <= printed_length_ && count - 1 <= printed_length_ - first;
     if (rise == length && needs_no_clamp) {
       // Nothing to clamp: neither below the floor nor past the printed end.
-      for (uint64_t i = 0; i < count; ++i) entries[i] = first + i;
+      for (uint64_t i = 0; i < count; ++i) lookup_.push_back(first + i);
     } else if (rise == length) {
-      for (uint64_t i = 0; i < count; ++i) entries[i] = clamped(base::saturating_add(first, i));
+      for (uint64_t i = 0; i < count; ++i) {
+        lookup_.push_back(clamped(base::saturating_add(first, i)));
+      }
     } else {
       // Step i is rise * i / length rounded down, carried from step to step
       // as a quotient and a remainder: exact, with no product to overflow
@@ -776,7 +797,7 @@ public:
       uint64_t step = 0;
       uint64_t carried = 0;  // remainder * i modulo length
       for (uint64_t i = 0; i < count; ++i) {
-        entries[i] = clamped(base::saturating_add(first, step));
+        lookup_.push_back(clamped(base::saturating_add(first, step)));
         step += quotient;
         carried += remainder;
         if (carried >= length) {
@@ -786,17 +807,14 @@ public:
       }
     }
     // The very first entry of the lookup is not bounded.
-    if (at == 0) entries[0] = first;
+    if (is_first) lookup_.front() = first;
   }
 
-  GeneratedOffsetLookupV0 take() && {
-    lookup_.resize(written_);
-    return std::move(lookup_);
-  }
+  GeneratedOffsetLookupV0 take() && { return std::move(lookup_); }
 
 private:
-  GeneratedOffsetLookupV0 lookup_;
-  std::size_t written_ = 0;  // entries written so far, from the first
+  GeneratedOffsetLookupV0 lookup_;  // the entries written so far, from the first
+  uint64_t entry_count_ = 0;
   uint64_t printed_length_ = 0;
 };
 
@@ -909,6 +927,7 @@ std::optional<uint64_t> written_first_block_open(const transform_ir::TransformIr
   }
   uint64_t paren_depth = 0;
   for (const char c : text.substr(0, *open)) {
+    if (!MAY_HIDE_BLOCK_OPEN[static_cast<uint8_t>(c)]) continue;
     switch (c) {
     case '{':
     case '}':
@@ -968,24 +987,23 @@ std::size_t anchor_at_or_after(std::span<const RenderedAnchorV0> anchors, uint64
 // their own text. A node the printer respaced is found only when it is
 // replaced too, by exactly the text it printed as: the output from the anchor
 // of its first token to that of its last. A node whose ends fall inside a
-// token or in white space keeps its text.
-std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
-                                         std::span<const FormatEditV0> edits) {
-  std::vector<NodeReprint> reprints;
-  std::vector<RenderedAnchorV0> sorted_by_end;
-  // Lowering lists the nodes in order of start and the edits come in that
-  // order, so one cursor finds each edit's first node, where a search per
-  // edit would jump about a list larger than the cache.
-  std::size_t next_node = 0;
-  for (const FormatEditV0& edit : edits) {
+// token or in white space keeps its text. Each edit is read as soon as it is
+// printed, while its text and anchors are still in the cache.
+class ReprintFinder {
+public:
+  explicit ReprintFinder(const transform_ir::TransformIrV0& ir) : ir_(ir) {}
+
+  // The reprints of the nodes inside `edit`, which follows the edits added
+  // before it.
+  void add(const FormatEditV0& edit) {
     // The anchors of one edit are in output order, which is source order.
     // Anchors of tokens that do not overlap are in order of their ends too,
     // and are then searched in place.
     std::span<const RenderedAnchorV0> by_end = edit.anchors;
     if (!std::ranges::is_sorted(by_end, {}, &RenderedAnchorV0::source_span_end)) {
-      sorted_by_end.assign(edit.anchors.begin(), edit.anchors.end());
-      std::ranges::sort(sorted_by_end, {}, &RenderedAnchorV0::source_span_end);
-      by_end = sorted_by_end;
+      sorted_by_end_.assign(edit.anchors.begin(), edit.anchors.end());
+      std::ranges::sort(sorted_by_end_, {}, &RenderedAnchorV0::source_span_end);
+      by_end = sorted_by_end_;
     }
     // The nodes ask for offsets in order of their starts, a token or two on
     // from the one before, so each search starts where the last one ended.
@@ -1007,10 +1025,10 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       }
       return by_end[end_hint].generated_span_end;
     };
-    assert((next_node == 0 || ir.nodes[next_node - 1].start < edit.start) && "edits in order");
-    while (next_node < ir.nodes.size() && ir.nodes[next_node].start < edit.start) ++next_node;
-    const auto first = ir.nodes.begin() + static_cast<std::ptrdiff_t>(next_node);
-    for (auto node = first; node != ir.nodes.end() && node->start < edit.end; ++node) {
+    assert((next_node_ == 0 || ir_.nodes[next_node_ - 1].start < edit.start) && "edits in order");
+    while (next_node_ < ir_.nodes.size() && ir_.nodes[next_node_].start < edit.start) ++next_node_;
+    const auto first = ir_.nodes.begin() + static_cast<std::ptrdiff_t>(next_node_);
+    for (auto node = first; node != ir_.nodes.end() && node->start < edit.end; ++node) {
       // Selectors are placed by the prelude of their rule, never by their own
       // text; a replaced selector would be printed in place of the whole list.
       if (node->id == edit.node || node->end > edit.end || node->kind == IrNodeKindV0::Selector) {
@@ -1019,7 +1037,7 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       // A span may carry white space at its ends; its printed text then
       // takes the white space the output has there, which may be none.
       const std::string_view written =
-          std::string_view(ir.source).substr(node->start, node->end - node->start);
+          std::string_view(ir_.source).substr(node->start, node->end - node->start);
       const std::optional<std::pair<std::size_t, std::size_t>> bounds = trimmed_bounds(written);
       if (!bounds) continue;
       const auto [first, last] = *bounds;
@@ -1031,11 +1049,21 @@ std::vector<NodeReprint> reprinted_nodes(const transform_ir::TransformIrV0& ir,
       while (last < written.size() && *end < output.size() && is_white_space(output[*end])) ++*end;
       const std::string_view printed = output.substr(*start, *end - *start);
       if (printed == written) continue;
-      reprints.push_back({.node = node->id, .text = std::string(printed)});
+      reprints_.push_back({.node = node->id, .text = std::string(printed)});
     }
   }
-  return reprints;
-}
+
+  std::vector<NodeReprint> take() && { return std::move(reprints_); }
+
+private:
+  const transform_ir::TransformIrV0& ir_;
+  // Lowering lists the nodes in order of start and the edits come in that
+  // order, so one cursor finds each edit's first node, where a search per
+  // edit would jump about a list larger than the cache.
+  std::size_t next_node_ = 0;
+  std::vector<RenderedAnchorV0> sorted_by_end_;
+  std::vector<NodeReprint> reprints_;
+};
 
 // The text materialising the committed `ir` prints, or none where it would
 // refuse. The printer keeps the text and drops the IR, so the IR is not
@@ -1133,8 +1161,15 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
                                                            std::string_view source_path,
                                                            uint64_t line_width,
                                                            uint64_t indent_width) {
-  transform_ir::TransformIrV0 ir =
-      transform_ir::lowering::lower_transform_ir_from_source(source, dialect, source_path);
+  return render_pretty_css_of_lowered_ir(
+      source, transform_ir::lowering::lower_transform_ir_from_source(source, dialect, source_path),
+      dialect, line_width, indent_width);
+}
+
+PrettyPrintResultV0 render_pretty_css_of_lowered_ir(std::string_view source,
+                                                    transform_ir::TransformIrV0 ir,
+                                                    StyleDialect dialect, uint64_t line_width,
+                                                    uint64_t indent_width) {
   PrettyFormatReportV0 report{.line_width = line_width,
                               .indent_width = indent_width,
                               .covered_node_count = ir.nodes.size()};
@@ -1190,10 +1225,17 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   // node holds) are printed as part of the segment they lie in.
   std::vector<transform_ir::IrNodeIdV0> roots;
   std::vector<transform_ir::IrNodeIdV0> inner_roots;
+  // Roots come in order of start, each a few tokens past the one before, so
+  // each search starts where the last one ended.
+  std::size_t top_level_hint = 0;
   for (const transform_ir::IrNodeIdV0 id : ir.roots) {
     const transform_ir::IrNodeV0& node = ir.nodes[id];
     const bool is_rule = node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule;
-    const bool is_top_level = std::ranges::binary_search(top_level_starts, node.start);
+    top_level_hint =
+        base::first_where_near(std::span<const uint64_t>(top_level_starts), top_level_hint,
+                               [&](uint64_t start) { return start >= node.start; });
+    const bool is_top_level =
+        top_level_hint < top_level_starts.size() && top_level_starts[top_level_hint] == node.start;
     (is_rule && is_top_level ? roots : inner_roots).push_back(id);
   }
   // Roots come in order of start; only roots sharing a span could come out
@@ -1224,6 +1266,7 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
   uint64_t printed_length = source.size();
   DocumentParser parser(declaration_colons);
   FormatDocument document;
+  ReprintFinder reprint_finder(ir);
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const uint64_t start = i == 0 ? 0 : ir.nodes[roots[i]].start;
     const uint64_t end = i + 1 < roots.size() ? ir.nodes[roots[i + 1]].start : source.size();
@@ -1254,13 +1297,14 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
                      .start = start,
                      .end = end,
                      .block_open = block_open});
+    reprint_finder.add(edits.back());
   }
   if (edits.empty()) {
     return stable_result(source, std::move(report), PrettyFallbackReasonV0::NoStructuredRoot);
   }
   report.edit_count = edits.size();
 
-  std::vector<NodeReprint> reprints = reprinted_nodes(ir, edits);
+  std::vector<NodeReprint> reprints = std::move(reprint_finder).take();
   // The sheet's IR is dropped unless the commit succeeds, so the transaction
   // takes it over instead of copying it. Every mark adds an origin: with
   // room for them made, the sheet's origins are not moved again to grow.

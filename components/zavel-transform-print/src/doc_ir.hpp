@@ -20,6 +20,7 @@
 
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/pass_runtime.hpp"
+#include "zavel-transform-cst/src/transform_ir.hpp"
 
 #include <cstdint>
 #include <span>
@@ -145,5 +146,12 @@ PrettyPrintResultV0 render_pretty_css_through_transform_ir(std::string_view sour
                                                            std::string_view source_path,
                                                            uint64_t line_width,
                                                            uint64_t indent_width);
+
+/// `render_pretty_css_through_transform_ir` of `source` with `ir` as its
+/// lowering, for a caller that lowered it already: `ir` must be
+/// `lower_transform_ir_from_source` of `source` in `dialect`.
+PrettyPrintResultV0 render_pretty_css_of_lowered_ir(
+    std::string_view source, zavel_transform_cst::transform_ir::TransformIrV0 ir,
+    zavel_syntax::StyleDialect dialect, uint64_t line_width, uint64_t indent_width);
 
 }  // namespace zavel_transform_print::doc_ir

@@ -14,6 +14,7 @@ namespace zavel_transform_print {
 
 namespace cst_artifact = zavel_transform_cst::cst_artifact;
 namespace pass_runtime = zavel_transform_cst::pass_runtime;
+namespace stable_ir = zavel_transform_cst::stable_ir;
 using zavel_parser::public_product::SourceLineIndex;
 using zavel_transform_cst::TransformPassKind;
 
@@ -396,17 +397,24 @@ serialize_transform_source_map_v3(std::string_view file, std::string_view genera
   return map;
 }
 
+namespace {
+
+PrintedCssV0 pretty_printed(doc_ir::PrettyPrintResultV0 pretty) {
+  return {.text = std::move(pretty.text),
+          .lookup = std::move(pretty.lookup),
+          .pretty_format_report = std::move(pretty.report)};
+}
+
+}  // namespace
+
 PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime& runtime,
                                        std::string_view text, zavel_syntax::StyleDialect dialect,
                                        std::string_view source_path, TransformPrintModeV0 mode,
                                        uint64_t line_width, uint64_t indent_width) {
   if (mode == TransformPrintModeV0::AsWritten) return {.text = std::string(text)};
   if (mode == TransformPrintModeV0::Pretty) {
-    doc_ir::PrettyPrintResultV0 pretty = doc_ir::render_pretty_css_through_transform_ir(
-        text, dialect, source_path, line_width, indent_width);
-    return {.text = std::move(pretty.text),
-            .lookup = std::move(pretty.lookup),
-            .pretty_format_report = std::move(pretty.report)};
+    return pretty_printed(doc_ir::render_pretty_css_through_transform_ir(text, dialect, source_path,
+                                                                         line_width, indent_width));
   }
   // Every other mode byte prints minified.
   static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
@@ -431,15 +439,27 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
   if (std::ranges::find(passes, TransformPassKind::PrintCss) == passes.end()) {
     passes.push_back(TransformPassKind::PrintCss);
   }
-  TransformPrintArtifactV0 artifact{
-      .source_path = std::string(source_path),
-      .cst_artifact = cst_artifact::build_transform_cst_artifact_with_dialect(
-          execution.output_css, dialect, semantic_signature, passes),
-      .pass_plan = runtime.plan_transform_passes(passes),
-      .provenance_preserved = execution.provenance_preserved};
-  PrintedCssV0 printed =
-      render_css_for_print_mode(runtime, execution.output_css, dialect, source_path, options.mode,
-                                PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+  TransformPrintArtifactV0 artifact{.source_path = std::string(source_path),
+                                    .pass_plan = runtime.plan_transform_passes(passes),
+                                    .provenance_preserved = execution.provenance_preserved};
+  PrintedCssV0 printed;
+  if (options.mode == TransformPrintModeV0::Pretty) {
+    // The CST artifact's stable IR and the printer's IR come from one parse
+    // of the output, where each would otherwise parse it for itself.
+    stable_ir::StableAndLoweredTransformIrV0 irs =
+        stable_ir::build_stable_and_lowered_transform_ir_from_source(
+            execution.output_css, dialect, semantic_signature, source_path);
+    artifact.cst_artifact =
+        cst_artifact::transform_cst_artifact_of_stable_ir(std::move(irs.stable), passes);
+    printed = pretty_printed(
+        doc_ir::render_pretty_css_of_lowered_ir(execution.output_css, std::move(irs.lowered),
+                                                dialect, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH));
+  } else {
+    artifact.cst_artifact = cst_artifact::build_transform_cst_artifact_with_dialect(
+        execution.output_css, dialect, semantic_signature, passes);
+    printed = render_css_for_print_mode(runtime, execution.output_css, dialect, source_path,
+                                        options.mode, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+  }
   artifact.css = std::move(printed.text);
   artifact.pretty_format_report = std::move(printed.pretty_format_report);
   if (options.emit_source_map) {

@@ -331,6 +331,37 @@ TEST_F(PrintArtifact, ModesAndTheMapFlag) {
   EXPECT_EQ(pretty.pretty_format_report->edit_count, 1u);
 }
 
+// A pretty artifact reads its output once for both the CST artifact and the
+// printer: each part must be what building it alone gives, for a sheet that
+// prints, one that falls back on a parse error, one in indented Sass, and
+// one with nesting and a comment.
+TEST(PrettyPrintArtifact, IsTheSeparatelyBuiltCstArtifactAndPrettyPrint) {
+  const std::pair<std::string_view, StyleDialect> outputs[] = {
+      {"a  { color : red }  b{c:d}", StyleDialect::Css},
+      {"a { color: red", StyleDialect::Css},
+      {"a\n  color: red\n", StyleDialect::Sass},
+      {"/* c */ .a { .b { c: d } &:hover { e: f } }", StyleDialect::Scss},
+  };
+  const std::vector<TransformPassKind> passes = {TransformPassKind::WhitespaceStrip,
+                                                 TransformPassKind::PrintCss};
+  const zavel_transform_cst::testing::FakeTransformPassRuntime runtime;
+  for (const auto& [output, dialect] : outputs) {
+    SCOPED_TRACE(output);
+    const TransformPrintArtifactV0 artifact =
+        print_transform_execution_artifact_with_dialect_and_source(
+            runtime, "a.scss", output, dialect, "sig", passes,
+            {.emit_source_map = true, .mode = TransformPrintModeV0::Pretty},
+            {.output_css = std::string(output)});
+    EXPECT_EQ(artifact.cst_artifact,
+              zavel_transform_cst::cst_artifact::build_transform_cst_artifact_with_dialect(
+                  output, dialect, "sig", passes));
+    const doc_ir::PrettyPrintResultV0 pretty = doc_ir::render_pretty_css_through_transform_ir(
+        output, dialect, "a.scss", PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+    EXPECT_EQ(artifact.css, pretty.text);
+    EXPECT_EQ(artifact.pretty_format_report, pretty.report);
+  }
+}
+
 TEST_F(PrintArtifact, MapLeadsThroughThePassesToTheSource) {
   const TransformPrintArtifactV0 as_written =
       print({.emit_source_map = true, .mode = TransformPrintModeV0::AsWritten}, {}, execution_);
