@@ -174,10 +174,9 @@ bool is_opacity_property(std::string_view property) {
 // few do.
 class PropertyTracker {
 public:
-  /// Passes the token at `at` of `tokens`: only a name's text is read, most
-  /// tokens being told by their kind.
-  void pass(const LexTokenList& tokens, std::size_t at) {
-    const SyntaxKind kind = tokens[at].kind;
+  /// Passes the token at `at` of `tokens`, of kind `kind`: only a name's
+  /// text is read, most tokens being told by their kind.
+  void pass(const LexTokenList& tokens, std::size_t at, SyntaxKind kind) {
     switch (kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::LeftBrace:
@@ -322,17 +321,21 @@ PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& token
   PropertyTracker tracker;
   std::vector<TransformTextLocalWindowRewriteV0> rewrites;
   helpers::source_rewrite::TokenRewriter rewriter(text, nullptr);
-  for (std::size_t at = 0; at < tokens.size(); ++at) {
-    tracker.pass(tokens, at);
-    // Only these kinds carry a unit.
+  // Counted in a local, and each kind read once: the tracker's stores could
+  // change the list as far as the compiler knows, which would be read again
+  // per token.
+  const std::size_t count = tokens.size();
+  for (std::size_t at = 0; at < count; ++at) {
     const SyntaxKind kind = tokens[at].kind;
+    tracker.pass(tokens, at, kind);
+    // Only these kinds carry a unit.
     if (kind != SyntaxKind::Percentage && kind != SyntaxKind::Dimension) continue;
     const std::string* property = tracker.property();
     if (property == nullptr) continue;
     const LexToken token = tokens[at];
-    std::optional<std::string> rewritten = normalized_unit_token(
-        token.kind, token.text, at + 1 < tokens.size() ? tokens[at + 1].text : "", *property,
-        tracker.in_parentheses());
+    std::optional<std::string> rewritten =
+        normalized_unit_token(token.kind, token.text, at + 1 < count ? tokens[at + 1].text : "",
+                              *property, tracker.in_parentheses());
     if (!rewritten) continue;
     rewriter.replace(token, *rewritten);
     rewrites.push_back(
