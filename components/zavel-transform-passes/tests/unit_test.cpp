@@ -84,8 +84,8 @@ TEST(UnitNormalization, ComparesRepeatsAsTheirSlicesRead) {
 // statements naming more properties than the walk keeps.
 TEST(UnitNormalization, ReadsDeclarationsWhereverTheyCouldChange) {
   const std::string_view reads = "p{transform:none}";
-  const std::string_view pieces[] = {"margin:0", "Margin :0", "--m:0", "rotate:0deg", ";", " ",
-                                     "/**/",     "{",         "}",     "x ",          ":"};
+  const std::string_view pieces[] = {"margin:0", "Margin :0", "--m:0", "Scale:1 1", ";", " ",
+                                     "/**/",     "{",         "}",     "x ",        ":"};
   std::vector<std::string> bodies = {""};
   for (std::size_t from = 0, length = 1; length <= 4; ++length) {
     const std::size_t to = bodies.size();

@@ -301,18 +301,26 @@ private:
       return helpers::declarations::declaration_property(
           tokens, SimpleDeclarationTokens{.property = name}, scratch);
     };
-    const std::string_view property = property_of(at, scratch_);
-    // Lower-casing keeps a name's length: names of other lengths differ
-    // unread.
-    const auto named_before = [&](std::size_t name) {
-      return tokens[name].text.size() == property.size() &&
-             property_of(name, earlier_scratch_) == property;
-    };
+    // Lower-casing keeps a name's length, and a first byte that is no
+    // capital letter: most names are told to have no rule, and to repeat
+    // none of the names before them, on the text they are written in.
+    const std::string_view written = tokens[at].text;
     const std::span<const std::size_t> earlier(previous_names_.at.data(), previous_names_.count);
-    if (value_rule_of(property) != nullptr ||
-        (name_after_semicolon_ && std::ranges::any_of(earlier, named_before) &&
-         drops_repeat(property))) {
-      found_ = true;
+    const auto as_long = [&](std::size_t name) {
+      return tokens[name].text.size() == written.size();
+    };
+    const bool may_have_rule = (written.front() >= 'A' && written.front() <= 'Z') ||
+                               PROPERTY_RULE_SHAPES.may_hold(written);
+    const bool may_repeat = name_after_semicolon_ && std::ranges::any_of(earlier, as_long);
+    if (may_have_rule || may_repeat) {
+      const std::string_view property = property_of(at, scratch_);
+      const auto named_before = [&](std::size_t name) {
+        return as_long(name) && property_of(name, earlier_scratch_) == property;
+      };
+      if ((may_have_rule && value_rule_of(property) != nullptr) ||
+          (may_repeat && std::ranges::any_of(earlier, named_before) && drops_repeat(property))) {
+        found_ = true;
+      }
     }
     // A statement naming more properties than are kept is taken for one
     // that may be repeated.
