@@ -87,6 +87,13 @@ TEST(WhitespaceStrip, DropsOrShrinksRuns) {
       {"a{color: red ! important}", "a{color:red!important}", 3},
       {"a{color: red !IMPORTANT}", "a{color:red!IMPORTANT}", 2},
       {"a{color:red ! x}", "a{color:red ! x}", 0},
+      {"a{color:red !important}", "a{color:red!important}", 1},
+      {"a{color:red! important}", "a{color:red!important}", 1},
+      {"a{color:red !/**/ important}", "a{color:red!/**/important}", 2},
+      {"a{color:red ! important ! x}", "a{color:red!important ! x}", 2},
+      {"a{b:! c}", "a{b:! c}", 0},
+      {"a{b:c !}", "a{b:c !}", 0},
+      {"a{b : !important}", "a{b:!important}", 2},
       {"a;/*x*/}", "a/*x*/}", 1},
       // Punctuation that would join its neighbour into another token.
       {"a{b: :c}", "a{b: :c}", 0},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavel_transform_passes::domains::unit {
 namespace unit_test {
@@ -74,6 +75,41 @@ TEST(UnitNormalization, ComparesRepeatsAsTheirSlicesRead) {
       {"a{transform:rotate(0deg);transform:rotate(0)}", "a{transform:rotate(0);}", 2},
   };
   for (const PassCase& c : cases) check(c);
+}
+
+// Where its token walk finds no name that a declaration could be changed
+// or removed for, the pass does not read the declarations. A rule in front
+// with a whole-value property makes it read them: the rest must come out
+// as the text does alone, over every short body of these pieces and a few
+// statements naming more properties than the walk keeps.
+TEST(UnitNormalization, ReadsDeclarationsWhereverTheyCouldChange) {
+  const std::string_view reads = "p{transform:none}";
+  const std::string_view pieces[] = {"margin:0", "Margin :0", "--m:0", "Scale:1 1", ";", " ",
+                                     "/**/",     "{",         "}",     "x ",        ":"};
+  std::vector<std::string> bodies = {""};
+  for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+    const std::size_t to = bodies.size();
+    for (std::size_t at = from; at < to; ++at) {
+      for (const std::string_view piece : pieces) bodies.push_back(bodies[at] + std::string(piece));
+    }
+    from = to;
+  }
+  for (const std::string_view many :
+       {"a:b:c:d:e:margin:0;margin:0", "a:/*x*/b:/*x*/c:/*x*/d:/*x*/margin:0;margin:0",
+        "p: /*x*/ margin:0;margin:0", "a:b:c:d:e:f;margin:0"}) {
+    bodies.emplace_back(many);
+  }
+  for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss}) {
+    for (const std::string& body : bodies) {
+      const std::string source = "a{" + body + "}";
+      SCOPED_TRACE(source);
+      const RewriteResult alone = normalize_css_units_with_lexer(source, dialect);
+      const RewriteResult read =
+          normalize_css_units_with_lexer(std::string(reads) + source, dialect);
+      ASSERT_EQ(read.text, std::string(reads) + alone.text);
+      ASSERT_EQ(read.count, alone.count);
+    }
+  }
 }
 
 TEST(UnitNormalization, RewritesTransformValues) {

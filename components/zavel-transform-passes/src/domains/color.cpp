@@ -147,13 +147,17 @@ std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
   std::size_t statement_edits = 0;  // edits of the statement still open, at the end of `edits`
   bool at_property_start = false;
   bool in_value = false;
-  for (std::size_t index = 0; index < tokens.size(); ++index) {
-    const LexToken token = tokens[index];
-    switch (token.kind) {
+  // Counted in a local, and each token read whole only where it is a hash:
+  // the stores of the edits could change the list as far as the compiler
+  // knows, which would be read again per token.
+  const std::size_t count = tokens.size();
+  for (std::size_t index = 0; index < count; ++index) {
+    const SyntaxKind kind = tokens[index].kind;
+    switch (kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::RightBrace:
       statement_edits = 0;
-      at_property_start = token.kind == SyntaxKind::Semicolon;
+      at_property_start = kind == SyntaxKind::Semicolon;
       in_value = false;
       continue;
     case SyntaxKind::LeftBrace:
@@ -176,9 +180,10 @@ std::vector<SourceReplacement> hex_token_edits(const LexTokenList& tokens) {
     default:
       at_property_start = false;
     }
-    if (token.kind != SyntaxKind::Hash || !in_value) continue;
+    if (kind != SyntaxKind::Hash || !in_value) continue;
     std::optional<std::string> shortest = shortest_hex_color_token(tokens, index);
     if (!shortest) continue;
+    const LexToken token = tokens[index];
     edits.push_back(
         {.start = token.range.start, .end = token.range.end, .text = std::move(*shortest)});
     ++statement_edits;
@@ -442,10 +447,24 @@ std::span<const std::string_view> static_color_reference_properties() {
 
 constexpr helpers::ascii::NameShapes COLOR_REFERENCE_SHAPES(COLOR_REFERENCE_PROPERTIES);
 
+// Shorter names first, names of one length in byte order: a search of the
+// names in this order compares lengths, and bytes only among the few names
+// as long as the one looked up.
+constexpr bool precedes_by_length(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+constexpr auto COLOR_REFERENCE_PROPERTIES_BY_LENGTH = [] {
+  std::array<std::string_view, COLOR_REFERENCE_PROPERTIES.size()> names =
+      COLOR_REFERENCE_PROPERTIES;
+  std::ranges::sort(names, precedes_by_length);
+  return names;
+}();
+
 bool is_static_color_reference_property(std::string_view property) {
   return COLOR_REFERENCE_SHAPES.may_hold(property) &&
-         std::binary_search(COLOR_REFERENCE_PROPERTIES.begin(), COLOR_REFERENCE_PROPERTIES.end(),
-                            property);
+         std::binary_search(COLOR_REFERENCE_PROPERTIES_BY_LENGTH.begin(),
+                            COLOR_REFERENCE_PROPERTIES_BY_LENGTH.end(), property,
+                            precedes_by_length);
 }
 
 std::optional<std::string> compress_static_color_value(std::string_view value) {

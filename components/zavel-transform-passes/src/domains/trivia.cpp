@@ -252,6 +252,14 @@ bool may_join_across_comments(const LexTokenList& tokens, std::size_t last) {
   return !ENDS_CLEANLY.contains(before) && !STARTS_CLEANLY.contains(after);
 }
 
+// Whether the "!important" rules could drop the run between tokens of kinds
+// `before` and `after`: only beside an "!important" token or a "!", told
+// by the kinds alone, so that most runs never read the tokens' texts.
+bool may_join_important(SyntaxKind before, SyntaxKind after) {
+  return after == SyntaxKind::Important || after == SyntaxKind::Delim ||
+         before == SyntaxKind::Delim;
+}
+
 // Whether the "!important" rules drop the run between the tokens at
 // `before` and `next`.
 bool joins_important(const LexTokenList& tokens, std::size_t before, std::size_t next,
@@ -284,13 +292,14 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
   const bool colon_after = before == SyntaxKind::Colon;
   const bool colon_before = after == SyntaxKind::Colon;
   const bool drops = drops_white_space_between(before, after);
+  // Most runs stand beside no "!": their tokens' texts are not read.
+  const bool important =
+      may_join_important(before, after) && joins_important(tokens, *previous, *next, neighbours);
   // Away from a colon the "!important" rules only matter where the
   // punctuation around would keep the run, and most runs stand beside such
   // punctuation.
-  if (!colon_after && !colon_before) {
-    return drops || joins_important(tokens, *previous, *next, neighbours) ? "" : " ";
-  }
-  if (joins_important(tokens, *previous, *next, neighbours)) return "";
+  if (!colon_after && !colon_before) return drops || important ? "" : " ";
+  if (important) return "";
   // A colon of a selector has a descendant combinator before it, and where
   // the statement's shape is unknown (the indented syntax has no braces) the
   // space around a colon is kept.

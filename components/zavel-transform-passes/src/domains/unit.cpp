@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace zavel_transform_passes::domains::unit {
@@ -174,10 +175,9 @@ bool is_opacity_property(std::string_view property) {
 // few do.
 class PropertyTracker {
 public:
-  /// Passes the token at `at` of `tokens`: only a name's text is read, most
-  /// tokens being told by their kind.
-  void pass(const LexTokenList& tokens, std::size_t at) {
-    const SyntaxKind kind = tokens[at].kind;
+  /// Passes the token at `at` of `tokens`, of kind `kind`: only a name's
+  /// text is read, most tokens being told by their kind.
+  void pass(const LexTokenList& tokens, std::size_t at, SyntaxKind kind) {
     switch (kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::LeftBrace:
@@ -245,6 +245,108 @@ private:
   bool lowered_ = false;              // whether `current_` holds it lower-cased
   std::string current_;
   std::size_t paren_depth_ = 0;
+};
+
+// Whether the declaration phases could find anything in a list, told on the
+// walk of the token phase. The block reader takes a name for a
+// declaration's property only where white space alone stands between it and
+// a colon, and a repeat only where white space alone stands between the ";"
+// of the declaration before it and its property. So the whole-value phase
+// needs such a name of a property with a rule, and the repeat phase such a
+// name right after a ";" and white space, of a property where a repeat is a
+// no-op, that a name of the statement before that ";" gives too. Where
+// neither stands, neither phase has a declaration to read.
+class DeclarationSigns {
+public:
+  /// Passes the token at `at` of `tokens`, of kind `kind`, in order.
+  void pass(const LexTokenList& tokens, std::size_t at, SyntaxKind kind) {
+    switch (kind) {
+    case SyntaxKind::Whitespace:
+      return;
+    case SyntaxKind::Ident:
+    case SyntaxKind::CustomPropertyName:
+      name_ = at;
+      name_after_semicolon_ = after_semicolon_;
+      after_semicolon_ = false;
+      return;
+    case SyntaxKind::Colon:
+      if (name_) take_property(tokens, *name_);
+      break;
+    case SyntaxKind::Semicolon:
+      previous_names_ = names_;
+      names_ = {};
+      name_.reset();
+      after_semicolon_ = true;
+      return;
+    case SyntaxKind::LeftBrace:
+    case SyntaxKind::RightBrace:
+      previous_names_ = {};
+      names_ = {};
+      break;
+    default:
+      break;
+    }
+    name_.reset();
+    after_semicolon_ = false;
+  }
+
+  /// Whether a name passed so far could be the property of a declaration
+  /// either phase rewrites or removes.
+  bool found() const { return found_; }
+
+private:
+  void take_property(const LexTokenList& tokens, std::size_t at) {
+    // The properties as the phases read them from the reader's declarations.
+    const auto property_of = [&](std::size_t name, std::string& scratch) {
+      return helpers::declarations::declaration_property(
+          tokens, SimpleDeclarationTokens{.property = name}, scratch);
+    };
+    // Lower-casing keeps a name's length, and a first byte that is no
+    // capital letter: most names are told to have no rule, and to repeat
+    // none of the names before them, on the text they are written in.
+    const std::string_view written = tokens[at].text;
+    const std::span<const std::size_t> earlier(previous_names_.at.data(), previous_names_.count);
+    const auto as_long = [&](std::size_t name) {
+      return tokens[name].text.size() == written.size();
+    };
+    const bool may_have_rule = (written.front() >= 'A' && written.front() <= 'Z') ||
+                               PROPERTY_RULE_SHAPES.may_hold(written);
+    const bool may_repeat = name_after_semicolon_ && std::ranges::any_of(earlier, as_long);
+    if (may_have_rule || may_repeat) {
+      const std::string_view property = property_of(at, scratch_);
+      const auto named_before = [&](std::size_t name) {
+        return as_long(name) && property_of(name, earlier_scratch_) == property;
+      };
+      if ((may_have_rule && value_rule_of(property) != nullptr) ||
+          (may_repeat && std::ranges::any_of(earlier, named_before) && drops_repeat(property))) {
+        found_ = true;
+      }
+    }
+    // A statement naming more properties than are kept is taken for one
+    // that may be repeated.
+    if (names_.count == names_.at.size()) {
+      found_ = true;
+      return;
+    }
+    names_.at[names_.count++] = at;
+  }
+
+  // The names of a statement followed by a colon: most statements have one.
+  struct StatementNames {
+    std::array<std::size_t, 4> at{};
+    std::size_t count = 0;
+  };
+
+  std::optional<std::size_t> name_;    // a name with only white space after it
+  bool name_after_semicolon_ = false;  // whether only white space stands between it and a ";"
+  bool after_semicolon_ = false;       // whether only white space followed the last ";"
+  // The names followed by a colon in the statement being walked, and in the
+  // one a ";" ended right before it.
+  StatementNames names_;
+  StatementNames previous_names_;
+  std::string scratch_;
+  std::string earlier_scratch_;
+  bool found_ = false;
 };
 
 // The new text of a percentage token, or none.
@@ -318,29 +420,43 @@ bool splice_phase_tokens(std::string_view input, const PhaseOutput& output, Styl
       runtime::provenance::derive_text_local_window_mutation_spans(input, output.rewrites));
 }
 
-PhaseOutput rewrite_unit_tokens(std::string_view text, const LexTokenList& tokens) {
+// The token phase's output, and whether the declaration phases could find
+// anything in its input (`DeclarationSigns`).
+struct TokenPhase {
+  PhaseOutput output;
+  bool declarations_may_change = false;
+};
+
+TokenPhase rewrite_unit_tokens(std::string_view text, const LexTokenList& tokens) {
   PropertyTracker tracker;
+  DeclarationSigns signs;
   std::vector<TransformTextLocalWindowRewriteV0> rewrites;
   helpers::source_rewrite::TokenRewriter rewriter(text, nullptr);
-  for (std::size_t at = 0; at < tokens.size(); ++at) {
-    tracker.pass(tokens, at);
-    // Only these kinds carry a unit.
+  // Counted in a local, and each kind read once: the tracker's stores could
+  // change the list as far as the compiler knows, which would be read again
+  // per token.
+  const std::size_t count = tokens.size();
+  for (std::size_t at = 0; at < count; ++at) {
     const SyntaxKind kind = tokens[at].kind;
+    tracker.pass(tokens, at, kind);
+    if (!signs.found()) signs.pass(tokens, at, kind);
+    // Only these kinds carry a unit.
     if (kind != SyntaxKind::Percentage && kind != SyntaxKind::Dimension) continue;
     const std::string* property = tracker.property();
     if (property == nullptr) continue;
     const LexToken token = tokens[at];
-    std::optional<std::string> rewritten = normalized_unit_token(
-        token.kind, token.text, at + 1 < tokens.size() ? tokens[at + 1].text : "", *property,
-        tracker.in_parentheses());
+    std::optional<std::string> rewritten =
+        normalized_unit_token(token.kind, token.text, at + 1 < count ? tokens[at + 1].text : "",
+                              *property, tracker.in_parentheses());
     if (!rewritten) continue;
     rewriter.replace(token, *rewritten);
     rewrites.push_back(
         {.replacement = std::move(*rewritten), .start = token.range.start, .end = token.range.end});
   }
-  return {.result = std::move(rewriter).finish(),
-          .rewrites = std::move(rewrites),
-          .rewritten_blocks = {}};
+  return {.output = {.result = std::move(rewriter).finish(),
+                     .rewrites = std::move(rewrites),
+                     .rewritten_blocks = {}},
+          .declarations_may_change = signs.found()};
 }
 
 // The declarations of `declarations` (one block's, in order) that repeat the
@@ -533,9 +649,13 @@ RewriteResult normalize_css_units_with_lexer(std::string_view text, StyleDialect
   // asked about again.
   const runtime::lex_cache::SharedLexTokens input =
       runtime::lex_cache::active_lex_tokens(text, dialect);
-  PhaseOutput tokens = rewrite_unit_tokens(text, *input);
+  TokenPhase token_phase = rewrite_unit_tokens(text, *input);
+  PhaseOutput& tokens = token_phase.output;
   splice_phase_tokens(text, tokens, dialect);
   const bool units_rewritten = !tokens.rewrites.empty();
+  // The tokens the declaration phases would read are the ones the token
+  // phase walked, and they hold nothing for them: the text is not read again.
+  if (!units_rewritten && !token_phase.declarations_may_change) return std::move(tokens.result);
   const std::string_view after_tokens = units_rewritten ? tokens.result.text : text;
   const runtime::lex_cache::SharedLexTokens lexed =
       units_rewritten ? runtime::lex_cache::active_lex_tokens(after_tokens, dialect) : input;
