@@ -271,6 +271,31 @@ TEST(LexCache, ReleasingASupersededTextDropsTheWindowsReadOutOfIt) {
   });
 }
 
+// Releasing the text a splice started from drops that text's entry, and
+// releasing another text after the splice drops that one's and leaves the
+// splice's origin alone; the current text's list stays exact either way.
+TEST(LexCache, ReleasingTheTextASpliceStartedFromDropsItsEntry) {
+  const std::string first = ".a{color:red}\n.b{margin:0}";
+  const std::string second = ".a{color:#f00}\n.b{margin:0}";
+  const std::string other = ".x{top:0}";
+  for (const bool release_origin : {true, false}) {
+    SCOPED_TRACE(release_origin);
+    with_transform_lex_cache([&] {
+      active_lex_tokens(other, StyleDialect::Css);
+      active_lex_tokens(first, StyleDialect::Css);
+      ASSERT_TRUE(
+          splice_active_lex_cache(StyleDialect::Css, first, second,
+                                  provenance::derive_transform_mutation_spans(first, second)));
+      release_superseded_lex_text(StyleDialect::Css, release_origin ? first : other);
+      EXPECT_EQ(cached_lex_tokens(first, StyleDialect::Css) == nullptr, release_origin);
+      EXPECT_EQ(cached_lex_tokens(other, StyleDialect::Css) == nullptr, !release_origin);
+      const SharedLexTokens current = cached_lex_tokens(second, StyleDialect::Css);
+      ASSERT_NE(current, nullptr);
+      EXPECT_EQ(*current, materialize_lex_tokens(second, StyleDialect::Css));
+    });
+  }
+}
+
 // The current text's list names the list it was spliced from and the
 // ranges lexed again, which hold every changed byte; any other list, a
 // piece of the current text's or one no cache holds, names none.

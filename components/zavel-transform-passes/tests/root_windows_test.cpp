@@ -153,6 +153,38 @@ TEST(RootWindows, OverlappingRootsDropEveryWindowAsTheLoweredIrDoes) {
   }
 }
 
+// Whether a CSS text nests a block in a style rule, as the nesting unwrap
+// relies on: a nested block anywhere in a style rule, however it follows a
+// statement begun, white space or a comment, is caught; at-rule blocks may
+// hold rules; anything the walk cannot follow, and other dialects, answer
+// false.
+TEST(RootWindows, TellWhetherAStyleRuleNestsABlock) {
+  struct Case {
+    std::string_view source;
+    StyleDialect dialect;
+    bool nests_none;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"", StyleDialect::Css, true},
+           {"a { b: c } d, e:hover { f: g; h: i }", StyleDialect::Css, true},
+           {"@media x { a { b: c } @supports y { d { e: f } } }", StyleDialect::Css, true},
+           {"@import 'x'; /* a { */ a { b: url(c) }", StyleDialect::Css, true},
+           {"a { b: c; d { e: f } }", StyleDialect::Css, false},
+           {"a { b: c; /* x */ & d { e: f } }", StyleDialect::Css, false},
+           {"@media x { a { b { c: d } } }", StyleDialect::Css, false},
+           {"a { b: c }}", StyleDialect::Css, false},
+           {"a { b: c", StyleDialect::Css, false},
+           {"a ( { b: c } )", StyleDialect::Css, false},
+           {"@x (a; b) { c { d: e } }", StyleDialect::Css, false},
+           {"a { b: c }", StyleDialect::Scss, false},
+       }) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(nests_no_block_in_style_rules(lex_cache::materialize_lex_tokens(c.source, c.dialect),
+                                            c.dialect),
+              c.nests_none);
+  }
+}
+
 // A chain of passes as the executor runs it: each text's roots are found in
 // the tokens it looks up, and its successor's list is spliced from them. The
 // roots of a spliced list, carried over from its predecessor's where the

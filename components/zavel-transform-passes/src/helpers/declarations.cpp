@@ -135,7 +135,7 @@ struct Candidate {
     // Most tokens of a value are plain parts of it: told apart first, with
     // no dispatch on the kinds that end or spoil a value.
     if (token_class == TokenClass::Plain || token_class == TokenClass::Name) {
-      blank = blank && is_blank(tokens[k].text);
+      if (blank) blank = is_blank(tokens[k].text);
       last = k + 1;
       continue;
     }
@@ -170,7 +170,7 @@ struct Candidate {
       break;
     }
     if (end_of_value != right) break;
-    blank = blank && is_blank(tokens[k].text);
+    if (blank) blank = is_blank(tokens[k].text);
     last = k + 1;
   }
   if (commented || blank) return {.declaration = std::nullopt, .resume = i + 1};

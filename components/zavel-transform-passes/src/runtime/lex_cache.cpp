@@ -1278,6 +1278,23 @@ void carry_proven_pieces(Cache& cache, uint64_t from, uint64_t to,
   cache.proven.shrink_to_fit();
 }
 
+// The entry of `text`, which the run has moved past. After a splice that
+// is mostly the entry the current text's list was spliced from: a splice
+// starts from an entry that may hold its old text (same size and sampled
+// bytes) and proves the new text against that entry's, so the run has moved
+// past that entry, which is taken without reading `text` whole again. Any
+// other is found by its bytes.
+CacheEntry* superseded_entry(Cache& cache, std::string_view text, StyleDialect dialect) {
+  if (cache.anchor != nullptr && cache.spliced_list == cache.anchor->list_id) {
+    const uint64_t spliced_from = cache.spliced_from;
+    CacheEntry* origin = visit_candidates(cache, text, dialect, [&](const CacheEntry& entry) {
+      return entry.list_id == spliced_from;
+    });
+    if (origin != nullptr) return origin;
+  }
+  return find_entry(cache, text, dialect);
+}
+
 // The splice itself, with the tokens of each window's new range (lexed on
 // their own, offsets from the window's new start) given.
 std::optional<LexTokenList> splice_relexed_windows(std::string_view new_text,
@@ -1367,7 +1384,7 @@ void release_superseded_lex_text(StyleDialect dialect, std::string_view text) {
   // The lexer's room for the ends lexed again is grown by the longest one a
   // pass met, and the pass that ends no longer needs it.
   std::vector<zavel_parser::lex::Token>().swap(cache->relexed_end);
-  if (const CacheEntry* superseded = find_entry(*cache, text, dialect)) {
+  if (const CacheEntry* superseded = superseded_entry(*cache, text, dialect)) {
     const SharedLexTokens tokens = superseded->tokens;
     drop_entry(*cache, *superseded);
     // The windows the pass read out of the text's list, and those it made

@@ -459,13 +459,16 @@ bool nests_no_block_in_style_rules(const lex_cache::LexTokenList& tokens, StyleD
   bool at_rule = false;            // the statement opened with an at-keyword
   bool in_style_rule = false;      // inside a style rule's block, whose statements go unread
   for (std::size_t at = 0; at < tokens.size(); ++at) {
-    const lex_cache::LexToken token = tokens[at];
-    if (zavel_syntax::is_trivia(token.kind)) continue;
-    const uint16_t bits = role_of(token.kind);
+    const SyntaxKind kind = tokens[at].kind;
+    const uint16_t bits = role_of(kind);
+    // Most tokens have no role: white space, and the tokens of a statement
+    // begun or of a style rule's block, which change nothing the walk
+    // tracks. Told apart first, as the walk reads every token of a sheet.
+    if (bits == 0 && (in_statement || in_style_rule || zavel_syntax::is_trivia(kind))) continue;
     if ((bits & (role::UNSURE | role::INDENTATION)) != 0) return false;
     if (!in_style_rule && !in_statement) {
       in_statement = true;
-      at_rule = token.kind == SyntaxKind::AtKeyword;
+      at_rule = kind == SyntaxKind::AtKeyword;
     }
     if ((bits & (role::OPENS | role::CLOSES)) == 0) {
       if ((bits & role::SEMICOLON) != 0 && !in_style_rule) {
