@@ -235,11 +235,12 @@ private:
   }
 
   void push(std::size_t index, ParsedVariableFactKind kind) {
-    ParsedVariableFact& fact = facts_.emplace_back();
-    fact.name = text_at(index);
-    fact.start = views_[index].start;
-    fact.end = views_[index].end;
-    fact.kind = kind;
+    // Made with its name, not assigned one: an assignment to the empty
+    // name costs more than making the name whole.
+    facts_.push_back({.name = std::string(text_at(index)),
+                      .start = views_[index].start,
+                      .end = views_[index].end,
+                      .kind = kind});
   }
 
   void push_custom_property(std::size_t index) {
