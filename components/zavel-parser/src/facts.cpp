@@ -58,7 +58,9 @@ ParsedStyleFacts facts_from_cst(std::string_view source, const parse::ParseResul
                                       seen, facts.selectors);
   }
   const bool all = reading == FactReading::All;
-  facts.variables = variables::collect_variable_facts_from_cst(source, result, census);
+  facts.variables = variables::collect_variable_facts_from_cst(
+      source, result, census,
+      all ? variables::VariableDetail::All : variables::VariableDetail::Names);
   facts.sass_symbols = sass::collect_sass_symbol_facts_from_cst(source, result, census);
   if (all) facts.sass_includes = sass::collect_sass_include_facts_from_cst(source, result, census);
   facts.sass_module_edges = sass::collect_sass_module_edge_facts_from_cst(source, result, census);

@@ -43,7 +43,9 @@ enum class FactReading : uint8_t {
   /// edges, animations, CSS Modules values and composes, ICSS names and
   /// at-rules), for a caller that reads only what they name and where:
   /// includes, extend targets, placeholder definitions and the edge lists
-  /// stay empty. The lists it collects are those of `All`.
+  /// stay empty. The lists it collects are those of `All`, but that its
+  /// variables carry no `var()` fallback flag nor SCSS declaration value,
+  /// `!default` or top-level position.
   Names,
 };
 

@@ -136,8 +136,9 @@ TEST(FactDriver, ProductFactsKeepWhatTheIntermediateIndexReads) {
   }
 }
 
-// Each list the names reading collects is the full reading's list, and it
-// collects no other: over sheets where every list has facts, recovery,
+// Each list the names reading collects is the full reading's list, its
+// variables without what they say beyond their names, and it collects no
+// other: over sheets where every list has facts, recovery,
 // escaped and repeated names, and every sheet of the real-world corpus.
 TEST(FactDriver, TheNamesReadingCollectsTheListsOfNamesOfTheFullReading) {
   constexpr std::string_view NAME_LISTS[] = {
@@ -171,6 +172,13 @@ TEST(FactDriver, TheNamesReadingCollectsTheListsOfNamesOfTheFullReading) {
     for_each_fact_list(expected, [&](std::size_t, std::string_view name, auto& list) {
       if (std::ranges::find(NAME_LISTS, name) == std::end(NAME_LISTS)) list = {};
     });
+    // What a variable says beyond its name is left out.
+    for (ParsedVariableFact& variable : expected.variables) {
+      variable = {.name = variable.name,
+                  .start = variable.start,
+                  .end = variable.end,
+                  .kind = variable.kind};
+    }
     expected.fact_counts = fact_list_lengths(expected);
     ASSERT_EQ(names, expected);
   }

@@ -122,10 +122,13 @@ public:
   /// `views` are the token views of the node, from index `first` of all the
   /// views of the parse; `marks` are the statement marks of the node, with
   /// indices into all the views.
+  /// `settles_fallbacks`: whether the facts of `var()` references learn if
+  /// the reference has a fallback.
   VariableScan(std::string_view source, std::span<const parse::SyntaxTokenView> views,
                std::size_t first, std::span<const scan::StatementMark> marks,
-               std::vector<ParsedVariableFact>& facts)
-      : source_(source), views_(views), first_(first), marks_(marks), facts_(facts) {}
+               bool settles_fallbacks, std::vector<ParsedVariableFact>& facts)
+      : source_(source), views_(views), first_(first), marks_(marks),
+        settles_fallbacks_(settles_fallbacks), facts_(facts) {}
 
   /// Reads the variable token at `index` of `views`; indices ascend from one
   /// call to the next.
@@ -232,11 +235,12 @@ private:
   }
 
   void push(std::size_t index, ParsedVariableFactKind kind) {
-    ParsedVariableFact& fact = facts_.emplace_back();
-    fact.name = text_at(index);
-    fact.start = views_[index].start;
-    fact.end = views_[index].end;
-    fact.kind = kind;
+    // Made with its name, not assigned one: an assignment to the empty
+    // name costs more than making the name whole.
+    facts_.push_back({.name = std::string(text_at(index)),
+                      .start = views_[index].start,
+                      .end = views_[index].end,
+                      .kind = kind});
   }
 
   void push_custom_property(std::size_t index) {
@@ -253,7 +257,9 @@ private:
       return;
     }
     push(index, ParsedVariableFactKind::CustomReference);
-    if (!before_is(SyntaxKind::LeftParen)) return;
+    // A fallback is read from the reference's parentheses up to their
+    // closer: most of the tokens a sheet of `var()` values holds.
+    if (!settles_fallbacks_ || !before_is(SyntaxKind::LeftParen)) return;
     const std::optional<std::size_t> function = cursor_.previous_significant(*before);
     if (function && views_[*function].kind == SyntaxKind::Ident &&
         CssKeywordText(text_at(*function)).equals("var")) {
@@ -266,6 +272,7 @@ private:
   token_cursor::TokenCursor<std::span<const parse::SyntaxTokenView>> cursor_{views_};
   std::size_t first_ = 0;
   std::span<const scan::StatementMark> marks_;
+  bool settles_fallbacks_ = true;
   std::vector<ParsedVariableFact>& facts_;
   StatementPrefix prefix_;
   std::size_t prefix_end_ = 0;  // the tokens before it are stepped into `prefix_`
@@ -369,7 +376,9 @@ void attach_scss_declaration_metadata(std::string_view source, const parse::Pars
 
 std::vector<ParsedVariableFact> collect_variable_facts_from_cst(std::string_view source,
                                                                 const parse::ParseResult& result,
-                                                                const scan::TokenCensus& census) {
+                                                                const scan::TokenCensus& census,
+                                                                VariableDetail detail) {
+  const bool all = detail == VariableDetail::All;
   // Each token is read once, in one list, so every fact is distinct.
   std::vector<ParsedVariableFact> facts;
   facts.reserve(census.variable_tokens.size());  // a fact at most per variable token
@@ -390,7 +399,7 @@ std::vector<ParsedVariableFact> collect_variable_facts_from_cst(std::string_view
     const std::span<const scan::StatementMark> marks = census.statement_marks;
     const auto marks_first = std::ranges::partition_point(marks, below(first));
     const auto marks_end = std::partition_point(marks_first, marks.end(), below(end));
-    VariableScan scan(source, node_views, first, {marks_first, marks_end}, facts);
+    VariableScan scan(source, node_views, first, {marks_first, marks_end}, all, facts);
     for (; !variables.empty() && variables.front() < end; variables = variables.subspan(1)) {
       if (variables.front() >= first) scan.read(variables.front() - first);
     }
@@ -398,6 +407,7 @@ std::vector<ParsedVariableFact> collect_variable_facts_from_cst(std::string_view
     return false;
   });
 
+  if (!all) return facts;
   const bool is_scss = result.dialect == zavel_syntax::StyleDialect::Scss ||
                        result.dialect == zavel_syntax::StyleDialect::Sass;
   const bool has_scss_declaration = std::ranges::any_of(facts, [](const ParsedVariableFact& fact) {
