@@ -50,14 +50,10 @@ std::optional<std::string> read_whole_file(std::FILE* file, std::size_t expected
 }
 
 // The executed text printed minified. Kept to this one call so that a change
-// of the print interface changes this function alone.
-std::string print_minified(const TransformPassRuntimeV0& runtime, std::string_view executed,
-                           std::string_view source_path) {
-  namespace print = zavel_transform_print;
-  return print::render_css_for_print_mode(runtime, executed, StyleDialect::Css, source_path,
-                                          print::TransformPrintModeV0::Minified,
-                                          print::PRINT_LINE_WIDTH, print::PRINT_INDENT_WIDTH)
-      .text;
+// of the print interface changes this function alone. No offset is mapped,
+// so the print builds no lookup.
+std::string print_minified(const TransformPassRuntimeV0& runtime, std::string_view executed) {
+  return zavel_transform_print::render_minified_css(runtime, executed, StyleDialect::Css);
 }
 
 }  // namespace
@@ -91,7 +87,7 @@ int main(int argc, char** argv) {
           .execute_transform_passes_on_source_with_dialect(
               *source, StyleDialect::Css, zavel_transform_passes::testing::minify_plan_pass_kinds())
           .output_css;
-  const std::string printed = print_minified(runtime, executed, argv[1]);
+  const std::string printed = print_minified(runtime, executed);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out.write(printed.data(), static_cast<std::streamsize>(printed.size()));
   out.close();

@@ -284,6 +284,47 @@ TEST(PassRuntime, MinifiedPrintOfAnExecutionIsTheArtifactOfAWholeSecondExecution
   }
 }
 
+// A print without a map builds no lookup and prints what the print with one
+// prints: where the continuation strips more, where the executor refused the
+// pass and the printer strips it all, and where nothing is left.
+TEST(PassRuntime, PrintsAnExecutionMinifiedAlikeWithoutAMap) {
+  namespace print = zavel_transform_print;
+  struct Case {
+    std::string_view source;
+    std::vector<Kind> passes;
+  };
+  const Case cases[] = {
+      {"/*! a */\n.a { color : #ff0000 } /* b */\n.b/**/.c { margin: 0 0 0 0 }\n",
+       testing::minify_plan_pass_kinds()},
+      {"/* a */ @scope (.a) {\n  .b { color: red }\n}\n", {Kind::ScopeFlatten}},
+      {"/* only */", testing::minify_plan_pass_kinds()},
+  };
+  const TransformPassRuntimeV0 runtime;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const TransformExecutionOutputV0 execution =
+        runtime.execute_transform_passes_on_source_with_dialect(
+            c.source, zavel_syntax::StyleDialect::Css, c.passes);
+    EXPECT_EQ(print::render_minified_css(runtime, execution.output_css,
+                                         zavel_syntax::StyleDialect::Css),
+              print::render_css_for_print_mode(
+                  runtime, execution.output_css, zavel_syntax::StyleDialect::Css, "a.css",
+                  print::TransformPrintModeV0::Minified, print::PRINT_LINE_WIDTH,
+                  print::PRINT_INDENT_WIDTH)
+                  .text);
+    const auto artifact = [&](bool emit_source_map) {
+      return print::print_transform_execution_artifact_with_dialect_and_source(
+          runtime, "a.css", c.source, zavel_syntax::StyleDialect::Css, "sig", c.passes,
+          {.emit_source_map = emit_source_map, .mode = print::TransformPrintModeV0::Minified},
+          execution);
+    };
+    print::TransformPrintArtifactV0 mapped = artifact(true);
+    mapped.source_map_segments.clear();
+    mapped.source_map_v3.reset();
+    EXPECT_EQ(artifact(false), mapped);
+  }
+}
+
 }  // namespace
 }  // namespace pass_runtime_test
 }  // namespace zavel_transform_passes::runtime::pass_runtime

@@ -417,17 +417,22 @@ PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime&
                                                                          line_width, indent_width));
   }
   // Every other mode byte prints minified.
+  std::string minified = render_minified_css(runtime, text, dialect);
+  GeneratedOffsetLookupV0 lookup = generated_offset_lookup_for_deleted_subsequence(text, minified);
+  return {.text = std::move(minified), .lookup = std::move(lookup)};
+}
+
+std::string render_minified_css(const pass_runtime::TransformPassRuntime& runtime,
+                                std::string_view text, zavel_syntax::StyleDialect dialect) {
   static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
                                                         TransformPassKind::WhitespaceStrip,
                                                         TransformPassKind::PrintCss};
   // The text is an execution's output: the strip passes continue that
   // execution instead of starting one of their own over the text.
-  pass_runtime::TransformExecutionOutputV0 minified =
-      runtime.continue_transform_execution_on_output(
-          text, dialect, {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)});
-  GeneratedOffsetLookupV0 lookup =
-      generated_offset_lookup_for_deleted_subsequence(text, minified.output_css);
-  return {.text = std::move(minified.output_css), .lookup = std::move(lookup)};
+  return runtime
+      .continue_transform_execution_on_output(text, dialect,
+                                              {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)})
+      .output_css;
 }
 
 TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_source(
@@ -457,8 +462,15 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
   } else {
     artifact.cst_artifact = cst_artifact::build_transform_cst_artifact_with_dialect(
         execution.output_css, dialect, semantic_signature, passes);
-    printed = render_css_for_print_mode(runtime, execution.output_css, dialect, source_path,
-                                        options.mode, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+    // Only a source map reads the minified print's lookup, which holds eight
+    // bytes for each byte of the output.
+    const bool minified_without_map =
+        !options.emit_source_map && options.mode != TransformPrintModeV0::AsWritten;
+    printed = minified_without_map
+                  ? PrintedCssV0{.text = render_minified_css(runtime, execution.output_css,
+                                                             dialect)}
+                  : render_css_for_print_mode(runtime, execution.output_css, dialect, source_path,
+                                              options.mode, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
   }
   artifact.css = std::move(printed.text);
   artifact.pretty_format_report = std::move(printed.pretty_format_report);

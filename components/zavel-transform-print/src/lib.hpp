@@ -200,6 +200,12 @@ render_css_for_print_mode(const zavel_transform_cst::pass_runtime::TransformPass
                           std::string_view source_path, TransformPrintModeV0 mode,
                           uint64_t line_width, uint64_t indent_width);
 
+/// `text` printed minified as `render_css_for_print_mode` prints it, without
+/// the lookup: for a caller that maps no offsets.
+std::string
+render_minified_css(const zavel_transform_cst::pass_runtime::TransformPassRuntime& runtime,
+                    std::string_view text, zavel_syntax::StyleDialect dialect);
+
 /// An executed transform printed and packaged (product
 /// "zavel-transform-print.artifact").
 struct TransformPrintArtifactV0 {
