@@ -385,10 +385,15 @@ RewriteResult normalize_whitespace(std::string_view text, const Tokens tokens,
     switch (kind) {
     case SyntaxKind::Whitespace: {
       const LexToken token = tokens[index];
+      const SyntaxKind kind_before = index > 0 ? tokens[index - 1].kind : SyntaxKind::Unknown;
       std::string_view replacement;
-      if (index > 0 && tokens[index - 1].kind == SyntaxKind::LineComment &&
-          has_line_break(token.text)) {
+      if (kind_before == SyntaxKind::LineComment && has_line_break(token.text)) {
         // The line break ends the comment before it.
+        replacement = "\n";
+      } else if (kind_before == SyntaxKind::Delim && text[token.range.start - 1] == '\\' &&
+                 has_line_break(token.text)) {
+        // A "\\" before a line break escapes nothing, before a space or the
+        // next token it would.
         replacement = "\n";
       } else if (dialect == StyleDialect::Sass &&
                  (has_line_break(token.text) || touches_line_structure(tokens, index))) {
