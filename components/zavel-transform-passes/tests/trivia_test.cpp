@@ -2,6 +2,7 @@
 
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
 
 #include "zavel-transform-passes/tests/pass_case.hpp"
 
@@ -237,6 +238,33 @@ TEST(WhitespaceStrip, EveryShortTextKeepsItsTokens) {
       while (at < length && ++digits[at] == ALPHABET.size()) digits[at++] = 0;
       if (at == length) break;
     }
+  }
+}
+
+// A list spliced from another after an edit is made of several runs, which
+// the pass reads by index instead of straight from their storage: what it
+// writes is what it writes over the text lexed afresh.
+TEST(WhitespaceStrip, ReadsASplicedListAsALexedOne) {
+  std::string sheet = "a { b : c ; }\n";
+  for (int at = 0; at < 16; ++at) {
+    sheet += ".c" + std::to_string(at) + " :hover , d { top : 1px ! important ; ; }\n";
+  }
+  std::string edited = sheet;
+  edited.replace(edited.find("c ;"), 1, "red");
+  for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+    SCOPED_TRACE(zavel_syntax::dialect_name(dialect));
+    const RewriteResult lexed = normalize_css_whitespace_with_lexer(edited, dialect);
+    runtime::lex_cache::with_transform_lex_cache([&] {
+      runtime::lex_cache::active_lex_tokens(sheet, dialect);
+      ASSERT_TRUE(runtime::lex_cache::splice_active_lex_cache(
+          dialect, sheet, edited,
+          runtime::provenance::derive_transform_mutation_spans(sheet, edited)));
+      ASSERT_FALSE(runtime::lex_cache::active_lex_tokens(edited, dialect)->stored_tokens())
+          << "a list of one run";
+      const RewriteResult spliced = normalize_css_whitespace_with_lexer(edited, dialect);
+      EXPECT_EQ(spliced.text, lexed.text);
+      EXPECT_EQ(spliced.count, lexed.count);
+    });
   }
 }
 
