@@ -2,6 +2,7 @@
 
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/provenance.hpp"
 
 #include "zavel-transform-passes/tests/pass_case.hpp"
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavel_transform_passes::domains::trivia {
 namespace trivia_test {
@@ -185,6 +187,85 @@ TEST(WhitespaceStrip, IndentedSyntaxKeepsItsStructure) {
   EXPECT_LT(result.text.size(), source.size());
   EXPECT_EQ(significant_token_kinds(result.text, StyleDialect::Sass),
             significant_token_kinds(source, StyleDialect::Sass));
+}
+
+// The tokens of `source` but its white space and semicolons, kinds and texts:
+// what the white-space pass must leave as it is.
+std::string kept_tokens(std::string_view source, StyleDialect dialect) {
+  const runtime::lex_cache::LexTokenList tokens =
+      runtime::lex_cache::materialize_lex_tokens(source, dialect);
+  std::string kept;
+  for (const runtime::lex_cache::LexToken& token : tokens) {
+    if (token.kind == zavel_syntax::SyntaxKind::Whitespace ||
+        token.kind == zavel_syntax::SyntaxKind::Semicolon) {
+      continue;
+    }
+    kept += zavel_syntax::kind_name(token.kind);
+    kept += ':';
+    kept += token.text;
+    kept += ' ';
+  }
+  return kept;
+}
+
+// Every text of up to four bytes over the bytes that the pass decides by, in
+// every dialect: no two tokens run together once the white space between
+// them goes, and a second run changes nothing.
+TEST(WhitespaceStrip, EveryShortTextKeepsItsTokens) {
+  constexpr std::string_view ALPHABET = " \n:;{}()[]!/*a1\\#@$,\"";
+  constexpr std::size_t LENGTH = 4;
+  const StyleDialect dialects[] = {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Sass,
+                                   StyleDialect::Less};
+  std::string source;
+  for (std::size_t length = 0; length <= LENGTH; ++length) {
+    // The digits of `source` in base ALPHABET.size(), lowest first.
+    std::vector<std::size_t> digits(length, 0);
+    for (;;) {
+      source.clear();
+      for (const std::size_t digit : digits) source += ALPHABET[digit];
+      for (const StyleDialect dialect : dialects) {
+        const RewriteResult once = normalize_css_whitespace_with_lexer(source, dialect);
+        const RewriteResult twice = normalize_css_whitespace_with_lexer(once.text, dialect);
+        if (kept_tokens(once.text, dialect) == kept_tokens(source, dialect) &&
+            twice.text == once.text && twice.count == 0) {
+          continue;
+        }
+        ADD_FAILURE() << "\"" << source << "\" in " << zavel_syntax::dialect_name(dialect)
+                      << " gives \"" << once.text << "\", then \"" << twice.text << "\"";
+        return;
+      }
+      std::size_t at = 0;
+      while (at < length && ++digits[at] == ALPHABET.size()) digits[at++] = 0;
+      if (at == length) break;
+    }
+  }
+}
+
+// A list spliced from another after an edit is made of several runs, which
+// the pass reads by index instead of straight from their storage: what it
+// writes is what it writes over the text lexed afresh.
+TEST(WhitespaceStrip, ReadsASplicedListAsALexedOne) {
+  std::string sheet = "a { b : c ; }\n";
+  for (int at = 0; at < 16; ++at) {
+    sheet += ".c" + std::to_string(at) + " :hover , d { top : 1px ! important ; ; }\n";
+  }
+  std::string edited = sheet;
+  edited.replace(edited.find("c ;"), 1, "red");
+  for (const StyleDialect dialect : {StyleDialect::Css, StyleDialect::Scss, StyleDialect::Less}) {
+    SCOPED_TRACE(zavel_syntax::dialect_name(dialect));
+    const RewriteResult lexed = normalize_css_whitespace_with_lexer(edited, dialect);
+    runtime::lex_cache::with_transform_lex_cache([&] {
+      runtime::lex_cache::active_lex_tokens(sheet, dialect);
+      ASSERT_TRUE(runtime::lex_cache::splice_active_lex_cache(
+          dialect, sheet, edited,
+          runtime::provenance::derive_transform_mutation_spans(sheet, edited)));
+      ASSERT_FALSE(runtime::lex_cache::active_lex_tokens(edited, dialect)->stored_tokens())
+          << "a list of one run";
+      const RewriteResult spliced = normalize_css_whitespace_with_lexer(edited, dialect);
+      EXPECT_EQ(spliced.text, lexed.text);
+      EXPECT_EQ(spliced.count, lexed.count);
+    });
+  }
 }
 
 TEST(TriviaPasses, ReadTokensThroughTheLexCache) {

@@ -6,6 +6,7 @@
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -74,10 +75,11 @@ enum class StatementShape : uint8_t {
 
 // The walk of the white-space pass: the nearest significant tokens on both
 // sides of the current token, and the shape of the statement it sits in,
-// each found once per token list so that the walk stays linear.
-class SignificantNeighbours {
+// each found once per token list so that the walk stays linear. `Tokens` is
+// a view of the tokens, held by value (see `normalize_whitespace`).
+template <class Tokens> class SignificantNeighbours {
 public:
-  SignificantNeighbours(const LexTokenList& tokens, StyleDialect dialect)
+  SignificantNeighbours(Tokens tokens, StyleDialect dialect)
       : tokens_(tokens), tracks_less_variables_(dialect == StyleDialect::Less) {}
 
   // The nearest significant token after `index`, or none.
@@ -172,7 +174,7 @@ private:
     return index;
   }
 
-  const LexTokenList& tokens_;
+  const Tokens tokens_;
   const bool tracks_less_variables_;
   std::size_t next_ = 0;
   std::size_t after_semicolons_ = 0;
@@ -190,20 +192,32 @@ private:
 constexpr KindSet SASS_LINE_KINDS{SyntaxKind::SassIndentedNewline, SyntaxKind::SassIndent,
                                   SyntaxKind::SassDedent, SyntaxKind::SassOptionalSemicolon};
 
+// A list read by index, as a view small enough to pass by value.
+struct ListTokens {
+  const LexTokenList& list;
+  std::size_t size() const { return list.size(); }
+  LexToken operator[](std::size_t index) const { return list[index]; }
+};
+
 // Whether the token at `index` stands right beside a line break or an
 // indentation token of the indented syntax.
-bool touches_line_structure(const LexTokenList& tokens, std::size_t index) {
+template <class Tokens> bool touches_line_structure(const Tokens tokens, std::size_t index) {
   return (index > 0 && SASS_LINE_KINDS.contains(tokens[index - 1].kind)) ||
          (index + 1 < tokens.size() && SASS_LINE_KINDS.contains(tokens[index + 1].kind));
 }
 
+// The bytes of `may_join`, one load per gap.
+constexpr std::array<bool, 256> MAY_JOIN = [] {
+  std::array<bool, 256> bytes{};
+  for (const char byte : std::string_view("\\:/#@$"))
+    bytes[static_cast<unsigned char>(byte)] = true;
+  return bytes;
+}();
+
 // Whether a text ending in the byte `before` ("\\0" for no text) can run
 // together with what follows it: the first test of `would_join`, and the only
 // one most gaps need, so that the token after is read only behind it.
-bool may_join(char before) {
-  return before == '\\' || before == ':' || before == '/' || before == '#' || before == '@' ||
-         before == '$';
-}
+bool may_join(char before) { return MAY_JOIN[static_cast<unsigned char>(before)]; }
 
 // Whether a text ending in the byte `before` and `after` side by side would
 // read as another token: a "\\" escaping what follows, ":" ":" as "::", "/"
@@ -262,8 +276,9 @@ bool may_join_important(SyntaxKind before, SyntaxKind after) {
 
 // Whether the "!important" rules drop the run between the tokens at
 // `before` and `next`.
-bool joins_important(const LexTokenList& tokens, std::size_t before, std::size_t next,
-                     SignificantNeighbours& neighbours) {
+template <class Tokens>
+bool joins_important(const Tokens tokens, std::size_t before, std::size_t next,
+                     SignificantNeighbours<Tokens>& neighbours) {
   const LexToken previous = tokens[before];
   const LexToken following = tokens[next];
   if (following.kind == SyntaxKind::Important) return true;
@@ -275,9 +290,10 @@ bool joins_important(const LexTokenList& tokens, std::size_t before, std::size_t
 
 // The replacement of one white-space run after the significant token at
 // `previous`, when there is one: empty, or one space.
-std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t index,
+template <class Tokens>
+std::string_view replace_whitespace(const Tokens tokens, std::size_t index,
                                     std::optional<std::size_t> previous, StyleDialect dialect,
-                                    SignificantNeighbours& neighbours) {
+                                    SignificantNeighbours<Tokens>& neighbours) {
   // After punctuation that needs no separator, a colon aside, the run goes
   // whatever follows: the case of most runs, settled by the kind before
   // alone.
@@ -316,62 +332,14 @@ std::string_view replace_whitespace(const LexTokenList& tokens, std::size_t inde
   return drops ? "" : " ";
 }
 
-}  // namespace
-
-bool drops_white_space_between(SyntaxKind before, SyntaxKind after) {
-  return DROPS_SPACE_AFTER.contains(before) || DROPS_SPACE_BEFORE.contains(after);
-}
-
-RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens tokens =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  const LexTokenList& list = *tokens;
-  helpers::source_rewrite::AppliedRewrites applied;
-  helpers::source_rewrite::TokenRewriter rewriter(text, &applied);
-  // Every comment starts with "/*" or "//": the tokens are looked up, by
-  // halving the list, only where the text holds one of those, and most of
-  // a sheet's tokens are never read.
-  std::size_t at = 0;  // no token before it starts at or after the slash at hand
-  for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
-       slash = text.find('/', slash)) {
-    if (slash + 1 >= text.size() || (text[slash + 1] != '*' && text[slash + 1] != '/')) {
-      ++slash;
-      continue;
-    }
-    at = helpers::tokens::first_token_starting_from(list, at, slash);
-    if (at >= list.size()) break;
-    const LexToken token = list[at];
-    if (token.range.start != slash || !COMMENT_KINDS.contains(token.kind)) {
-      ++slash;
-      continue;
-    }
-    // The last comment of a run between two tokens that could read as one
-    // ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
-    if (token.kind == SyntaxKind::BlockComment && at + 1 < list.size() &&
-        !COMMENT_KINDS.contains(list[at + 1].kind) && may_join_across_comments(list, at)) {
-      if (token.text != EMPTY_COMMENT) rewriter.replace(token, EMPTY_COMMENT);
-    } else {
-      rewriter.replace(token, "");
-    }
-    slash = token.range.end;
-  }
-  RewriteResult result = std::move(rewriter).finish();
-  // A U+FEFF that starts a name must not come first, where it would be read
-  // as a byte-order mark: where the comments that began the text stood
-  // before one, a space stays.
-  if (!tokens->empty() && tokens->front().range.start == 0 &&
-      COMMENT_KINDS.contains(tokens->front().kind) && result.text.starts_with(BYTE_ORDER_MARK)) {
-    result.text.insert(0, 1, ' ');
-    return result;
-  }
-  helpers::source_rewrite::splice_rewritten_tokens(dialect, text, result.text, applied);
-  return result;
-}
-
-RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens shared =
-      runtime::lex_cache::active_lex_tokens(text, dialect);
-  const LexTokenList& tokens = *shared;
+// The white-space pass over the tokens of `text`: the stored tokens of a
+// list, which the loop reads without a check of the list's kind per token, or
+// a list read by index (`ListTokens`). The view is a value of the loop's own,
+// so that the bytes written, which could alias anything in memory, never make
+// the compiler read its fields again.
+template <class Tokens>
+RewriteResult normalize_whitespace(std::string_view text, const Tokens tokens,
+                                   StyleDialect dialect) {
   const std::size_t count = tokens.size();
   // Most tokens stay as they are: the text between changes is copied in one
   // piece, bytes no token covers (a byte-order mark) included. No
@@ -407,21 +375,25 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     copied = token.range.end;
     ++result.count;
   };
-  SignificantNeighbours neighbours(tokens, dialect);
+  SignificantNeighbours<Tokens> neighbours(tokens, dialect);
   // The index of the nearest significant token before the current one, when
   // there is one. Most tokens are significant, and are told apart by their
   // kind alone: only the tokens the pass changes are read whole.
   std::optional<std::size_t> previous;
-  SyntaxKind token_before = SyntaxKind::Unknown;
   for (std::size_t index = 0; index < count; ++index) {
     const SyntaxKind kind = tokens[index].kind;
-    const SyntaxKind kind_before = std::exchange(token_before, kind);
     switch (kind) {
     case SyntaxKind::Whitespace: {
       const LexToken token = tokens[index];
+      const SyntaxKind kind_before = index > 0 ? tokens[index - 1].kind : SyntaxKind::Unknown;
       std::string_view replacement;
       if (kind_before == SyntaxKind::LineComment && has_line_break(token.text)) {
         // The line break ends the comment before it.
+        replacement = "\n";
+      } else if (kind_before == SyntaxKind::Delim && text[token.range.start - 1] == '\\' &&
+                 has_line_break(token.text)) {
+        // A "\\" before a line break escapes nothing, before a space or the
+        // next token it would.
         replacement = "\n";
       } else if (dialect == StyleDialect::Sass &&
                  (has_line_break(token.text) || touches_line_structure(tokens, index))) {
@@ -487,13 +459,73 @@ RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDi
     // tokens are stepped over by their kind alone.
     if (!STATEMENT_ENDS.contains(kind)) {
       while (index + 1 < count && !STOPS_STEP.contains(tokens[index + 1].kind)) ++index;
-      token_before = tokens[index].kind;
     }
     previous = index;
   }
   out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), out);
   result.text.resize(static_cast<std::size_t>(out - first));
   return result;
+}
+
+}  // namespace
+
+bool drops_white_space_between(SyntaxKind before, SyntaxKind after) {
+  return DROPS_SPACE_AFTER.contains(before) || DROPS_SPACE_BEFORE.contains(after);
+}
+
+RewriteResult strip_css_comments_with_lexer(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  const LexTokenList& list = *tokens;
+  helpers::source_rewrite::AppliedRewrites applied;
+  helpers::source_rewrite::TokenRewriter rewriter(text, &applied);
+  // Every comment starts with "/*" or "//": the tokens are looked up, by
+  // halving the list, only where the text holds one of those, and most of
+  // a sheet's tokens are never read.
+  std::size_t at = 0;  // no token before it starts at or after the slash at hand
+  for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
+       slash = text.find('/', slash)) {
+    if (slash + 1 >= text.size() || (text[slash + 1] != '*' && text[slash + 1] != '/')) {
+      ++slash;
+      continue;
+    }
+    at = helpers::tokens::first_token_starting_from(list, at, slash);
+    if (at >= list.size()) break;
+    const LexToken token = list[at];
+    if (token.range.start != slash || !COMMENT_KINDS.contains(token.kind)) {
+      ++slash;
+      continue;
+    }
+    // The last comment of a run between two tokens that could read as one
+    // ("1px/**/2px", ".a/**/b", "red/**/hsl(") stays, empty.
+    if (token.kind == SyntaxKind::BlockComment && at + 1 < list.size() &&
+        !COMMENT_KINDS.contains(list[at + 1].kind) && may_join_across_comments(list, at)) {
+      if (token.text != EMPTY_COMMENT) rewriter.replace(token, EMPTY_COMMENT);
+    } else {
+      rewriter.replace(token, "");
+    }
+    slash = token.range.end;
+  }
+  RewriteResult result = std::move(rewriter).finish();
+  // A U+FEFF that starts a name must not come first, where it would be read
+  // as a byte-order mark: where the comments that began the text stood
+  // before one, a space stays.
+  if (!tokens->empty() && tokens->front().range.start == 0 &&
+      COMMENT_KINDS.contains(tokens->front().kind) && result.text.starts_with(BYTE_ORDER_MARK)) {
+    result.text.insert(0, 1, ' ');
+    return result;
+  }
+  helpers::source_rewrite::splice_rewritten_tokens(dialect, text, result.text, applied);
+  return result;
+}
+
+RewriteResult normalize_css_whitespace_with_lexer(std::string_view text, StyleDialect dialect) {
+  const runtime::lex_cache::SharedLexTokens tokens =
+      runtime::lex_cache::active_lex_tokens(text, dialect);
+  if (const std::optional<LexTokenList::StoredTokens> stored = tokens->stored_tokens()) {
+    return normalize_whitespace(text, *stored, dialect);
+  }
+  return normalize_whitespace(text, ListTokens{*tokens}, dialect);
 }
 
 }  // namespace zavel_transform_passes::domains::trivia

@@ -38,9 +38,9 @@ RewriteResult strip_css_comments_with_lexer(std::string_view text,
 /// "[", before ")" and "]") and around "!important"; elsewhere one space
 /// stays. Where white space carries meaning it is kept: before and after a
 /// ":" of a selector (a descendant combinator before a pseudo-class), before
-/// ":" in any at-rule prelude, as the line break that ends a "//" comment,
-/// and as the line structure of the indented syntax. Bytes no token covers
-/// are not written.
+/// ":" in any at-rule prelude, as the line break that ends a "//" comment or
+/// follows a "\\" (which would escape a space), and as the line structure of
+/// the indented syntax. Bytes no token covers are not written.
 RewriteResult normalize_css_whitespace_with_lexer(std::string_view text,
                                                   zavel_syntax::StyleDialect dialect);
 

@@ -69,6 +69,34 @@ class LexTokenList {
   // holds a token for every three to four bytes of each text it keeps. The
   // lexer writes these straight into a block.
   using StoredToken = zavel_parser::lex::RangeToken;
+
+public:
+  /// The tokens of a list that is one run, read by index as the list reads
+  /// them but straight from their storage: the loop of a pass that reads
+  /// every token then checks no kind of list per token. A view into the
+  /// list's storage, valid while the list lives; each read asserts its index.
+  class StoredTokens {
+  public:
+    std::size_t size() const { return tokens_.size(); }
+    LexToken operator[](std::size_t index) const {
+      assert(index < tokens_.size() && "a token of the list");
+      const StoredToken& token = tokens_[index];
+      return {.text =
+                  std::string_view(bytes_ + token.range.start, token.range.end - token.range.start),
+              .range = {token.range.start + shift_, token.range.end + shift_},
+              .kind = token.kind};
+    }
+
+  private:
+    friend class LexTokenList;
+    StoredTokens(std::span<const StoredToken> tokens, const char* bytes, uint32_t shift)
+        : tokens_(tokens), bytes_(bytes), shift_(shift) {}
+    std::span<const StoredToken> tokens_;
+    const char* bytes_;
+    uint32_t shift_;
+  };
+
+private:
   // Tokens [first, first + count) of a block, their offsets moved by
   // `shift`; `index` is the list index of the first of them.
   struct Run {
@@ -183,6 +211,13 @@ public:
     }
     // Tokens lexed together cover their text with no gap.
     return std::string_view(bytes + from->range.start, to->range.end - from->range.start);
+  }
+  /// The tokens of a list that is one run (a lexed text, or a piece of
+  /// one: the common case); none for a list joined from runs, which is read
+  /// by index instead.
+  std::optional<StoredTokens> stored_tokens() const {
+    if (direct_ == nullptr) return std::nullopt;
+    return StoredTokens({direct_, size_}, direct_bytes_, direct_shift_);
   }
   LexToken front() const { return (*this)[0]; }
   LexToken back() const { return (*this)[size_ - 1]; }
