@@ -305,13 +305,13 @@ TEST(PassRuntime, PrintsAnExecutionMinifiedAlikeWithoutAMap) {
     const TransformExecutionOutputV0 execution =
         runtime.execute_transform_passes_on_source_with_dialect(
             c.source, zavel_syntax::StyleDialect::Css, c.passes);
-    EXPECT_EQ(print::render_minified_css(runtime, execution.output_css,
-                                         zavel_syntax::StyleDialect::Css),
-              print::render_css_for_print_mode(
-                  runtime, execution.output_css, zavel_syntax::StyleDialect::Css, "a.css",
-                  print::TransformPrintModeV0::Minified, print::PRINT_LINE_WIDTH,
-                  print::PRINT_INDENT_WIDTH)
-                  .text);
+    EXPECT_EQ(
+        print::render_minified_css(runtime, execution.output_css, zavel_syntax::StyleDialect::Css),
+        print::render_css_for_print_mode(runtime, execution.output_css,
+                                         zavel_syntax::StyleDialect::Css, "a.css",
+                                         print::TransformPrintModeV0::Minified,
+                                         print::PRINT_LINE_WIDTH, print::PRINT_INDENT_WIDTH)
+            .text);
     const auto artifact = [&](bool emit_source_map) {
       return print::print_transform_execution_artifact_with_dialect_and_source(
           runtime, "a.css", c.source, zavel_syntax::StyleDialect::Css, "sig", c.passes,

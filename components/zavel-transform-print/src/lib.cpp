@@ -466,11 +466,11 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
     // bytes for each byte of the output.
     const bool minified_without_map =
         !options.emit_source_map && options.mode != TransformPrintModeV0::AsWritten;
-    printed = minified_without_map
-                  ? PrintedCssV0{.text = render_minified_css(runtime, execution.output_css,
-                                                             dialect)}
-                  : render_css_for_print_mode(runtime, execution.output_css, dialect, source_path,
-                                              options.mode, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+    printed =
+        minified_without_map
+            ? PrintedCssV0{.text = render_minified_css(runtime, execution.output_css, dialect)}
+            : render_css_for_print_mode(runtime, execution.output_css, dialect, source_path,
+                                        options.mode, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
   }
   artifact.css = std::move(printed.text);
   artifact.pretty_format_report = std::move(printed.pretty_format_report);
