@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 #include "zavel-transform-passes/tests/fake_pass_operations.hpp"
@@ -180,6 +181,92 @@ TEST(Executor, RecordsThePolicyProfileWithTheStrictSwitchOff) {
   EXPECT_EQ(summary.strict_policy.profile_id, "team-profile");
   EXPECT_TRUE(summary.strict_policy.refusal_reasons.empty());
   EXPECT_EQ(summary.executed_pass_ids, (Ids{"comment-strip"}));
+}
+
+// Each named entry point runs with the options it names and the defaults
+// for the rest. Each case names one option more than the one before, and
+// every option changes the summary of the fixture, so an entry point that
+// drops or swaps an option gives a summary of its own.
+TEST(Executor, TheNamedEntryPointsRunWithTheOptionsTheyName) {
+  using zavel_syntax::StyleDialect;
+  constexpr std::string_view SOURCE =
+      "// a line comment in SCSS only\n"
+      "@media (prefers-color-scheme: dark) { .dark { color: red } }\n"
+      ".kept { color: blue } .gone { color: green }";
+  const std::vector<Kind> kinds =
+      kinds_of({"dead-media-branch-removal", "tree-shake-class", "comment-strip"});
+  // The class names make the evidence heuristic; the requested precision
+  // can only lower it.
+  const TransformExecutionContextV0 context{.drop_dark_mode_media_queries = true,
+                                            .reachable_class_names = {"kept"}};
+  const ClosedWorldBundleV0 bundle{};
+  const TransformStrictVerificationPolicy policy{.profile_id = "team-profile", .strict = true};
+  const TransformPassOperationsV0 no_operations{};
+  const auto json_of = [](const TransformExecutionSummaryV0& summary) {
+    json_writer::TextWriter writer(json_writer::Layout::Compact);
+    write_json(writer, summary);
+    return writer.take_text();
+  };
+  const auto with_options = [&](const TransformExecutionOptionsV0& options) {
+    return json_of(execute_transform_passes(SOURCE, kinds, options));
+  };
+  const auto with_every_option = [&](const ClosedWorldBundleV0* given_bundle) {
+    return json_of(
+        execute_transform_passes_on_source_with_dialect_context_closed_world_bundle_precision_and_policy(
+            SOURCE, StyleDialect::Scss, kinds, context, given_bundle, FactPrecision::Unknown,
+            &policy));
+  };
+  struct Case {
+    const char* name;
+    std::string named;
+    TransformExecutionOptionsV0 options;
+  };
+  const Case cases[] = {
+      {"no option",
+       json_of(execute_transform_passes_on_source_with_dialect(SOURCE, StyleDialect::Css, kinds)),
+       {}},
+      {"dialect",
+       json_of(execute_transform_passes_on_source_with_dialect(SOURCE, StyleDialect::Scss, kinds)),
+       {.dialect = StyleDialect::Scss}},
+      {"dialect and context",
+       json_of(execute_transform_passes_on_source_with_dialect_and_context(
+           SOURCE, StyleDialect::Scss, kinds, context)),
+       {.dialect = StyleDialect::Scss, .context = &context}},
+      {"dialect, context and policy",
+       json_of(execute_transform_passes_on_source_with_dialect_context_and_policy(
+           SOURCE, StyleDialect::Scss, kinds, context, &policy)),
+       {.dialect = StyleDialect::Scss, .context = &context, .policy = &policy}},
+      {"precision too",
+       with_every_option(nullptr),
+       {.dialect = StyleDialect::Scss,
+        .context = &context,
+        .requested_precision = FactPrecision::Unknown,
+        .policy = &policy}},
+      {"bundle too",
+       with_every_option(&bundle),
+       {.dialect = StyleDialect::Scss,
+        .context = &context,
+        .bundle = &bundle,
+        .requested_precision = FactPrecision::Unknown,
+        .policy = &policy}},
+      {"operations that bind no pass too",
+       json_of(execute_transform_passes_with_operations(no_operations, SOURCE, StyleDialect::Scss,
+                                                        kinds, context, &bundle,
+                                                        FactPrecision::Unknown, &policy)),
+       {.dialect = StyleDialect::Scss,
+        .context = &context,
+        .bundle = &bundle,
+        .requested_precision = FactPrecision::Unknown,
+        .policy = &policy,
+        .operations = &no_operations}},
+  };
+  std::string previous;
+  for (const Case& c : cases) {
+    const std::string expected = with_options(c.options);
+    EXPECT_EQ(c.named, expected) << c.name;
+    EXPECT_TRUE(expected != previous) << c.name << " changes nothing";
+    previous = expected;
+  }
 }
 
 TEST(Executor, ATokenWindowPassThatChangesNothingIsNoChange) {

@@ -895,15 +895,16 @@ private:
 
 // The counters an execution reports are its own: the thread's are reset
 // before anything is lowered.
-TransformExecutionSummaryV0 execute_with_active_lex_cache(
-    const TransformPassOperationsV0& operations, std::string_view source, StyleDialect dialect,
-    std::span<const TransformPassKind> requested, const TransformExecutionContextV0& context,
-    const ClosedWorldBundleV0* bundle, std::optional<FactPrecision> requested_precision,
-    const TransformStrictVerificationPolicy* policy) {
+TransformExecutionSummaryV0
+execute_with_active_lex_cache(const TransformPassOperationsV0& operations, std::string_view source,
+                              std::span<const TransformPassKind> requested,
+                              const TransformExecutionContextV0& context,
+                              const TransformExecutionOptionsV0& options) {
   helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   zavel_transform_cst::transform_ir::reset_transform_ir_metadata_telemetry();
-  return Execution(operations, source, dialect, context, bundle, requested_precision)
-      .run(requested, policy);
+  return Execution(operations, source, options.dialect, context, options.bundle,
+                   options.requested_precision)
+      .run(requested, options.policy);
 }
 
 }  // namespace
@@ -913,15 +914,32 @@ TransformPassOperationsV0 default_transform_pass_operations() {
           .structural = structural::default_structural_operations()};
 }
 
+TransformExecutionSummaryV0 execute_transform_passes(std::string_view source,
+                                                     std::span<const TransformPassKind> requested,
+                                                     const TransformExecutionOptionsV0& options) {
+  // The landed operations are bound only when the caller binds none.
+  const TransformPassOperationsV0 landed =
+      options.operations ? TransformPassOperationsV0{} : default_transform_pass_operations();
+  const TransformPassOperationsV0& operations = options.operations ? *options.operations : landed;
+  const TransformExecutionContextV0 empty_context{};
+  const TransformExecutionContextV0& context = options.context ? *options.context : empty_context;
+  return lex_cache::with_transform_lex_cache([&] {
+    return execute_with_active_lex_cache(operations, source, requested, context, options);
+  });
+}
+
 TransformExecutionSummaryV0 execute_transform_passes_with_operations(
     const TransformPassOperationsV0& operations, std::string_view source, StyleDialect dialect,
     std::span<const TransformPassKind> requested, const TransformExecutionContextV0& context,
     const ClosedWorldBundleV0* bundle, std::optional<FactPrecision> requested_precision,
     const TransformStrictVerificationPolicy* policy) {
-  return lex_cache::with_transform_lex_cache([&] {
-    return execute_with_active_lex_cache(operations, source, dialect, requested, context, bundle,
-                                         requested_precision, policy);
-  });
+  return execute_transform_passes(source, requested,
+                                  {.dialect = dialect,
+                                   .context = &context,
+                                   .bundle = bundle,
+                                   .requested_precision = requested_precision,
+                                   .policy = policy,
+                                   .operations = &operations});
 }
 
 TransformExecutionSummaryV0
@@ -930,30 +948,31 @@ execute_transform_passes_on_source_with_dialect_context_closed_world_bundle_prec
     const TransformExecutionContextV0& context, const ClosedWorldBundleV0* bundle,
     std::optional<FactPrecision> requested_precision,
     const TransformStrictVerificationPolicy* policy) {
-  return execute_transform_passes_with_operations(default_transform_pass_operations(), source,
-                                                  dialect, requested, context, bundle,
-                                                  requested_precision, policy);
+  return execute_transform_passes(source, requested,
+                                  {.dialect = dialect,
+                                   .context = &context,
+                                   .bundle = bundle,
+                                   .requested_precision = requested_precision,
+                                   .policy = policy});
 }
 
 TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect_context_and_policy(
     std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
     const TransformExecutionContextV0& context, const TransformStrictVerificationPolicy* policy) {
-  return execute_transform_passes_on_source_with_dialect_context_closed_world_bundle_precision_and_policy(
-      source, dialect, requested, context, nullptr, std::nullopt, policy);
+  return execute_transform_passes(source, requested,
+                                  {.dialect = dialect, .context = &context, .policy = policy});
 }
 
 TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect_and_context(
     std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
     const TransformExecutionContextV0& context) {
-  return execute_transform_passes_on_source_with_dialect_context_and_policy(
-      source, dialect, requested, context, nullptr);
+  return execute_transform_passes(source, requested, {.dialect = dialect, .context = &context});
 }
 
 TransformExecutionSummaryV0
 execute_transform_passes_on_source_with_dialect(std::string_view source, StyleDialect dialect,
                                                 std::span<const TransformPassKind> requested) {
-  return execute_transform_passes_on_source_with_dialect_and_context(source, dialect, requested,
-                                                                     {});
+  return execute_transform_passes(source, requested, {.dialect = dialect});
 }
 
 bool transform_splice_look_ahead(std::span<const std::string> ordered_pass_ids, std::size_t at) {

@@ -74,26 +74,47 @@ struct TransformPassOperationsV0 {
 /// The operations bound so far.
 TransformPassOperationsV0 default_transform_pass_operations();
 
+/// What an execution runs with besides its source and passes. Each field
+/// defaults to what the entry points that do not take it pass, so that an
+/// option a caller does not name is off.
+struct TransformExecutionOptionsV0 {
+  StyleDialect dialect = StyleDialect::Css;
+  /// Null: an empty context.
+  const TransformExecutionContextV0* context = nullptr;
+  /// Null: no closed world.
+  const ClosedWorldBundleV0* bundle = nullptr;
+  /// The precision the caller asks of the reachability evidence (see
+  /// `classify_transform_reachability_precision`); none: no request.
+  std::optional<FactPrecision> requested_precision{};
+  /// Null: no strict profile.
+  const TransformStrictVerificationPolicy* policy = nullptr;
+  /// Null: the operations bound so far. A pass whose operation these do not
+  /// bind is refused as unimplemented.
+  const TransformPassOperationsV0* operations = nullptr;
+};
+
 /// Runs `requested` (repeats allowed; the plan runs each once) over `source`
-/// with the default operations, an empty context, no bundle, no requested
-/// precision and no policy.
+/// with `options`; the entry points below name a few of its fields.
+TransformExecutionSummaryV0 execute_transform_passes(std::string_view source,
+                                                     std::span<const TransformPassKind> requested,
+                                                     const TransformExecutionOptionsV0& options);
+
+/// With `dialect` alone.
 TransformExecutionSummaryV0
 execute_transform_passes_on_source_with_dialect(std::string_view source, StyleDialect dialect,
                                                 std::span<const TransformPassKind> requested);
 
-/// The same with `context`.
+/// With `dialect` and `context`.
 TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect_and_context(
     std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
     const TransformExecutionContextV0& context);
 
-/// The same with `context` and `policy` (null: none).
+/// With `dialect`, `context` and `policy`.
 TransformExecutionSummaryV0 execute_transform_passes_on_source_with_dialect_context_and_policy(
     std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
     const TransformExecutionContextV0& context, const TransformStrictVerificationPolicy* policy);
 
-/// The same with a closed-world bundle (null: none) and the precision its
-/// caller asks of the reachability evidence (see
-/// `classify_transform_reachability_precision`).
+/// With every option but the operations.
 TransformExecutionSummaryV0
 execute_transform_passes_on_source_with_dialect_context_closed_world_bundle_precision_and_policy(
     std::string_view source, StyleDialect dialect, std::span<const TransformPassKind> requested,
@@ -101,9 +122,8 @@ execute_transform_passes_on_source_with_dialect_context_closed_world_bundle_prec
     std::optional<FactPrecision> requested_precision,
     const TransformStrictVerificationPolicy* policy);
 
-/// The executor behind the entry points, with the operations given: for
-/// tests and for callers that bind operations of their own. A pass whose
-/// operation `operations` does not bind is refused as unimplemented.
+/// With every option: for tests and for callers that bind operations of
+/// their own.
 TransformExecutionSummaryV0 execute_transform_passes_with_operations(
     const TransformPassOperationsV0& operations, std::string_view source, StyleDialect dialect,
     std::span<const TransformPassKind> requested, const TransformExecutionContextV0& context,
