@@ -19,12 +19,12 @@ class LspValue {
 public:
   /// The null value.
   LspValue();
-  /// Takes `value`. A template so that a braced list, which the JSON library
-  /// would read as an array or an object depending on its elements, cannot
-  /// be taken for one: build the value first.
+  /// Takes `value`; implicit, since the box stands for the value. A template
+  /// so that a braced list, which the JSON library would read as an array or
+  /// an object depending on its elements, cannot be taken for one: build the
+  /// value first.
   template <class Value>
-  requires std::same_as<std::remove_cvref_t<Value>, nlohmann::ordered_json>
-  LspValue(Value&& value)  // NOLINT(google-explicit-constructor): it stands for the value
+  requires std::same_as<std::remove_cvref_t<Value>, nlohmann::ordered_json> LspValue(Value&& value)
       : value_(std::make_unique<nlohmann::ordered_json>(std::forward<Value>(value))) {}
   LspValue(const LspValue& other);
   LspValue(LspValue&& other) noexcept;
