@@ -234,8 +234,8 @@ std::optional<DiagnosticsScheduleEffectsV0> deferred_diagnostics_for_uri(LspShel
   count_schedule_and_prewarm(state, uri);
   // Made again: the prewarm may have given the document feedback.
   DiagnosticsPipelineTierPlan plan = tier_plan_for_uri(state, uri);
-  ordered_json baseline = prepared->immediate_diagnostics.is_array()
-                              ? baseline_list(prepared->immediate_diagnostics, plan)
+  ordered_json baseline = prepared->immediate_diagnostics->is_array()
+                              ? baseline_list(*prepared->immediate_diagnostics, plan)
                               : ordered_json::array();
   prepared->dispatch.coalesce_key = coalesce_key_for(uri);
   prepared->dispatch.tier_plan = std::move(plan);
@@ -390,9 +390,9 @@ std::set<std::string> shadow_affected_targets(LspShellState& state,
 std::set<std::string> output_documents(const DiagnosticsScheduleEffectsV0& effects) {
   std::set<std::string> documents;
   for (const ScheduledLspOutput& output : effects.outputs) {
-    const ordered_json* method = protocol::member(&output.message, "method");
+    const ordered_json* method = protocol::member(&*output.message, "method");
     if (method == nullptr || *method != PUBLISH_DIAGNOSTICS_METHOD) continue;
-    const ordered_json* uri = protocol::member(protocol::member(&output.message, "params"), "uri");
+    const ordered_json* uri = protocol::member(protocol::member(&*output.message, "params"), "uri");
     if (uri != nullptr && uri->is_string()) documents.insert(uri->get<std::string>());
   }
   for (const LspDeferredDiagnosticsDispatchV0& dispatch : effects.deferred_diagnostics) {

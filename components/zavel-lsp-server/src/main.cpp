@@ -1,6 +1,5 @@
 #include "zavel-lsp-server/src/main.hpp"
 
-#include "zavel-lsp-server/src/dispatch.hpp"
 #include "zavel-lsp-server/src/main_loop.hpp"
 #include "zavel-lsp-server/src/shell_state.hpp"
 
@@ -90,7 +89,7 @@ int main(int argc, char** argv) {
   const base::Result<void> outcome = main_loop::run_stdio_server_with_state(
       std::make_unique<DescriptorInputStream>(STDIN_FILENO),
       std::make_shared<DescriptorOutputStream>(STDOUT_FILENO), std::move(state),
-      dispatch::handle_lsp_message_scheduled_outputs_or_dispatch);
+      main_loop::server_message_handler());
   if (outcome) return 0;
   std::cerr << "Error: " << base::quoted(outcome.error()) << std::endl;
   // Threads may still run, the reader blocked in a read or a worker in a

@@ -589,6 +589,10 @@ bool reactive_shadow_requested(const char* value) {
   return value != nullptr && std::string_view(value) == "1";
 }
 
+LspMessageHandler server_message_handler() {
+  return dispatch::handle_lsp_message_scheduled_outputs_or_dispatch;
+}
+
 base::Result<void> run_stdio_server_with_state(std::unique_ptr<std::istream> input,
                                                std::shared_ptr<std::ostream> output,
                                                shell_state::LspShellState state,

@@ -38,6 +38,11 @@ namespace zavel_lsp_server::main_loop {
 using LspMessageHandler = std::function<dispatch::LspScheduledOutputsOrDispatch(
     shell_state::LspShellState&, nlohmann::ordered_json)>;
 
+/// The server's own dispatch (`handle_lsp_message_scheduled_outputs_or_dispatch`)
+/// as a message handler. Made where the message is a complete type, which
+/// wrapping the dispatch needs, so that this header does without.
+LspMessageHandler server_message_handler();
+
 /// What the diagnostics worker does with a work item still current when it
 /// comes up: compute the document's complete diagnostics and publish them
 /// under `output`. An error ends the worker.

@@ -84,8 +84,12 @@ bool dispatched_query_is_heavy(const ordered_json& message) {
   return method && std::ranges::find(HEAVY_METHODS, *method) != HEAVY_METHODS.end();
 }
 
+LspQueryHandler query_handler(services::language_features::LspFeatureHandler* handler) {
+  return handler;
+}
+
 bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch) {
-  return dispatched_query_is_heavy(dispatch.message);
+  return dispatched_query_is_heavy(*dispatch.message);
 }
 
 ordered_json cancelled_request_response(const ordered_json& id) {
@@ -126,16 +130,16 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
 std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
                                                               const LspQueryHandlers& handlers) {
   const query_view::LspQueryReadView& view = dispatch.snapshot;
-  const ordered_json* params = protocol::member(&dispatch.message, "params");
-  if (protocol::message_method(dispatch.message) == WARM_HOVER_METHOD) {
+  const ordered_json* params = protocol::member(&*dispatch.message, "params");
+  if (protocol::message_method(*dispatch.message) == WARM_HOVER_METHOD) {
     const auto start = std::chrono::steady_clock::now();
     handlers.hover(view, params);
     trace_elapsed("hover-warmup done", start);
     return std::nullopt;
   }
-  const ordered_json* id = dispatchable_query_request_id(dispatch.message);
+  const ordered_json* id = dispatchable_query_request_id(*dispatch.message);
   if (!id) return std::nullopt;
-  const QueryRoute& route = *query_route(dispatch.message);
+  const QueryRoute& route = *query_route(*dispatch.message);
   ordered_json result = nullptr;
   if (!route.feature_switch || view.query_features().*route.feature_switch) {
     const auto start = std::chrono::steady_clock::now();
@@ -152,7 +156,7 @@ std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDis
   case LspCompletionOutcome::Deliver:
     return reply;
   case LspCompletionOutcome::Cancelled: {
-    const ordered_json* id = dispatchable_query_request_id(dispatch.message);
+    const ordered_json* id = dispatchable_query_request_id(*dispatch.message);
     if (!id) return std::nullopt;
     return cancelled_request_response(*id);
   }
@@ -165,7 +169,7 @@ std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDis
 
 std::optional<ordered_json>
 dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch) {
-  const ordered_json* id = dispatchable_query_request_id(dispatch.message);
+  const ordered_json* id = dispatchable_query_request_id(*dispatch.message);
   if (!id) return std::nullopt;
   return responses::lsp_error_response(*id, responses::DISPATCHED_QUERY_FAILED);
 }

@@ -10,6 +10,7 @@
 // loop sees; a reply is written whole, under the output lock.
 #pragma once
 
+#include "zavel-lsp-server/src/lsp_value.hpp"
 #include "zavel-lsp-server/src/query_snapshot.hpp"
 #include "zavel-lsp-server/src/request_registry.hpp"
 #include "zavel-lsp-server/src/services/language_features.hpp"
@@ -21,8 +22,7 @@
 #include <optional>
 #include <string>
 
-// A dispatch owns the request message it carries.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace zavel_lsp_server::framing {
 class LspOutputLock;
@@ -65,7 +65,7 @@ bool take_cancelled_request(shell_state::LspShellState& state, const nlohmann::o
 struct LspQueryDispatchV0 {
   query_snapshot::LspQuerySnapshotV0 snapshot;  // taken when the request was dispatched
   std::optional<request_registry::LspDispatchedRequestToken> token{};  // none for the warm-up
-  nlohmann::ordered_json message{};                                    // as received
+  lsp_value::LspValue message{};                                       // as received
 };
 
 /// `dispatched_query_is_heavy` of the dispatch's message.
@@ -75,15 +75,22 @@ bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch);
 /// answers an internal error then.
 using LspQueryHandler = std::function<services::language_features::LspFeatureHandler>;
 
+/// `handler` as a query handler. Made where the JSON value it returns is a
+/// complete type, which wrapping it needs, so that this header does without.
+LspQueryHandler query_handler(services::language_features::LspFeatureHandler* handler);
+
 /// The handlers a query worker calls, one per request it answers; the
 /// language features' by default. Tests put their own in.
 struct LspQueryHandlers {
-  LspQueryHandler workspace_symbols = services::language_features::resolve_lsp_workspace_symbols;
-  LspQueryHandler hover = services::language_features::resolve_lsp_hover;
-  LspQueryHandler code_lens = services::language_features::resolve_lsp_code_lens;
-  LspQueryHandler definition = services::language_features::resolve_lsp_definition;
-  LspQueryHandler document_links = services::language_features::resolve_lsp_document_links;
-  LspQueryHandler document_color = services::language_features::resolve_lsp_document_color;
+  LspQueryHandler workspace_symbols =
+      query_handler(services::language_features::resolve_lsp_workspace_symbols);
+  LspQueryHandler hover = query_handler(services::language_features::resolve_lsp_hover);
+  LspQueryHandler code_lens = query_handler(services::language_features::resolve_lsp_code_lens);
+  LspQueryHandler definition = query_handler(services::language_features::resolve_lsp_definition);
+  LspQueryHandler document_links =
+      query_handler(services::language_features::resolve_lsp_document_links);
+  LspQueryHandler document_color =
+      query_handler(services::language_features::resolve_lsp_document_color);
 };
 
 /// The hover warm-up for `state`, or none: a dispatch without token of the

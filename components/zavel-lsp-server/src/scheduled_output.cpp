@@ -28,7 +28,7 @@ base::Result<void> write_now(framing::LspOutputLock& output_lock,
                              const ScheduledLspOutput& output) {
   base::Result<framing::LspOutputLock::Guard> guard = output_lock.lock();
   if (!guard) return tl::make_unexpected(std::move(guard.error()));
-  return deliver_lsp_output(guard->stream(), output.message, output.publish_receipt.get());
+  return deliver_lsp_output(guard->stream(), *output.message, output.publish_receipt.get());
 }
 
 base::Result<void> run_delayed_writer(framing::LspOutputLock& output_lock,
@@ -46,7 +46,7 @@ base::Result<void> run_delayed_writer(framing::LspOutputLock& output_lock,
   base::Result<framing::LspOutputLock::Guard> guard = output_lock.lock();
   if (!guard) return tl::make_unexpected(std::move(guard.error()));
   if (!is_current(coalescer, scheduled)) return {};
-  return deliver_lsp_output(guard->stream(), output.message, output.publish_receipt.get());
+  return deliver_lsp_output(guard->stream(), *output.message, output.publish_receipt.get());
 }
 
 }  // namespace

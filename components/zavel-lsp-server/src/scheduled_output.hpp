@@ -8,6 +8,7 @@
 
 #include "base/src/result.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
+#include "zavel-lsp-server/src/lsp_value.hpp"
 #include "zavel-lsp-server/src/publish_receipt.hpp"
 #include "zavel-lsp-server/src/worker_thread.hpp"
 
@@ -21,10 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace zavel_lsp_server::scheduled_output {
 
+using lsp_value::LspValue;
 using publish_receipt::LspPublishReceipt;
 
 /// One message to write, with its schedule. Built by the producers of
@@ -33,7 +35,7 @@ struct ScheduledLspOutput {
   std::optional<uint64_t> delay_ms{};                    // none: write now
   std::optional<std::string> coalesce_key{};             // outputs with one key replace each other
   std::shared_ptr<LspPublishReceipt> publish_receipt{};  // null unless a publication
-  nlohmann::ordered_json message{};
+  LspValue message{};
   bool operator==(const ScheduledLspOutput&) const = default;
 };
 

@@ -50,9 +50,9 @@ ordered_json diagnostics_with_codes(const std::vector<std::string>& codes) {
 // each diagnostic's code with its tier, such as
 // "now tier0 file:///w/a.css [missingSelector:baseline]".
 std::string describe(const ScheduledLspOutput& output) {
-  const ordered_json& params = output.message.at("params");
+  const ordered_json& params = output.message->at("params");
   const std::string uri = params.at("uri").get<std::string>();
-  EXPECT_EQ(output.message.at("method"), "textDocument/publishDiagnostics");
+  EXPECT_EQ(output.message->at("method"), "textDocument/publishDiagnostics");
   EXPECT_EQ(output.coalesce_key, "textDocument/publishDiagnostics:" + uri);
   std::string text = output.delay_ms ? "after " + std::to_string(*output.delay_ms) + "ms" : "now";
   const auto* receipt =
@@ -161,7 +161,7 @@ TEST(PublishTieredDiagnostics, AnnotatesWithTheSourcePlanOrTheStylesAnalyzedGrap
   const auto data_of_first = [&](const std::string& uri) {
     const std::vector<ScheduledLspOutput> outputs = publish_tiered_diagnostics_notifications(
         state, uri, diagnostics_with_codes({"missingSelector"}));
-    return outputs.at(0).message.at("params").at("diagnostics").at(0).at("data").dump();
+    return outputs.at(0).message->at("params").at("diagnostics").at(0).at("data").dump();
   };
   EXPECT_EQ(data_of_first("file:///w/a.ts"),
             R"({"pipelineTier":"baseline","pipelineTierEvidence":"sourceSyntaxIndexV0"})");
@@ -179,7 +179,7 @@ TEST(PublishTieredDiagnostics, AHandlersErrorGoesOutUnchangedAndUncounted) {
   const std::vector<ScheduledLspOutput> outputs =
       publish_tiered_diagnostics_notifications(state, STYLE_URI, error);
   ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(outputs[0].message.at("params").at("diagnostics"), error);
+  EXPECT_EQ(outputs[0].message->at("params").at("diagnostics"), error);
   EXPECT_EQ(outputs[0].publish_receipt, nullptr);
   EXPECT_FALSE(outputs[0].delay_ms.has_value());
   EXPECT_EQ(state.document(STYLE_URI)->diagnostics_schedule_count, 0u);
@@ -192,8 +192,8 @@ TEST(PublishTieredDiagnostics, TheSecondScheduleOfAStyleDocumentCarriesItsFeedba
     const std::vector<ScheduledLspOutput> outputs = publish_tiered_diagnostics_notifications(
         state, STYLE_URI, diagnostics_with_codes({"missingSelector", "x"}));
     const ordered_json& data =
-        outputs.at(0).message.at("params").at("diagnostics").at(0).at("data");
-    const ordered_json& complete = outputs.at(1).message.at("params").at("diagnostics");
+        outputs.at(0).message->at("params").at("diagnostics").at(0).at("data");
+    const ordered_json& complete = outputs.at(1).message->at("params").at("diagnostics");
     // The optimizing diagnostics never carry it.
     EXPECT_FALSE(complete.at(1).at("data").contains("pipelineTierFeedback"));
     return data.value("pipelineTierFeedback", "none");

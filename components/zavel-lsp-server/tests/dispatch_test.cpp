@@ -49,7 +49,7 @@ std::string check(LspShellState& state, std::string_view message) {
   std::string written;
   for (const scheduled_output::ScheduledLspOutput& output : *outputs) {
     EXPECT_FALSE(output.delay_ms || output.coalesce_key || output.publish_receipt);
-    written += output.message.dump() + "\n";
+    written += output.message->dump() + "\n";
   }
   return written;
 }
@@ -199,7 +199,7 @@ TEST(Dispatch, CancellationReachesADispatchedRequest) {
   auto handled = handle_lsp_message_scheduled_outputs_or_dispatch(
       state, ordered_json::parse(R"({"id": 4, "method": "textDocument/codeLens"})"));
   const auto& dispatch = std::get<std::unique_ptr<query_lanes::LspQueryDispatchV0>>(handled);
-  EXPECT_EQ(dispatch->message["method"], "textDocument/codeLens");
+  EXPECT_EQ((*dispatch->message)["method"], "textDocument/codeLens");
   check(state, R"({"method": "$/cancelRequest", "params": {"id": 4}})");
   EXPECT_EQ(dispatch->token->complete(), LspCompletionOutcome::Cancelled);
   // It reached the request in flight, so nothing waits for a later one.
@@ -274,8 +274,8 @@ TEST(Dispatch, InitializedIndexesTheWorkspaceInTheBackground) {
     // The create request and the begin notification; no answer of its own.
     ASSERT_EQ(effects.outputs.size(), shows_progress ? 2u : 0u);
     if (shows_progress) {
-      EXPECT_EQ(effects.outputs[0].message["method"], "window/workDoneProgress/create");
-      EXPECT_EQ(effects.outputs[1].message["method"], "$/progress");
+      EXPECT_EQ((*effects.outputs[0].message)["method"], "window/workDoneProgress/create");
+      EXPECT_EQ((*effects.outputs[1].message)["method"], "$/progress");
     }
   }
   LspShellState state;
@@ -435,9 +435,9 @@ TEST(DocumentMemo, ABurstOfEditsEndsWithTheDiagnosticsOfOpeningItsText) {
   // document's key, which replaces anything earlier still waiting.
   ASSERT_FALSE(last.empty());
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(last.back().message, first.back().message);
+  EXPECT_EQ(*last.back().message, *first.back().message);
   EXPECT_EQ(last.back().delay_ms, first.back().delay_ms);
-  EXPECT_FALSE(first.back().message["params"]["diagnostics"].empty());
+  EXPECT_FALSE((*first.back().message)["params"]["diagnostics"].empty());
   EXPECT_EQ(edited.document(std::string(URI))->text, opened.document(std::string(URI))->text);
   EXPECT_EQ(edited.document(std::string(URI))->style_summary,
             opened.document(std::string(URI))->style_summary);

@@ -77,7 +77,8 @@ LspScheduledOutputsOrDispatch answer_with_method(LspShellState& state,
   if (message.value("method", "") == "exit") state.should_exit = true;
   std::vector<ScheduledLspOutput> outputs;
   if (message.contains("id")) {
-    outputs.push_back({.message = {{"id", message["id"]}, {"result", message["method"]}}});
+    outputs.push_back(
+        {.message = ordered_json{{"id", message["id"]}, {"result", message["method"]}}});
   }
   return outputs;
 }

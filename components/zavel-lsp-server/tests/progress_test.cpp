@@ -34,11 +34,11 @@ TEST(WorkspaceIndexProgress, EachJobGetsTheNextTokenAndBegins) {
     const std::string token = "zavel-workspace-index-" + number;
     EXPECT_EQ(job.progress_token, token);
     ASSERT_EQ(outputs.size(), 2u);
-    EXPECT_EQ(outputs[0].message.dump(),
+    EXPECT_EQ(outputs[0].message->dump(),
               R"({"jsonrpc":"2.0","id":"zavel-work-done-progress-create-)" + number +
                   R"(","method":"window/workDoneProgress/create","params":{"token":")" + token +
                   R"("}})");
-    EXPECT_EQ(outputs[1].message.dump(),
+    EXPECT_EQ(outputs[1].message->dump(),
               R"({"jsonrpc":"2.0","method":"$/progress","params":{"token":")" + token +
                   R"(","value":{"kind":"begin","title":"Zavel CSS workspace index",)"
                   R"("message":"Scanning workspace files"}}})");
@@ -69,7 +69,7 @@ TEST(WorkspaceIndexProgress, TheEndSaysWhatRemains) {
                                              .is_continuing = c.is_continuing,
                                              .remaining_file_count = c.remaining});
     ASSERT_TRUE(end.has_value());
-    EXPECT_EQ(end->message.dump(),
+    EXPECT_EQ(end->message->dump(),
               R"({"jsonrpc":"2.0","method":"$/progress","params":{"token":"t","value":)"
               R"({"kind":"end","message":")" +
                   c.message + R"("}}})");

@@ -154,7 +154,7 @@ TEST(Cancellation, TakingARecordedCancellationAnswersItsRequestOnce) {
 LspQueryDispatchV0 dispatch_of(LspShellState& state, const char* message) {
   LspQueryDispatchV0 dispatch{.snapshot = state.query_snapshot(),
                               .message = ordered_json::parse(message)};
-  if (const ordered_json* id = dispatchable_query_request_id(dispatch.message)) {
+  if (const ordered_json* id = dispatchable_query_request_id(*dispatch.message)) {
     if (const std::optional<std::string> key = lsp_request_key(*id)) {
       dispatch.token = state.in_flight_requests.register_request(*key);
     }
@@ -407,7 +407,7 @@ TEST(HoverWarmup, TargetsTheFirstCandidateOfTheFirstOpenStyleDocumentHoldingOne)
     const std::optional<LspQueryDispatchV0> warmup = hover_substrate_warmup_dispatch(state);
     ASSERT_EQ(warmup.has_value(), c.target.has_value());
     if (!warmup) continue;
-    EXPECT_EQ(warmup->message.dump(), *c.target);
+    EXPECT_EQ(warmup->message->dump(), *c.target);
     EXPECT_FALSE(warmup->token.has_value());
     EXPECT_TRUE(dispatched_query_is_heavy(*warmup));
   }

@@ -45,7 +45,7 @@ struct Outputs {
   }
 };
 
-ScheduledLspOutput numbered(int n) { return {.message = {{"n", n}}}; }
+ScheduledLspOutput numbered(int n) { return {.message = nlohmann::ordered_json{{"n", n}}}; }
 
 // "ok", or the error.
 std::string outcome(const base::Result<void>& result) { return result ? "ok" : result.error(); }
@@ -138,7 +138,7 @@ TEST(WriteScheduledLspOutput, ReportsFailuresOfDelayedWritersAtTheJoin) {
   {
     Outputs outputs;
     outputs.out.setstate(std::ios::badbit);
-    ASSERT_TRUE(outputs.schedule({.delay_ms = 1, .message = {{"n", 0}}}));
+    ASSERT_TRUE(outputs.schedule({.delay_ms = 1, .message = nlohmann::ordered_json{{"n", 0}}}));
     EXPECT_EQ(outcome(outputs.writers.join_all()),
               "delayed LSP writer failed: failed to write a message");
   }
@@ -151,7 +151,7 @@ TEST(WriteScheduledLspOutput, ReportsFailuresOfDelayedWritersAtTheJoin) {
     ASSERT_TRUE(outputs.schedule(std::move(broken)));
     EXPECT_EQ(outcome(outputs.writers.join_all()), "delayed LSP writer panicked");
     EXPECT_EQ(outcome(outputs.schedule(numbered(1))), "stdout lock poisoned");
-    ASSERT_TRUE(outputs.schedule({.delay_ms = 1, .message = {{"n", 2}}}));
+    ASSERT_TRUE(outputs.schedule({.delay_ms = 1, .message = nlohmann::ordered_json{{"n", 2}}}));
     EXPECT_EQ(outcome(outputs.writers.join_all()),
               "delayed LSP writer failed: stdout lock poisoned");
     EXPECT_EQ(outputs.written(), std::vector<int>{});

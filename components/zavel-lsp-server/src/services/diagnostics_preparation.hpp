@@ -7,6 +7,7 @@
 #pragma once
 
 #include "zavel-lsp-server/src/diagnostics_schedule.hpp"
+#include "zavel-lsp-server/src/lsp_value.hpp"
 
 #include <optional>
 #include <string>
@@ -19,7 +20,7 @@ namespace zavel_lsp_server::services::diagnostics_preparation {
 
 /// A document prepared for deferral.
 struct LspPreparedDeferredDiagnosticsV0 {
-  nlohmann::ordered_json immediate_diagnostics;  // an array, to publish at once
+  lsp_value::LspValue immediate_diagnostics;  // an array, to publish at once
   // Every field filled but the coalescing key and the tier plan, which the
   // schedule sets.
   diagnostics_schedule::LspDeferredDiagnosticsDispatchV0 dispatch;
