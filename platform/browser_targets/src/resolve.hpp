@@ -1,7 +1,11 @@
 // Browser targets: a browser query (the query language front-end build tools
 // share: "> 0.5%, last 2 versions, not dead") resolved to the browser
 // versions it names, from browser data compiled into the program. Nothing is
-// read from the network or from configuration files at run time.
+// read from the network or from configuration files at run time, so one query
+// always gives one answer, except those read against today's date and
+// `current node`. Clauses that need more than the tables (shared
+// configurations, custom usage statistics, feature support, baseline)
+// resolve as errors.
 #pragma once
 
 #include "base/src/result.hpp"
