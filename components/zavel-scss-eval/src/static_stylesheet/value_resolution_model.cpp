@@ -1,7 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_callable_dependencies.hpp"
+#include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
 
 #include <utility>
 #include <variant>
