@@ -1,6 +1,7 @@
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
 
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
 #include "zavel-scss-eval/src/scss/scss_metadata.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::scss_variables {
@@ -20,7 +22,7 @@ using declarations::StaticStylesheetScopedVariableDeclaration;
 using model::StaticValueResolutionReason;
 using scss_metadata::MetadataExistence;
 using value_resolution_model::raw_static_abstract_value;
-using value_resolution_model::resolved_static_abstract_value_preserving_callable_raw;
+using value_resolution_model::resolved_static_abstract_value;
 using value_resolution_model::top_static_abstract_value;
 using variable_references::StaticStylesheetVariableReference;
 
@@ -347,6 +349,18 @@ std::optional<std::string> reduce_static_scss_metadata_with_function_context(
     const StaticScssFunctionMetadataContext& context) {
   return scss_metadata::reduce_static_scss_metadata_with_context(
       text, FunctionMetadataContext(context, bound, position));
+}
+
+StaticStylesheetAbstractResolution
+resolved_static_abstract_value_preserving_callable_raw(std::string_view source,
+                                                       std::string_view value) {
+  StaticStylesheetAbstractResolution answer = resolved_static_abstract_value(value);
+  if (std::holds_alternative<zavel_abstract_value::AbstractCssValueV0::Raw>(
+          answer.abstract_value.shape) &&
+      scss_callable_dependencies::static_scss_function_value_contains_any_callable(value)) {
+    return raw_static_abstract_value(source, StaticValueResolutionReason::UnsupportedDynamic);
+  }
+  return answer;
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::scss_variables

@@ -86,6 +86,15 @@ std::optional<std::string>
 reduce_static_scss_metadata_with_variable_context(std::string_view text, std::size_t position,
                                                   const StaticScssVariableIndex& index);
 
+/// The answer for `value`, the text an expression reduced to, unless that
+/// is raw and still calls a function other than the native `if()`: then
+/// the raw answer of `source`, the expression before its last reduction,
+/// with reason unsupported-dynamic, so that the report shows the call as
+/// written rather than a half-reduced text.
+StaticStylesheetAbstractResolution
+resolved_static_abstract_value_preserving_callable_raw(std::string_view source,
+                                                       std::string_view value);
+
 /// Whether `value`, which refers to variables, holds a "/" outside quoted
 /// strings: sass divides where an operand is a variable and keeps a slash
 /// between literals, so once the variables are replaced by their texts the
