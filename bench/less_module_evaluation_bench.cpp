@@ -9,7 +9,7 @@
 // declined once their writing meets the output budget (goal: at most 2x per
 // doubling of the input; declined, the time is the budget's and stays flat).
 #include "fixture.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 #include "zavel-scss-eval/tests/less_sources.hpp"
 
 #include <benchmark/benchmark.h>

@@ -11,10 +11,10 @@
 #include "fixture.hpp"
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/less/less_evaluation.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_render.hpp"
+#include "zavel-scss-eval/src/less/less_mixins.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_render.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 #include "zavel-scss-eval/tests/less_sources.hpp"
 

@@ -3,7 +3,7 @@
 // reaches them (goal: at least 100,000 calls a second on one core per
 // family); and every one-line declaration value of bootstrap 3's Less sources
 // (goal: at least 10 MB/s).
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/less/less_values.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // nesting @if blocks eight deep around its @return, all called once.
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
+#include "zavel-scss-eval/src/scss/scss_calls.hpp"
+#include "zavel-scss-eval/src/scss/scss_declarations.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 // declined, so the work stops growing with the links. Goal: at most twice
 // the time from 20 to 40 links, the fitted complexity O(N) in the input
 // bytes, and the step from 10 to 20 no more than the work of the budget.
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 
 #include "base/tests/node_script.hpp"
 

@@ -4,10 +4,10 @@
 // built once (goal: 10k references under 50 ms on one core, growing no
 // faster than n log n); and module exports over the same shape.
 #include "zavel-parser/src/facts.hpp"
+#include "zavel-scss-eval/src/scss/scss_exports.hpp"
+#include "zavel-scss-eval/src/scss/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_exports.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_variables.hpp"
 
 #include <benchmark/benchmark.h>
 

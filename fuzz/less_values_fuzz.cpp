@@ -10,7 +10,7 @@
 //   ninja -C build-fuzz less-values-fuzz
 //   build-fuzz/fuzz/less-values-fuzz build-fuzz/fuzz/less-values-corpus fuzz/seeds/less_values \
 //     -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/less/less_values.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,8 +20,8 @@
 //     -artifact_prefix=build-fuzz/fuzz/
 #include "invariants.hpp"
 
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 
 #include <cstddef>

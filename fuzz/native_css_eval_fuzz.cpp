@@ -19,10 +19,10 @@
 //     fuzz/seeds/native_css -max_len=1048576 -timeout=10 -max_total_time=600 \
 //     -artifact_prefix=build-fuzz/fuzz/
 #include "invariants.hpp"
-#include "zavel-scss-eval/src/native_css.hpp"
 #include "zavel-scss-eval/src/native_css/edit_plan.hpp"
 #include "zavel-scss-eval/src/native_css/evaluator.hpp"
 #include "zavel-scss-eval/src/native_css/functions.hpp"
+#include "zavel-scss-eval/src/native_css/native_css.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 

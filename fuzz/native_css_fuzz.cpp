@@ -26,7 +26,7 @@
 #include "zavel-abstract-value/src/registered_property.hpp"
 #include "zavel-cascade/src/supports.hpp"
 #include "zavel-parser/src/lex.hpp"
-#include "zavel-scss-eval/src/native_css.hpp"
+#include "zavel-scss-eval/src/native_css/native_css.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"

@@ -22,10 +22,10 @@
 //     -artifact_prefix=build-fuzz/fuzz/
 #include "invariants.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
+#include "zavel-scss-eval/src/scss/scss_calls.hpp"
+#include "zavel-scss-eval/src/scss/scss_declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_argument_binding.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_callable_dependencies.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,7 +16,7 @@
 
 #include "zavel-scss-eval/tests/scss_stylesheet_fixture.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_control_flow.hpp"
+#include "zavel-scss-eval/src/scss/scss_mixin_control_flow.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // expanded), so that the Less pipeline and summary can run whole.
 #pragma once
 
-#include "zavel-scss-eval/src/static_stylesheet/less_services.hpp"
+#include "zavel-scss-eval/src/less/less_services.hpp"
 
 #include <cstddef>
 #include <optional>

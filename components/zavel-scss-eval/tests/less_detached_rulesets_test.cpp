@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_ruleset_edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_ruleset_render.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
+#include "zavel-scss-eval/src/less/less_detached_ruleset_edits.hpp"
+#include "zavel-scss-eval/src/less/less_detached_ruleset_render.hpp"
+#include "zavel-scss-eval/src/less/less_detached_rulesets.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 

@@ -1,9 +1,9 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
+#include "zavel-scss-eval/src/less/less_evaluation.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_ruleset_edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/less/less_detached_ruleset_edits.hpp"
+#include "zavel-scss-eval/src/less/less_detached_rulesets.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_edits.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 

@@ -4,7 +4,7 @@
 // does; an operator the compiler reads otherwise than its spelling says
 // ("=>", which it never matches, and "==" and "!=", which it refuses) is
 // undecided, so that the call stays as written.
-#include "zavel-scss-eval/src/static_stylesheet/less_guard.hpp"
+#include "zavel-scss-eval/src/less/less_guard.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_guard.hpp"
+#include "zavel-scss-eval/src/less/less_guard.hpp"
 
 #include "zavel-scss-eval/tests/less_module.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_arguments.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_arguments.hpp"
 
 #include "zavel-parser/src/parse.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_edits.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_edits.hpp"
 
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"

@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_render.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_render.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+#include "zavel-scss-eval/src/less/less_mixins.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 
 #include <gtest/gtest.h>

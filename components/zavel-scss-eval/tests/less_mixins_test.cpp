@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
+#include "zavel-scss-eval/src/less/less_mixins.hpp"
 
 #include "zavel-parser/src/parse.hpp"
 

@@ -5,12 +5,12 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/less/less_detached_rulesets.hpp"
+#include "zavel-scss-eval/src/less/less_evaluation.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_values.hpp"
+#include "zavel-scss-eval/src/less/less_mixins.hpp"
+#include "zavel-scss-eval/src/less/less_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_detached_rulesets.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_values.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 // as it prints the source, byte for byte but for the differences listed with
 // their reasons in `fixtures/less_module_differences.txt`; where Less refuses
 // the source, there is no record or Less refuses the text too.
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 #include "zavel-scss-eval/tests/less_sources.hpp"
 

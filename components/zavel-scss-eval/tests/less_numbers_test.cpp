@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_numbers.hpp"
+#include "zavel-scss-eval/src/less/less_numbers.hpp"
 
 #include "zavel-scss-eval/tests/less_reduction_cases.hpp"
 

@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_predicates.hpp"
+#include "zavel-scss-eval/src/less/less_predicates.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/less/less_values.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 
 #include <gtest/gtest.h>

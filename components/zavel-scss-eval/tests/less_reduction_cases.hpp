@@ -2,7 +2,7 @@
 // every row is reached by its table name.
 #pragma once
 
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/less/less_values.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // renderer renders, must print as Less prints the probe; where Less refuses
 // the module (an undefined variable, recursion, an ambiguous default()), the
 // resolver answers none and the call stays unresolved.
-#include "zavel-scss-eval/src/static_stylesheet/less_mixin_render.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_mixins.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
+#include "zavel-scss-eval/src/less/less_mixin_render.hpp"
+#include "zavel-scss-eval/src/less/less_mixins.hpp"
+#include "zavel-scss-eval/src/less/less_variables.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_strings.hpp"
+#include "zavel-scss-eval/src/less/less_strings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // a reason that is no fault of ours (numbers written to 6 decimals where the
 // compiler writes 8) is listed, with the reason, in
 // `fixtures/less_value_differences.txt`.
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/less/less_values.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 
 #include "base/tests/node_script.hpp"

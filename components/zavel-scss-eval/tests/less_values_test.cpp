@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_values.hpp"
+#include "zavel-scss-eval/src/less/less_values.hpp"
 
 #include "zavel-value-lattice/src/functions.hpp"
 

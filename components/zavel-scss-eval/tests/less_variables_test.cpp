@@ -1,7 +1,7 @@
-#include "zavel-scss-eval/src/static_stylesheet/less_variables.hpp"
+#include "zavel-scss-eval/src/less/less_variables.hpp"
 
-#include "zavel-scss-eval/src/static_stylesheet/less_evaluation.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/less_literal_edits.hpp"
+#include "zavel-scss-eval/src/less/less_evaluation.hpp"
+#include "zavel-scss-eval/src/less/less_literal_edits.hpp"
 #include "zavel-scss-eval/tests/less_module.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/native_css.hpp"
+#include "zavel-scss-eval/src/native_css/native_css.hpp"
 
 #include "base/src/enum_text.hpp"
 #include "json_writer/src/json_writer.hpp"

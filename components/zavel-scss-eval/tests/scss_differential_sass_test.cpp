@@ -5,7 +5,7 @@
 // compile the rewritten text to the same CSS, byte for byte; a difference
 // that is no fault of ours is listed, with its reason, in
 // fixtures/scss_sass_differences.txt.
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 
 #include "base/tests/node_script.hpp"
 #include "zavel-parser/src/parse.hpp"

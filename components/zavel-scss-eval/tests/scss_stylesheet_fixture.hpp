@@ -6,11 +6,11 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/scss/scss_calls.hpp"
+#include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
+#include "zavel-scss-eval/src/scss/scss_loop_control_flow.hpp"
+#include "zavel-scss-eval/src/scss/scss_mixin_edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_loop_control_flow.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_edits.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 
 #include <optional>

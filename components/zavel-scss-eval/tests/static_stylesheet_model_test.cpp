@@ -1,7 +1,8 @@
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
+#include "zavel-scss-eval/src/reports.hpp"
+#include "zavel-scss-eval/src/scss/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 #include "zavel-scss-eval/tests/record_json.hpp"
@@ -113,8 +114,8 @@ TEST(ValueResolutionAnswer, RawAnswerKeepsTheTextAndReasonAsGiven) {
 }
 
 TEST(ValueResolutionAnswer, CallableKeepingAnswerShowsTheCallAsWritten) {
+  using scss_variables::resolved_static_abstract_value_preserving_callable_raw;
   using value_resolution_model::resolved_static_abstract_value;
-  using value_resolution_model::resolved_static_abstract_value_preserving_callable_raw;
   struct Case {
     std::string_view name;
     std::string_view source;

@@ -2,11 +2,11 @@
 // compilers: whenever the evaluation gives a record, its native edit output
 // compiles to what the stylesheet itself compiles to. Over generated
 // stylesheets, the oracle corpus and the real-world corpus.
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 
 #include "base/tests/node_script.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/oracle_corpus.hpp"
+#include "zavel-scss-eval/src/oracle_corpus.hpp"
 #include "zavel-scss-eval/tests/less_oracle.hpp"
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/tests/fake_less_services.hpp"

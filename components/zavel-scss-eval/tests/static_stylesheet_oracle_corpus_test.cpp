@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/oracle_corpus.hpp"
+#include "zavel-scss-eval/src/oracle_corpus.hpp"
 
 #include "zavel-scss-eval/tests/record_json.hpp"
 

@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_callable_dependencies.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_calls.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
+#include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
+#include "zavel-scss-eval/src/scss/scss_calls.hpp"
+#include "zavel-scss-eval/src/scss/scss_declarations.hpp"
 
 #include "zavel-parser/src/parse.hpp"
 

@@ -1,7 +1,7 @@
 // Whole-module evaluation of chains whose every link doubles the text of
 // the one before: short chains fold, long ones are declined (no record, or
 // the text as written) rather than filling memory or running for minutes.
-#include "zavel-scss-eval/src/static_stylesheet/module_evaluation.hpp"
+#include "zavel-scss-eval/src/module_evaluation.hpp"
 
 #include <gtest/gtest.h>
 

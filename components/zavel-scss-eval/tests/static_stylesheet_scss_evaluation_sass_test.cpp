@@ -2,9 +2,9 @@
 // exports against the pinned sass: a stylesheet with the evaluator's edits
 // applied must compile to what the stylesheet itself compiles to, and a
 // module's exports must be what a `@use` of it reads.
-#include "zavel-scss-eval/src/static_stylesheet/scss_exports.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
+#include "zavel-scss-eval/src/scss/scss_exports.hpp"
+#include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
+#include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
 
 #include "base/tests/node_script.hpp"
 #include "zavel-parser/src/facts.hpp"

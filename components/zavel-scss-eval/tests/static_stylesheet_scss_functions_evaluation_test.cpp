@@ -1,5 +1,5 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_evaluation.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_function_edits.hpp"
+#include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
+#include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"

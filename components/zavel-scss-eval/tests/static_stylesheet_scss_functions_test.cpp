@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_declarations.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_function_locals.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_return_clauses.hpp"
+#include "zavel-scss-eval/src/scss/scss_declarations.hpp"
+#include "zavel-scss-eval/src/scss/scss_function_locals.hpp"
+#include "zavel-scss-eval/src/scss/scss_return_clauses.hpp"
 
 #include "zavel-parser/src/parse.hpp"
 

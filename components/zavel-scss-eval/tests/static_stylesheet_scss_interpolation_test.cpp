@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_interpolation.hpp"
+#include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_loop_control_flow.hpp"
+#include "zavel-scss-eval/src/scss/scss_loop_control_flow.hpp"
 
 #include "zavel-scss-eval/tests/scss_stylesheet_fixture.hpp"
 

@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_body.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_control_flow.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_mixin_edits.hpp"
+#include "zavel-scss-eval/src/scss/scss_mixin_body.hpp"
+#include "zavel-scss-eval/src/scss/scss_mixin_control_flow.hpp"
+#include "zavel-scss-eval/src/scss/scss_mixin_edits.hpp"
 
 #include "zavel-scss-eval/tests/scss_stylesheet_fixture.hpp"
 

@@ -1,5 +1,5 @@
-#include "zavel-scss-eval/src/static_stylesheet/scss_exports.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_variables.hpp"
+#include "zavel-scss-eval/src/scss/scss_exports.hpp"
+#include "zavel-scss-eval/src/scss/scss_variables.hpp"
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"

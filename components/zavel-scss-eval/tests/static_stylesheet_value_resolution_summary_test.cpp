@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/static_stylesheet/value_resolution_summary.hpp"
+#include "zavel-scss-eval/src/value_resolution_summary.hpp"
 
 #include "zavel-scss-eval/tests/fake_less_services.hpp"
 

@@ -6,7 +6,7 @@
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
-#include "zavel-scss-eval/src/scss_metadata.hpp"
+#include "zavel-scss-eval/src/scss/scss_metadata.hpp"
 
 #include <algorithm>
 #include <unordered_map>

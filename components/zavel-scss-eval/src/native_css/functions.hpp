@@ -11,7 +11,7 @@
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
-#include "zavel-scss-eval/src/native_css.hpp"
+#include "zavel-scss-eval/src/native_css/native_css.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>

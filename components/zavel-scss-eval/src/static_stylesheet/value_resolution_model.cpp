@@ -1,7 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
-#include "zavel-scss-eval/src/static_stylesheet/scss_callable_dependencies.hpp"
 
 #include <utility>
 #include <variant>
@@ -37,17 +36,6 @@ StaticStylesheetAbstractResolution resolved_static_abstract_value(std::string_vi
               is_raw ? StaticValueResolutionOutcome::Raw : StaticValueResolutionOutcome::Resolved,
           .reason = is_raw ? StaticValueResolutionReason::UnsupportedDynamic
                            : StaticValueResolutionReason::Resolved};
-}
-
-StaticStylesheetAbstractResolution
-resolved_static_abstract_value_preserving_callable_raw(std::string_view source,
-                                                       std::string_view value) {
-  StaticStylesheetAbstractResolution answer = resolved_static_abstract_value(value);
-  if (std::holds_alternative<Value::Raw>(answer.abstract_value.shape) &&
-      scss_callable_dependencies::static_scss_function_value_contains_any_callable(value)) {
-    return raw_static_abstract_value(source, StaticValueResolutionReason::UnsupportedDynamic);
-  }
-  return answer;
 }
 
 model::ZavelScssEvalStaticValueResolutionV0

@@ -42,15 +42,6 @@ top_static_abstract_value(model::StaticValueResolutionReason reason);
 /// with the trimmed text, outcome raw and reason unsupported-dynamic.
 StaticStylesheetAbstractResolution resolved_static_abstract_value(std::string_view value);
 
-/// The answer for `value`, the text an expression reduced to, unless that
-/// is raw and still calls a function other than the native `if()`: then
-/// the raw answer of `source`, the expression before its last reduction,
-/// with reason unsupported-dynamic, so that the report shows the call as
-/// written rather than a half-reduced text.
-StaticStylesheetAbstractResolution
-resolved_static_abstract_value_preserving_callable_raw(std::string_view source,
-                                                       std::string_view value);
-
 /// The report entry of `answer` for `name` at `start`..`end`, resolved from
 /// `source_text`.
 model::ZavelScssEvalStaticValueResolutionV0
