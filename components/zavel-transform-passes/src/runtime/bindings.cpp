@@ -560,7 +560,7 @@ constexpr PassRow ROWS[] = {
 
 // The catalogue's lane of each pass, which the row's lane must match.
 constexpr zavel_transform_cst::TransformPassLane CATALOGUE_LANES[] = {
-#define ZAVEL_TRANSFORM_PASS(Name, json_name, pass_id, label, Lane, phase, ordinal)                \
+#define ZAVEL_TRANSFORM_PASS(Name, json_name, pass_id, label, Lane, phase, ordinal, ...)           \
   zavel_transform_cst::TransformPassLane::Lane,
 #include "zavel-transform-cst/src/pass_kinds.def"
 };
