@@ -166,8 +166,7 @@ BENCHMARK(minify_file)
 // are set for (rows of the harness outside the profile left out).
 std::vector<TokenWindowPass> minify_profile_chain() {
   std::vector<TokenWindowPass> rows(std::begin(TOKEN_WINDOW_PASSES), std::end(TOKEN_WINDOW_PASSES));
-  rows.push_back({"number-compression",
-                  zavel_transform_passes::helpers::source_rewrite::rewrite_lexer_tokens});
+  rows.push_back({"number-compression"});
   const std::vector<std::string> profile =
       zavel_transform_cst::pass_descriptor::semantic_minify_build_profile().pass_ids;
   std::vector<zavel_transform_passes::runtime::planner::TransformPassKind> kinds;

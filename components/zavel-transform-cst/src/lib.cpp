@@ -21,7 +21,7 @@ struct PassRow {
 };
 
 constexpr PassRow PASSES[] = {
-#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal)                          \
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, ...)                     \
   {id, label, TransformPassLane::lane, phase, ordinal},
 #include "zavel-transform-cst/src/pass_kinds.def"
 };
@@ -50,25 +50,16 @@ struct ContractRow {
 };
 
 constexpr ContractRow CONTRACTS[] = {
-#define ZAVEL_PASS_CONTRACT(Name, family, rewrite_class, tier, query_class, cascade_proof,         \
-                            minify_class)                                                          \
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, family, rewrite_class,   \
+                             tier, query_class, cascade_proof, minify_class)                       \
   {TransformPassKind::Name,                                                                        \
    zavel_evidence_graph::ObligationFamilyIdV0::family,                                             \
    TransformPassRewriteClass::rewrite_class,                                                       \
    tier,                                                                                           \
    TransformPassQueryClass::query_class,                                                           \
    cascade_proof},
-#include "zavel-transform-cst/src/pass_contracts.def"
+#include "zavel-transform-cst/src/pass_kinds.def"
 };
-static_assert(std::size(CONTRACTS) == TRANSFORM_PASS_KIND_COUNT);
-
-constexpr bool contracts_in_kind_order() {
-  for (std::size_t i = 0; i < std::size(CONTRACTS); ++i) {
-    if (CONTRACTS[i].kind != TRANSFORM_PASS_KINDS[i]) return false;
-  }
-  return true;
-}
-static_assert(contracts_in_kind_order(), "pass_contracts.def must list the passes in kind order");
 
 constexpr NativeCssPassPolicyV0 NATIVE_CSS_POLICY{
     .scope = "css-only",

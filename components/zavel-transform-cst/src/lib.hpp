@@ -25,25 +25,26 @@ namespace zavel_transform_cst {
 /// The transform passes. The value of an enumerator is the pass's kind
 /// number, which records store.
 enum class TransformPassKind : uint8_t {
-#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal) Name,
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, ...) Name,
 #include "zavel-transform-cst/src/pass_kinds.def"
 };
 
 inline constexpr std::size_t TRANSFORM_PASS_KIND_COUNT = 0
-#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal) +1
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, ...) +1
 #include "zavel-transform-cst/src/pass_kinds.def"
     ;
 
 /// Every kind, in kind order.
 inline constexpr std::array<TransformPassKind, TRANSFORM_PASS_KIND_COUNT> TRANSFORM_PASS_KINDS = {
-#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal) TransformPassKind::Name,
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, ...)                     \
+  TransformPassKind::Name,
 #include "zavel-transform-cst/src/pass_kinds.def"
 };
 
 /// The JSON texts of the kinds: the camelCase enumerator names.
 constexpr std::array<std::string_view, TRANSFORM_PASS_KIND_COUNT> enum_texts(TransformPassKind) {
   return {
-#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal) json,
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, ...) json,
 #include "zavel-transform-cst/src/pass_kinds.def"
   };
 }

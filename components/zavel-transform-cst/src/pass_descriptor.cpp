@@ -67,10 +67,10 @@ const ObservationRow& observation_row(TransformPassKind kind) {
 // -- Minification classes -----------------------------------------------------------
 
 constexpr MinifyPassProfileClassV0 MINIFY_CLASSES[] = {
-#define ZAVEL_PASS_CONTRACT(Name, family, rewrite_class, tier, query_class, cascade_proof,         \
-                            minify_class)                                                          \
+#define ZAVEL_TRANSFORM_PASS(Name, json, id, label, lane, phase, ordinal, family, rewrite_class,   \
+                             tier, query_class, cascade_proof, minify_class)                       \
   MinifyPassProfileClassV0::minify_class,
-#include "zavel-transform-cst/src/pass_contracts.def"
+#include "zavel-transform-cst/src/pass_kinds.def"
 };
 static_assert(std::size(MINIFY_CLASSES) == TRANSFORM_PASS_KIND_COUNT);
 

@@ -7,7 +7,7 @@
 // Invariant: every function is a pure function of its arguments, builds its
 // result on each call and never fails; the observation table
 // (`pass_observations.def`) and the minification classes (a column of
-// `pass_contracts.def`) are the only data here.
+// `pass_kinds.def`) are the only data here.
 #pragma once
 
 #include "zavel-transform-cst/src/lib.hpp"

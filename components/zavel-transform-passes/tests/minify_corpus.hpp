@@ -12,21 +12,12 @@
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
-#include "zavel-transform-passes/src/domains/calc.hpp"
-#include "zavel-transform-passes/src/domains/color.hpp"
-#include "zavel-transform-passes/src/domains/color_lowering.hpp"
-#include "zavel-transform-passes/src/domains/logical.hpp"
-#include "zavel-transform-passes/src/domains/selector.hpp"
-#include "zavel-transform-passes/src/domains/shorthand.hpp"
-#include "zavel-transform-passes/src/domains/text.hpp"
-#include "zavel-transform-passes/src/domains/trivia.hpp"
-#include "zavel-transform-passes/src/domains/unit.hpp"
-#include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
+#include "zavel-transform-passes/src/runtime/text_local.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -42,56 +33,40 @@ namespace zavel_transform_passes::testing {
 
 using helpers::source_rewrite::RewriteResult;
 
-/// A token-window pass: the text (a whole sheet or one window) and its
-/// dialect in, the rewritten text and its change count out.
-using TokenWindowPassFunction = RewriteResult (*)(std::string_view, zavel_syntax::StyleDialect);
-
+/// A token-window pass, run as the executor runs it over one text (a whole
+/// sheet or one window) without a policy, every vendor prefix allowed: the
+/// steps the production bindings bind to it, in their order.
 struct TokenWindowPass {
   std::string_view id;
-  TokenWindowPassFunction run = nullptr;
+
+  /// The text in `dialect` rewritten, with the change count.
+  RewriteResult run(std::string_view text, zavel_syntax::StyleDialect dialect) const {
+    const std::optional<zavel_transform_cst::TransformPassKind> kind =
+        runtime::planner::transform_pass_kind_from_id(id);
+    if (!kind) return {.text = std::string(text)};
+    const std::vector<runtime::text_local::TextLocalOperation> steps =
+        runtime::text_local::text_local_operations_of(
+            *kind, runtime::text_local::default_text_local_operation_bindings());
+    return runtime::text_local::run_text_local_steps(steps, text, dialect, {});
+  }
 };
-
-/// "string-quote-normalize" as the executor runs it: font declarations,
-/// then string quotes.
-inline RewriteResult normalize_strings_and_fonts(std::string_view text,
-                                                 zavel_syntax::StyleDialect dialect) {
-  RewriteResult fonts = domains::text::normalize_css_font_declarations_with_lexer(text, dialect);
-  RewriteResult quotes = domains::text::normalize_css_string_quotes_with_lexer(fonts.text, dialect);
-  quotes.count += fonts.count;
-  return quotes;
-}
-
-/// "vendor-prefixing" as the executor runs it without a policy: every
-/// prefix allowed.
-inline RewriteResult add_every_vendor_prefix(std::string_view text,
-                                             zavel_syntax::StyleDialect dialect) {
-  return domains::vendor_prefix::add_css_vendor_prefixes_with_lexer_and_policy(
-      text, dialect, {.webkit = true, .moz = true, .ms = true});
-}
 
 /// The minify profile's token-window passes, by pass id.
 inline constexpr TokenWindowPass TOKEN_WINDOW_PASSES[] = {
-    {"comment-strip", domains::trivia::strip_css_comments_with_lexer},
-    {"whitespace-strip", domains::trivia::normalize_css_whitespace_with_lexer},
-    {"number-compression", helpers::source_rewrite::rewrite_lexer_tokens},
-    {"unit-normalization", domains::unit::normalize_css_units_with_lexer},
-    {"calc-reduction", domains::calc::reduce_css_calc_with_lexer},
-    {"color-compression", domains::color::compress_css_colors_with_lexer},
-    {"light-dark-lowering", domains::color_lowering::lower_css_light_dark_with_lexer},
-    {"url-quote-strip", domains::text::strip_css_url_quotes_with_lexer},
-    {"string-quote-normalize", normalize_strings_and_fonts},
-    {"selector-is-where-compression",
-     domains::selector::compress_css_is_where_selectors_with_lexer},
-    {"stale-prefix-removal", domains::vendor_prefix::remove_stale_css_vendor_prefixes_with_lexer},
-    {"shorthand-combining", domains::shorthand::combine_css_shorthands_with_lexer},
+    {"comment-strip"},          {"whitespace-strip"},
+    {"number-compression"},     {"unit-normalization"},
+    {"calc-reduction"},         {"color-compression"},
+    {"light-dark-lowering"},    {"url-quote-strip"},
+    {"string-quote-normalize"}, {"selector-is-where-compression"},
+    {"stale-prefix-removal"},   {"shorthand-combining"},
 };
 
 /// Token-window passes outside the minify profile that add text for their
 /// targets: timed and fuzzed alone, never part of the chain, and allowed to
 /// lengthen their text.
 inline constexpr TokenWindowPass TARGET_TOKEN_WINDOW_PASSES[] = {
-    {"vendor-prefixing", add_every_vendor_prefix},
-    {"logical-to-physical", domains::logical::lower_css_logical_to_physical_with_lexer},
+    {"vendor-prefixing"},
+    {"logical-to-physical"},
 };
 
 /// The rows of `TOKEN_WINDOW_PASSES` in the order the planner runs them

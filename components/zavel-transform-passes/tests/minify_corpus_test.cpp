@@ -6,6 +6,7 @@
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/trivia.hpp"
 
 #include <gtest/gtest.h>
 

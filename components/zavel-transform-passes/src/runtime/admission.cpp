@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/admission.hpp"
 
+#include "zavel-transform-passes/src/runtime/bindings.hpp"
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
 #include <algorithm>
@@ -14,34 +15,16 @@ using zavel_cascade_proof::discharge_ledger::DischargeLedgerVerdictV0;
 
 }  // namespace
 
-bool is_observed_pass(Kind kind) {
-  switch (kind) {
-  case Kind::RuleDeduplication:
-  case Kind::RuleMerging:
-  case Kind::SelectorMerging:
-  case Kind::EmptyRuleRemoval:
-  case Kind::NestingUnwrap:
-  case Kind::ScopeFlatten:
-  case Kind::LayerFlatten:
-  case Kind::TreeShakeClass:
-  case Kind::TreeShakeKeyframes:
-  case Kind::TreeShakeValue:
-  case Kind::TreeShakeCustomProperty:
-    return true;
-  default:
-    return false;
-  }
-}
+bool is_observed_pass(Kind kind) { return bindings::transform_pass_admission(kind).observed; }
 
-bool is_flatten_pass(Kind kind) { return kind == Kind::ScopeFlatten || kind == Kind::LayerFlatten; }
+bool is_flatten_pass(Kind kind) { return bindings::transform_pass_admission(kind).flatten; }
 
 bool is_tree_shaking_pass(Kind kind) {
-  return kind == Kind::TreeShakeClass || kind == Kind::TreeShakeKeyframes ||
-         kind == Kind::TreeShakeValue || kind == Kind::TreeShakeCustomProperty;
+  return bindings::transform_pass_admission(kind).tree_shaking;
 }
 
 bool observes_reparsed_output(Kind kind) {
-  return kind == Kind::NestingUnwrap || is_flatten_pass(kind);
+  return bindings::transform_pass_admission(kind).reparses_output;
 }
 
 std::vector<TransformDischargeEvidenceV0>

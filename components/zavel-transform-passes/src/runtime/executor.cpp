@@ -328,10 +328,9 @@ private:
       lane.dispatchable = lane.structural_row && lane.structural_entry;
       break;
     case TransformPassLane::ModuleEvaluation:
-      lane.dispatchable = *kind == Kind::ScssModuleEvaluate || *kind == Kind::LessModuleEvaluate;
-      break;
     case TransformPassLane::Print:
-      lane.dispatchable = *kind == Kind::PrintCss;
+      // Each runs every pass its catalogue entry puts in the lane.
+      lane.dispatchable = true;
       break;
     }
     return lane;

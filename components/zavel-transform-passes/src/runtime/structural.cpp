@@ -1,15 +1,8 @@
 #include "zavel-transform-passes/src/runtime/structural.hpp"
 
-#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
-#include "zavel-transform-passes/src/domains/design_token.hpp"
-#include "zavel-transform-passes/src/domains/import_inline.hpp"
-#include "zavel-transform-passes/src/domains/nesting.hpp"
-#include "zavel-transform-passes/src/domains/static_eval.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
-#include "zavel-transform-passes/src/runtime/root_windows.hpp"
+#include "zavel-transform-passes/src/runtime/bindings.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace zavel_transform_passes::runtime::structural {
@@ -22,95 +15,6 @@ using Kind = TransformPassKind;
 
 constexpr std::string_view CLOSED_WORLD_REQUIRED =
     "requires an explicit closed-world bundle before mutation";
-
-constexpr std::array<TransformStructuralDispatchRowV0, 21> TABLE{{
-    {{"materializes explicitly resolved imports without reachability pruning", Kind::ImportInline,
-      6},
-     "replaced resolved @import directives and optional Less imports",
-     "typed IR transaction rejected the import-inline structural rewrite"},
-    {{"materializes explicit CSS Modules composition resolution", Kind::ResolveCssModulesComposes,
-      6},
-     "removed resolved CSS Modules composes declarations using an explicit export set",
-     "typed IR transaction rejected the CSS Modules composes structural rewrite"},
-    {{"rewrites values through explicit design-token routes", Kind::DesignTokenRouting, 6},
-     "routed whole-value design-token references through explicit bridge token routes",
-     "typed IR transaction rejected the design-token structural rewrite"},
-    {{"rewrites selectors through an explicit identity map", Kind::HashCssModuleClassNames, 6},
-     "rewrote CSS Modules class selectors and scope markers through the structural IR boundary",
-     "typed IR transaction rejected the CSS Modules class hashing structural rewrite"},
-    {{"removes only statically equivalent duplicate rules", Kind::RuleDeduplication, 4},
-     "removed cascade-safe duplicate ordinary rules while preserving the final occurrence",
-     "typed IR transaction rejected the rule deduplication rewrite"},
-    {{"combines adjacent declarations without reachability pruning", Kind::RuleMerging, 6},
-     "merged adjacent same-selector ordinary rule runs without reordering declarations",
-     "typed IR transaction rejected the rule merging rewrite"},
-    {{"combines equivalent selector blocks without reachability pruning", Kind::SelectorMerging, 6},
-     "merged adjacent ordinary rule runs with identical declaration blocks",
-     "typed IR transaction rejected the selector merging rewrite"},
-    {{"expands nested selectors without reachability pruning", Kind::NestingUnwrap, 6},
-     "unwrapped nested ordinary rules and conditional group rules",
-     "typed IR transaction rejected the nesting structural rewrite"},
-    {{"requires accepted scope-flatten obligations", Kind::ScopeFlatten, 5},
-     "flattened only @scope candidates accepted by the cascade scope-flatten proof",
-     "typed IR transaction rejected the scope structural rewrite"},
-    {{"requires accepted layer-flatten obligations", Kind::LayerFlatten, 5},
-     "flattened only @layer candidates accepted by the closed-bundle cascade proof",
-     "typed IR transaction rejected the layer structural rewrite"},
-    {{"removes only statically decided supports branches", Kind::SupportsStaticEval, 4},
-     "evaluated simple @supports branches with cascade supports-static witness",
-     "typed IR transaction rejected the supports static structural rewrite"},
-    {{"removes only statically unsatisfiable media branches", Kind::MediaStaticEval, 4},
-     "evaluated literal @media all/not all branches and normalized simple min/max media ranges",
-     "typed IR transaction rejected the media static structural rewrite"},
-    {{"removes only statically unsatisfiable container branches", Kind::ContainerStaticEval, 4},
-     "removed @container branches whose size condition is provably unsatisfiable",
-     "typed IR transaction rejected the container static structural rewrite"},
-    {{"folds only statically evaluable native CSS expressions", Kind::NativeCssStaticEval, 4},
-     "folded fully static native CSS if() values and native CSS function calls while preserving "
-     "runtime-dependent constructs",
-     "typed IR transaction rejected the native CSS static structural rewrite"},
-    {{"removes only media branches selected by explicit static policy",
-      Kind::DeadMediaBranchRemoval, 4},
-     "removed dead @media branches through the static cascade witness evaluator",
-     "typed IR transaction rejected the dead media structural rewrite"},
-    {{"removes only statically decided supports branches", Kind::DeadSupportsBranchRemoval, 4},
-     "removed dead @supports branches through the static cascade witness evaluator",
-     "typed IR transaction rejected the dead supports structural rewrite"},
-    {{"removes class rules only from a closed-world reachability over-approximation",
-      Kind::TreeShakeClass, 1},
-     "removed unreachable class-owned selector rules under an explicit closed-world bundle",
-     "typed IR transaction rejected the class tree-shake structural rewrite"},
-    {{"removes keyframes only from a closed-world reachability over-approximation",
-      Kind::TreeShakeKeyframes, 1},
-     "removed unreferenced @keyframes under an explicit closed-world bundle",
-     "typed IR transaction rejected the keyframes tree-shake structural rewrite"},
-    {{"removes CSS Modules values only from a closed-world reachability over-approximation",
-      Kind::TreeShakeValue, 1},
-     "removed unreachable local CSS Modules @value declarations under an explicit closed-world "
-     "bundle",
-     "typed IR transaction rejected the CSS Modules value tree-shake structural rewrite"},
-    {{"removes custom properties only from a closed-world reachability over-approximation",
-      Kind::TreeShakeCustomProperty, 1},
-     "removed unreachable custom-property declarations under an explicit closed-world bundle",
-     "typed IR transaction rejected the custom-property tree-shake structural rewrite"},
-    {{"removes only structurally empty rules", Kind::EmptyRuleRemoval, 4},
-     "removed ordinary empty rules with no comments or at-rule semantics",
-     "typed IR transaction rejected the empty-rule structural rewrite"},
-}};
-
-// The rows by pass kind; every kind of the lane is below 44.
-constexpr std::array<const TransformStructuralDispatchRowV0*, 44> ROW_BY_KIND = [] {
-  std::array<const TransformStructuralDispatchRowV0*, 44> index{};
-  for (const TransformStructuralDispatchRowV0& row : TABLE) {
-    index[static_cast<std::size_t>(row.kind())] = &row;
-  }
-  return index;
-}();
-
-bool is_tree_shaking(Kind kind) {
-  return kind == Kind::TreeShakeClass || kind == Kind::TreeShakeKeyframes ||
-         kind == Kind::TreeShakeValue || kind == Kind::TreeShakeCustomProperty;
-}
 
 bool less_precise(FactPrecision a, FactPrecision b) {
   return static_cast<uint8_t>(a) > static_cast<uint8_t>(b);
@@ -133,99 +37,10 @@ TransformPassDispatchResultV0 missing(const TransformStructuralRunInputV0& input
 
 }  // namespace
 
-std::span<const TransformStructuralDispatchRowV0> structural_dispatch_table() { return TABLE; }
-
-const TransformStructuralDispatchRowV0* structural_dispatch_row(TransformPassKind kind) {
-  const auto at = static_cast<std::size_t>(kind);
-  return at < ROW_BY_KIND.size() ? ROW_BY_KIND[at] : nullptr;
-}
-
 const StructuralEntryBindingV0* StructuralOperationsV0::binding_for(TransformPassKind kind) const {
   const auto bound = std::ranges::find(entries, kind, &StructuralEntryBindingV0::kind);
   return bound == entries.end() ? nullptr : &*bound;
 }
-
-namespace {
-
-// The answer of an entry point that reports only how many nodes it changed.
-IrHelperResult<StructuralEntryAnswerV0> counted(IrHelperResult<uint64_t> changed) {
-  return changed.map([](uint64_t count) { return StructuralEntryAnswerV0{.mutation_count = count}; });
-}
-
-template <bool drop_dark_mode_from_context>
-IrHelperResult<StructuralEntryAnswerV0> evaluate_media(TransformIrV0& ir,
-                                                       const StructuralEntryInputV0& input) {
-  return counted(domains::static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
-      ir, input.dialect, drop_dark_mode_from_context && input.drop_dark_mode_media_queries));
-}
-
-IrHelperResult<StructuralEntryAnswerV0> evaluate_supports(TransformIrV0& ir,
-                                                          const StructuralEntryInputV0& input) {
-  std::optional<SupportsTargetCapabilityV0> capability;
-  if (input.supports_target_capability) capability = *input.supports_target_capability;
-  return counted(domains::static_eval::evaluate_static_supports_rules_with_ir_transaction_on_ir(
-      ir, input.dialect, capability));
-}
-
-IrHelperResult<StructuralEntryAnswerV0> evaluate_container(TransformIrV0& ir,
-                                                           const StructuralEntryInputV0& input) {
-  return counted(
-      domains::static_eval::evaluate_static_container_rules_with_ir_transaction_on_ir(
-          ir, input.dialect));
-}
-
-IrHelperResult<StructuralEntryAnswerV0> inline_imports(TransformIrV0& ir,
-                                                       const StructuralEntryInputV0& input) {
-  return counted(domains::import_inline::inline_css_imports_with_ir_transaction_on_ir(
-      ir, input.dialect, input.import_inlines));
-}
-
-IrHelperResult<StructuralEntryAnswerV0> shake_css_modules_values(TransformIrV0& ir,
-                                                                 const StructuralEntryInputV0& input) {
-  return domains::css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
-             ir, input.dialect, input.value_names, input.keyframe_names, input.class_names)
-      .map([](std::vector<TransformSemanticRemovalCandidate> removals) {
-        return StructuralEntryAnswerV0{.mutation_count = removals.size(),
-                                       .removals = std::move(removals)};
-      });
-}
-
-IrHelperResult<StructuralEntryAnswerV0> route_design_tokens(TransformIrV0& ir,
-                                                            const StructuralEntryInputV0& input) {
-  return counted(domains::design_token::route_design_token_values_with_ir_transaction_on_ir(
-      ir, input.dialect, input.design_token_routes));
-}
-
-IrHelperResult<StructuralEntryAnswerV0> unwrap_nesting(TransformIrV0& ir,
-                                                       const StructuralEntryInputV0& input) {
-  return counted(
-      domains::nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, input.dialect));
-}
-
-// The unwrap edits only a style rule that holds a nested block, and nothing
-// in a Less sheet, where any rule may be called as a mixin.
-bool nesting_unwrap_finds_no_edit(std::string_view text, StyleDialect dialect) {
-  return dialect == StyleDialect::Less ||
-         (dialect == StyleDialect::Css &&
-          root_windows::nests_no_block_in_style_rules(*lex_cache::active_lex_tokens(text, dialect),
-                                                      dialect));
-}
-
-constexpr std::array<StructuralEntryBindingV0, 9> DEFAULT_ENTRIES{{
-    {Kind::MediaStaticEval, evaluate_media<false>},
-    {Kind::DeadMediaBranchRemoval, evaluate_media<true>},
-    {Kind::SupportsStaticEval, evaluate_supports},
-    {Kind::DeadSupportsBranchRemoval, evaluate_supports},
-    {Kind::ContainerStaticEval, evaluate_container},
-    {Kind::ImportInline, inline_imports},
-    {Kind::TreeShakeValue, shake_css_modules_values},
-    {Kind::DesignTokenRouting, route_design_tokens},
-    {Kind::NestingUnwrap, unwrap_nesting, nesting_unwrap_finds_no_edit},
-}};
-
-}  // namespace
-
-StructuralOperationsV0 default_structural_operations() { return {.entries = DEFAULT_ENTRIES}; }
 
 dispatch::TransformDecisionDraftV0
 unedited_structural_draft(const TransformStructuralDispatchRowV0& row, std::string_view pass_id,
@@ -343,7 +158,7 @@ TransformPassDispatchResultV0 run_structural_pass(const TransformStructuralDispa
     return rejected;
   }
   uint64_t count = answer->mutation_count;
-  if (is_tree_shaking(kind)) {
+  if (bindings::transform_pass_admission(kind).tree_shaking) {
     count = answer->removals.size();
     result.semantic_removals.reserve(answer->removals.size());
     for (TransformSemanticRemovalCandidate& candidate : answer->removals) {

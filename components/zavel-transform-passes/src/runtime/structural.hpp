@@ -4,7 +4,9 @@
 // own preconditions, calls the pass's IR entry point and turns the answer
 // into a decision draft. The entry points belong to the pass domains and
 // are bound to their passes through a binding table, one row per pass; a
-// pass whose entry point is not bound has no lane yet.
+// pass whose entry point is not bound has no lane yet. The table, its lookup
+// and the default bindings are read out of the one row per pass of
+// `bindings.hpp`.
 //
 // Invariant: runners never fail; a refusal is a draft. A runner edits only
 // the IR it is handed, and only through its entry point, whose IR
@@ -63,7 +65,7 @@ struct TransformStructuralDispatchRowV0 {
   constexpr TransformPassKind kind() const { return guarantee.kind; }
 };
 
-/// The twenty-one rows, in table order.
+/// The twenty-one rows, in kind order.
 std::span<const TransformStructuralDispatchRowV0> structural_dispatch_table();
 
 /// The row of `kind`; null for a pass outside the lane.

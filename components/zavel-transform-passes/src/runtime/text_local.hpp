@@ -5,7 +5,8 @@
 // domains and are bound to their passes through a binding table, one row per
 // operation step; a pass whose operation is not bound has no lane yet. A pass
 // whose cascade-proof obligations are made of the candidates it rewrites by
-// can hand those on with its output.
+// can hand those on with its output. The table, its lookup and the default
+// bindings are read out of the one row per pass of `bindings.hpp`.
 //
 // Invariant: nothing fails and nothing is kept between calls; a window that
 // its operation leaves as it was adds no rewrite and no span.
@@ -89,6 +90,12 @@ TextLocalCandidateOperation
 text_local_candidate_operation_of(TransformPassKind kind,
                                   std::span<const TextLocalOperationBindingV0> bindings);
 
+/// Every step of `operations` over `text`, each on the previous one's
+/// output; the counts add up. The text unchanged when there is no step.
+RewriteResult run_text_local_steps(std::span<const TextLocalOperation> operations,
+                                   std::string_view text, StyleDialect dialect,
+                                   const TransformExecutionContextV0& context);
+
 /// Whether the operation rewrites the whole source once or each window.
 enum class TextLocalRewriteMode : uint8_t { WholeSource = 0, PerWindow = 1 };
 
@@ -102,7 +109,7 @@ struct TransformTextLocalDispatchRowV0 {
   TextLocalRewriteMode rewrite_mode = TextLocalRewriteMode::WholeSource;
 };
 
-/// The twenty rows, in table order.
+/// The twenty rows, in kind order.
 std::span<const TransformTextLocalDispatchRowV0> text_local_dispatch_table();
 
 /// The row of `kind`; null for a pass outside the lane.
