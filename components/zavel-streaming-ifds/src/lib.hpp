@@ -15,8 +15,8 @@
 #pragma once
 
 #include "zavel-abstract-value/src/types.hpp"
-#include "zavel-cross-file-summary/src/graph.hpp"
 #include "zavel-cross-file-summary/src/hyperedge.hpp"
+#include "zavel-cross-file-summary/src/named_graph_walks.hpp"
 
 #include <cstdint>
 #include <optional>
