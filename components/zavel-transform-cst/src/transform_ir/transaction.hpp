@@ -259,10 +259,10 @@ uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id);
 /// to be a node of `ir`. Walks the subtree without recursion.
 bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id);
 
-/// The answers of `node_subtree_has_mutation` for one IR, each found once:
-/// rendering asks it of every node it passes, and each answer anew walks the
-/// node's subtree, so a deep tree would cost its depth over again at every
-/// level. Owned by the one caller that renders, which passes it down; the IR
+/// One caller's thread only. The answers of `node_subtree_has_mutation` for
+/// one IR, each found once: rendering asks it of every node it passes, and
+/// each answer anew walks the node's subtree, so a deep tree would cost its
+/// depth over again at every level. Owned by the one caller that renders, which passes it down; the IR
 /// must outlive it and not change meanwhile.
 class SubtreeMutationAnswers {
 public:
