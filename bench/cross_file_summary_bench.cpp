@@ -2,7 +2,7 @@
 // component split must grow linearly with the edges (apart from the ordered
 // map it reads), and the cycle search must stay within its work cap however
 // many cycles a graph holds.
-#include "zavel-cross-file-summary/src/graph.hpp"
+#include "zavel-cross-file-summary/src/named_graph_walks.hpp"
 
 #include <benchmark/benchmark.h>
 

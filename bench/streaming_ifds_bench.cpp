@@ -69,6 +69,7 @@ void BM_BatchPropagation(benchmark::State& state) {
   std::size_t facts = 0;
   for (auto _ : state) {
     facts = zavel_streaming_ifds::propagate_monotone_facts_with_table(table, events, events.size())
+                .value()
                 .size();
     benchmark::DoNotOptimize(facts);
   }
@@ -82,12 +83,14 @@ void BM_ExactRunAfterOneEdit(benchmark::State& state) {
       backend;
   const std::string start = symbol(0, 0);
   const auto first = zavel_streaming_ifds::run_demand_sliced_monotone_fact_propagation_exact_v0(
-      "first", start, rows, seeds("class75"), backend, {});
+                         "first", start, rows, seeds("class75"), backend, {})
+                         .value();
   const auto edited = seeds("edited75");
   uint64_t reused = 0;
   for (auto _ : state) {
     const auto report = zavel_streaming_ifds::run_demand_sliced_monotone_fact_propagation_exact_v0(
-        "second", start, rows, edited, backend, first.summary_cache_entries);
+                            "second", start, rows, edited, backend, first.summary_cache_entries)
+                            .value();
     reused = report.reused_fact_key_count;
     benchmark::DoNotOptimize(reused);
   }

@@ -1,6 +1,6 @@
 #include "zavel-cross-file-summary/src/lib.hpp"
 
-#include "zavel-cross-file-summary/src/graph.hpp"
+#include "zavel-cross-file-summary/src/named_graph_walks.hpp"
 
 #include <algorithm>
 #include <map>

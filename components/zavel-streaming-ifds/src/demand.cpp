@@ -142,7 +142,7 @@ std::vector<std::string> demand_sliced_monotone_fact_propagation_structural_proj
   return {projected.begin(), projected.end()};
 }
 
-DemandSlicedMonotoneFactPropagationDemandReportV0
+base::Result<DemandSlicedMonotoneFactPropagationDemandReportV0>
 run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
     const std::vector<std::string>& start_node_ids, const std::vector<std::string>& target_node_ids,
     const DemandSlicedMonotoneFactPropagationDemandIndexV0& index, EventList events,
@@ -175,10 +175,11 @@ run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
   for (const std::string& start : start_node_ids) {
     if (nodes.contains(start)) seed_nodes.insert(start);
   }
-  const FactList facts = propagate_monotone_facts_over(
+  const base::Result<FactList> facts = propagate_monotone_facts_over(
       index.transfer_table, &in_play, events.first(std::min(event_count, events.size())),
       &seed_nodes, &report.transfer_application_count);
-  report.fact_keys = fact_keys(facts);
+  if (!facts) return tl::make_unexpected(facts.error());
+  report.fact_keys = fact_keys(*facts);
   report.projected_node_ids.assign(nodes.begin(), nodes.end());
   report.projected_scc_count =
       zavel_cross_file_summary::collect_directed_graph_sccs(projected_adjacency).size();
@@ -207,29 +208,33 @@ std::vector<std::string> project_fact_keys(const std::vector<std::string>& batch
   return kept;
 }
 
-DemandSlicedMonotoneFactPropagationDemandEagerEquivalenceV0
+base::Result<DemandSlicedMonotoneFactPropagationDemandEagerEquivalenceV0>
 demand_sliced_monotone_fact_propagation_demand_eager_equivalence_v0(
     const std::vector<std::string>& start_node_ids, const std::vector<std::string>& target_node_ids,
     Rows rows, EventList events) {
   const auto index = demand_sliced_monotone_fact_propagation_demand_index_v0(rows);
-  const std::vector<std::string> demand_keys =
-      run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
-          start_node_ids, target_node_ids, index, events, events.size())
-          .fact_keys;
+  const auto demand = run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
+      start_node_ids, target_node_ids, index, events, events.size());
+  if (!demand) return tl::make_unexpected(demand.error());
+  const auto batch_keys = demand_sliced_monotone_fact_propagation_batch_fact_keys_v0(rows, events);
+  if (!batch_keys) return tl::make_unexpected(batch_keys.error());
   const std::vector<std::string> projected_list =
       demand_sliced_monotone_fact_propagation_structural_projection_node_ids_v0(
           start_node_ids, target_node_ids, rows);
   const std::set<std::string> projected(projected_list.begin(), projected_list.end());
   // Batch keys are sorted and distinct already, and filtering keeps that.
-  const std::vector<std::string> eager_keys = project_fact_keys(
-      demand_sliced_monotone_fact_propagation_batch_fact_keys_v0(rows, events), projected);
-  return {.demand_fact_key_sha256 =
-              demand_sliced_monotone_fact_propagation_fact_key_set_digest(demand_keys),
-          .eager_fact_key_sha256 =
-              demand_sliced_monotone_fact_propagation_fact_key_set_digest(eager_keys),
-          .demand_fact_key_count = demand_keys.size(),
-          .eager_fact_key_count = eager_keys.size(),
-          .equivalent_to_eager = demand_keys == eager_keys};
+  const std::vector<std::string>& demand_keys = demand->fact_keys;
+  const std::vector<std::string> eager_keys = project_fact_keys(*batch_keys, projected);
+  auto demand_digest = demand_sliced_monotone_fact_propagation_fact_key_set_digest(demand_keys);
+  if (!demand_digest) return tl::make_unexpected(std::move(demand_digest.error()));
+  auto eager_digest = demand_sliced_monotone_fact_propagation_fact_key_set_digest(eager_keys);
+  if (!eager_digest) return tl::make_unexpected(std::move(eager_digest.error()));
+  return DemandSlicedMonotoneFactPropagationDemandEagerEquivalenceV0{
+      .demand_fact_key_sha256 = std::move(*demand_digest),
+      .eager_fact_key_sha256 = std::move(*eager_digest),
+      .demand_fact_key_count = demand_keys.size(),
+      .eager_fact_key_count = eager_keys.size(),
+      .equivalent_to_eager = demand_keys == eager_keys};
 }
 
 DemandSlicedMonotoneFactPropagationDemandReadinessReportV0

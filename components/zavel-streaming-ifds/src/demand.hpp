@@ -7,8 +7,9 @@
 //
 // Invariants: the demand index is built once per set of rows and only read
 // afterwards; its hash maps are looked up, never iterated for a result.
-// Projections are ordered sets, fact keys sorted and distinct. Nothing here
-// fails: bad verdicts become refusal messages.
+// Projections are ordered sets, fact keys sorted and distinct. Bad verdicts
+// become refusal messages; a run fails only as the propagation or the digest
+// beneath it does.
 #pragma once
 
 #include "zavel-streaming-ifds/src/exact.hpp"
@@ -87,9 +88,9 @@ struct DemandSlicedMonotoneFactPropagationDemandReportV0 {
 };
 
 /// Propagates the first `event_count` events whose node is a start inside
-/// the projection, over the transfers in play only. Throws
-/// `std::length_error` on intern overflow.
-DemandSlicedMonotoneFactPropagationDemandReportV0
+/// the projection, over the transfers in play only. Fails as the
+/// propagation does.
+base::Result<DemandSlicedMonotoneFactPropagationDemandReportV0>
 run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
     const std::vector<std::string>& start_node_ids, const std::vector<std::string>& target_node_ids,
     const DemandSlicedMonotoneFactPropagationDemandIndexV0& index, EventList events,
@@ -114,8 +115,9 @@ struct DemandSlicedMonotoneFactPropagationDemandEagerEquivalenceV0 {
 std::vector<std::string> project_fact_keys(const std::vector<std::string>& batch_keys,
                                            const std::set<std::string>& projected);
 
-/// Compares the demand run with the independent projected batch.
-DemandSlicedMonotoneFactPropagationDemandEagerEquivalenceV0
+/// Compares the demand run with the independent projected batch. Fails as
+/// the propagation or the digest does.
+base::Result<DemandSlicedMonotoneFactPropagationDemandEagerEquivalenceV0>
 demand_sliced_monotone_fact_propagation_demand_eager_equivalence_v0(
     const std::vector<std::string>& start_node_ids, const std::vector<std::string>& target_node_ids,
     Rows rows, EventList events);

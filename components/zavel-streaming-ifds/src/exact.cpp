@@ -7,6 +7,7 @@
 #include <bit>
 #include <deque>
 #include <limits>
+#include <stdexcept>
 #include <unordered_set>
 #include <variant>
 
@@ -137,12 +138,12 @@ ReachabilityDeltaComputationV0 reachability_delta(const std::string& start, Rows
           .work = work};
 }
 
-}  // namespace
-
-FactList
-propagate_monotone_facts_over(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
-                              const std::vector<std::size_t>* in_play, EventList events,
-                              const std::set<std::string>* seed_node_ids, uint64_t* applications) {
+// The propagation itself; the intern table throws `std::length_error` out of
+// it when the run outgrows 32-bit indices.
+FactList propagate_through_interns(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
+                                   const std::vector<std::size_t>* in_play, EventList events,
+                                   const std::set<std::string>* seed_node_ids,
+                                   uint64_t* applications) {
   std::vector<std::size_t> every_position;
   if (in_play == nullptr) {
     every_position.resize(table.size());
@@ -226,17 +227,31 @@ propagate_monotone_facts_over(const DemandSlicedMonotoneFactPropagationTransferT
   return facts;
 }
 
-FactList
+}  // namespace
+
+base::Result<FactList>
+propagate_monotone_facts_over(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
+                              const std::vector<std::size_t>* in_play, EventList events,
+                              const std::set<std::string>* seed_node_ids, uint64_t* applications) {
+  try {
+    return propagate_through_interns(table, in_play, events, seed_node_ids, applications);
+  } catch (const std::length_error& overflow) {
+    return tl::make_unexpected(std::string(overflow.what()));
+  }
+}
+
+base::Result<FactList>
 propagate_monotone_facts_with_table(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
                                     EventList events, std::size_t event_count) {
   return propagate_monotone_facts_over(
       table, nullptr, events.first(std::min(event_count, events.size())), nullptr, nullptr);
 }
 
-std::vector<std::string>
+base::Result<std::vector<std::string>>
 demand_sliced_monotone_fact_propagation_batch_fact_keys_v0(Rows rows, EventList events) {
   const auto table = demand_sliced_monotone_fact_propagation_transfer_table_v0(rows);
-  return fact_keys(propagate_monotone_facts_with_table(table, events, events.size()));
+  return propagate_monotone_facts_with_table(table, events, events.size())
+      .map([](const FactList& facts) { return fact_keys(facts); });
 }
 
 ReachableWithWork reachable_node_ids_with_work(const std::string& start, Rows rows) {
@@ -311,7 +326,7 @@ bool DemandSlicedMonotoneFactPropagationAnalysisReportV0::fallback_applied_for(
   return std::ranges::find(fallbacks_applied, kind) != fallbacks_applied.end();
 }
 
-DemandSlicedMonotoneFactPropagationAnalysisReportV0
+base::Result<DemandSlicedMonotoneFactPropagationAnalysisReportV0>
 run_demand_sliced_monotone_fact_propagation_exact_v0(
     std::string update_id, const std::string& start_node_id, Rows rows, EventList events,
     const DemandSlicedMonotoneFactPropagationExactBfsConnectivityBackendV0& backend,
@@ -352,7 +367,10 @@ run_demand_sliced_monotone_fact_propagation_exact_v0(
   for (const auto& entry : previous_facts) previous_keys.insert(previous_keys.end(), entry.first);
 
   const auto table = demand_sliced_monotone_fact_propagation_transfer_table_v0(rows);
-  FactList batch = propagate_monotone_facts_with_table(table, events, events.size());
+  base::Result<FactList> propagated =
+      propagate_monotone_facts_with_table(table, events, events.size());
+  if (!propagated) return tl::make_unexpected(std::move(propagated.error()));
+  FactList batch = std::move(*propagated);
   const std::vector<std::string> batch_keys = fact_keys(batch);
   std::vector<std::string> reported_keys;
   bool fact_parity = true;
@@ -451,19 +469,23 @@ void remove_unreachable_closure(const std::string& node_id, const NodeAdjacency&
   }
 }
 
-FactList incremental_propagate_monotone_facts(
+base::Result<FactList> incremental_propagate_monotone_facts(
     const DemandSlicedMonotoneFactPropagationTransferTableV0& table, EventList events,
     std::size_t event_count, const FactsByKey& previous_facts) {
-  return carry_over_previous_facts(propagate_monotone_facts_with_table(table, events, event_count),
-                                   previous_facts);
+  return propagate_monotone_facts_with_table(table, events, event_count)
+      .map([&previous_facts](const FactList& batch) {
+        return carry_over_previous_facts(batch, previous_facts);
+      });
 }
 
-std::vector<std::string>
+base::Result<std::vector<std::string>>
 incremental_fact_keys(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
                       EventList events, std::size_t event_count,
                       const std::set<std::string>& previous_keys) {
-  return carry_over_previous_keys(propagate_monotone_facts_with_table(table, events, event_count),
-                                  previous_keys);
+  return propagate_monotone_facts_with_table(table, events, event_count)
+      .map([&previous_keys](const FactList& batch) {
+        return carry_over_previous_keys(batch, previous_keys);
+      });
 }
 
 }  // namespace zavel_streaming_ifds

@@ -9,10 +9,12 @@
 // Invariants: the reported facts and reachable set are always the exact ones;
 // the incremental route only decides whether a fallback is recorded. Facts are
 // sorted by node id, then fact id. Nothing outlives a call. A run whose
-// intern table would overflow 32-bit indices throws `std::length_error`.
+// intern table would overflow 32-bit indices fails with the table's message.
 #pragma once
 
 #include "zavel-streaming-ifds/src/lib.hpp"
+
+#include "base/src/result.hpp"
 
 #include <cstdint>
 #include <map>
@@ -34,20 +36,21 @@ using Rows = std::span<const UnifiedHypergraphHyperedgeV0>;
 /// along the transfers leaving their node, keeping the first derivation of
 /// each (node, value) pair. `in_play` lists transfer positions ascending
 /// (absent: the whole table); every application adds 1 to `*applications`
-/// when given (saturating).
-FactList
+/// when given (saturating). Fails when the run needs more node ids or values
+/// than 32-bit indices address.
+base::Result<FactList>
 propagate_monotone_facts_over(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
                               const std::vector<std::size_t>* in_play, EventList events,
                               const std::set<std::string>* seed_node_ids, uint64_t* applications);
 
 /// The batch propagation over the whole table and the first `event_count`
 /// events.
-FactList
+base::Result<FactList>
 propagate_monotone_facts_with_table(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
                                     EventList events, std::size_t event_count);
 
 /// `fact_keys` of the batch propagation over the rows' table and the events.
-std::vector<std::string>
+base::Result<std::vector<std::string>>
 demand_sliced_monotone_fact_propagation_batch_fact_keys_v0(Rows rows, EventList events);
 
 /// The nodes a breadth-first walk from `start` reaches, sorted, and the
@@ -193,8 +196,8 @@ struct DemandSlicedMonotoneFactPropagationAnalysisReportV0 {
 
 /// Propagates `events` over `rows` for `start_node_id` and reports the exact
 /// facts and reachable set, with the incremental route over `previous`
-/// checked against them. Throws `std::length_error` on intern overflow.
-DemandSlicedMonotoneFactPropagationAnalysisReportV0
+/// checked against them. Fails as the propagation does.
+base::Result<DemandSlicedMonotoneFactPropagationAnalysisReportV0>
 run_demand_sliced_monotone_fact_propagation_exact_v0(
     std::string update_id, const std::string& start_node_id, Rows rows, EventList events,
     const DemandSlicedMonotoneFactPropagationExactBfsConnectivityBackendV0& backend,
@@ -226,15 +229,15 @@ void remove_unreachable_closure(const std::string& node_id, const NodeAdjacency&
                                 uint64_t& work);
 
 /// The batch facts plus every previous fact at a node that no batch fact is
-/// about, sorted by node id, then fact id.
-FactList incremental_propagate_monotone_facts(
+/// about, sorted by node id, then fact id. Fails as the propagation does.
+base::Result<FactList> incremental_propagate_monotone_facts(
     const DemandSlicedMonotoneFactPropagationTransferTableV0& table, EventList events,
     std::size_t event_count,
     const std::map<std::string, DemandSlicedMonotoneFactPropagationFactV0>& previous_facts);
 
 /// The batch fact keys plus every previous key whose node no batch fact is
-/// about, sorted, without repeats.
-std::vector<std::string>
+/// about, sorted, without repeats. Fails as the propagation does.
+base::Result<std::vector<std::string>>
 incremental_fact_keys(const DemandSlicedMonotoneFactPropagationTransferTableV0& table,
                       EventList events, std::size_t event_count,
                       const std::set<std::string>& previous_keys);

@@ -332,22 +332,24 @@ legacy_fact_from_key(std::string_view key) {
 }
 
 FramedSha256::FramedSha256() : context_(EVP_MD_CTX_new()) {
-  if (context_ == nullptr || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+  if (context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
     EVP_MD_CTX_free(context_);
-    throw std::runtime_error("SHA-256 is not available from libcrypto");
+    context_ = nullptr;
   }
 }
 
 FramedSha256::~FramedSha256() { EVP_MD_CTX_free(context_); }
 
 void FramedSha256::update_digest_part(std::string_view part) {
+  if (context_ == nullptr) return;
   const std::string length = std::to_string(part.size()) + ":";
   EVP_DigestUpdate(context_, length.data(), length.size());
   EVP_DigestUpdate(context_, part.data(), part.size());
   EVP_DigestUpdate(context_, ";", 1);
 }
 
-std::string FramedSha256::finish() {
+base::Result<std::string> FramedSha256::finish() {
+  if (context_ == nullptr) return tl::make_unexpected("SHA-256 is not available from libcrypto");
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   EVP_DigestFinal_ex(context_, digest.data(), &size);
@@ -361,7 +363,7 @@ std::string FramedSha256::finish() {
   return out;
 }
 
-std::string
+base::Result<std::string>
 demand_sliced_monotone_fact_propagation_fact_key_set_digest(std::span<const std::string> keys) {
   FramedSha256 digest;
   for (const std::string& key : keys) digest.update_digest_part(key);

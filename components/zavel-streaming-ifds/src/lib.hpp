@@ -14,9 +14,10 @@
 // are split only by `split_fact_key`.
 #pragma once
 
+#include "base/src/result.hpp"
 #include "zavel-abstract-value/src/types.hpp"
-#include "zavel-cross-file-summary/src/graph.hpp"
 #include "zavel-cross-file-summary/src/hyperedge.hpp"
+#include "zavel-cross-file-summary/src/named_graph_walks.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -162,7 +163,8 @@ struct DemandSlicedMonotoneFactPropagationInternedFactV0 {
 /// Invariant: no node id and no value (by class-value equality, tags and
 /// witnesses included) is held twice, and indices never wrap: a run that
 /// would need more entries than 32-bit indices address is refused with
-/// `std::length_error`.
+/// `std::length_error`, which `propagate_monotone_facts_over`, the one owner
+/// of a table, turns into its failed result.
 class DemandSlicedMonotoneFactPropagationRunInternTableV0 {
 public:
   /// Every index a 32-bit unsigned number can hold.
@@ -272,6 +274,8 @@ std::optional<DemandSlicedMonotoneFactPropagationFactV0> legacy_fact_from_key(st
 
 /// SHA-256 over framed parts: each part is fed as its decimal byte length,
 /// ":", its bytes and ";", so that no two part lists feed the same bytes.
+/// Constructing never fails: a libcrypto without SHA-256 is reported by
+/// `finish`.
 class FramedSha256 {
 public:
   FramedSha256();
@@ -283,16 +287,17 @@ public:
   void update_digest_part(std::string_view part);
 
   /// The digest of the parts fed so far as 64 lowercase hexadecimal digits;
-  /// the state is spent afterwards.
-  std::string finish();
+  /// the state is spent afterwards. Fails with "SHA-256 is not available from
+  /// libcrypto" when the digest could not be set up.
+  base::Result<std::string> finish();
 
 private:
-  evp_md_ctx_st* context_;
+  evp_md_ctx_st* context_;  // null when libcrypto could not set up SHA-256
 };
 
 /// The framed SHA-256 of `keys` in the given order (callers pass sorted
-/// lists).
-std::string
+/// lists); fails as `FramedSha256::finish` does.
+base::Result<std::string>
 demand_sliced_monotone_fact_propagation_fact_key_set_digest(std::span<const std::string> keys);
 
 }  // namespace zavel_streaming_ifds

@@ -12,7 +12,7 @@ namespace {
 using Revision = DemandSlicedMonotoneFactPropagationSettleSoakRevisionInputV0;
 using Event = DemandSlicedMonotoneFactPropagationEventInputV0;
 
-std::string content_digest(const Revision& revision) {
+base::Result<std::string> content_digest(const Revision& revision) {
   FramedSha256 digest;
   for (const std::string& start : revision.start_node_ids) digest.update_digest_part(start);
   for (const std::string& target : revision.target_node_ids) digest.update_digest_part(target);
@@ -145,7 +145,7 @@ std::vector<Revision> demand_sliced_monotone_fact_propagation_default_settle_soa
   return revisions;
 }
 
-DemandSlicedMonotoneFactPropagationSettleSoakReportV0
+base::Result<DemandSlicedMonotoneFactPropagationSettleSoakReportV0>
 run_demand_sliced_monotone_fact_propagation_settle_soak_v0(const std::vector<Revision>& revisions) {
   DemandSlicedMonotoneFactPropagationSettleSoakReportV0 report{.requested_revision_count =
                                                                    revisions.size()};
@@ -153,23 +153,26 @@ run_demand_sliced_monotone_fact_propagation_settle_soak_v0(const std::vector<Rev
   bool leading_run = true;
   for (std::size_t i = 0; i < revisions.size(); ++i) {
     const Revision& revision = revisions[i];
-    const std::vector<std::string> batch_keys =
-        demand_sliced_monotone_fact_propagation_batch_fact_keys_v0(revision.hyperedges,
-                                                                   revision.events);
+    const auto batch_keys = demand_sliced_monotone_fact_propagation_batch_fact_keys_v0(
+        revision.hyperedges, revision.events);
+    if (!batch_keys) return tl::make_unexpected(batch_keys.error());
     const auto index = demand_sliced_monotone_fact_propagation_demand_index_v0(revision.hyperedges);
     const auto demand = run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
         revision.start_node_ids, revision.target_node_ids, index, revision.events,
         revision.events.size());
-    const std::set<std::string> projected(demand.projected_node_ids.begin(),
-                                          demand.projected_node_ids.end());
-    const std::vector<std::string> projected_keys = project_fact_keys(batch_keys, projected);
+    if (!demand) return tl::make_unexpected(demand.error());
+    const std::set<std::string> projected(demand->projected_node_ids.begin(),
+                                          demand->projected_node_ids.end());
+    const std::vector<std::string> projected_keys = project_fact_keys(*batch_keys, projected);
+    auto digest = content_digest(revision);
+    if (!digest) return tl::make_unexpected(std::move(digest.error()));
 
     DemandSlicedMonotoneFactPropagationSettleSoakRevisionReportV0 entry{
         .revision_id = revision.revision_id,
-        .content_digest = content_digest(revision),
-        .demand_fact_count = demand.fact_keys.size(),
+        .content_digest = std::move(*digest),
+        .demand_fact_count = demand->fact_keys.size(),
         .projected_batch_fact_count = projected_keys.size(),
-        .equal = demand.fact_keys == projected_keys,
+        .equal = demand->fact_keys == projected_keys,
         .has_in_scc_edge_removal =
             i > 0 && removes_in_scc_edge(revisions[i - 1].hyperedges, revision.hyperedges)};
     leading_run = leading_run && entry.equal;

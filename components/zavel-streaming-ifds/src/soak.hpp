@@ -81,8 +81,9 @@ UnifiedHypergraphHyperedgeV0 demand_sliced_monotone_fact_propagation_soak_hypere
 std::vector<DemandSlicedMonotoneFactPropagationSettleSoakRevisionInputV0>
 demand_sliced_monotone_fact_propagation_default_settle_soak_revisions_v0();
 
-/// Replays `revisions` in order.
-DemandSlicedMonotoneFactPropagationSettleSoakReportV0
+/// Replays `revisions` in order. Fails as the propagation or the digest
+/// does.
+base::Result<DemandSlicedMonotoneFactPropagationSettleSoakReportV0>
 run_demand_sliced_monotone_fact_propagation_settle_soak_v0(
     const std::vector<DemandSlicedMonotoneFactPropagationSettleSoakRevisionInputV0>& revisions);
 

@@ -87,7 +87,8 @@ TEST(DemandRun, ProjectsTheSliceBetweenStartsAndTargets) {
                                     node_fact_event("off", 1, "zz", exact("y"))};
     const auto index = demand_sliced_monotone_fact_propagation_demand_index_v0(c.rows);
     const auto report = run_demand_sliced_monotone_fact_propagation_demand_with_index_v0(
-        c.starts, c.targets, index, events, events.size());
+                            c.starts, c.targets, index, events, events.size())
+                            .value();
     EXPECT_EQ(report.projected_node_ids, c.projected);
     EXPECT_EQ(report.fact_keys, c.keys);
     EXPECT_EQ(report.slice_has_outgoing_edge, c.outgoing);
@@ -96,7 +97,8 @@ TEST(DemandRun, ProjectsTheSliceBetweenStartsAndTargets) {
                   c.starts, c.targets, c.rows),
               c.projected);
     const auto equivalence = demand_sliced_monotone_fact_propagation_demand_eager_equivalence_v0(
-        c.starts, c.targets, c.rows, events);
+                                 c.starts, c.targets, c.rows, events)
+                                 .value();
     EXPECT_TRUE(equivalence.equivalent_to_eager);
     EXPECT_EQ(equivalence.demand_fact_key_sha256, equivalence.eager_fact_key_sha256);
     EXPECT_EQ(equivalence.demand_fact_key_count, c.keys.size());
@@ -112,10 +114,12 @@ TEST(DemandRun, CountsOnlyTheTransfersInPlay) {
   EXPECT_EQ(projection.relevant_transfer_positions, (std::set<std::size_t>{0}));
   EXPECT_EQ(run_demand_sliced_monotone_fact_propagation_demand_with_index_v0({"a"}, {"b"}, index,
                                                                              events, 1)
+                .value()
                 .transfer_application_count,
             1u);
   EXPECT_EQ(
       run_demand_sliced_monotone_fact_propagation_demand_with_index_v0({"a"}, {}, index, events, 1)
+          .value()
           .transfer_application_count,
       3u);
   EXPECT_FALSE(index.structural_projection_node_set_with_candidates({"a"}, {})
@@ -127,7 +131,8 @@ TEST(DemandEagerEquivalence, AnEventAtANonStartSeedsOnlyTheBatch) {
   const std::vector<Event> events{node_fact_event("e", 1, "a", exact("x")),
                                   node_fact_event("f", 1, "b", exact("y"))};
   const auto equivalence = demand_sliced_monotone_fact_propagation_demand_eager_equivalence_v0(
-      {"a"}, {"b"}, rows, events);
+                               {"a"}, {"b"}, rows, events)
+                               .value();
   EXPECT_FALSE(equivalence.equivalent_to_eager);
   EXPECT_EQ(equivalence.demand_fact_key_count, 2u);
   EXPECT_EQ(equivalence.eager_fact_key_count, 3u);

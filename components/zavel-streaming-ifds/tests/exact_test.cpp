@@ -26,7 +26,8 @@ DemandSlicedMonotoneFactPropagationAnalysisReportV0
 run(const std::vector<UnifiedHypergraphHyperedgeV0>& rows, const std::vector<Event>& events,
     const std::vector<Entry>& previous = {}, const std::string& start = "a") {
   return run_demand_sliced_monotone_fact_propagation_exact_v0("u", start, rows, events, {},
-                                                              previous);
+                                                              previous)
+      .value();
 }
 
 struct Expected {
@@ -82,7 +83,7 @@ TEST(BatchPropagation, FirstDerivationWinsAndCyclesEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto table = demand_sliced_monotone_fact_propagation_transfer_table_v0(c.rows);
-    FactList facts = propagate_monotone_facts_with_table(table, c.events, c.events.size());
+    FactList facts = propagate_monotone_facts_with_table(table, c.events, c.events.size()).value();
     std::sort(facts.begin(), facts.end(), [](const auto& a, const auto& b) {
       return std::tie(a.node_id, a.fact_id) < std::tie(b.node_id, b.fact_id);
     });
@@ -102,10 +103,10 @@ TEST(BatchPropagation, FirstDerivationWinsAndCyclesEnd) {
 TEST(BatchPropagation, EventCountLimitsTheSeeds) {
   const std::vector<Event> events{node_fact_event("e1", 1, "a", exact("x")),
                                   node_fact_event("e2", 1, "b", exact("y"))};
-  const auto facts = propagate_monotone_facts_with_table({}, events, 1);
+  const auto facts = propagate_monotone_facts_with_table({}, events, 1).value();
   ASSERT_EQ(facts.size(), 1u);
   EXPECT_EQ(facts[0].node_id, "a");
-  EXPECT_TRUE(propagate_monotone_facts_with_table({}, events, 0).empty());
+  EXPECT_TRUE(propagate_monotone_facts_with_table({}, events, 0).value().empty());
 }
 
 TEST(ExactRun, WitnessBoundGrowsWithTheRows) {

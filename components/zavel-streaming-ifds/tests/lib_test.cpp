@@ -206,7 +206,7 @@ TEST(FramedSha256, FramesEveryPart) {
   // SHA-256 of the seven bytes "3:abc;" and of nothing at all.
   FramedSha256 one;
   one.update_digest_part("abc");
-  const std::string framed = one.finish();
+  const std::string framed = one.finish().value();
   EXPECT_EQ(framed, "e523f7d278a1082ad13b57fa303dd182fadf72c2e1dfb87cd7f28f78215f5d84");
   EXPECT_EQ(demand_sliced_monotone_fact_propagation_fact_key_set_digest({}),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

@@ -18,13 +18,16 @@ using Value = AbstractClassValueV0;
 
 std::string digest_of(const Revision& revision) {
   return run_demand_sliced_monotone_fact_propagation_settle_soak_v0({revision})
+      .value()
       .revisions[0]
       .content_digest;
 }
 
 TEST(SettleSoak, DefaultRevisionsPass) {
-  const auto report = run_demand_sliced_monotone_fact_propagation_settle_soak_v0(
-      demand_sliced_monotone_fact_propagation_default_settle_soak_revisions_v0());
+  const auto report =
+      run_demand_sliced_monotone_fact_propagation_settle_soak_v0(
+          demand_sliced_monotone_fact_propagation_default_settle_soak_revisions_v0())
+          .value();
   EXPECT_EQ(report.requested_revision_count, 4u);
   EXPECT_EQ(report.distinct_revision_count, 4u);
   EXPECT_EQ(report.consecutive_equal_count, 4u);
@@ -95,7 +98,8 @@ TEST(SettleSoak, VerdictRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto report = run_demand_sliced_monotone_fact_propagation_settle_soak_v0(c.revisions);
+    const auto report =
+        run_demand_sliced_monotone_fact_propagation_settle_soak_v0(c.revisions).value();
     EXPECT_EQ(report.requested_revision_count, c.revisions.size());
     EXPECT_EQ(report.distinct_revision_count, c.distinct);
     EXPECT_EQ(report.consecutive_equal_count, c.leading_equal);
@@ -142,7 +146,8 @@ TEST(SettleSoak, ProjectsKeysOfBarHoldingNodes) {
   const Revision revision = demand_sliced_monotone_fact_propagation_settle_soak_revision_v0(
       "modules", {a}, {b}, {demand_sliced_monotone_fact_propagation_soak_hyperedge("e", a, b)},
       {node_fact_event("seed", 1, a, Value{Value::Exact{"x|y"}})});
-  const auto report = run_demand_sliced_monotone_fact_propagation_settle_soak_v0({revision});
+  const auto report =
+      run_demand_sliced_monotone_fact_propagation_settle_soak_v0({revision}).value();
   EXPECT_TRUE(report.revisions[0].equal);
   EXPECT_EQ(report.revisions[0].projected_batch_fact_count, 2u);
 }

@@ -388,10 +388,9 @@ TEST(IrTransaction, SubtreeMutationsOfADeepTreeWithAndWithoutRememberedAnswers) 
   const TransformIrV0 ir = deep_chain(DEPTH);
   EXPECT_TRUE(node_subtree_has_mutation(ir, 0));
   {
-    const SubtreeMutationScope scope(ir);
-    const SubtreeMutationScope nested(ir);
-    EXPECT_TRUE(node_subtree_has_mutation(ir, DEPTH / 2));
-    EXPECT_TRUE(node_subtree_has_mutation(ir, 0));
+    SubtreeMutationAnswers answers(ir);
+    EXPECT_TRUE(answers.has_mutation(DEPTH / 2));
+    EXPECT_TRUE(answers.has_mutation(0));
     // Answers are per IR: another one is asked afresh.
     TransformIrV0 clean = ir;
     clean.nodes.back().dirty = false;
@@ -402,8 +401,8 @@ TEST(IrTransaction, SubtreeMutationsOfADeepTreeWithAndWithoutRememberedAnswers) 
   cycle.nodes.back().dirty = false;
   set_node_children(cycle, 2, {0});
   EXPECT_FALSE(node_subtree_has_mutation(cycle, 0));
-  const SubtreeMutationScope scope(cycle);
-  EXPECT_FALSE(node_subtree_has_mutation(cycle, 1));
+  SubtreeMutationAnswers answers(cycle);
+  EXPECT_FALSE(answers.has_mutation(1));
 }
 
 // Under a scope, the nodes decided at once (children after their parent)
@@ -424,9 +423,9 @@ TEST(IrTransaction, RememberedSubtreeAnswersMatchTheWalk) {
     for (const IrNodeV0& node : marked.nodes) {
       walked.push_back(node_subtree_has_mutation(marked, node.id));
     }
-    const SubtreeMutationScope scope(marked);
+    SubtreeMutationAnswers answers(marked);
     for (const IrNodeV0& node : marked.nodes) {
-      EXPECT_EQ(node_subtree_has_mutation(marked, node.id), walked[node.id]) << node.id;
+      EXPECT_EQ(answers.has_mutation(node.id), walked[node.id]) << node.id;
     }
   }
 }

@@ -377,18 +377,13 @@ parse_static_srgb_or_function_color_with_alpha(std::string_view text) {
   return parse_static_hwb_function_color_with_alpha(text);
 }
 
-std::optional<SrgbColor> hsl_to_srgb(double hue, double saturation, double lightness) {
-  if (!std::isfinite(hue) || !std::isfinite(saturation) || !std::isfinite(lightness)) {
-    return std::nullopt;
-  }
-  double reduced = std::fmod(hue, 360.0);
-  if (reduced < 0) reduced += 360;
-  const double h = reduced / 60;
-  // A hue just below 0 is raised to 360 exactly, the start of a seventh sector
-  // that is the end of the sixth.
-  const int sector = std::min(static_cast<int>(std::floor(h)), 5);
+std::array<double, 3> hsl_sixths_to_srgb_channels(double sixths, double saturation,
+                                                  double lightness) {
+  // A hue just below 0 is raised to 6 exactly, the start of a seventh sector
+  // that is the end of the sixth; a hue that is no number lands there too.
+  const int sector = sixths >= 0 && sixths < 6 ? static_cast<int>(sixths) : 5;
   const double chroma = saturation * (1 - std::abs(2 * lightness - 1));
-  const double x = chroma * (1 - std::abs(std::fmod(h, 2.0) - 1));
+  const double x = chroma * (1 - std::abs(std::fmod(sixths, 2.0) - 1));
   const double m = lightness - chroma / 2;
   static constexpr std::array<std::array<int, 3>, 6> SECTORS = {{
       {0, 1, 2},  // (C, X, 0)
@@ -399,10 +394,21 @@ std::optional<SrgbColor> hsl_to_srgb(double hue, double saturation, double light
       {0, 2, 1},  // (C, 0, X)
   }};
   const std::array<double, 3> parts = {chroma, x, 0};
-  const auto channel = [&](int index) {
-    return round_channel((m + parts[SECTORS[sector][index]]) * 255);
-  };
-  return SrgbColor{.red = channel(0), .green = channel(1), .blue = channel(2)};
+  const auto channel = [&](int index) { return (m + parts[SECTORS[sector][index]]) * 255; };
+  return {channel(0), channel(1), channel(2)};
+}
+
+std::optional<SrgbColor> hsl_to_srgb(double hue, double saturation, double lightness) {
+  if (!std::isfinite(hue) || !std::isfinite(saturation) || !std::isfinite(lightness)) {
+    return std::nullopt;
+  }
+  double reduced = std::fmod(hue, 360.0);
+  if (reduced < 0) reduced += 360;
+  const std::array<double, 3> channels =
+      hsl_sixths_to_srgb_channels(reduced / 60, saturation, lightness);
+  return SrgbColor{.red = round_channel(channels[0]),
+                   .green = round_channel(channels[1]),
+                   .blue = round_channel(channels[2])};
 }
 
 std::optional<SrgbColor> hwb_to_srgb(double hue, double whiteness, double blackness) {

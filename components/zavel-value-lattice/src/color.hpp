@@ -134,6 +134,15 @@ parse_static_srgb_or_function_color_with_alpha(std::string_view text);
 
 // ---- Conversions -----------------------------------------------------------
 
+/// HSL to sRGB channels on the 0..255 scale, unrounded: `sixths` is the hue
+/// in sixths of a turn, already reduced into [0, 6] (6, or a hue that is not
+/// finite, reads as the end of the last sector); saturation and lightness are
+/// fractions, taken as they are. Callers reduce the hue and clamp and round
+/// the channels each their own way: a channel on the edge of a byte or of a
+/// printed digit goes where that arithmetic sends it.
+std::array<double, 3> hsl_sixths_to_srgb_channels(double sixths, double saturation,
+                                                  double lightness);
+
 /// HSL (hue in degrees, any finite value; saturation and lightness as
 /// fractions) to sRGB; absent when an input is not finite.
 std::optional<SrgbColor> hsl_to_srgb(double hue, double saturation, double lightness);

@@ -158,33 +158,13 @@ bind_static_scss_color_arguments(const std::vector<std::string>& arguments,
 }
 
 StaticScssSrgbColorValue StaticScssHslColorValue::to_srgb() const {
-  double h = std::fmod(hue / 60, 6);
-  if (h < 0) h += 6;
-  const double s = std::clamp(saturation, 0.0, 1.0);
-  const double l = std::clamp(lightness, 0.0, 1.0);
-  const double chroma = s * (1 - std::abs(2 * l - 1));
-  double k = std::fmod(h, 2);
-  if (k < 0) k += 2;
-  const double x = chroma * (1 - std::abs(k - 1));
-  std::array<double, 3> sector;
-  if (h < 1) {
-    sector = {chroma, x, 0};
-  } else if (h < 2) {
-    sector = {x, chroma, 0};
-  } else if (h < 3) {
-    sector = {0, chroma, x};
-  } else if (h < 4) {
-    sector = {0, x, chroma};
-  } else if (h < 5) {
-    sector = {x, 0, chroma};
-  } else {
-    sector = {chroma, 0, x};
-  }
-  const double m = l - chroma / 2;
-  return {.red = (m + sector[0]) * 255,
-          .green = (m + sector[1]) * 255,
-          .blue = (m + sector[2]) * 255,
-          .alpha = alpha};
+  // Divided, then wrapped: the channels stay unrounded and print to ten
+  // decimals, where the order of the two would show.
+  double sixths = std::fmod(hue / 60, 6);
+  if (sixths < 0) sixths += 6;
+  const std::array<double, 3> channels = lattice::hsl_sixths_to_srgb_channels(
+      sixths, std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0));
+  return {.red = channels[0], .green = channels[1], .blue = channels[2], .alpha = alpha};
 }
 
 bool static_scss_value_is_color(std::string_view text) {

@@ -637,11 +637,13 @@ std::optional<uint64_t> project_source_offset(TextProjectionV0 projection, uint6
   return project_text_offset(projection, offset - source_start);
 }
 
-bool is_unedited_twin_of(const TransformIrV0& ir, IrNodeIdV0 earlier, IrNodeIdV0 child) {
+bool is_unedited_twin_of(const TransformIrV0& ir, IrNodeIdV0 earlier, IrNodeIdV0 child,
+                         SubtreeMutationAnswers* answers) {
   const IrNodeV0& first = ir.nodes[earlier];
   const IrNodeV0& second = ir.nodes[child];
   return first.start < first.end && first.start == second.start && first.end == second.end &&
-         !node_subtree_has_mutation(ir, earlier) && !node_subtree_has_mutation(ir, child);
+         !node_subtree_has_mutation(ir, earlier, answers) &&
+         !node_subtree_has_mutation(ir, child, answers);
 }
 
 void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,
@@ -741,7 +743,7 @@ IrRenderResultV0<void> assign_rendered_subtree_spans(const TransformIrV0& ir, Ir
   for (IrNodeIdV0 child : in_document_order(ir, node_children(ir, ir.nodes[id]), sorted)) {
     IrRenderResultV0<IrByteSpanV0> located =
         locate_child_in_region(ir, id, child, region, region_blocks, cursor, render);
-    if (!located && previous && is_unedited_twin_of(ir, previous->first, child)) {
+    if (!located && previous && is_unedited_twin_of(ir, previous->first, child, render.answers())) {
       located = previous->second;
     }
     if (!located) return tl::make_unexpected(located.error());

@@ -84,8 +84,31 @@ inline bool is_untouched_leaf(const IrNodeV0& node) {
 }
 
 /// Renders one node alone as it would print; the span routines search that
-/// text in a printed text to find the node.
-using RenderNodeTextFn = IrRenderResultV0<std::string> (*)(const TransformIrV0&, IrNodeIdV0);
+/// text in a printed text to find the node. Printing's own renderer also
+/// carries the answers it keeps of which subtrees of the IR hold edits, and
+/// the routines pass them on; a plain function walks afresh.
+class RenderNodeTextFn {
+public:
+  using Plain = IrRenderResultV0<std::string> (*)(const TransformIrV0&, IrNodeIdV0);
+  using Answering = IrRenderResultV0<std::string> (*)(const TransformIrV0&, IrNodeIdV0,
+                                                      SubtreeMutationAnswers*);
+
+  RenderNodeTextFn(Plain plain) : plain_(plain) {}  // implicit: any plain renderer will do
+  RenderNodeTextFn(Answering answering, SubtreeMutationAnswers* answers)
+      : answering_(answering), answers_(answers) {}
+
+  IrRenderResultV0<std::string> operator()(const TransformIrV0& ir, IrNodeIdV0 id) const {
+    return answering_ != nullptr ? answering_(ir, id, answers_) : plain_(ir, id);
+  }
+
+  /// The answers the renderer carries; null for a plain one.
+  SubtreeMutationAnswers* answers() const { return answers_; }
+
+private:
+  Plain plain_ = nullptr;
+  Answering answering_ = nullptr;
+  SubtreeMutationAnswers* answers_ = nullptr;
+};
 
 /// How a dirty node's source text S maps onto its replacement text T: they
 /// share S[0, prefix_len) and the tail from `old_suffix_start` of S and
@@ -126,7 +149,8 @@ std::optional<IrByteSpanV0> parse_error_context_span(std::string_view source, ui
 /// sibling `earlier` (a value that is one url(): two nodes of one text) and
 /// neither subtree is edited: both then print the same bytes, in one place,
 /// so the routines below place `child` where they placed `earlier`.
-bool is_unedited_twin_of(const TransformIrV0& ir, IrNodeIdV0 earlier, IrNodeIdV0 child);
+bool is_unedited_twin_of(const TransformIrV0& ir, IrNodeIdV0 earlier, IrNodeIdV0 child,
+                         SubtreeMutationAnswers* answers);
 
 /// Gives `id` and its whole subtree the empty span at `position`.
 void assign_deleted_subtree_spans(const TransformIrV0& ir, IrNodeIdV0 id, uint64_t position,

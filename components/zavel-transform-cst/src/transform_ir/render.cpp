@@ -78,7 +78,8 @@ template <class Emit, class PlaceTwin>
 IrRenderResultV0<void>
 render_siblings_over_source(const TransformIrV0& ir, std::optional<IrNodeIdV0> owner,
                             std::span<const IrNodeIdV0> siblings, uint64_t start, uint64_t end,
-                            std::string& output, Emit emit, PlaceTwin place_twin) {
+                            std::string& output, SubtreeMutationAnswers* answers, Emit emit,
+                            PlaceTwin place_twin) {
   uint64_t position = start;
   const auto copy_source = [&](IrNodeIdV0 next, uint64_t to) -> IrRenderResultV0<void> {
     const IrRenderResultV0<std::string_view> text =
@@ -93,7 +94,7 @@ render_siblings_over_source(const TransformIrV0& ir, std::optional<IrNodeIdV0> o
     const std::span<const IrNodeIdV0> run = siblings.subspan(first, last - first);
     first = last;
     const auto edited = std::ranges::find_if(
-        run, [&ir](IrNodeIdV0 id) { return node_subtree_has_mutation(ir, id); });
+        run, [&ir, answers](IrNodeIdV0 id) { return node_subtree_has_mutation(ir, id, answers); });
     const IrNodeIdV0 printed = edited == run.end() ? run.front() : *edited;
     const IrNodeV0& inner = ir.nodes[printed];
     // A child must lie inside its parent; a root outside the source is
@@ -106,7 +107,7 @@ render_siblings_over_source(const TransformIrV0& ir, std::optional<IrNodeIdV0> o
     position = std::max(position, inner.end);
     for (IrNodeIdV0 twin : run) {
       if (twin == printed) continue;
-      if (node_subtree_has_mutation(ir, twin)) {
+      if (node_subtree_has_mutation(ir, twin, answers)) {
         return render_error(IrRenderErrorKindV0::UnplacedChild, {printed, twin});
       }
       if (IrRenderResultV0<void> placed = place_twin(twin, printed); !placed) return placed;
@@ -119,25 +120,29 @@ render_siblings_over_source(const TransformIrV0& ir, std::optional<IrNodeIdV0> o
 /// rendered in their places, as `render_siblings_over_source` does.
 template <class EmitChild, class PlaceTwin>
 IrRenderResultV0<void> render_untouched(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output,
-                                        EmitChild emit_child, PlaceTwin place_twin) {
+                                        SubtreeMutationAnswers* answers, EmitChild emit_child,
+                                        PlaceTwin place_twin) {
   const IrNodeV0& node = ir.nodes[id];
   std::vector<IrNodeIdV0> sorted;
   return render_siblings_over_source(ir, id, printed_children(ir, id, sorted), node.start, node.end,
-                                     output, emit_child, place_twin);
+                                     output, answers, emit_child, place_twin);
 }
+
+RenderNodeTextFn node_text_renderer(SubtreeMutationAnswers* answers);
 
 /// Places the untouched `twin` where `printed`, its twin, printed: by
 /// offsets when that printed its source text, else by locating the twin's
 /// children in what it printed.
 IrRenderResultV0<void> place_twin_with_spans(const TransformIrV0& ir, IrNodeIdV0 twin,
                                              IrNodeIdV0 printed, const std::string& output,
-                                             RenderedSpanTableV0& spans) {
+                                             RenderedSpanTableV0& spans,
+                                             SubtreeMutationAnswers* answers) {
   const IrByteSpanV0 span = *spans[printed];
-  if (!node_subtree_has_mutation(ir, printed)) {
+  if (!node_subtree_has_mutation(ir, printed, answers)) {
     return assign_direct_original_subtree_spans(ir, twin, span.first, ir.nodes[twin].start, spans);
   }
   return assign_rendered_subtree_spans(ir, twin, span.first, span.second, output, spans,
-                                       render_node_css);
+                                       node_text_renderer(answers));
 }
 
 /// Whether the untouched node `id`, none of whose subtree is edited, prints
@@ -214,13 +219,15 @@ std::optional<IrByteSpanV0> own_text_range(std::string_view replacement, IrByteS
   return IrByteSpanV0{core_start - lead, core_start - lead + own.size()};
 }
 
-IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output);
+IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output,
+                                       SubtreeMutationAnswers* answers);
 
 /// Appends the dirty node `id` rendered alone: its replacement text with the
 /// edited children that the projection places there rendered in their
 /// places.
 IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id,
-                                          std::string_view replacement, std::string& output) {
+                                          std::string_view replacement, std::string& output,
+                                          SubtreeMutationAnswers* answers) {
   if (is_spliced_copy(ir, ir.nodes[id])) {
     output += replacement;
     return {};
@@ -237,7 +244,7 @@ IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id
   uint64_t previous_end = 0;
   std::vector<IrNodeIdV0> sorted;
   for (IrNodeIdV0 child : printed_children(ir, id, sorted)) {
-    if (!node_subtree_has_mutation(ir, child)) continue;
+    if (!node_subtree_has_mutation(ir, child, answers)) continue;
     const IrNodeV0& inner = ir.nodes[child];
     const std::optional<uint64_t> start =
         project_source_offset(*projection, ir.nodes[id].start, inner.start);
@@ -258,7 +265,8 @@ IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id
     const std::size_t gap_start = output.size();
     output.append(replacement, position, child.start - position);
     const std::size_t child_start = output.size();
-    if (IrRenderResultV0<void> rendered = append_node_css(ir, child.child, output); !rendered) {
+    if (IrRenderResultV0<void> rendered = append_node_css(ir, child.child, output, answers);
+        !rendered) {
       return rendered;
     }
     // Where the replacement holds the child's text already, up to the next
@@ -281,21 +289,22 @@ IrRenderResultV0<void> append_dirty_alone(const TransformIrV0& ir, IrNodeIdV0 id
 /// Appends the text `render_node_css` gives for `id` to `output`: every
 /// level of a subtree writes into the one buffer, so each byte is copied
 /// once however deep it sits.
-IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
-                                       std::string& output) {
+IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id, std::string& output,
+                                       SubtreeMutationAnswers* answers) {
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) return {};
   if (node.dirty) {
     const std::optional<std::string_view> replacement = node_replacement_text(ir, node);
     if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-    return append_dirty_alone(ir, id, *replacement, output);
+    return append_dirty_alone(ir, id, *replacement, output, answers);
   }
-  if (!node_subtree_has_mutation(ir, id) && places_unedited_subtree(ir, id, 0, nullptr)) {
+  if (!node_subtree_has_mutation(ir, id, answers) && places_unedited_subtree(ir, id, 0, nullptr)) {
     output.append(ir.source, node.start, node.end - node.start);
     return {};
   }
   return render_untouched(
-      ir, id, output, [&](IrNodeIdV0 child) { return append_node_css(ir, child, output); },
+      ir, id, output, answers,
+      [&](IrNodeIdV0 child) { return append_node_css(ir, child, output, answers); },
       [](IrNodeIdV0, IrNodeIdV0) { return IrRenderResultV0<void>{}; });
 }
 
@@ -303,17 +312,33 @@ IrRenderResultV0<void> append_node_css(const TransformIrV0& ir, IrNodeIdV0 id,
 /// children, or an unedited subtree that prints as it stands, its source
 /// text, viewed in place, else rendered into `storage`.
 IrRenderResultV0<std::string_view> rendered_text(const TransformIrV0& ir, IrNodeIdV0 id,
-                                                 std::string& storage) {
+                                                 std::string& storage,
+                                                 SubtreeMutationAnswers* answers) {
   const IrNodeV0& node = ir.nodes[id];
   if (is_untouched_leaf(node)) return source_range(ir, id, node.start, node.end);
-  if (!node.deleted && !node.dirty && !node_subtree_has_mutation(ir, id) &&
+  if (!node.deleted && !node.dirty && !node_subtree_has_mutation(ir, id, answers) &&
       places_unedited_subtree(ir, id, 0, nullptr)) {
     return std::string_view(ir.source).substr(node.start, node.end - node.start);
   }
-  if (IrRenderResultV0<void> rendered = append_node_css(ir, id, storage); !rendered) {
+  if (IrRenderResultV0<void> rendered = append_node_css(ir, id, storage, answers); !rendered) {
     return tl::make_unexpected(rendered.error());
   }
   return std::string_view(storage);
+}
+
+/// `render_node_css` for the span routines, asking `answers` (when given)
+/// which subtrees hold edits.
+RenderNodeTextFn node_text_renderer(SubtreeMutationAnswers* answers) {
+  const RenderNodeTextFn::Answering render =
+      [](const TransformIrV0& ir, IrNodeIdV0 id,
+         SubtreeMutationAnswers* known) -> IrRenderResultV0<std::string> {
+    std::string text;
+    if (IrRenderResultV0<void> rendered = append_node_css(ir, id, text, known); !rendered) {
+      return tl::make_unexpected(rendered.error());
+    }
+    return text;
+  };
+  return RenderNodeTextFn(render, answers);
 }
 
 /// Offsets of child `id` in a replacement text that is, white space aside,
@@ -444,7 +469,8 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
                                              IrNodeIdV0 child, std::string_view replacement,
                                              uint64_t cursor, DeferredProjection& projection,
                                              std::optional<IrByteSpanV0> children_range,
-                                             NewTextBlocks& blocks) {
+                                             NewTextBlocks& blocks,
+                                             SubtreeMutationAnswers* answers) {
   const IrNodeV0& node = ir.nodes[id];
   const IrNodeV0& inner = ir.nodes[child];
 
@@ -460,7 +486,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   if (is_prelude_selector) {
     found = blocks.selectors().locate(child, cursor);
   } else {
-    const IrRenderResultV0<std::string_view> text = rendered_text(ir, child, storage);
+    const IrRenderResultV0<std::string_view> text = rendered_text(ir, child, storage, answers);
     if (!text) return tl::make_unexpected(text.error());
     rendered = *text;
     if (const std::optional<uint64_t> at = find_text_from(replacement, *rendered, cursor)) {
@@ -499,7 +525,7 @@ IrRenderResultV0<ChildPlacement> place_child(const TransformIrV0& ir, IrNodeIdV0
   } else if (const std::optional<IrByteSpanV0> mapped = mapped_range()) {
     IrByteSpanV0 range = *mapped;
     // An edited child prints its own text in place of the range.
-    if (rendered && node_subtree_has_mutation(ir, child)) {
+    if (rendered && node_subtree_has_mutation(ir, child, answers)) {
       const std::optional<IrByteSpanV0> own = own_text_range(replacement, range, *rendered);
       if (own && own->first >= cursor) range = *own;
     }
@@ -536,18 +562,27 @@ std::optional<IrByteSpanV0> visible_children_range(const TransformIrV0& ir,
 IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                     std::string_view replacement,
                                                     std::string& output, RenderedSpanTableV0& spans,
-                                                    std::optional<uint64_t> written_first_open);
+                                                    std::optional<uint64_t> written_first_open,
+                                                    SubtreeMutationAnswers* answers);
 
 /// The replacement text of the dirty node `id` rendered as
 /// `render_node_css_with_spans` renders it.
 IrRenderResultV0<void> render_replaced_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                        std::string& output,
                                                        RenderedSpanTableV0& spans,
-                                                       std::optional<uint64_t> written_first_open) {
+                                                       std::optional<uint64_t> written_first_open,
+                                                       SubtreeMutationAnswers* answers) {
   const std::optional<std::string_view> replacement = node_replacement_text(ir, ir.nodes[id]);
   if (!replacement) return render_error(IrRenderErrorKindV0::MissingReplacementText, {id});
-  return render_dirty_node_with_spans(ir, id, *replacement, output, spans, written_first_open);
+  return render_dirty_node_with_spans(ir, id, *replacement, output, spans, written_first_open,
+                                      answers);
 }
+
+/// `render_node_css_with_spans`, asking `answers` (when given) which
+/// subtrees hold edits.
+IrRenderResultV0<void> render_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                              std::string& output, RenderedSpanTableV0& spans,
+                                              SubtreeMutationAnswers* answers);
 
 }  // namespace
 
@@ -577,38 +612,46 @@ dirty_node_text_projection(const TransformIrV0& ir, IrNodeIdV0 id, std::string_v
 }
 
 IrRenderResultV0<std::string> render_node_css(const TransformIrV0& ir, IrNodeIdV0 id) {
-  std::string text;
-  if (IrRenderResultV0<void> rendered = append_node_css(ir, id, text); !rendered) {
-    return tl::make_unexpected(rendered.error());
-  }
-  return text;
+  return node_text_renderer(nullptr)(ir, id);
 }
 
 IrRenderResultV0<void> render_node_css_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                   std::string& output, RenderedSpanTableV0& spans) {
+  return render_node_with_spans(ir, id, output, spans, nullptr);
+}
+
+namespace {
+
+IrRenderResultV0<void> render_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
+                                              std::string& output, RenderedSpanTableV0& spans,
+                                              SubtreeMutationAnswers* answers) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   const IrNodeV0& node = ir.nodes[id];
   if (node.deleted) {
     assign_deleted_subtree_spans(ir, id, output.size(), spans);
     return {};
   }
-  if (node.dirty) return render_replaced_node_with_spans(ir, id, output, spans, std::nullopt);
+  if (node.dirty) {
+    return render_replaced_node_with_spans(ir, id, output, spans, std::nullopt, answers);
+  }
   const uint64_t printed_start = output.size();
-  if (!node_subtree_has_mutation(ir, id) &&
+  if (!node_subtree_has_mutation(ir, id, answers) &&
       places_unedited_subtree(ir, id, printed_start - node.start, &spans)) {
     output.append(ir.source, node.start, node.end - node.start);
     return {};
   }
   IrRenderResultV0<void> rendered = render_untouched(
-      ir, id, output,
-      [&](IrNodeIdV0 child) { return render_node_css_with_spans(ir, child, output, spans); },
+      ir, id, output, answers,
+      [&](IrNodeIdV0 child) { return render_node_with_spans(ir, child, output, spans, answers); },
       [&](IrNodeIdV0 twin, IrNodeIdV0 printed) {
-        return place_twin_with_spans(ir, twin, printed, output, spans);
+        return place_twin_with_spans(ir, twin, printed, output, spans, answers);
       });
   if (!rendered) return rendered;
   spans[id] = IrByteSpanV0{printed_start, output.size()};
   return {};
 }
+
+}  // namespace
 
 IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::string& output,
                                                RenderedSpanTableV0& spans,
@@ -617,20 +660,20 @@ IrRenderResultV0<void> render_roots_with_spans(const TransformIrV0& ir, std::str
   assert(std::ranges::is_sorted(written_opens, {}, &WrittenBlockOpen::root) &&
          "written opens sorted by root");
   // Printing asks of every node whether its subtree was edited.
-  const SubtreeMutationScope edited_subtrees(ir);
+  SubtreeMutationAnswers answers(ir);
   const std::vector<IrNodeIdV0> roots = nodes_in_document_order(ir, ir.roots);
   const auto emit_root = [&](IrNodeIdV0 root) {
     const IrNodeV0& node = ir.nodes[root];
     const auto written = std::ranges::lower_bound(written_opens, root, {}, &WrittenBlockOpen::root);
     if (written == written_opens.end() || written->root != root || node.deleted || !node.dirty) {
-      return render_node_css_with_spans(ir, root, output, spans);
+      return render_node_with_spans(ir, root, output, spans, &answers);
     }
-    return render_replaced_node_with_spans(ir, root, output, spans, written->open);
+    return render_replaced_node_with_spans(ir, root, output, spans, written->open, &answers);
   };
-  return render_siblings_over_source(ir, std::nullopt, roots, 0, ir.source.size(), output,
+  return render_siblings_over_source(ir, std::nullopt, roots, 0, ir.source.size(), output, &answers,
                                      emit_root, [&](IrNodeIdV0 twin, IrNodeIdV0 printed) {
                                        return place_twin_with_spans(ir, twin, printed, output,
-                                                                    spans);
+                                                                    spans, &answers);
                                      });
 }
 
@@ -639,7 +682,7 @@ IrRenderResultV0<void> render_dirty_node_with_children_and_spans(const Transform
                                                                  std::string_view replacement,
                                                                  std::string& output,
                                                                  RenderedSpanTableV0& spans) {
-  return render_dirty_node_with_spans(ir, id, replacement, output, spans, std::nullopt);
+  return render_dirty_node_with_spans(ir, id, replacement, output, spans, std::nullopt, nullptr);
 }
 
 namespace {
@@ -647,14 +690,15 @@ namespace {
 IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrNodeIdV0 id,
                                                     std::string_view replacement,
                                                     std::string& output, RenderedSpanTableV0& spans,
-                                                    std::optional<uint64_t> written_first_open) {
+                                                    std::optional<uint64_t> written_first_open,
+                                                    SubtreeMutationAnswers* answers) {
   assert(spans.size() == ir.nodes.size() && "one span table entry per node");
   const IrNodeV0& node = ir.nodes[id];
   const uint64_t printed_start = output.size();
   if (is_spliced_copy(ir, node)) {
     output += replacement;
     return assign_rendered_subtree_spans(ir, id, printed_start, output.size(), output, spans,
-                                         render_node_css);
+                                         node_text_renderer(answers));
   }
   // The projection's one refusal, a span that is no range of the source,
   // comes before any child is placed.
@@ -675,7 +719,8 @@ IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrN
         return kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule ||
                (node.kind == IrNodeKindV0::Rule && kind == IrNodeKindV0::Selector);
       });
-  NewTextBlocks blocks(ir, id, replacement, places_blocks, render_node_css, written_first_open);
+  NewTextBlocks blocks(ir, id, replacement, places_blocks, node_text_renderer(answers),
+                       written_first_open);
   // An untouched child copied from the replacement: where it was found
   // there, and where that copy printed.
   struct CopiedChild {
@@ -692,15 +737,15 @@ IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrN
                                                   ir.nodes[child].start, spans);
     case ChildPlacement::By::Search:
       return assign_rendered_subtree_spans(ir, child, copy.printed_start, copy.printed_end, output,
-                                           spans, render_node_css);
+                                           spans, node_text_renderer(answers));
     case ChildPlacement::By::Projection:
       // Children rendered earlier may have changed length, so the child's
       // place in the output, not in the replacement, anchors its subtree;
       // the shifted start plus `copy.start` is that place (unsigned
       // arithmetic wraps).
-      return assign_projected_original_subtree_spans(ir, child, copy.printed_start - copy.start,
-                                                     projection.get(), node.start, replacement,
-                                                     blocks.get(), spans, render_node_css);
+      return assign_projected_original_subtree_spans(
+          ir, child, copy.printed_start - copy.start, projection.get(), node.start, replacement,
+          blocks.get(), spans, node_text_renderer(answers));
     }
     assert(false && "every placement has a rule for the subtree");
     return IrRenderResultV0<void>{};
@@ -708,11 +753,11 @@ IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrN
   std::optional<CopiedChild> copied;
   uint64_t cursor = 0;
   for (IrNodeIdV0 child : children) {
-    const IrRenderResultV0<ChildPlacement> placement =
-        place_child(ir, id, child, replacement, cursor, projection, children_range, blocks);
+    const IrRenderResultV0<ChildPlacement> placement = place_child(
+        ir, id, child, replacement, cursor, projection, children_range, blocks, answers);
     if (!placement) {
       // A twin of the child copied just before lies in that copy, as it.
-      if (copied && is_unedited_twin_of(ir, copied->id, child)) {
+      if (copied && is_unedited_twin_of(ir, copied->id, child, answers)) {
         if (auto placed = place_copy(child, *copied); !placed) return placed;
         continue;
       }
@@ -721,8 +766,8 @@ IrRenderResultV0<void> render_dirty_node_with_spans(const TransformIrV0& ir, IrN
     copied.reset();
     const auto [start, end] = placement->range;
     output += replacement.substr(cursor, start - cursor);
-    if (node_subtree_has_mutation(ir, child)) {
-      if (auto rendered = render_node_css_with_spans(ir, child, output, spans); !rendered) {
+    if (node_subtree_has_mutation(ir, child, answers)) {
+      if (auto rendered = render_node_with_spans(ir, child, output, spans, answers); !rendered) {
         return rendered;
       }
     } else {

@@ -499,9 +499,6 @@ namespace {
 
 enum MutationState : uint8_t { Unknown = 0, Walking = 1, Unmutated = 2, Mutated = 3 };
 
-// The answers of the innermost open scope on this thread.
-thread_local SubtreeMutationScope::Answers* open_answers = nullptr;
-
 // Decides `id` and every node of its subtree it has to look at, leaving the
 // answers in `states`. A walk does not enter a node it is walking already
 // (only a broken IR links one so), and reads such a child as unmutated.
@@ -570,10 +567,6 @@ void decide_forward_subtrees(const TransformIrV0& ir, std::vector<uint8_t>& stat
 
 bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
   assert(id < ir.nodes.size() && "inspecting a node the IR does not have");
-  if (open_answers != nullptr && open_answers->ir == &ir &&
-      open_answers->states.size() == ir.nodes.size()) {
-    return subtree_has_mutation(ir, id, open_answers->states);
-  }
   // Each node once, in a tree; a walk longer than the node list is going
   // round a broken IR's cycle, which holds nothing more.
   std::vector<IrNodeIdV0> pending{id};
@@ -587,16 +580,20 @@ bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id) {
   return false;
 }
 
-SubtreeMutationScope::SubtreeMutationScope(const TransformIrV0& ir) : outer_(open_answers) {
-  if (open_answers != nullptr && open_answers->ir == &ir) return;
-  answers_ = {.ir = &ir, .states = std::vector<uint8_t>(ir.nodes.size(), Unknown)};
-  decide_forward_subtrees(ir, answers_.states);
-  open_answers = &answers_;
-  in_charge_ = true;
+SubtreeMutationAnswers::SubtreeMutationAnswers(const TransformIrV0& ir)
+    : ir_(ir), states_(ir.nodes.size(), Unknown) {
+  decide_forward_subtrees(ir, states_);
 }
 
-SubtreeMutationScope::~SubtreeMutationScope() {
-  if (in_charge_) open_answers = outer_;
+bool SubtreeMutationAnswers::has_mutation(IrNodeIdV0 id) {
+  assert(states_.size() == ir_.nodes.size() && "the IR changed under its answers");
+  assert(id < ir_.nodes.size() && "inspecting a node the IR does not have");
+  return subtree_has_mutation(ir_, id, states_);
+}
+
+bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id,
+                               SubtreeMutationAnswers* answers) {
+  return answers != nullptr ? answers->has_mutation(id) : node_subtree_has_mutation(ir, id);
 }
 
 void record_transform_ir_mutation() {

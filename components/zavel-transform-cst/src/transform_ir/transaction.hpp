@@ -256,34 +256,34 @@ IrByteSpanV0 spliced_root_text_span(const TransformIrV0& fragment,
 uint64_t active_subtree_node_count(const TransformIrV0& ir, IrNodeIdV0 id);
 
 /// Whether `id` or any of its descendants is dirty or deleted. Requires `id`
-/// to be a node of `ir`. Walks the subtree without recursion, once for all
-/// calls on `ir` while a `SubtreeMutationScope` of it is open on the thread.
+/// to be a node of `ir`. Walks the subtree without recursion.
 bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id);
 
-/// While alive, `node_subtree_has_mutation` on this thread remembers its
-/// answers for `ir`, which must not change meanwhile: rendering asks it of
-/// every node it passes, and each answer anew walks the node's subtree, so a
-/// deep tree would cost its depth over again at every level. A scope opened
-/// while one for the same IR is open leaves that one in charge.
-class SubtreeMutationScope {
+/// One caller's thread only. The answers of `node_subtree_has_mutation` for
+/// one IR, each found once: rendering asks it of every node it passes, and
+/// each answer anew walks the node's subtree, so a deep tree would cost its
+/// depth over again at every level. Owned by the one caller that renders, which passes it down; the IR
+/// must outlive it and not change meanwhile.
+class SubtreeMutationAnswers {
 public:
-  explicit SubtreeMutationScope(const TransformIrV0& ir);
-  ~SubtreeMutationScope();
-  SubtreeMutationScope(const SubtreeMutationScope&) = delete;
-  SubtreeMutationScope& operator=(const SubtreeMutationScope&) = delete;
+  explicit SubtreeMutationAnswers(const TransformIrV0& ir);
+  SubtreeMutationAnswers(const SubtreeMutationAnswers&) = delete;
+  SubtreeMutationAnswers& operator=(const SubtreeMutationAnswers&) = delete;
 
-  // What is known of each node: 0 not yet, 1 being walked, 2 no mutation,
-  // 3 a mutation.
-  struct Answers {
-    const TransformIrV0* ir = nullptr;
-    std::vector<uint8_t> states;
-  };
+  /// `node_subtree_has_mutation(ir, id)` for the IR this was made for.
+  bool has_mutation(IrNodeIdV0 id);
 
 private:
-  Answers answers_;
-  Answers* outer_ = nullptr;
-  bool in_charge_ = false;
+  const TransformIrV0& ir_;
+  // What is known of each node: 0 not yet, 1 being walked, 2 no mutation,
+  // 3 a mutation.
+  std::vector<uint8_t> states_;
 };
+
+/// `node_subtree_has_mutation`, from `answers` when the caller keeps them for
+/// `ir`, else walked afresh.
+bool node_subtree_has_mutation(const TransformIrV0& ir, IrNodeIdV0 id,
+                               SubtreeMutationAnswers* answers);
 
 /// Counts one mutation in the calling thread's IR telemetry, for owners that
 /// change a working copy directly.

@@ -1,4 +1,4 @@
-#include "zavel-cross-file-summary/src/graph.hpp"
+#include "zavel-cross-file-summary/src/named_graph_walks.hpp"
 
 #include "graph/src/cycles.hpp"
 #include "graph/src/graph.hpp"
