@@ -49,7 +49,7 @@ inline std::string_view trim_white_space(std::string_view text) {
   return zavel_syntax::utf8::trim_white_space(text);
 }
 
-/// The top-level segments of `value`, scanned code point by code point.
+/// The top-level segments of `value`, cut by `zavel_syntax::split`.
 /// Strings open with `"` or `'` and close with the same quote; inside them a
 /// backslash takes the next character literally and nothing else counts.
 /// Outside strings `()`, `[]` and `{}` nest independently; a closing bracket
@@ -64,11 +64,5 @@ split_top_level_segments(std::string_view value, uint64_t base_offset, SplitMode
 /// `split_top_level_segments` in comma mode.
 std::optional<std::vector<ValueSegmentV0>> split_top_level_value_arguments(std::string_view value,
                                                                            uint64_t base_offset);
-
-/// Trims `value[start, end)` and, unless that leaves nothing, appends it to
-/// `segments` with offsets plus `base_offset`. Returns whether the trimmed
-/// text was empty (and so nothing was appended).
-bool push_trimmed_segment(std::string_view value, std::size_t start, std::size_t end,
-                          uint64_t base_offset, std::vector<ValueSegmentV0>& segments);
 
 }  // namespace zavel_value_lattice
