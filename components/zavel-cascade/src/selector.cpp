@@ -152,13 +152,12 @@ void push_piece(std::string_view text, std::size_t start, std::size_t end, List&
 std::vector<std::string_view> list_branches(std::string_view text) {
   namespace split = zavel_syntax::split;
   std::vector<std::string_view> branches;
-  split::for_each_top_level_piece(
-      text,
-      {.separator = ',',
-       .nesting = split::PARENTHESES | split::BRACKETS,
-       .balance = split::Balance::Lenient,
-       .empty = split::EmptyPiece::Skipped},
-      [&](std::string_view branch, std::size_t) { branches.push_back(branch); });
+  split::for_each_top_level_piece<split::TopLevelSplit{.separator = ',',
+                                                       .nesting =
+                                                           split::PARENTHESES | split::BRACKETS,
+                                                       .balance = split::Balance::Lenient,
+                                                       .empty = split::EmptyPiece::Skipped}>(
+      text, [&](std::string_view branch, std::size_t) { branches.push_back(branch); });
   return branches;
 }
 

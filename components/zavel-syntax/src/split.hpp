@@ -7,8 +7,9 @@
 // Invariants: texts are read as written, without the tokenizer; every byte
 // that structures a text is ASCII, so the scan moves byte by byte and decodes
 // only what a white-space separator needs; pieces are views into the text,
-// trimmed of White_Space. Header-only, so that each caller's visit inlines
-// into the scan; pure, any thread.
+// trimmed of White_Space. The split is a template argument, so that each
+// caller's scan is compiled for what it reads and passes over every other
+// byte at a look-up; pure, any thread.
 #pragma once
 
 #include "zavel-syntax/src/utf8.hpp"
@@ -78,34 +79,61 @@ constexpr std::size_t bracket_kind(char c) {
 
 constexpr std::array<uint8_t, 3> BRACKET_NESTING = {PARENTHESES, BRACKETS, BRACES};
 
+// The bytes a scan under `HOW` stops at: what it nests and what separates
+// (every byte from 0x80 up for a white-space separator, which may start a
+// White_Space code point). Most of a text is passed over at a look-up each.
+template <TopLevelSplit HOW>
+inline constexpr std::array<bool, 256> READ = [] {
+  std::array<bool, 256> read{};
+  const auto mark = [&](std::string_view bytes) {
+    for (const char byte : bytes) read[static_cast<unsigned char>(byte)] = true;
+  };
+  if ((HOW.nesting & STRINGS) != 0) mark("\"'");
+  if ((HOW.nesting & COMMENTS) != 0) mark("/");
+  if ((HOW.nesting & PARENTHESES) != 0) mark("()");
+  if ((HOW.nesting & BRACKETS) != 0) mark("[]");
+  if ((HOW.nesting & BRACES) != 0) mark("{}");
+  if (HOW.separator != WHITE_SPACE) {
+    read[static_cast<unsigned char>(HOW.separator)] = true;
+  } else {
+    mark("\t\n\v\f\r ");
+    for (std::size_t byte = 0x80; byte < read.size(); ++byte) read[byte] = true;
+  }
+  return read;
+}();
+
 }  // namespace detail
 
 /// Calls `visit(piece, start)`, in order, for each piece of `text` between
-/// separators that stand outside everything `split.nesting` names: `piece`
+/// separators that stand outside everything `HOW.nesting` names: `piece`
 /// trimmed of White_Space and `start` its offset in `text`. Returns whether
 /// the split held (see `Balance` and `EmptyPiece`); when it fails, the pieces
 /// before the failure have been visited.
-template <class Visit>
-bool for_each_top_level_piece(std::string_view text, TopLevelSplit split, Visit&& visit) {
-  const bool strict = split.balance == Balance::Strict;
+template <TopLevelSplit HOW, class Visit>
+bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
+  constexpr bool strict = HOW.balance == Balance::Strict;
   std::array<std::size_t, 3> depths{};  // parentheses, brackets, braces
   std::size_t open = 0;                 // the sum of `depths`
   std::size_t piece_start = 0;
   const auto end_piece = [&](std::size_t end) {
     const std::string_view piece =
         utf8::trim_white_space(text.substr(piece_start, end - piece_start));
-    if (piece.empty()) return split.empty == EmptyPiece::Skipped;
+    if (piece.empty()) return HOW.empty == EmptyPiece::Skipped;
     visit(piece, static_cast<std::size_t>(piece.data() - text.data()));
     return true;
   };
   std::size_t at = 0;
   while (at < text.size()) {
     const char c = text[at];
+    if (!detail::READ<HOW>[static_cast<unsigned char>(c)]) {
+      ++at;
+      continue;
+    }
     std::size_t next = at + 1;
     switch (c) {
     case '"':
     case '\'':
-      if ((split.nesting & STRINGS) == 0) break;
+      if ((HOW.nesting & STRINGS) == 0) break;
       next = detail::string_end(text, at);
       if (next == std::string_view::npos) {
         if (strict) return false;
@@ -114,7 +142,7 @@ bool for_each_top_level_piece(std::string_view text, TopLevelSplit split, Visit&
       at = next;
       continue;
     case '/':
-      if ((split.nesting & COMMENTS) == 0 || next >= text.size() || text[next] != '*') break;
+      if ((HOW.nesting & COMMENTS) == 0 || next >= text.size() || text[next] != '*') break;
       next = text.find("*/", at + 2);
       if (next == std::string_view::npos) {
         if (strict) return false;
@@ -128,7 +156,7 @@ bool for_each_top_level_piece(std::string_view text, TopLevelSplit split, Visit&
     case '[':
     case '{': {
       const std::size_t kind = detail::bracket_kind(c);
-      if ((split.nesting & detail::BRACKET_NESTING[kind]) != 0) {
+      if ((HOW.nesting & detail::BRACKET_NESTING[kind]) != 0) {
         ++depths[kind];
         ++open;
       }
@@ -139,7 +167,7 @@ bool for_each_top_level_piece(std::string_view text, TopLevelSplit split, Visit&
     case ']':
     case '}': {
       const std::size_t kind = detail::bracket_kind(c);
-      if ((split.nesting & detail::BRACKET_NESTING[kind]) != 0) {
+      if ((HOW.nesting & detail::BRACKET_NESTING[kind]) != 0) {
         if (depths[kind] != 0) {
           --depths[kind];
           --open;
@@ -154,8 +182,8 @@ bool for_each_top_level_piece(std::string_view text, TopLevelSplit split, Visit&
       break;
     }
     if (open == 0) {
-      bool separates = c == split.separator;
-      if (split.separator == WHITE_SPACE) {
+      bool separates = c == HOW.separator;
+      if (HOW.separator == WHITE_SPACE) {
         const utf8::CodePoint code_point = utf8::decode(text, at);
         separates = utf8::is_white_space(code_point.value);
         next = at + code_point.length;

@@ -14,10 +14,10 @@ namespace {
 // A visited piece as "text@start".
 using Pieces = std::vector<std::string>;
 
-std::optional<Pieces> pieces_of(std::string_view text, TopLevelSplit split) {
+template <TopLevelSplit HOW> std::optional<Pieces> pieces_of(std::string_view text) {
   Pieces pieces;
   const bool held =
-      for_each_top_level_piece(text, split, [&](std::string_view piece, std::size_t start) {
+      for_each_top_level_piece<HOW>(text, [&](std::string_view piece, std::size_t start) {
         EXPECT_EQ(text.substr(start, piece.size()), piece);
         pieces.push_back(std::string(piece) + "@" + std::to_string(start));
       });
@@ -47,61 +47,63 @@ TEST(TopLevelSplit, CutsOnlyWhereNothingTheCallerNamesIsOpen) {
   struct Case {
     std::string_view name;
     std::string_view text;
-    TopLevelSplit split;
+    std::optional<Pieces> (*split)(std::string_view);
     std::optional<Pieces> pieces;
   };
   const std::vector<Case> cases = {
-      {"trimmed pieces with offsets", " a , b(1,2) ,c", VALUE_COMMAS,
+      {"trimmed pieces with offsets", " a , b(1,2) ,c", &pieces_of<VALUE_COMMAS>,
        Pieces{"a@1", "b(1,2)@5", "c@13"}},
-      {"every bracket kind nests", "[a,b],{c,d},(e,f)", VALUE_COMMAS,
+      {"every bracket kind nests", "[a,b],{c,d},(e,f)", &pieces_of<VALUE_COMMAS>,
        Pieces{"[a,b]@0", "{c,d}@6", "(e,f)@12"}},
-      {"kinds nest independently", "(],a)", VALUE_COMMAS, std::nullopt},
-      {"a string hides separators and brackets", "'a,)' , \"b\\\",\"", VALUE_COMMAS,
+      {"kinds nest independently", "(],a)", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"a string hides separators and brackets", "'a,)' , \"b\\\",\"", &pieces_of<VALUE_COMMAS>,
        Pieces{"'a,)'@0", "\"b\\\",\"@8"}},
-      {"an empty piece fails", "a,,b", VALUE_COMMAS, std::nullopt},
-      {"a trailing separator fails", "a,", VALUE_COMMAS, std::nullopt},
-      {"an empty text fails", "  ", VALUE_COMMAS, std::nullopt},
-      {"a stray closer fails", "a),b", VALUE_COMMAS, std::nullopt},
-      {"an open bracket fails", "a,(b", VALUE_COMMAS, std::nullopt},
-      {"an open string fails", "a,'b", VALUE_COMMAS, std::nullopt},
-      {"an escape at the end leaves the string open", "'a\\", VALUE_COMMAS, std::nullopt},
-      {"comments are text unless named", "a/*,*/b", VALUE_COMMAS, Pieces{"a/*@0", "*/b@4"}},
-      {"white space of any kind separates", "a\u3000b\t c(d e)", VALUE_WORDS,
-       Pieces{"a@0", "b@4", "c(d e)@7"}},
-      {"non-breaking space separates but a lookalike byte does not", "a\u00A0b\xC2x", VALUE_WORDS,
-       Pieces{"a@0", "b\xC2x@3"}},
-      {"white space inside brackets stays", "[ a ] { b }", VALUE_WORDS,
-       Pieces{"[ a ]@0", "{ b }@6"}},
-      {"only white space gives no piece", " \n ", VALUE_WORDS, Pieces{}},
-      {"lenient: empties skipped", ",a,,b,", LOOSE_COMMAS, Pieces{"a@1", "b@4"}},
-      {"lenient: a stray closer is text", "a),b", LOOSE_COMMAS, Pieces{"a)@0", "b@3"}},
-      {"lenient: an open bracket runs to the end", "a,(b,c", LOOSE_COMMAS, Pieces{"a@0", "(b,c@2"}},
-      {"braces and quotes are text unless named", "{a,b},'c,d'", LOOSE_COMMAS,
-       Pieces{"{a@0", "b}@3", "'c@6", "d'@9"}},
-      {"a comment hides separators", "a:1/*;*/;b:'x;y';", DECLARATIONS,
-       Pieces{"a:1/*;*/@0", "b:'x;y'@9"}},
-      {"a comment opened in a string is text", "a:'/*';b", DECLARATIONS, Pieces{"a:'/*'@0", "b@7"}},
-      {"\"/*/\" does not close itself", "a/*/;*/;b", DECLARATIONS, Pieces{"a/*/;*/@0", "b@8"}},
-      {"lenient: an open comment runs to the end", "a;/*b;c", DECLARATIONS,
-       Pieces{"a@0", "/*b;c@2"}},
-      {"strict: an open comment fails",
-       "a/*",
-       {.separator = ',', .nesting = COMMENTS, .balance = Balance::Strict},
+      {"an empty piece fails", "a,,b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"a trailing separator fails", "a,", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an empty text fails", "  ", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"a stray closer fails", "a),b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an open bracket fails", "a,(b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an open string fails", "a,'b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an escape at the end leaves the string open", "'a\\", &pieces_of<VALUE_COMMAS>,
        std::nullopt},
-      {"selectors: braces are text", ":is(a,b),[x=','],{", SELECTORS,
+      {"comments are text unless named", "a/*,*/b", &pieces_of<VALUE_COMMAS>,
+       Pieces{"a/*@0", "*/b@4"}},
+      {"white space of any kind separates", "a\u3000b\t c(d e)", &pieces_of<VALUE_WORDS>,
+       Pieces{"a@0", "b@4", "c(d e)@7"}},
+      {"non-breaking space separates but a lookalike byte does not", "a\u00A0b\xC2x",
+       &pieces_of<VALUE_WORDS>, Pieces{"a@0", "b\xC2x@3"}},
+      {"white space inside brackets stays", "[ a ] { b }", &pieces_of<VALUE_WORDS>,
+       Pieces{"[ a ]@0", "{ b }@6"}},
+      {"only white space gives no piece", " \n ", &pieces_of<VALUE_WORDS>, Pieces{}},
+      {"lenient: empties skipped", ",a,,b,", &pieces_of<LOOSE_COMMAS>, Pieces{"a@1", "b@4"}},
+      {"lenient: a stray closer is text", "a),b", &pieces_of<LOOSE_COMMAS>, Pieces{"a)@0", "b@3"}},
+      {"lenient: an open bracket runs to the end", "a,(b,c", &pieces_of<LOOSE_COMMAS>,
+       Pieces{"a@0", "(b,c@2"}},
+      {"braces and quotes are text unless named", "{a,b},'c,d'", &pieces_of<LOOSE_COMMAS>,
+       Pieces{"{a@0", "b}@3", "'c@6", "d'@9"}},
+      {"a comment hides separators", "a:1/*;*/;b:'x;y';", &pieces_of<DECLARATIONS>,
+       Pieces{"a:1/*;*/@0", "b:'x;y'@9"}},
+      {"a comment opened in a string is text", "a:'/*';b", &pieces_of<DECLARATIONS>,
+       Pieces{"a:'/*'@0", "b@7"}},
+      {"\"/*/\" does not close itself", "a/*/;*/;b", &pieces_of<DECLARATIONS>,
+       Pieces{"a/*/;*/@0", "b@8"}},
+      {"lenient: an open comment runs to the end", "a;/*b;c", &pieces_of<DECLARATIONS>,
+       Pieces{"a@0", "/*b;c@2"}},
+      {"strict: an open comment fails", "a/*",
+       &pieces_of<TopLevelSplit{.separator = ',', .nesting = COMMENTS, .balance = Balance::Strict}>,
+       std::nullopt},
+      {"selectors: braces are text", ":is(a,b),[x=','],{", &pieces_of<SELECTORS>,
        Pieces{":is(a,b)@0", "[x=',']@9", "{@17"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pieces_of(c.text, c.split), c.pieces) << c.name;
+    EXPECT_EQ(c.split(c.text), c.pieces) << c.name;
   }
 }
 
 TEST(TopLevelSplit, VisitsThePiecesBeforeAFailure) {
   Pieces pieces;
-  EXPECT_FALSE(
-      for_each_top_level_piece("a, b,,c", VALUE_COMMAS, [&](std::string_view piece, std::size_t) {
-        pieces.emplace_back(piece);
-      }));
+  EXPECT_FALSE(for_each_top_level_piece<VALUE_COMMAS>(
+      "a, b,,c", [&](std::string_view piece, std::size_t) { pieces.emplace_back(piece); }));
   EXPECT_EQ(pieces, (Pieces{"a", "b"}));
 }
 

@@ -45,13 +45,12 @@ std::string_view unwrap_local(std::string_view text) {
 bool split_css_selector_list_views(std::string_view text, std::vector<std::string_view>& branches) {
   namespace split = zavel_syntax::split;
   branches.clear();
-  return split::for_each_top_level_piece(
-      text,
-      {.separator = ',',
-       .nesting = split::PARENTHESES | split::BRACKETS | split::STRINGS,
-       .balance = split::Balance::Strict,
-       .empty = split::EmptyPiece::Fails},
-      [&](std::string_view branch, std::size_t) { branches.push_back(branch); });
+  return split::for_each_top_level_piece<split::TopLevelSplit{
+      .separator = ',',
+      .nesting = split::PARENTHESES | split::BRACKETS | split::STRINGS,
+      .balance = split::Balance::Strict,
+      .empty = split::EmptyPiece::Fails}>(
+      text, [&](std::string_view branch, std::size_t) { branches.push_back(branch); });
 }
 
 std::optional<std::vector<std::string>> split_css_selector_list(std::string_view text) {
