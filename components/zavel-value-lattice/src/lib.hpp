@@ -1,10 +1,9 @@
-// The value lattice's top level: the unit tables the number readers and canonical forms consult, and the
-// canonical spelling through which two declared values are compared.
+// The value lattice's top level: the unit tables the number readers and
+// canonical forms consult, and the canonical spelling through which two
+// declared values are compared.
 //
-// Invariants: values are read as written, without the tokenizer: quoted
-// strings (with backslash escapes inside them) and three kinds of brackets are
-// the only structure known here, and comments are plain text. Nothing here
-// fails loudly: a value that cannot be cut cleanly, or has no canonical form,
+// Invariants: values are read as written, without the tokenizer, and cut by
+// `segments`. Nothing here fails loudly: a value that has no canonical form
 // is absent, never a partial result. Canonicalisation recurses no deeper than
 // a list's components. Every function is pure and may be called from any
 // thread.
@@ -12,12 +11,10 @@
 
 #include "zavel-value-lattice/src/segments.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zavel_value_lattice {
 
