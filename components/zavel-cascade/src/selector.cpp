@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -149,19 +150,14 @@ void push_piece(std::string_view text, std::size_t start, std::size_t end, List&
 
 // The branches of a selector list, as views into `text`.
 std::vector<std::string_view> list_branches(std::string_view text) {
+  namespace split = zavel_syntax::split;
   std::vector<std::string_view> branches;
-  NestingDepth nesting;
-  std::size_t start = 0;
-  // Every delimiter is ASCII, and no byte of a longer sequence is.
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == ',' && nesting.is_top_level()) {
-      push_piece(text, start, at, branches);
-      start = at + 1;
-    }
-    nesting.step(byte);
-  }
-  push_piece(text, start, text.size(), branches);
+  split::for_each_top_level_piece<split::TopLevelSplit{.separator = ',',
+                                                       .nesting =
+                                                           split::PARENTHESES | split::BRACKETS,
+                                                       .balance = split::Balance::Lenient,
+                                                       .empty = split::EmptyPiece::Skipped}>(
+      text, [&](std::string_view branch, std::size_t) { branches.push_back(branch); });
   return branches;
 }
 

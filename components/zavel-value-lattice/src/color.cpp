@@ -4,8 +4,8 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/color_names.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
-#include "zavel-value-lattice/src/lib.hpp"
 #include "zavel-value-lattice/src/number.hpp"
+#include "zavel-value-lattice/src/segments.hpp"
 
 #include <algorithm>
 #include <cassert>

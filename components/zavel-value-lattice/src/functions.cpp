@@ -1,7 +1,7 @@
 #include "zavel-value-lattice/src/functions.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
-#include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/segments.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
-#include "zavel-value-lattice/src/lib.hpp"
+#include "zavel-value-lattice/src/segments.hpp"
 
 #include <algorithm>
 #include <array>
@@ -623,3 +623,33 @@ const functions::StaticFunctionTable& static_math_function_table() {
 }
 
 }  // namespace zavel_value_lattice::number
+
+namespace zavel_value_lattice {
+namespace {
+
+// Whether `text` is zero, told from its bytes when it is a plain decimal
+// literal (no exponent, white space or unit) short enough that no digit
+// string underflows a double; none for any other text.
+std::optional<bool> short_plain_literal_is_zero(std::string_view text) {
+  if (text.empty() || text.size() > number::MAX_IN_RANGE_LITERAL_LENGTH) return std::nullopt;
+  bool nonzero = false;
+  for (const char c : text) {
+    if (c >= '1' && c <= '9') {
+      nonzero = true;
+    } else if (c != '0' && c != '.' && c != '+' && c != '-') {
+      return std::nullopt;
+    }
+  }
+  if (number::numeric_prefix_end(text) != text.size()) return std::nullopt;
+  return !nonzero;
+}
+
+}  // namespace
+
+bool css_number_is_zero(std::string_view text) {
+  if (const std::optional<bool> zero = short_plain_literal_is_zero(text)) return *zero;
+  const auto number = number::parse_numeric_value_with_unit(text);
+  return number && number->unit.empty() && number->value == 0;
+}
+
+}  // namespace zavel_value_lattice

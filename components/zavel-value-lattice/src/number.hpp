@@ -241,3 +241,11 @@ std::optional<std::string> parse_reducible_rem_value(std::string_view text);
 const functions::StaticFunctionTable& static_math_function_table();
 
 }  // namespace zavel_value_lattice::number
+
+namespace zavel_value_lattice {
+
+/// Whether the whole trimmed `text` is one unitless number equal to zero
+/// ("0", "-0", "+0.0", ".0e5"; not "0px", "0%" or "0 0").
+bool css_number_is_zero(std::string_view text);
+
+}  // namespace zavel_value_lattice

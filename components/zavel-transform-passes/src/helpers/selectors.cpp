@@ -1,13 +1,12 @@
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 
 #include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
-
-#include <array>
 
 namespace zavel_transform_passes::helpers::selectors {
 namespace {
@@ -44,67 +43,14 @@ std::string_view unwrap_local(std::string_view text) {
 }  // namespace
 
 bool split_css_selector_list_views(std::string_view text, std::vector<std::string_view>& branches) {
+  namespace split = zavel_syntax::split;
   branches.clear();
-  char quote = 0;
-  uint64_t parens = 0;
-  uint64_t brackets = 0;
-  std::size_t branch_start = 0;
-  const auto push_branch = [&](std::size_t end) {
-    const std::string_view branch = trim_white_space(text.substr(branch_start, end - branch_start));
-    if (branch.empty()) return false;
-    branches.push_back(branch);
-    return true;
-  };
-  // The bytes the split reads outside strings; the others, most of any
-  // selector, are passed over at a look-up each.
-  static constexpr std::array<bool, 256> READ = [] {
-    std::array<bool, 256> read{};
-    for (const char byte : std::string_view("\"'()[],"))
-      read[static_cast<unsigned char>(byte)] = true;
-    return read;
-  }();
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++at;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
-    if (!READ[static_cast<unsigned char>(c)]) continue;
-    switch (c) {
-    case '"':
-    case '\'':
-      quote = c;
-      break;
-    case '(':
-      ++parens;
-      break;
-    case '[':
-      ++brackets;
-      break;
-    case ')':
-      if (parens == 0) return false;
-      --parens;
-      break;
-    case ']':
-      if (brackets == 0) return false;
-      --brackets;
-      break;
-    case ',':
-      if (parens == 0 && brackets == 0) {
-        if (!push_branch(at)) return false;
-        branch_start = at + 1;
-      }
-      break;
-    default:
-      break;
-    }
-  }
-  if (quote != 0 || parens > 0 || brackets > 0) return false;
-  return push_branch(text.size());
+  return split::for_each_top_level_piece<split::TopLevelSplit{
+      .separator = ',',
+      .nesting = split::PARENTHESES | split::BRACKETS | split::STRINGS,
+      .balance = split::Balance::Strict,
+      .empty = split::EmptyPiece::Fails}>(
+      text, [&](std::string_view branch, std::size_t) { branches.push_back(branch); });
 }
 
 std::optional<std::vector<std::string>> split_css_selector_list(std::string_view text) {

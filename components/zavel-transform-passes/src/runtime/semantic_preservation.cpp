@@ -4,6 +4,7 @@
 #include "zavel-parser/src/public_product/syntax_index.hpp"
 #include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
@@ -121,26 +122,17 @@ struct Piece {
   uint64_t offset = 0;
 };
 
-// The non-empty trimmed pieces of `text` between top-level `separator`s.
-std::vector<Piece> split_top_level(std::string_view text, char separator) {
+// The non-empty trimmed pieces of `text` between top-level `SEPARATOR`s.
+template <char SEPARATOR> std::vector<Piece> split_top_level(std::string_view text) {
+  namespace split = zavel_syntax::split;
   std::vector<Piece> pieces;
-  const auto push = [&](std::size_t from, std::size_t to) {
-    const std::string_view raw = text.substr(from, to - from);
-    const std::string_view trimmed = trim(raw);
-    if (trimmed.empty()) return;
-    pieces.push_back({trimmed, from + static_cast<uint64_t>(trimmed.data() - raw.data())});
-  };
-  TopLevelScan scan;
-  std::size_t from = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    const bool outside = scan.step(c);
-    if (outside && c == separator && scan.at_top()) {
-      push(from, at);
-      from = at + 1;
-    }
-  }
-  push(from, text.size());
+  split::for_each_top_level_piece<split::TopLevelSplit{
+      .separator = SEPARATOR,
+      .nesting = split::PARENTHESES | split::BRACKETS | split::STRINGS | split::COMMENTS,
+      .balance = split::Balance::Lenient,
+      .empty = split::EmptyPiece::Skipped}>(text, [&](std::string_view piece, std::size_t start) {
+    pieces.push_back({piece, start});
+  });
   return pieces;
 }
 
@@ -228,7 +220,7 @@ std::optional<SemanticDeclarationV0> read_declaration(std::string_view text,
 std::vector<SemanticDeclarationV0> declarations_of_pieces(std::string_view text,
                                                           uint64_t base_order, bool checked) {
   std::vector<SemanticDeclarationV0> declarations;
-  for (const Piece& piece : split_top_level(text, ';')) {
+  for (const Piece& piece : split_top_level<';'>(text)) {
     if (!checked && holds_block_or_comment(piece.text)) continue;
     if (auto declaration = read_declaration(piece.text, saturating_add(base_order, piece.offset))) {
       declarations.push_back(std::move(*declaration));
@@ -758,13 +750,13 @@ std::string normalize_space(std::string_view text) {
 
 std::vector<std::string> split_declaration_list(std::string_view text) {
   std::vector<std::string> pieces;
-  for (const Piece& piece : split_top_level(text, ';')) pieces.emplace_back(piece.text);
+  for (const Piece& piece : split_top_level<';'>(text)) pieces.emplace_back(piece.text);
   return pieces;
 }
 
 std::vector<std::string> selector_keys_from_selector_text(std::string_view text) {
   std::vector<std::string> keys;
-  for (const Piece& piece : split_top_level(text, ',')) {
+  for (const Piece& piece : split_top_level<','>(text)) {
     std::string key = without_insignificant_spaces(normalize_space(piece.text), "(,", "),", false);
     if (!key.empty()) keys.push_back(std::move(key));
   }

@@ -1,0 +1,111 @@
+#include "zavel-syntax/src/split.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_syntax::split {
+namespace {
+
+// A visited piece as "text@start".
+using Pieces = std::vector<std::string>;
+
+template <TopLevelSplit HOW> std::optional<Pieces> pieces_of(std::string_view text) {
+  Pieces pieces;
+  const bool held =
+      for_each_top_level_piece<HOW>(text, [&](std::string_view piece, std::size_t start) {
+        EXPECT_EQ(text.substr(start, piece.size()), piece);
+        pieces.push_back(std::string(piece) + "@" + std::to_string(start));
+      });
+  if (!held) return std::nullopt;
+  return pieces;
+}
+
+constexpr uint8_t ALL_BRACKETS = PARENTHESES | BRACKETS | BRACES;
+constexpr TopLevelSplit VALUE_COMMAS{
+    .separator = ',', .nesting = ALL_BRACKETS | STRINGS, .balance = Balance::Strict};
+constexpr TopLevelSplit VALUE_WORDS{.separator = WHITE_SPACE,
+                                    .nesting = ALL_BRACKETS | STRINGS,
+                                    .balance = Balance::Strict,
+                                    .empty = EmptyPiece::Skipped};
+constexpr TopLevelSplit LOOSE_COMMAS{.separator = ',',
+                                     .nesting = PARENTHESES | BRACKETS,
+                                     .balance = Balance::Lenient,
+                                     .empty = EmptyPiece::Skipped};
+constexpr TopLevelSplit DECLARATIONS{.separator = ';',
+                                     .nesting = PARENTHESES | BRACKETS | STRINGS | COMMENTS,
+                                     .balance = Balance::Lenient,
+                                     .empty = EmptyPiece::Skipped};
+constexpr TopLevelSplit SELECTORS{
+    .separator = ',', .nesting = PARENTHESES | BRACKETS | STRINGS, .balance = Balance::Strict};
+
+TEST(TopLevelSplit, CutsOnlyWhereNothingTheCallerNamesIsOpen) {
+  struct Case {
+    std::string_view name;
+    std::string_view text;
+    std::optional<Pieces> (*split)(std::string_view);
+    std::optional<Pieces> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"trimmed pieces with offsets", " a , b(1,2) ,c", &pieces_of<VALUE_COMMAS>,
+       Pieces{"a@1", "b(1,2)@5", "c@13"}},
+      {"every bracket kind nests", "[a,b],{c,d},(e,f)", &pieces_of<VALUE_COMMAS>,
+       Pieces{"[a,b]@0", "{c,d}@6", "(e,f)@12"}},
+      {"kinds nest independently", "(],a)", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"a string hides separators and brackets", "'a,)' , \"b\\\",\"", &pieces_of<VALUE_COMMAS>,
+       Pieces{"'a,)'@0", "\"b\\\",\"@8"}},
+      {"an empty piece fails", "a,,b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"a trailing separator fails", "a,", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an empty text fails", "  ", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"a stray closer fails", "a),b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an open bracket fails", "a,(b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an open string fails", "a,'b", &pieces_of<VALUE_COMMAS>, std::nullopt},
+      {"an escape at the end leaves the string open", "'a\\", &pieces_of<VALUE_COMMAS>,
+       std::nullopt},
+      {"comments are text unless named", "a/*,*/b", &pieces_of<VALUE_COMMAS>,
+       Pieces{"a/*@0", "*/b@4"}},
+      {"white space of any kind separates", "a\u3000b\t c(d e)", &pieces_of<VALUE_WORDS>,
+       Pieces{"a@0", "b@4", "c(d e)@7"}},
+      {"non-breaking space separates but a lookalike byte does not", "a\u00A0b\xC2x",
+       &pieces_of<VALUE_WORDS>, Pieces{"a@0", "b\xC2x@3"}},
+      {"white space inside brackets stays", "[ a ] { b }", &pieces_of<VALUE_WORDS>,
+       Pieces{"[ a ]@0", "{ b }@6"}},
+      {"only white space gives no piece", " \n ", &pieces_of<VALUE_WORDS>, Pieces{}},
+      {"lenient: empties skipped", ",a,,b,", &pieces_of<LOOSE_COMMAS>, Pieces{"a@1", "b@4"}},
+      {"lenient: a stray closer is text", "a),b", &pieces_of<LOOSE_COMMAS>, Pieces{"a)@0", "b@3"}},
+      {"lenient: an open bracket runs to the end", "a,(b,c", &pieces_of<LOOSE_COMMAS>,
+       Pieces{"a@0", "(b,c@2"}},
+      {"braces and quotes are text unless named", "{a,b},'c,d'", &pieces_of<LOOSE_COMMAS>,
+       Pieces{"{a@0", "b}@3", "'c@6", "d'@9"}},
+      {"a comment hides separators", "a:1/*;*/;b:'x;y';", &pieces_of<DECLARATIONS>,
+       Pieces{"a:1/*;*/@0", "b:'x;y'@9"}},
+      {"a comment opened in a string is text", "a:'/*';b", &pieces_of<DECLARATIONS>,
+       Pieces{"a:'/*'@0", "b@7"}},
+      {"\"/*/\" does not close itself", "a/*/;*/;b", &pieces_of<DECLARATIONS>,
+       Pieces{"a/*/;*/@0", "b@8"}},
+      {"lenient: an open comment runs to the end", "a;/*b;c", &pieces_of<DECLARATIONS>,
+       Pieces{"a@0", "/*b;c@2"}},
+      {"strict: an open comment fails", "a/*",
+       &pieces_of<TopLevelSplit{.separator = ',', .nesting = COMMENTS, .balance = Balance::Strict}>,
+       std::nullopt},
+      {"selectors: braces are text", ":is(a,b),[x=','],{", &pieces_of<SELECTORS>,
+       Pieces{":is(a,b)@0", "[x=',']@9", "{@17"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.split(c.text), c.pieces) << c.name;
+  }
+}
+
+TEST(TopLevelSplit, VisitsThePiecesBeforeAFailure) {
+  Pieces pieces;
+  EXPECT_FALSE(for_each_top_level_piece<VALUE_COMMAS>(
+      "a, b,,c", [&](std::string_view piece, std::size_t) { pieces.emplace_back(piece); }));
+  EXPECT_EQ(pieces, (Pieces{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace zavel_syntax::split
