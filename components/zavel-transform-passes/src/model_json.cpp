@@ -135,6 +135,10 @@ static constexpr auto ORACLE = named_table<Oracle>(
     defaulted("nativeUnresolvedReferenceCount", &Oracle::native_unresolved_reference_count),
     defaulted("nativeUnsupportedDynamicCount", &Oracle::native_unsupported_dynamic_count));
 
+// The replacement and edit keep the keys of the evaluator's own records but
+// are the caller's copy, passed through as given: kind texts are whatever
+// the caller sent (not the evaluator's edit kinds, nor derived from the
+// value), and an absent value is left out rather than written as null.
 using Replacement = TransformModuleEvaluationNativeReplacementV0;
 static constexpr auto NATIVE_REPLACEMENT = named_table<Replacement>(
     "struct TransformModuleEvaluationNativeReplacementV0", field("name", &Replacement::name),
