@@ -21,6 +21,7 @@
 // checks keep the work linear in the length of a block.
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 

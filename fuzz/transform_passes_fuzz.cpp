@@ -44,6 +44,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 

@@ -33,6 +33,7 @@
 #include "zavel-parser/src/closed_world/contract.hpp"
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/pass_runtime.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
 
 #include <array>
 #include <cstdint>
@@ -238,16 +239,8 @@ base::Result<TransformExecutionContextV0> read_transform_execution_context(std::
 
 // -- Provenance and removals --------------------------------------------------------
 
-/// One change of a pass: bytes `source_span_*` of its input became bytes
-/// `generated_span_*` of its output.
-struct TransformProvenanceMutationSpanV0 {
-  uint64_t source_span_start = 0;
-  uint64_t source_span_end = 0;
-  uint64_t generated_span_start = 0;
-  uint64_t generated_span_end = 0;
-  std::optional<std::string> node_key{};
-  bool operator==(const TransformProvenanceMutationSpanV0&) const = default;
-};
+// A pass's change record, TransformProvenanceMutationSpanV0, is in
+// pass/mutation_span.hpp.
 
 /// What became of a pass.
 enum class TransformPassRuntimeStatus : uint8_t { Applied, NoChange, PlannedOnly };

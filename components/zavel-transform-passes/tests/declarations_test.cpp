@@ -2,6 +2,7 @@
 
 #include "zavel-transform-passes/src/helpers/blocks.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // the output parses no worse than the input, refuses no more declarations
 // and is never longer (but where a pass may lengthen by design), and
 // white-space stripping is done in one run.
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"

@@ -2,6 +2,7 @@
 
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/rules.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <optional>
 #include <string>

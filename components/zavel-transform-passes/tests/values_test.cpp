@@ -3,6 +3,7 @@
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <optional>
 #include <span>

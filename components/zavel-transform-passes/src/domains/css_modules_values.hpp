@@ -22,7 +22,7 @@
 #include "zavel-transform-passes/src/helpers/rules.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/model.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>

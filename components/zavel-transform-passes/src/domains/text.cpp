@@ -4,7 +4,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/shorthand_font.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 

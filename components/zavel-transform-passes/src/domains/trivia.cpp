@@ -3,7 +3,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <algorithm>
 #include <array>

@@ -17,7 +17,7 @@
 #include "zavel-transform-cst/src/pass_runtime.hpp"
 #include "zavel-transform-egraph/src/witnesses.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <optional>
 #include <span>

@@ -1,7 +1,7 @@
 // The block of an at-rule in a token list.
 #pragma once
 
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <optional>

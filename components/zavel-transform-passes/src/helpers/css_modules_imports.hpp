@@ -7,7 +7,7 @@
 #pragma once
 
 #include "zavel-transform-passes/src/helpers/css_modules_values.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // pass that deletes or substitutes definitions never reads a guess.
 #pragma once
 
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <cstdint>

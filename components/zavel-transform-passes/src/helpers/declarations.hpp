@@ -8,7 +8,7 @@
 
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <cstdint>

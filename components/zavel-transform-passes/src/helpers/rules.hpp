@@ -6,7 +6,7 @@
 // (`tokens::BraceMatcher`).
 #pragma once
 
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "zavel-syntax/src/kind_set.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 #include "zavel-value-lattice/src/number.hpp"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
-#include "zavel-transform-passes/src/model.hpp"
-#include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
+#include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>
 #include <cstdint>

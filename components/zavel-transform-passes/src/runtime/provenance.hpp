@@ -6,7 +6,7 @@
 #pragma once
 
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
 
 #include <cstdint>
 #include <span>
@@ -33,13 +33,8 @@ std::vector<LineSpan> line_spans(std::string_view text);
 std::vector<TransformProvenanceMutationSpanV0> derive_transform_mutation_spans(
     std::string_view before, std::string_view after);
 
-/// The changes of window rewrites of `source`, in whole-source coordinates:
-/// each window diffed on its own and shifted by the length change of the
-/// windows before it. When a rewrite cannot be placed exactly (reversed, off
-/// a character boundary, out of range), the whole source is diffed against
-/// the rewritten text instead.
-std::vector<TransformProvenanceMutationSpanV0> derive_text_local_window_mutation_spans(
-    std::string_view source, std::span<const TransformTextLocalWindowRewriteV0> rewrites);
+// The changes of window rewrites (`derive_text_local_window_mutation_spans`)
+// are declared in pass/mutation_span.hpp, for the passes that splice by them.
 
 /// The BLAKE3 digest of `text` as 64 lowercase hexadecimal digits.
 std::string transform_content_signature(std::string_view text);
