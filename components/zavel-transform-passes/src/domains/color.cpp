@@ -447,24 +447,10 @@ std::span<const std::string_view> static_color_reference_properties() {
 
 constexpr helpers::ascii::NameShapes COLOR_REFERENCE_SHAPES(COLOR_REFERENCE_PROPERTIES);
 
-// Shorter names first, names of one length in byte order: a search of the
-// names in this order compares lengths, and bytes only among the few names
-// as long as the one looked up.
-constexpr bool precedes_by_length(std::string_view a, std::string_view b) {
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-constexpr auto COLOR_REFERENCE_PROPERTIES_BY_LENGTH = [] {
-  std::array<std::string_view, COLOR_REFERENCE_PROPERTIES.size()> names =
-      COLOR_REFERENCE_PROPERTIES;
-  std::ranges::sort(names, precedes_by_length);
-  return names;
-}();
-
 bool is_static_color_reference_property(std::string_view property) {
   return COLOR_REFERENCE_SHAPES.may_hold(property) &&
-         std::binary_search(COLOR_REFERENCE_PROPERTIES_BY_LENGTH.begin(),
-                            COLOR_REFERENCE_PROPERTIES_BY_LENGTH.end(), property,
-                            precedes_by_length);
+         std::binary_search(COLOR_REFERENCE_PROPERTIES.begin(), COLOR_REFERENCE_PROPERTIES.end(),
+                            property);
 }
 
 std::optional<std::string> compress_static_color_value(std::string_view value) {
