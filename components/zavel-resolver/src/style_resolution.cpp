@@ -92,27 +92,24 @@ bool any_shares_identity(std::span<const std::string> paths, std::string_view pa
 
 // The route a confirmed path is credited to: the first that applies, in a
 // fixed order that follows the specifier as written.
-ResolutionKind
-classify_confirmed(std::string_view importer, std::string_view specifier,
-                   const std::string& confirmed_path,
-                   std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
-                   std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
-                   std::span<const std::string> load_path_roots) {
+ResolutionKind classify_confirmed(std::string_view importer, std::string_view specifier,
+                                  const std::string& confirmed_path,
+                                  const ZavelResolverStyleModuleRouteInputsV0& routes) {
   if (strip_tilde(specifier).had_tilde) return ResolutionKind::TildeStyleModule;
-  if (std::ranges::any_of(bundler_aliases, [specifier](const auto& alias) {
+  if (std::ranges::any_of(routes.bundler_aliases, [specifier](const auto& alias) {
         return path_mappings::match_bundler_path_alias_pattern(alias.pattern, specifier)
             .has_value();
       })) {
     return ResolutionKind::BundlerPathStyleModule;
   }
-  if (std::ranges::any_of(tsconfig_mappings, [specifier](const auto& mapping) {
+  if (std::ranges::any_of(routes.tsconfig_mappings, [specifier](const auto& mapping) {
         return path_mappings::match_tsconfig_path_pattern(mapping.pattern, specifier).has_value();
       })) {
     return ResolutionKind::TsconfigPathStyleModule;
   }
   if (specifier.starts_with('#')) return ResolutionKind::PackageImportStyleModule;
   std::vector<std::string> load_path;
-  push_load_path_candidates(load_path, specifier, load_path_roots);
+  push_load_path_candidates(load_path, specifier, routes.load_path_roots);
   if (!load_path.empty()) {
     std::vector<std::string> relative;
     push_style_module_path_candidates(relative, importer_relative_base(importer, specifier), false);
@@ -328,22 +325,19 @@ ZavelResolverStyleModuleResolutionV0
 summarize_resolution(std::string_view importer, std::string_view specifier,
                      ConfirmationLookup& lookup,
                      const package_resolution::PackageManifestIndex& manifests,
-                     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
-                     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
-                     std::span<const std::string> load_path_roots,
+                     const ZavelResolverStyleModuleRouteInputsV0& routes,
                      const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
   ZavelResolverStyleModuleResolutionV0 resolution{
       .from_style_path = std::string(importer),
       .source = std::string(specifier),
-      .candidates = collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
-          importer, specifier, manifests, bundler_aliases, tsconfig_mappings, load_path_roots)};
+      .candidates = collect_zavel_resolver_style_module_source_candidates(importer, specifier,
+                                                                          manifests, routes)};
   resolution.candidate_count = resolution.candidates.size();
   resolution.resolved_style_path =
       confirm_candidate(resolution.candidates, lookup, options).confirmed_path;
   if (resolution.resolved_style_path) {
     resolution.resolution_kind =
-        classify_confirmed(importer, specifier, *resolution.resolved_style_path, bundler_aliases,
-                           tsconfig_mappings, load_path_roots);
+        classify_confirmed(importer, specifier, *resolution.resolved_style_path, routes);
   } else if (is_external_style_module_source(strip_tilde(specifier).specifier)) {
     resolution.resolution_kind = ResolutionKind::ExternalIgnored;
   }
@@ -351,8 +345,6 @@ summarize_resolution(std::string_view importer, std::string_view specifier,
       symlink_chain_of(resolution.candidates, resolution.resolved_style_path);
   return resolution;
 }
-
-const std::array<std::string, 0> NO_STRINGS{};
 
 }  // namespace
 
@@ -413,27 +405,36 @@ std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_w
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots) {
-  return collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
-      importer, specifier, package_resolution::PackageManifestIndex(manifests), bundler_aliases,
-      tsconfig_mappings, load_path_roots);
+  return collect_zavel_resolver_style_module_source_candidates(
+      importer, specifier, package_resolution::PackageManifestIndex(manifests),
+      {bundler_aliases, tsconfig_mappings, load_path_roots});
 }
 
 std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
-    std::string_view importer, std::string_view written_specifier,
+    std::string_view importer, std::string_view specifier,
     const package_resolution::PackageManifestIndex& manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots) {
+  return collect_zavel_resolver_style_module_source_candidates(
+      importer, specifier, manifests, {bundler_aliases, tsconfig_mappings, load_path_roots});
+}
+
+std::vector<std::string> collect_zavel_resolver_style_module_source_candidates(
+    std::string_view importer, std::string_view written_specifier,
+    const package_resolution::PackageManifestIndex& manifests,
+    const ZavelResolverStyleModuleRouteInputsV0& routes) {
   const std::string_view specifier = strip_tilde(written_specifier).specifier;
   std::vector<std::string> candidates;
   if (is_external_style_module_source(specifier)) return candidates;
 
-  push_each_base(candidates,
-                 path_mappings::bundler_style_module_base_candidates(specifier, bundler_aliases),
-                 true);
-  push_each_base(candidates,
-                 path_mappings::tsconfig_style_module_base_candidates(specifier, tsconfig_mappings),
-                 true);
+  push_each_base(
+      candidates,
+      path_mappings::bundler_style_module_base_candidates(specifier, routes.bundler_aliases), true);
+  push_each_base(
+      candidates,
+      path_mappings::tsconfig_style_module_base_candidates(specifier, routes.tsconfig_mappings),
+      true);
   // A "#" specifier names a package import and nothing else: no relative,
   // package or load-path fallback.
   if (specifier.starts_with('#')) {
@@ -457,7 +458,7 @@ std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_w
                    true);
   }
 
-  push_load_path_candidates(candidates, specifier, load_path_roots);
+  push_load_path_candidates(candidates, specifier, routes.load_path_roots);
   return candidates;
 }
 
@@ -487,6 +488,17 @@ ZavelResolverStyleModuleConfirmationV0 confirm_zavel_resolver_style_module_candi
   return confirm_candidate(candidates, lookup, options);
 }
 
+ZavelResolverStyleModuleResolutionV0 summarize_zavel_resolver_style_module_resolution(
+    std::string_view importer, std::string_view specifier,
+    const std::set<std::string>& known_style_paths,
+    const ZavelResolverStyleModuleResolutionOptionsV0& options) {
+  ConfirmationLookup lookup(known_style_paths, options.disk_identities,
+                            options.confirmation.identity_index);
+  return summarize_resolution(importer, specifier, lookup,
+                              package_resolution::PackageManifestIndex(options.manifests),
+                              options.routes, options.confirmation);
+}
+
 ZavelResolverStyleModuleResolutionV0
 summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::string_view importer, std::string_view specifier,
@@ -497,10 +509,12 @@ summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options) {
-  ConfirmationLookup lookup(known_style_paths, disk_identities, options.identity_index);
-  return summarize_resolution(importer, specifier, lookup,
-                              package_resolution::PackageManifestIndex(manifests), bundler_aliases,
-                              tsconfig_mappings, load_path_roots, options);
+  return summarize_zavel_resolver_style_module_resolution(
+      importer, specifier, known_style_paths,
+      {.disk_identities = disk_identities,
+       .manifests = manifests,
+       .routes = {bundler_aliases, tsconfig_mappings, load_path_roots},
+       .confirmation = options});
 }
 
 ZavelResolverStyleModuleResolutionV0
@@ -511,9 +525,9 @@ summarize_zavel_resolver_style_module_resolution_with_load_path_roots(
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots) {
-  return summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
-      importer, specifier, known_style_paths, {}, manifests, bundler_aliases, tsconfig_mappings,
-      load_path_roots, {});
+  return summarize_zavel_resolver_style_module_resolution(
+      importer, specifier, known_style_paths,
+      {.manifests = manifests, .routes = {bundler_aliases, tsconfig_mappings, load_path_roots}});
 }
 
 ZavelResolverStyleModuleResolutionV0
@@ -523,17 +537,18 @@ summarize_zavel_resolver_style_module_resolution_with_path_mappings(
     std::span<const ZavelResolverStylePackageManifestV0> manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings) {
-  return summarize_zavel_resolver_style_module_resolution_with_load_path_roots(
-      importer, specifier, known_style_paths, manifests, bundler_aliases, tsconfig_mappings,
-      NO_STRINGS);
+  return summarize_zavel_resolver_style_module_resolution(
+      importer, specifier, known_style_paths,
+      {.manifests = manifests,
+       .routes = {.bundler_aliases = bundler_aliases, .tsconfig_mappings = tsconfig_mappings}});
 }
 
 std::optional<std::string> resolve_zavel_resolver_style_module_source(
     std::string_view importer, std::string_view specifier,
     const std::set<std::string>& known_style_paths,
     std::span<const ZavelResolverStylePackageManifestV0> manifests) {
-  return summarize_zavel_resolver_style_module_resolution_with_path_mappings(
-             importer, specifier, known_style_paths, manifests, {}, {})
+  return summarize_zavel_resolver_style_module_resolution(importer, specifier, known_style_paths,
+                                                          {.manifests = manifests})
       .resolved_style_path;
 }
 
@@ -559,9 +574,9 @@ summarize_zavel_resolver_specifier_resolution_runtime_with_path_mappings(
       .ready_surfaces = {RUNTIME_READY_SURFACES.begin(), RUNTIME_READY_SURFACES.end()}};
   runtime.entries.reserve(specifiers.size());
   for (const std::string& specifier : specifiers) {
-    ZavelResolverStyleModuleResolutionV0 resolution =
-        summarize_resolution(importer, specifier, lookup, manifest_index, bundler_aliases,
-                             tsconfig_mappings, NO_STRINGS, options);
+    ZavelResolverStyleModuleResolutionV0 resolution = summarize_resolution(
+        importer, specifier, lookup, manifest_index,
+        {.bundler_aliases = bundler_aliases, .tsconfig_mappings = tsconfig_mappings}, options);
     const Status status = resolution.resolution_kind == ResolutionKind::ExternalIgnored
                               ? Status::External
                           : resolution.resolved_style_path ? Status::Resolved

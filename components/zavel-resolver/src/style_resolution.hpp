@@ -214,21 +214,35 @@ void push_partial_style_path_candidate(std::vector<std::string>& candidates, std
 void push_style_module_path_candidates(std::vector<std::string>& candidates, std::string_view base,
                                        bool add_extensions);
 
+/// What the routes other than the package ones read; each is none unless
+/// given. Borrows everything.
+struct ZavelResolverStyleModuleRouteInputsV0 {
+  std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases{};
+  std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings{};
+  std::span<const std::string> load_path_roots{};
+};
+
 /// The candidates of `specifier` from `importer`, route by route: a leading
 /// "~/" or "~" (of a specifier longer than "~") is stripped first; an
 /// external specifier has none; then bundler aliases, tsconfig paths, the
 /// package "imports" of a "#" specifier (which end the list), the
 /// importer-relative or absolute path, package manifests with the
 /// node_modules fallback (skipped when the package blocks the subpath), and
-/// the load-path roots for a load-path shaped specifier.
+/// the load-path roots for a load-path shaped specifier. The manifests are
+/// indexed by the caller, once for many specifiers.
+std::vector<std::string> collect_zavel_resolver_style_module_source_candidates(
+    std::string_view importer, std::string_view specifier,
+    const package_resolution::PackageManifestIndex& manifests,
+    const ZavelResolverStyleModuleRouteInputsV0& routes);
+
+/// With the manifests as given and every route input.
 std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
     std::string_view importer, std::string_view specifier,
     std::span<const ZavelResolverStylePackageManifestV0> manifests,
     std::span<const ZavelResolverBundlerPathAliasMappingV0> bundler_aliases,
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots);
-/// The same with the manifests indexed by the caller, once for many
-/// specifiers.
+/// With indexed manifests and every route input.
 std::vector<std::string> collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
     std::string_view importer, std::string_view specifier,
     const package_resolution::PackageManifestIndex& manifests,
@@ -258,10 +272,28 @@ ZavelResolverStyleModuleConfirmationV0 confirm_zavel_resolver_style_module_candi
     std::span<const ZavelResolverStyleModuleDiskCandidateIdentityV0> disk_identities,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options);
 
-/// `specifier` resolved from `importer` with every input: candidates,
+/// What a resolution reads besides the importer, the specifier and the
+/// known paths. Each field defaults to what the entry points that do not
+/// take it pass: no disk identities, manifests or route inputs, and the
+/// default confirmation. Borrows everything.
+struct ZavelResolverStyleModuleResolutionOptionsV0 {
+  std::span<const ZavelResolverStyleModuleDiskCandidateIdentityV0> disk_identities{};
+  std::span<const ZavelResolverStylePackageManifestV0> manifests{};
+  ZavelResolverStyleModuleRouteInputsV0 routes{};
+  ZavelResolverStyleModuleConfirmationOptionsV0 confirmation{};
+};
+
+/// `specifier` resolved from `importer` with `options`: candidates,
 /// confirmation, the route credited for a confirmed path, and the first
 /// symbolic-link chain with a link among the candidates that share the
-/// confirmed path's identity, the confirmed path and every candidate.
+/// confirmed path's identity, the confirmed path and every candidate. The
+/// entry points below name a few of its options.
+ZavelResolverStyleModuleResolutionV0 summarize_zavel_resolver_style_module_resolution(
+    std::string_view importer, std::string_view specifier,
+    const std::set<std::string>& known_style_paths,
+    const ZavelResolverStyleModuleResolutionOptionsV0& options);
+
+/// With every option.
 ZavelResolverStyleModuleResolutionV0
 summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::string_view importer, std::string_view specifier,
@@ -273,7 +305,7 @@ summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
     std::span<const std::string> load_path_roots,
     const ZavelResolverStyleModuleConfirmationOptionsV0& options);
 
-/// The same with no disk identities and the default options.
+/// With no disk identities and the default confirmation.
 ZavelResolverStyleModuleResolutionV0
 summarize_zavel_resolver_style_module_resolution_with_load_path_roots(
     std::string_view importer, std::string_view specifier,
@@ -283,7 +315,7 @@ summarize_zavel_resolver_style_module_resolution_with_load_path_roots(
     std::span<const ZavelResolverTsconfigPathMappingV0> tsconfig_mappings,
     std::span<const std::string> load_path_roots);
 
-/// The same with no load-path roots either.
+/// With no load-path roots either.
 ZavelResolverStyleModuleResolutionV0
 summarize_zavel_resolver_style_module_resolution_with_path_mappings(
     std::string_view importer, std::string_view specifier,

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,6 +174,43 @@ TEST(StyleModuleCandidates, KeepImporterRelativeCandidatesOfPackageSpecifiersFir
   EXPECT_EQ(candidates[1], "/w/_pkg:foo");
   EXPECT_EQ(candidates[17], "/w/_pkg:foo.less");
   EXPECT_EQ(candidates[18], "/w/node_modules/foo");
+}
+
+TEST(StyleModuleCandidates, NamedEntryPointsAreTheRouteInputsEntry) {
+  const std::vector<ZavelResolverStylePackageManifestV0> manifests{
+      {"/w/node_modules/ui/package.json", R"({"exports": {"./b": "./b.scss"}})"}};
+  const std::vector<ZavelResolverBundlerPathAliasMappingV0> aliases{{"ui", "/alias"}};
+  const std::vector<ZavelResolverTsconfigPathMappingV0> tsconfig{{"/cfg", "ui/*", {"src/*"}}};
+  const std::vector<std::string> roots{"/lib"};
+  struct Case {
+    const char* name;
+    std::span<const ZavelResolverStylePackageManifestV0> manifests;
+    ZavelResolverStyleModuleRouteInputsV0 routes;
+  };
+  const Case cases[] = {
+      {"no input", {}, {}},
+      {"aliases", {}, {.bundler_aliases = aliases}},
+      {"tsconfig paths too", {}, {.bundler_aliases = aliases, .tsconfig_mappings = tsconfig}},
+      {"load-path roots too", {}, {aliases, tsconfig, roots}},
+      {"manifests too", manifests, {aliases, tsconfig, roots}},
+  };
+  std::vector<std::string> previous;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const package_resolution::PackageManifestIndex index(c.manifests);
+    const std::vector<std::string> expected = collect_zavel_resolver_style_module_source_candidates(
+        "/w/a.scss", "ui/a.scss", index, c.routes);
+    EXPECT_EQ(collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+                  "/w/a.scss", "ui/a.scss", c.manifests, c.routes.bundler_aliases,
+                  c.routes.tsconfig_mappings, c.routes.load_path_roots),
+              expected);
+    EXPECT_EQ(collect_zavel_resolver_style_module_source_candidates_with_load_path_roots(
+                  "/w/a.scss", "ui/a.scss", index, c.routes.bundler_aliases,
+                  c.routes.tsconfig_mappings, c.routes.load_path_roots),
+              expected);
+    EXPECT_NE(expected, previous) << "changes nothing";
+    previous = expected;
+  }
 }
 
 TEST(StyleModuleResolution, CreditsTheFirstRouteThatApplies) {
@@ -352,6 +390,79 @@ TEST(StyleModuleResolution, ConfirmsOnTheFirstRungThatHolds) {
       confirm_zavel_resolver_style_module_candidate_with_options(candidates, {real}, {}, with_index)
           .confirmed_path,
       tree.path("elsewhere.scss"));
+}
+
+TEST(StyleModuleResolution, NamedEntryPointsAreTheOptionsEntry) {
+  TempStyleTree tree;
+  tree.add_file("lib/ui/_a.scss");
+  const std::string importer = tree.path("w/a.scss");
+  const std::set<std::string> known{tree.path("w/unrelated.scss")};
+  const std::vector<ZavelResolverStylePackageManifestV0> manifests{
+      {tree.path("w/node_modules/ui/package.json"), R"({"exports": {"./b": "./b.scss"}})"}};
+  const std::vector<ZavelResolverBundlerPathAliasMappingV0> aliases{{"ui", "/alias"}};
+  const std::vector<ZavelResolverTsconfigPathMappingV0> tsconfig{{"/cfg", "ui/*", {"src/*"}}};
+  const std::vector<std::string> roots{tree.path("lib")};
+  const std::vector<ZavelResolverStyleModuleDiskCandidateIdentityV0> disk{
+      {tree.path("lib/ui/_a.scss"), ""}};
+  const ZavelResolverStyleModuleConfirmationOptionsV0 unconfirmed{
+      .accept_unconfirmed_indexable_candidate = true};
+  const ZavelResolverStyleModuleConfirmationOptionsV0 by_disk{
+      .probe_limit = 1000,
+      .confirm_disk_identity = true,
+      .accept_unconfirmed_indexable_candidate = true};
+  const auto with_confirmation =
+      [&](std::span<const ZavelResolverStyleModuleDiskCandidateIdentityV0> given_disk,
+          const ZavelResolverStyleModuleConfirmationOptionsV0& confirmation) {
+        return compact_json(
+            summarize_zavel_resolver_style_module_resolution_with_confirmation_inputs(
+                importer, "ui/a.scss", known, given_disk, manifests, aliases, tsconfig, roots,
+                confirmation));
+      };
+  struct Case {
+    const char* name;
+    std::string named;
+    ZavelResolverStyleModuleResolutionOptionsV0 options;
+  };
+  const Case cases[] = {
+      {"no option",
+       compact_json(summarize_zavel_resolver_style_module_resolution_with_path_mappings(
+           importer, "ui/a.scss", known, {}, {}, {})),
+       {}},
+      {"manifests",
+       compact_json(summarize_zavel_resolver_style_module_resolution_with_path_mappings(
+           importer, "ui/a.scss", known, manifests, {}, {})),
+       {.manifests = manifests}},
+      {"path mappings",
+       compact_json(summarize_zavel_resolver_style_module_resolution_with_path_mappings(
+           importer, "ui/a.scss", known, manifests, aliases, tsconfig)),
+       {.manifests = manifests, .routes = {aliases, tsconfig}}},
+      {"load-path roots too",
+       compact_json(summarize_zavel_resolver_style_module_resolution_with_load_path_roots(
+           importer, "ui/a.scss", known, manifests, aliases, tsconfig, roots)),
+       {.manifests = manifests, .routes = {aliases, tsconfig, roots}}},
+      {"confirmation too",
+       with_confirmation({}, unconfirmed),
+       {.manifests = manifests, .routes = {aliases, tsconfig, roots}, .confirmation = unconfirmed}},
+      {"disk identities too",
+       with_confirmation(disk, by_disk),
+       {.disk_identities = disk,
+        .manifests = manifests,
+        .routes = {aliases, tsconfig, roots},
+        .confirmation = by_disk}},
+  };
+  std::string previous;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = compact_json(
+        summarize_zavel_resolver_style_module_resolution(importer, "ui/a.scss", known, c.options));
+    EXPECT_EQ(c.named, expected);
+    EXPECT_NE(expected, previous) << "changes nothing";
+    previous = expected;
+  }
+  EXPECT_EQ(resolve_zavel_resolver_style_module_source(importer, "./unrelated", known, manifests),
+            summarize_zavel_resolver_style_module_resolution(importer, "./unrelated", known,
+                                                             {.manifests = manifests})
+                .resolved_style_path);
 }
 
 TEST(StyleModuleResolution, IndexesIdentitiesKeepingTheLastPathOfEach) {
