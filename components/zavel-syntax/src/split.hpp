@@ -21,14 +21,20 @@
 
 namespace zavel_syntax::split {
 
-/// What hides a separator: the bits of `TopLevelSplit::nesting`. Kinds of
-/// brackets nest independently ("(]" leaves a parenthesis open).
+/// What hides a separator: the bits of `TopLevelSplit::nesting`.
 enum Nesting : uint8_t {
   PARENTHESES = 1U << 0,
   BRACKETS = 1U << 1,
   BRACES = 1U << 2,
   STRINGS = 1U << 3,   // "..." or '...'; a backslash inside takes the next byte as written
   COMMENTS = 1U << 4,  // /* ... */, whose "/" is still part of the piece
+};
+
+/// How the brackets `nesting` names count against each other.
+enum class Depth : uint8_t {
+  PerKind,    // each kind nests on its own: "(]" leaves a parenthesis open
+  Shared,     // one depth for every kind: "(]" closes
+  Outermost,  // inside a bracket only its own kind counts: "([)" closes, "(]" does not
 };
 
 /// How a text whose structure does not close is taken.
@@ -46,12 +52,17 @@ enum class EmptyPiece : uint8_t {
 
 /// The separator that is any White_Space code point.
 inline constexpr char WHITE_SPACE = '\0';
+/// The separator that is CSS's white space: space, tab, line feed, form feed
+/// or carriage return (a vertical tab or a non-ASCII space is text, though a
+/// piece is still trimmed of it).
+inline constexpr char CSS_WHITE_SPACE = '\1';
 
 struct TopLevelSplit {
-  // One ASCII byte that structures nothing (not a quote, bracket or "/"), or
-  // WHITE_SPACE.
+  // One ASCII byte that structures nothing under `nesting`, WHITE_SPACE or
+  // CSS_WHITE_SPACE.
   char separator = ',';
   uint8_t nesting = 0;
+  Depth depth = Depth::PerKind;
   Balance balance = Balance::Strict;
   EmptyPiece empty = EmptyPiece::Fails;
 };
@@ -79,6 +90,10 @@ constexpr std::size_t bracket_kind(char c) {
 
 constexpr std::array<uint8_t, 3> BRACKET_NESTING = {PARENTHESES, BRACKETS, BRACES};
 
+constexpr bool is_css_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
 // The bytes a scan under `HOW` stops at: what it nests and what separates
 // (every byte from 0x80 up for a white-space separator, which may start a
 // White_Space code point). Most of a text is passed over at a look-up each.
@@ -93,11 +108,13 @@ inline constexpr std::array<bool, 256> READ = [] {
   if ((HOW.nesting & PARENTHESES) != 0) mark("()");
   if ((HOW.nesting & BRACKETS) != 0) mark("[]");
   if ((HOW.nesting & BRACES) != 0) mark("{}");
-  if (HOW.separator != WHITE_SPACE) {
-    read[static_cast<unsigned char>(HOW.separator)] = true;
-  } else {
+  if (HOW.separator == WHITE_SPACE) {
     mark("\t\n\v\f\r ");
     for (std::size_t byte = 0x80; byte < read.size(); ++byte) read[byte] = true;
+  } else if (HOW.separator == CSS_WHITE_SPACE) {
+    mark("\t\n\f\r ");
+  } else {
+    read[static_cast<unsigned char>(HOW.separator)] = true;
   }
   return read;
 }();
@@ -112,8 +129,15 @@ inline constexpr std::array<bool, 256> READ = [] {
 template <TopLevelSplit HOW, class Visit>
 bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
   constexpr bool strict = HOW.balance == Balance::Strict;
-  std::array<std::size_t, 3> depths{};  // parentheses, brackets, braces
+  std::array<std::size_t, 3> depths{};  // parentheses, brackets, braces; only the first when shared
   std::size_t open = 0;                 // the sum of `depths`
+  std::size_t outer = 0;                // the kind of the outermost open bracket
+  // Whether a bracket of `kind` opens or closes rather than being text.
+  const auto counts = [&](std::size_t kind) {
+    if ((HOW.nesting & detail::BRACKET_NESTING[kind]) == 0) return false;
+    return HOW.depth != Depth::Outermost || open == 0 || kind == outer;
+  };
+  const auto slot = [](std::size_t kind) { return HOW.depth == Depth::Shared ? 0 : kind; };
   std::size_t piece_start = 0;
   const auto end_piece = [&](std::size_t end) {
     const std::string_view piece =
@@ -156,8 +180,9 @@ bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
     case '[':
     case '{': {
       const std::size_t kind = detail::bracket_kind(c);
-      if ((HOW.nesting & detail::BRACKET_NESTING[kind]) != 0) {
-        ++depths[kind];
+      if (counts(kind)) {
+        if (open == 0) outer = kind;
+        ++depths[slot(kind)];
         ++open;
       }
       at = next;
@@ -167,9 +192,9 @@ bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
     case ']':
     case '}': {
       const std::size_t kind = detail::bracket_kind(c);
-      if ((HOW.nesting & detail::BRACKET_NESTING[kind]) != 0) {
-        if (depths[kind] != 0) {
-          --depths[kind];
+      if (counts(kind)) {
+        if (depths[slot(kind)] != 0) {
+          --depths[slot(kind)];
           --open;
         } else if (strict) {
           return false;
@@ -182,7 +207,8 @@ bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
       break;
     }
     if (open == 0) {
-      bool separates = c == HOW.separator;
+      bool separates =
+          HOW.separator == CSS_WHITE_SPACE ? detail::is_css_white_space(c) : c == HOW.separator;
       if (HOW.separator == WHITE_SPACE) {
         const utf8::CodePoint code_point = utf8::decode(text, at);
         separates = utf8::is_white_space(code_point.value);
