@@ -12,6 +12,7 @@
 // byte at a look-up; pure, any thread.
 #pragma once
 
+#include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <array>
@@ -42,6 +43,7 @@ enum class Balance : uint8_t {
   Strict,   // a closer with none of its kind open, or a bracket, string or comment open at the end,
             // fails
   Lenient,  // such a closer is plain text; whatever is open at the end runs to it
+  OpenBracketsRun,  // as Strict, but brackets open at the end run to it
 };
 
 /// What a piece that trims to nothing does.
@@ -61,6 +63,9 @@ struct TopLevelSplit {
   // One ASCII byte that structures nothing under `nesting`, WHITE_SPACE or
   // CSS_WHITE_SPACE.
   char separator = ',';
+  // When not empty, what separates instead: these lower-case ASCII letters in
+  // any case, with a White_Space code point on either side ("a AND b").
+  char word[8] = {};
   uint8_t nesting = 0;
   Depth depth = Depth::PerKind;
   Balance balance = Balance::Strict;
@@ -94,6 +99,22 @@ constexpr bool is_css_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+// Whether `word` starts at `at` and stands between White_Space code points.
+constexpr bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+  const std::size_t end = at + word.size();
+  if (end >= text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (keyword::fold_ascii(text[at + i]) != word[i]) return false;
+  }
+  if (!utf8::is_white_space(utf8::decode(text, end).value)) return false;
+  // A White_Space code point is at most three bytes long.
+  for (std::size_t length = 1; length <= 3 && length <= at; ++length) {
+    const utf8::CodePoint before = utf8::decode(text, at - length);
+    if (before.length == length && utf8::is_white_space(before.value)) return true;
+  }
+  return false;
+}
+
 // The bytes a scan under `HOW` stops at: what it nests and what separates
 // (every byte from 0x80 up for a white-space separator, which may start a
 // White_Space code point). Most of a text is passed over at a look-up each.
@@ -108,7 +129,10 @@ inline constexpr std::array<bool, 256> READ = [] {
   if ((HOW.nesting & PARENTHESES) != 0) mark("()");
   if ((HOW.nesting & BRACKETS) != 0) mark("[]");
   if ((HOW.nesting & BRACES) != 0) mark("{}");
-  if (HOW.separator == WHITE_SPACE) {
+  if (HOW.word[0] != '\0') {
+    read[static_cast<unsigned char>(HOW.word[0])] = true;
+    read[static_cast<unsigned char>(HOW.word[0] - 'a' + 'A')] = true;
+  } else if (HOW.separator == WHITE_SPACE) {
     mark("\t\n\v\f\r ");
     for (std::size_t byte = 0x80; byte < read.size(); ++byte) read[byte] = true;
   } else if (HOW.separator == CSS_WHITE_SPACE) {
@@ -128,7 +152,7 @@ inline constexpr std::array<bool, 256> READ = [] {
 /// before the failure have been visited.
 template <TopLevelSplit HOW, class Visit>
 bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
-  constexpr bool strict = HOW.balance == Balance::Strict;
+  constexpr bool strict = HOW.balance != Balance::Lenient;
   std::array<std::size_t, 3> depths{};  // parentheses, brackets, braces; only the first when shared
   std::size_t open = 0;                 // the sum of `depths`
   std::size_t outer = 0;                // the kind of the outermost open bracket
@@ -207,12 +231,19 @@ bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
       break;
     }
     if (open == 0) {
-      bool separates =
-          HOW.separator == CSS_WHITE_SPACE ? detail::is_css_white_space(c) : c == HOW.separator;
-      if (HOW.separator == WHITE_SPACE) {
+      bool separates = false;
+      if constexpr (HOW.word[0] != '\0') {
+        constexpr std::string_view word(HOW.word);
+        separates = detail::word_at(text, at, word);
+        if (separates) next = at + word.size();
+      } else if constexpr (HOW.separator == WHITE_SPACE) {
         const utf8::CodePoint code_point = utf8::decode(text, at);
         separates = utf8::is_white_space(code_point.value);
         next = at + code_point.length;
+      } else if constexpr (HOW.separator == CSS_WHITE_SPACE) {
+        separates = detail::is_css_white_space(c);
+      } else {
+        separates = c == HOW.separator;
       }
       if (separates) {
         if (!end_piece(at)) return false;
@@ -221,7 +252,7 @@ bool for_each_top_level_piece(std::string_view text, Visit&& visit) {
     }
     at = next;
   }
-  if (strict && open != 0) return false;
+  if (HOW.balance == Balance::Strict && open != 0) return false;
   return end_piece(text.size());
 }
 

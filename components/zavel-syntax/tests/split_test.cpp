@@ -51,6 +51,9 @@ constexpr TopLevelSplit OWN_BRACKET{.separator = ',',
                                     .nesting = PARENTHESES | BRACKETS | STRINGS,
                                     .depth = Depth::Outermost,
                                     .balance = Balance::Strict};
+constexpr TopLevelSplit AND_WORDS{.word = "and",
+                                  .nesting = PARENTHESES | BRACKETS | STRINGS,
+                                  .balance = Balance::OpenBracketsRun};
 constexpr TopLevelSplit CSS_WORDS{.separator = CSS_WHITE_SPACE,
                                   .nesting = PARENTHESES | BRACKETS | STRINGS,
                                   .depth = Depth::Outermost,
@@ -125,6 +128,16 @@ TEST(TopLevelSplit, CutsOnlyWhereNothingTheCallerNamesIsOpen) {
        &pieces_of<CSS_WORDS>, Pieces{"a\vb@0", "c\u00A0d@5", "e@11"}},
       {"css white space: trimmed of every White_Space", "\v(a b)\u00A0 c", &pieces_of<CSS_WORDS>,
        Pieces{"(a b)@1", "c@9"}},
+      {"word: in any case between white space of any kind", "a and b\u3000AnD\tc",
+       &pieces_of<AND_WORDS>, Pieces{"a@0", "b@6", "c@14"}},
+      {"word: not inside a name, at an end or nested", "band andy and (a and b) and",
+       &pieces_of<AND_WORDS>, Pieces{"band andy@0", "(a and b) and@14"}},
+      {"word: two in a row share white space and leave an empty piece", "a and and b",
+       &pieces_of<AND_WORDS>, std::nullopt},
+      {"open brackets run: a bracket open at the end runs to it", "a and (b and c",
+       &pieces_of<AND_WORDS>, Pieces{"a@0", "(b and c@6"}},
+      {"open brackets run: a stray closer fails", "a) and b", &pieces_of<AND_WORDS>, std::nullopt},
+      {"open brackets run: an open string fails", "a and 'b", &pieces_of<AND_WORDS>, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.split(c.text), c.pieces) << c.name;
