@@ -1,12 +1,12 @@
 // Cutting a text at the separators that stand at its top level: outside the
-// brackets, strings and comments its reader knows. The value, selector-list
-// and declaration-list readers of every component split here, each naming
-// what nests for it and how it takes a text whose structure does not close,
-// so that they agree on where a piece ends.
+// brackets, strings and comments its reader knows. The value, list,
+// argument, guard, selector-list and declaration-list readers of every
+// component split here, each naming what nests for it and how it takes a text
+// whose structure does not close, so that they agree on where a piece ends.
 //
 // Invariants: texts are read as written, without the tokenizer; every byte
 // that structures a text is ASCII, so the scan moves byte by byte and decodes
-// only what a white-space separator needs; pieces are views into the text,
+// only the white space a separator needs; pieces are views into the text,
 // trimmed of White_Space. The split is a template argument, so that each
 // caller's scan is compiled for what it reads and passes over every other
 // byte at a look-up; pure, any thread.
