@@ -1,5 +1,6 @@
 #include "zavel-sif/src/generator.hpp"
 
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
@@ -12,6 +13,8 @@
 
 namespace zavel_sif::generator {
 namespace {
+
+namespace split = zavel_syntax::split;
 
 std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
 
@@ -80,21 +83,6 @@ template <class Visit> void walk_top_level(std::string_view text, Visit&& at_top
   }
 }
 
-// `text` cut at every top-level `separator`.
-std::vector<std::string_view> split_top_level(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t from = 0;
-  walk_top_level(text, [&](std::size_t at) {
-    if (text[at] == separator) {
-      pieces.push_back(text.substr(from, at - from));
-      from = at + 1;
-    }
-    return true;
-  });
-  pieces.push_back(text.substr(from));
-  return pieces;
-}
-
 bool holds_top_level(std::string_view text, char byte) {
   bool found = false;
   walk_top_level(text, [&](std::size_t at) {
@@ -104,13 +92,19 @@ bool holds_top_level(std::string_view text, char byte) {
   return found;
 }
 
-// Less separates parameters by ";" when one stands at the top of the list,
-// else by ",".
+// Parameters as `walk_top_level` reads them: Less separates them by ";" when
+// one stands at the top of the list, else by ",".
+constexpr split::TopLevelSplit parameter_split(char separator) {
+  return {.separator = separator,
+          .nesting = split::PARENTHESES | split::BRACKETS | split::STRINGS,
+          .depth = split::Depth::Shared,
+          .balance = split::Balance::Lenient,
+          .empty = split::EmptyPiece::Skipped};
+}
+
 std::vector<ZavelSifParameterV1> parameters_of(std::string_view text) {
   std::vector<ZavelSifParameterV1> parameters;
-  for (std::string_view piece : split_top_level(text, holds_top_level(text, ';') ? ';' : ',')) {
-    piece = trim(piece);
-    if (piece.empty()) continue;
+  const auto add = [&](std::string_view piece, std::size_t) {
     const bool variadic = piece.size() > 2 && piece.ends_with("...");
     while (piece.ends_with("...")) piece.remove_suffix(3);
     piece = trim(piece);
@@ -120,10 +114,15 @@ std::vector<ZavelSifParameterV1> parameters_of(std::string_view text) {
       name = trim(piece.substr(0, *colon));
       default_value = value_repr(piece.substr(*colon + 1));
     }
-    if (!is_sigil_name(name, "@")) continue;
+    if (!is_sigil_name(name, "@")) return;
     parameters.push_back({.name = std::string(name),
                           .default_value_repr = std::move(default_value),
                           .variadic = variadic});
+  };
+  if (holds_top_level(text, ';')) {
+    split::for_each_top_level_piece<parameter_split(';')>(text, add);
+  } else {
+    split::for_each_top_level_piece<parameter_split(',')>(text, add);
   }
   return parameters;
 }

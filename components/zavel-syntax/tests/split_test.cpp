@@ -42,6 +42,23 @@ constexpr TopLevelSplit DECLARATIONS{.separator = ';',
                                      .empty = EmptyPiece::Skipped};
 constexpr TopLevelSplit SELECTORS{
     .separator = ',', .nesting = PARENTHESES | BRACKETS | STRINGS, .balance = Balance::Strict};
+constexpr TopLevelSplit SHARED_DEPTH{.separator = ',',
+                                     .nesting = PARENTHESES | BRACKETS | STRINGS,
+                                     .depth = Depth::Shared,
+                                     .balance = Balance::Lenient,
+                                     .empty = EmptyPiece::Skipped};
+constexpr TopLevelSplit OWN_BRACKET{.separator = ',',
+                                    .nesting = PARENTHESES | BRACKETS | STRINGS,
+                                    .depth = Depth::Outermost,
+                                    .balance = Balance::Strict};
+constexpr TopLevelSplit AND_WORDS{.word = "and",
+                                  .nesting = PARENTHESES | BRACKETS | STRINGS,
+                                  .balance = Balance::OpenBracketsRun};
+constexpr TopLevelSplit CSS_WORDS{.separator = CSS_WHITE_SPACE,
+                                  .nesting = PARENTHESES | BRACKETS | STRINGS,
+                                  .depth = Depth::Outermost,
+                                  .balance = Balance::Strict,
+                                  .empty = EmptyPiece::Skipped};
 
 TEST(TopLevelSplit, CutsOnlyWhereNothingTheCallerNamesIsOpen) {
   struct Case {
@@ -94,6 +111,33 @@ TEST(TopLevelSplit, CutsOnlyWhereNothingTheCallerNamesIsOpen) {
        std::nullopt},
       {"selectors: braces are text", ":is(a,b),[x=','],{", &pieces_of<SELECTORS>,
        Pieces{":is(a,b)@0", "[x=',']@9", "{@17"}},
+      {"shared depth: any closer closes any opener", "(a,b],c", &pieces_of<SHARED_DEPTH>,
+       Pieces{"(a,b]@0", "c@6"}},
+      {"shared depth: lenient closers never go below zero", "a)],b,(c", &pieces_of<SHARED_DEPTH>,
+       Pieces{"a)]@0", "b@4", "(c@6"}},
+      {"own bracket: another kind inside is text", "([,a),b", &pieces_of<OWN_BRACKET>,
+       Pieces{"([,a)@0", "b@6"}},
+      {"own bracket: a closer of another kind does not close", "(a],b", &pieces_of<OWN_BRACKET>,
+       std::nullopt},
+      {"own bracket: its own kind nests", "[[a],b],c", &pieces_of<OWN_BRACKET>,
+       Pieces{"[[a],b]@0", "c@8"}},
+      {"own bracket: a stray closer fails", "a,]", &pieces_of<OWN_BRACKET>, std::nullopt},
+      {"own bracket: strings still hide brackets", "(')'),b", &pieces_of<OWN_BRACKET>,
+       Pieces{"(')')@0", "b@6"}},
+      {"css white space: a vertical tab or non-ASCII space is text", "a\vb\f c\u00A0d\r\ne",
+       &pieces_of<CSS_WORDS>, Pieces{"a\vb@0", "c\u00A0d@5", "e@11"}},
+      {"css white space: trimmed of every White_Space", "\v(a b)\u00A0 c", &pieces_of<CSS_WORDS>,
+       Pieces{"(a b)@1", "c@9"}},
+      {"word: in any case between white space of any kind", "a and b\u3000AnD\tc",
+       &pieces_of<AND_WORDS>, Pieces{"a@0", "b@6", "c@14"}},
+      {"word: not inside a name, at an end or nested", "band andy and (a and b) and",
+       &pieces_of<AND_WORDS>, Pieces{"band andy@0", "(a and b) and@14"}},
+      {"word: two in a row share white space and leave an empty piece", "a and and b",
+       &pieces_of<AND_WORDS>, std::nullopt},
+      {"open brackets run: a bracket open at the end runs to it", "a and (b and c",
+       &pieces_of<AND_WORDS>, Pieces{"a@0", "(b and c@6"}},
+      {"open brackets run: a stray closer fails", "a) and b", &pieces_of<AND_WORDS>, std::nullopt},
+      {"open brackets run: an open string fails", "a and 'b", &pieces_of<AND_WORDS>, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.split(c.text), c.pieces) << c.name;

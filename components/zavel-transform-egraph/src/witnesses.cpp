@@ -1,5 +1,6 @@
 #include "zavel-transform-egraph/src/witnesses.hpp"
 
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-egraph/src/occurrences.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 
 namespace certificate = zavel_cascade_proof::certificate;
 namespace proof_kernel = zavel_cascade_proof::proof_kernel;
+namespace split = zavel_syntax::split;
 namespace utf8 = zavel_syntax::utf8;
 using checked_rewrite::CheckedEgraphRewriteProofV0;
 using checked_rewrite::RewriteTermV0;
@@ -65,24 +67,15 @@ bool is_selector_name_byte(char c) {
          c == '-';
 }
 
-// The pieces of `text` between runs of white space; stops after `most` + 1
-// pieces, which is enough to tell that there are too many.
+// The pieces of `text` between runs of white space, up to `most` + 1 of
+// them, which is enough to tell that there are too many.
 std::vector<std::string_view> split_white_space(std::string_view text, std::size_t most) {
   std::vector<std::string_view> pieces;
-  std::size_t start = std::string_view::npos;
-  std::size_t at = 0;
-  while (at < text.size() && pieces.size() <= most) {
-    const utf8::CodePoint code_point = utf8::decode(text, at);
-    if (utf8::is_white_space(code_point.value)) {
-      if (start != std::string_view::npos) pieces.push_back(text.substr(start, at - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = at;
-    }
-    at += code_point.length;
-  }
-  if (start != std::string_view::npos && pieces.size() <= most)
-    pieces.push_back(text.substr(start));
+  split::for_each_top_level_piece<split::TopLevelSplit{.separator = split::WHITE_SPACE,
+                                                       .empty = split::EmptyPiece::Skipped}>(
+      text, [&](std::string_view piece, std::size_t) {
+        if (pieces.size() <= most) pieces.push_back(piece);
+      });
   return pieces;
 }
 

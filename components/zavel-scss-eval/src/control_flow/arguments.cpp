@@ -6,6 +6,7 @@
 #include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 #include <cstddef>
@@ -15,6 +16,15 @@ namespace zavel_scss_eval::control_flow::arguments {
 namespace {
 
 std::string_view trim(std::string_view text) { return zavel_value_lattice::trim_white_space(text); }
+
+namespace split = zavel_syntax::split;
+
+// Arguments as `ScssArgumentNestingScan` reads them.
+constexpr split::TopLevelSplit ARGUMENTS{.separator = ',',
+                                         .nesting =
+                                             split::PARENTHESES | split::BRACKETS | split::STRINGS,
+                                         .balance = split::Balance::Strict,
+                                         .empty = split::EmptyPiece::Fails};
 
 // Finds an operation the reducer left standing: sass would evaluate it (or
 // refuse it), so the text as written is not the value sass prints.
@@ -70,21 +80,13 @@ std::optional<std::vector<std::string>> split_scss_call_arguments(std::string_vi
   text = trim(text);
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;
-  ScssArgumentNestingScan scan;
-  std::size_t piece_start = 0;
-  const auto take_piece = [&](std::size_t end) {
-    const std::string_view piece = trim(text.substr(piece_start, end - piece_start));
-    if (!scss_call_argument_is_safe(piece)) return false;
-    pieces.emplace_back(piece);
-    piece_start = end + 1;
-    return true;
-  };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (!scan.step(byte)) return std::nullopt;
-    if (byte == ',' && scan.at_top_level() && !take_piece(at)) return std::nullopt;
-  }
-  if (!scan.is_closed() || !take_piece(text.size())) return std::nullopt;
+  bool safe = true;
+  const bool held =
+      split::for_each_top_level_piece<ARGUMENTS>(text, [&](std::string_view piece, std::size_t) {
+        safe = safe && scss_call_argument_is_safe(piece);
+        if (safe) pieces.emplace_back(piece);
+      });
+  if (!held || !safe) return std::nullopt;
   return pieces;
 }
 

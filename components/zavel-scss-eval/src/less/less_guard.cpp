@@ -5,6 +5,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/color.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
@@ -16,6 +17,7 @@
 namespace zavel_scss_eval::static_stylesheet::less_guard {
 namespace {
 
+namespace split = zavel_syntax::split;
 using Outcome = StaticLessGuardOutcome;
 using zavel_syntax::keyword::CssKeywordText;
 
@@ -24,15 +26,6 @@ std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_w
 bool is_white_space_at(std::string_view text, std::size_t at) {
   return at < text.size() &&
          zavel_syntax::utf8::is_white_space(zavel_syntax::utf8::decode(text, at).value);
-}
-
-// Whether a white-space code point ends just before byte `at`.
-bool white_space_ends_at(std::string_view text, std::size_t at) {
-  for (std::size_t length = 1; length <= 3 && length <= at; ++length) {
-    const auto point = zavel_syntax::utf8::decode(text, at - length);
-    if (point.length == length && zavel_syntax::utf8::is_white_space(point.value)) return true;
-  }
-  return false;
 }
 
 // Walks `text` outside quoted strings and tracks bracket depths; calls
@@ -81,26 +74,25 @@ template <class Visit> bool walk_top_level(std::string_view text, Visit&& visit)
   return quote == 0;
 }
 
-// `text` cut at every top-level separator `matches` recognises (giving its
-// length, 0 for none). None when the walk meets an unbalanced closer or an
-// open string.
-template <class Matches>
-std::optional<std::vector<std::string_view>> split_top_level(std::string_view text,
-                                                             Matches&& matches) {
+// Guards as `walk_top_level` reads them: alternatives joined by ",", each a
+// conjunction joined by "and". An empty part fails the split.
+constexpr uint8_t GUARD_NESTING = split::PARENTHESES | split::BRACKETS | split::STRINGS;
+constexpr split::TopLevelSplit ALTERNATIVES{.separator = ',',
+                                            .nesting = GUARD_NESTING,
+                                            .balance = split::Balance::OpenBracketsRun,
+                                            .empty = split::EmptyPiece::Fails};
+constexpr split::TopLevelSplit CONJUNCTS{.word = "and",
+                                         .nesting = GUARD_NESTING,
+                                         .balance = split::Balance::OpenBracketsRun,
+                                         .empty = split::EmptyPiece::Fails};
+
+template <split::TopLevelSplit HOW>
+std::optional<std::vector<std::string_view>> split_top_level(std::string_view text) {
   std::vector<std::string_view> parts;
-  std::size_t from = 0;
-  std::size_t skip_to = 0;
-  const bool ok = walk_top_level(text, [&](std::size_t at) {
-    if (at < skip_to || text[at] == ')') return true;
-    const std::size_t length = matches(at);
-    if (length == 0) return true;
-    parts.push_back(text.substr(from, at - from));
-    from = at + length;
-    skip_to = from;
-    return true;
-  });
-  if (!ok) return std::nullopt;
-  parts.push_back(text.substr(from));
+  if (!split::for_each_top_level_piece<HOW>(
+          text, [&](std::string_view part, std::size_t) { parts.push_back(part); })) {
+    return std::nullopt;
+  }
   return parts;
 }
 
@@ -132,16 +124,10 @@ private:
       }
       if (close == text.size() - 1) return evaluate(text.substr(1, text.size() - 2));
     }
-    const auto alternatives =
-        split_top_level(text, [&](std::size_t at) { return text[at] == ',' ? 1 : 0; });
+    const auto alternatives = split_top_level<ALTERNATIVES>(text);
     if (!alternatives) return Outcome::Undecided;
     if (alternatives->size() >= 2) return combine(*alternatives, Outcome::True);
-    const auto conjuncts = split_top_level(text, [&](std::size_t at) -> std::size_t {
-      return at > 0 && CssKeywordText(text.substr(at, 3)).equals("and") &&
-                     white_space_ends_at(text, at) && is_white_space_at(text, at + 3)
-                 ? 3
-                 : 0;
-    });
+    const auto conjuncts = split_top_level<CONJUNCTS>(text);
     if (!conjuncts) return Outcome::Undecided;
     if (conjuncts->size() >= 2) return combine(*conjuncts, Outcome::False);
     if (const auto rest = CssKeywordText(text).strip_prefix("not")) {
@@ -166,9 +152,6 @@ private:
   // `decisive` ends the walk at once (true for "," and false for "and");
   // otherwise undecided wins over the other value.
   Outcome combine(const std::vector<std::string_view>& parts, Outcome decisive) {
-    for (const std::string_view part : parts) {
-      if (trim(part).empty()) return Outcome::Undecided;
-    }
     bool undecided = false;
     for (const std::string_view part : parts) {
       const Outcome outcome = evaluate(part);

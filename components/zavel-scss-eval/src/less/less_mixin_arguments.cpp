@@ -2,9 +2,11 @@
 
 #include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 #include <string>
 
@@ -17,6 +19,35 @@ using NestingScan = control_flow::arguments::ScssArgumentNestingScan;
 
 bool holds_statement_punctuation(std::string_view text) {
   return text.find_first_of(";{}") != std::string_view::npos;
+}
+
+namespace split = zavel_syntax::split;
+
+// Arguments as `NestingScan` reads them.
+constexpr uint8_t ARGUMENT_NESTING = split::PARENTHESES | split::BRACKETS | split::STRINGS;
+constexpr split::TopLevelSplit SEMICOLONS{.separator = ';',
+                                          .nesting = ARGUMENT_NESTING,
+                                          .balance = split::Balance::Strict,
+                                          .empty = split::EmptyPiece::Fails};
+constexpr split::TopLevelSplit COMMAS{.separator = ',',
+                                      .nesting = ARGUMENT_NESTING,
+                                      .balance = split::Balance::Strict,
+                                      .empty = split::EmptyPiece::Fails};
+
+template <split::TopLevelSplit HOW>
+std::optional<std::vector<StaticScssFunctionArgument>> split_arguments(std::string_view text,
+                                                                       bool allow_rest) {
+  std::vector<StaticScssFunctionArgument> arguments;
+  bool parsed = true;
+  const bool held =
+      split::for_each_top_level_piece<HOW>(text, [&](std::string_view piece, std::size_t) {
+        if (!parsed) return;
+        auto argument = parse_static_less_mixin_argument(piece, allow_rest);
+        parsed = argument.has_value();
+        if (parsed) arguments.push_back(std::move(*argument));
+      });
+  if (!held || !parsed) return std::nullopt;
+  return arguments;
 }
 
 }  // namespace
@@ -39,24 +70,9 @@ split_static_less_mixin_arguments_with_options(std::string_view text, bool allow
 std::optional<std::vector<StaticScssFunctionArgument>>
 split_static_less_mixin_arguments_with_separator(std::string_view text, char separator,
                                                  bool allow_rest) {
-  std::vector<StaticScssFunctionArgument> arguments;
-  NestingScan scan;
-  std::size_t piece_start = 0;
-  const auto take = [&](std::size_t end) {
-    auto argument =
-        parse_static_less_mixin_argument(text.substr(piece_start, end - piece_start), allow_rest);
-    if (!argument) return false;
-    arguments.push_back(std::move(*argument));
-    return true;
-  };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!scan.step(text[at])) return std::nullopt;
-    if (text[at] != separator || !scan.at_top_level()) continue;
-    if (!take(at)) return std::nullopt;
-    piece_start = at + 1;
-  }
-  if (!scan.is_closed() || !take(text.size())) return std::nullopt;
-  return arguments;
+  if (separator == ';') return split_arguments<SEMICOLONS>(text, allow_rest);
+  assert(separator == ',' && "mixin arguments are separated by semicolons or commas");
+  return split_arguments<COMMAS>(text, allow_rest);
 }
 
 std::optional<StaticScssFunctionArgument> parse_static_less_mixin_argument(std::string_view text,

@@ -19,27 +19,6 @@ bool is_ascii_white_space(char byte) {
 
 char ascii_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte; }
 
-// Walks `text` unit by unit, starting a new piece at each unit `is_separator`
-// accepts; `keep_empty` keeps empty pieces (for the comma rule to refuse).
-template <class IsSeparator>
-std::optional<std::vector<std::string>> split_units(std::string_view text,
-                                                    IsSeparator is_separator) {
-  std::vector<std::string> pieces;
-  std::size_t piece_start = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto next = value_eval::collection::static_scss_next_value_index(text, at);
-    if (!next) return std::nullopt;
-    if (*next == at + 1 && is_separator(text[at])) {
-      pieces.emplace_back(trim(text.substr(piece_start, at - piece_start)));
-      piece_start = *next;
-    }
-    at = *next;
-  }
-  pieces.emplace_back(trim(text.substr(piece_start)));
-  return pieces;
-}
-
 bool is_static_part(std::string_view part) {
   return !part.empty() && part.find('$') == std::string_view::npos &&
          static_scss_top_level_separator_index(part).kind == StaticScssTopLevelColon::Kind::None;
@@ -53,17 +32,12 @@ std::string_view inside_outer_container(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<std::string>> split_static_scss_top_level(std::string_view text) {
-  auto pieces = split_units(text, [](char byte) { return byte == ','; });
-  if (!pieces || std::ranges::any_of(*pieces, &std::string::empty)) return std::nullopt;
-  return pieces;
+  return value_eval::collection::split_static_scss_top_level(text, ',');
 }
 
 std::optional<std::vector<std::string>>
 split_static_scss_top_level_whitespace(std::string_view text) {
-  auto pieces = split_units(text, is_ascii_white_space);
-  if (!pieces) return std::nullopt;
-  std::erase_if(*pieces, &std::string::empty);
-  return pieces;
+  return value_eval::collection::split_static_scss_top_level_whitespace(text);
 }
 
 StaticScssTopLevelColon static_scss_top_level_separator_index(std::string_view text) {

@@ -2,21 +2,48 @@
 
 #include "zavel-scss-eval/src/value_eval/map.hpp"
 
+#include "zavel-syntax/src/split.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
+#include <cassert>
 #include <utility>
 
 namespace zavel_scss_eval::value_eval::collection {
 namespace {
 
+namespace split = zavel_syntax::split;
 using zavel_value_lattice::trim_white_space;
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-// The separators of a white-space list; the vertical tab is trimmed away but
-// separates nothing.
-bool is_ascii_list_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+// A list's items: only the bracket that opens a group counts inside it, as
+// `static_scss_balanced_value_end` reads it. The vertical tab is trimmed away
+// but separates nothing.
+constexpr uint8_t ITEM_NESTING = split::PARENTHESES | split::BRACKETS | split::STRINGS;
+constexpr split::TopLevelSplit COMMAS{.separator = ',',
+                                      .nesting = ITEM_NESTING,
+                                      .depth = split::Depth::Outermost,
+                                      .balance = split::Balance::Strict,
+                                      .empty = split::EmptyPiece::Fails};
+constexpr split::TopLevelSplit SLASHES{.separator = '/',
+                                       .nesting = ITEM_NESTING,
+                                       .depth = split::Depth::Outermost,
+                                       .balance = split::Balance::Strict,
+                                       .empty = split::EmptyPiece::Fails};
+constexpr split::TopLevelSplit WORDS{.separator = split::CSS_WHITE_SPACE,
+                                     .nesting = ITEM_NESTING,
+                                     .depth = split::Depth::Outermost,
+                                     .balance = split::Balance::Strict,
+                                     .empty = split::EmptyPiece::Skipped};
+
+template <split::TopLevelSplit HOW>
+std::optional<std::vector<std::string>> split_items(std::string_view text) {
+  std::vector<std::string> items;
+  if (!split::for_each_top_level_piece<HOW>(
+          text, [&](std::string_view item, std::size_t) { items.emplace_back(item); })) {
+    return std::nullopt;
+  }
+  return items;
 }
 
 // A single value that may stand on its own: not dynamic, and a top-level ":"
@@ -138,51 +165,14 @@ bool static_scss_text_is_dynamic(std::string_view text) {
 
 std::optional<std::vector<std::string>> split_static_scss_top_level(std::string_view text,
                                                                     char separator) {
-  std::vector<std::string> items;
-  const auto take_item = [&](std::size_t start, std::size_t end) {
-    const std::string_view item = trim_white_space(text.substr(start, end - start));
-    if (item.empty()) return false;
-    items.emplace_back(item);
-    return true;
-  };
-  std::size_t item_start = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == separator) {
-      if (!take_item(item_start, at)) return std::nullopt;
-      item_start = at = at + 1;
-      continue;
-    }
-    const auto next = static_scss_next_value_index(text, at);
-    if (!next) return std::nullopt;
-    at = *next;
-  }
-  if (!take_item(item_start, text.size())) return std::nullopt;
-  return items;
+  if (separator == ',') return split_items<COMMAS>(text);
+  assert(separator == '/' && "a list separator is a comma, a slash or white space");
+  return split_items<SLASHES>(text);
 }
 
 std::optional<std::vector<std::string>>
 split_static_scss_top_level_whitespace(std::string_view text) {
-  std::vector<std::string> items;
-  const auto take_item = [&](std::size_t start, std::size_t end) {
-    const std::string_view item = trim_white_space(text.substr(start, end - start));
-    if (!item.empty()) items.emplace_back(item);
-  };
-  std::size_t item_start = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (is_ascii_list_white_space(text[at])) {
-      take_item(item_start, at);
-      while (at < text.size() && is_ascii_list_white_space(text[at])) ++at;
-      item_start = at;
-      continue;
-    }
-    const auto next = static_scss_next_value_index(text, at);
-    if (!next) return std::nullopt;
-    at = *next;
-  }
-  take_item(item_start, text.size());
-  return items;
+  return split_items<WORDS>(text);
 }
 
 std::optional<std::string_view> strip_static_scss_outer_container(std::string_view text) {
