@@ -34,6 +34,7 @@
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/pass_runtime.hpp"
 #include "zavel-transform-passes/src/pass/mutation_span.hpp"
+#include "zavel-transform-passes/src/pass/records.hpp"
 
 #include <array>
 #include <cstdint>
@@ -147,36 +148,13 @@ struct TransformModuleEvaluationV0 {
   bool operator==(const TransformModuleEvaluationV0&) const = default;
 };
 
-struct TransformImportInlineV0 {
-  std::string import_source{};  // the import as written
-  std::string replacement_css{};
-  bool operator==(const TransformImportInlineV0&) const = default;
-};
-
-/// A Less import inlined as a literal: the comment that stands in for its
-/// text while the sheet is evaluated, and the text put back afterwards.
-struct TransformLessInlineLiteralPlaceholderV0 {
-  std::string marker{};
-  std::string literal{};
-  bool operator==(const TransformLessInlineLiteralPlaceholderV0&) const = default;
-};
+// The import inlines, design-token routes and CSS Modules value resolutions
+// that passes read are in pass/records.hpp.
 
 struct TransformClassNameRewriteV0 {
   std::string original_name{};
   std::string rewritten_name{};
   bool operator==(const TransformClassNameRewriteV0&) const = default;
-};
-
-struct TransformDesignTokenRouteV0 {
-  std::string token_name{};
-  std::string routed_value{};
-  bool operator==(const TransformDesignTokenRouteV0&) const = default;
-};
-
-struct TransformCssModuleValueResolutionV0 {
-  std::string local_name{};
-  std::string resolved_value{};
-  bool operator==(const TransformCssModuleValueResolutionV0&) const = default;
 };
 
 struct TransformCssModuleComposesResolutionV0 {
@@ -240,7 +218,8 @@ base::Result<TransformExecutionContextV0> read_transform_execution_context(std::
 // -- Provenance and removals --------------------------------------------------------
 
 // A pass's change record, TransformProvenanceMutationSpanV0, is in
-// pass/mutation_span.hpp.
+// pass/mutation_span.hpp; the removal candidate a tree-shaking pass reports
+// and the structural IR transaction telemetry are in pass/records.hpp.
 
 /// What became of a pass.
 enum class TransformPassRuntimeStatus : uint8_t { Applied, NoChange, PlannedOnly };
@@ -307,34 +286,10 @@ struct TransformSemanticRemovalV0 {
   bool operator==(const TransformSemanticRemovalV0&) const = default;
 };
 
-/// What a tree-shaking entry point reports for one removed symbol; never
-/// written. The kind and reason are fixed texts with static storage.
-struct TransformSemanticRemovalCandidate {
-  std::string name{};
-  std::string_view symbol_kind{};
-  std::string_view reason{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-
-  /// The public record of the removal by `pass_id`; the name moves over.
-  TransformSemanticRemovalV0 into_public(std::string_view pass_id) &&;
-
-  bool operator==(const TransformSemanticRemovalCandidate&) const = default;
-};
-
 struct TransformModuleQualifiedShakeSummaryV0 {
   ModuleInstanceKeyV0 module_instance{};
   uint64_t removed_count = 0;
   bool operator==(const TransformModuleQualifiedShakeSummaryV0&) const = default;
-};
-
-struct TransformStructuralIrTransactionTelemetryV0 {
-  uint64_t transaction_commit_count = 0;
-  uint64_t ir_metadata_refresh_count = 0;
-  uint64_t ir_transaction_commit_count = 0;
-  uint64_t ir_materialization_count = 0;
-  uint64_t ir_mutation_count = 0;
-  bool operator==(const TransformStructuralIrTransactionTelemetryV0&) const = default;
 };
 
 // -- Verification -------------------------------------------------------------------

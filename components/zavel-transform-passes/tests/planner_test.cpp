@@ -1,5 +1,8 @@
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 
+#include "zavel-transform-passes/src/runtime/structural.hpp"
+#include "zavel-transform-passes/src/runtime/text_local.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,9 +97,27 @@ TEST(PassRegistry, HoldsEveryPassInKindOrderWithItsLaneAndQueryClass) {
     EXPECT_EQ(entry.lane, rows[i].lane);
     EXPECT_EQ(entry.query_class, rows[i].query_class);
   }
-  Ids ids;
-  for (const Row& row : rows) ids.emplace_back(row.id);
-  EXPECT_EQ(implemented_mutation_pass_ids(), ids);
+}
+
+// A pass is listed as implemented exactly when the executor finds what runs
+// it in the default bindings: a step of the text-local lane, an entry point
+// of the structural lane, or a lane that runs every pass it holds.
+TEST(PassRegistry, ListsAsImplementedExactlyThePassesALaneRuns) {
+  const auto text_local_steps = text_local::default_text_local_operation_bindings();
+  const structural::StructuralOperationsV0 structural_entries =
+      structural::default_structural_operations();
+  Ids runs;
+  for (const TransformPassRegistryEntryV0& entry : default_transform_pass_registry().entries) {
+    const TransformPassKind kind = entry.descriptor.kind;
+    bool is_run = true;
+    if (entry.lane == TransformPassLane::TextLocal) {
+      is_run = !text_local::text_local_operations_of(kind, text_local_steps).empty();
+    } else if (entry.lane == TransformPassLane::Structural) {
+      is_run = structural_entries.binding_for(kind) != nullptr;
+    }
+    if (is_run) runs.push_back(entry.descriptor.pass_id);
+  }
+  EXPECT_EQ(implemented_mutation_pass_ids(), runs);
 }
 
 TEST(PassRegistry, MapsAnIdToItsKindExactly) {

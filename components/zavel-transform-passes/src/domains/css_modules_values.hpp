@@ -21,7 +21,7 @@
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/helpers/rules.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/records.hpp"
 #include "zavel-transform-passes/src/pass/tokens.hpp"
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/records.hpp"
 
 #include <cstddef>
 #include <cstdint>

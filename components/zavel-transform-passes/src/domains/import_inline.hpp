@@ -16,7 +16,7 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/records.hpp"
 
 #include <cstdint>
 #include <optional>

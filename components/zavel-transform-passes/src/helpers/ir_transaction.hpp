@@ -16,7 +16,8 @@
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
+#include "zavel-transform-passes/src/pass/records.hpp"
 
 #include <tl/expected.hpp>
 

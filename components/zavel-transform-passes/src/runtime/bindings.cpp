@@ -594,6 +594,12 @@ constexpr std::size_t bound_steps(const PassRow& row) {
       row.text_local->steps, [](text_local::TextLocalOperation step) { return step != nullptr; }));
 }
 
+constexpr bool is_bound(const PassRow& row) {
+  if (row.text_local) return bound_steps(row) > 0;
+  if (row.structural) return row.structural->entry != nullptr;
+  return true;
+}
+
 constexpr auto TEXT_LOCAL_TABLE = [] {
   std::array<text_local::TransformTextLocalDispatchRowV0,
              count_in_rows([](const PassRow& row) { return row.text_local ? 1 : 0; })>
@@ -714,6 +720,10 @@ constexpr auto ADMISSIONS = [] {
 
 bindings::TransformPassAdmissionV0 bindings::transform_pass_admission(TransformPassKind kind) {
   return ADMISSIONS[static_cast<std::size_t>(kind)];
+}
+
+bool bindings::is_transform_pass_bound(TransformPassKind kind) {
+  return is_bound(ROWS[static_cast<std::size_t>(kind)]);
 }
 
 std::span<const text_local::TransformTextLocalDispatchRowV0>

@@ -3,8 +3,9 @@
 // zavel-transform-cst): the checks the executor makes around it, its lane's
 // dispatch row and the operation bound to it. The text-local and structural
 // dispatch tables, their default bindings (`text_local.hpp`,
-// `structural.hpp`) and the admission predicates (`admission.hpp`) are all
-// read out of this one table, which `bindings.cpp` writes in kind order and
+// `structural.hpp`), the admission predicates (`admission.hpp`) and the
+// passes the runtime lists as implemented (`planner.hpp`) are all read out
+// of this one table, which `bindings.cpp` writes in kind order and
 // checks at compile time to hold every pass once, in the lane its catalogue
 // entry names. A new pass is one row there.
 //
@@ -33,5 +34,11 @@ struct TransformPassAdmissionV0 {
 };
 
 TransformPassAdmissionV0 transform_pass_admission(TransformPassKind kind);
+
+/// Whether the pass is bound to what runs it: a text-local pass with an
+/// operation step, a structural pass with an entry point, and every pass of
+/// module evaluation and printing, whose lanes run each pass they hold. The
+/// executor refuses any other pass as having no lane.
+bool is_transform_pass_bound(TransformPassKind kind);
 
 }  // namespace zavel_transform_passes::runtime::bindings

@@ -1,5 +1,7 @@
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 
+#include "zavel-transform-passes/src/runtime/bindings.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -179,7 +181,9 @@ TransformPassRegistryV0 default_transform_pass_registry() {
 std::vector<std::string> implemented_mutation_pass_ids() {
   std::vector<std::string> ids;
   for (TransformPassRegistryEntryV0& entry : default_transform_pass_registry().entries) {
-    if (entry.contract.mutation_implemented) ids.push_back(std::move(entry.descriptor.pass_id));
+    if (bindings::is_transform_pass_bound(entry.descriptor.kind)) {
+      ids.push_back(std::move(entry.descriptor.pass_id));
+    }
   }
   return ids;
 }

@@ -5,7 +5,8 @@
 // keeps and breaks and the conflicting passes that no edge orders.
 //
 // Invariant: every function is pure: it builds its answer from the pass
-// catalogue on each call and keeps nothing between calls; nothing fails.
+// catalogue (and the bindings table, for what is implemented) on each call
+// and keeps nothing between calls; nothing fails.
 // Callers map request texts to kinds (`transform_pass_kind_from_id`) and
 // decide themselves what an unknown id means; the planner sees kinds only.
 #pragma once
@@ -67,8 +68,9 @@ struct TransformPassRegistryV0 {
 /// edges) and contracts: all passes, in kind order.
 TransformPassRegistryV0 default_transform_pass_registry();
 
-/// The ids of the registered passes whose rewrite the runtime carries, in
-/// registry order.
+/// The ids of the registered passes that the runtime binds to what runs them
+/// (`bindings::is_transform_pass_bound`), in registry order; the executor
+/// refuses the others.
 std::vector<std::string> implemented_mutation_pass_ids();
 
 /// The plan of `requested`, given in the caller's order, repeats allowed.
