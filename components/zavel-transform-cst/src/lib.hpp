@@ -168,9 +168,9 @@ struct TransformPassContractV0 {
   TransformPassQueryClass query_class = TransformPassQueryClass::Commodity;
   bool semantic_aware = false;
   bool requires_cascade_proof = false;
-  /// Whether the runtime carries the pass's rewrite; every pass of the
-  /// catalogue does, so only a contract made for a pass not yet wired clears
-  /// it.
+  /// Whether the runtime carries the pass's rewrite. Every catalogue contract
+  /// sets it; the pass registry clears it for a pass its runtime does not
+  /// bind.
   bool mutation_implemented = true;
   bool operator==(const TransformPassContractV0&) const = default;
 };

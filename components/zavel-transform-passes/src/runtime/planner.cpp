@@ -170,8 +170,12 @@ TransformPassRegistryV0 default_transform_pass_registry() {
                      [&](const TransformPassContractV0& c) { return c.kind == descriptor.kind; });
     if (contract == contracts.end()) continue;
     const TransformPassLane lane = runtime_lane(descriptor.lane);
+    // The catalogue promises every rewrite; the registry says which ones this
+    // runtime carries, so that no caller plans on a pass it would refuse.
+    TransformPassContractV0 carried = *contract;
+    carried.mutation_implemented = bindings::is_transform_pass_bound(descriptor.kind);
     registry.entries.push_back({.descriptor = std::move(descriptor),
-                                .contract = *contract,
+                                .contract = carried,
                                 .query_class = query_class_text(contract->query_class),
                                 .lane = lane});
   }
@@ -181,9 +185,7 @@ TransformPassRegistryV0 default_transform_pass_registry() {
 std::vector<std::string> implemented_mutation_pass_ids() {
   std::vector<std::string> ids;
   for (TransformPassRegistryEntryV0& entry : default_transform_pass_registry().entries) {
-    if (bindings::is_transform_pass_bound(entry.descriptor.kind)) {
-      ids.push_back(std::move(entry.descriptor.pass_id));
-    }
+    if (entry.contract.mutation_implemented) ids.push_back(std::move(entry.descriptor.pass_id));
   }
   return ids;
 }
