@@ -1,7 +1,7 @@
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/call_resolution.hpp"
 #include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
 #include "zavel-scss-eval/src/control_flow/summaries.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 
 #include "base/src/enum_text.hpp"
 #include "json_writer/src/json_writer.hpp"

@@ -4,7 +4,6 @@
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
 
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
@@ -18,6 +17,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-scss-eval/src/value_resolution_summary.hpp"
 #include "zavel-syntax/src/keyword.hpp"
