@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"

@@ -23,12 +23,12 @@
 #pragma once
 
 #include "zavel-parser/src/facts/records.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_calls.hpp"
 #include "zavel-scss-eval/src/scss/scss_declarations.hpp"
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <tl/expected.hpp>

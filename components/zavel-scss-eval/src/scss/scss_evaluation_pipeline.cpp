@@ -4,7 +4,6 @@
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
 
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
 #include "zavel-scss-eval/src/scss/scss_loop_control_flow.hpp"
@@ -14,6 +13,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstddef>

@@ -2,7 +2,6 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_calls.hpp"
 #include "zavel-scss-eval/src/scss/scss_declarations.hpp"
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
@@ -11,6 +10,7 @@
 #include "zavel-scss-eval/src/scss/scss_visibility.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 
