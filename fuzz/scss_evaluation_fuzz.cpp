@@ -25,10 +25,10 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-scss-eval/src/control_flow/static_loop_frames.hpp"
 #include "zavel-scss-eval/src/scss/scss_exports.hpp"
 #include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
-#include "zavel-scss-eval/src/scss/static_loop_frames.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"

@@ -18,7 +18,7 @@
 //   build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
 //     fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
 //     -artifact_prefix=build-fuzz/fuzz/
-#include "zavel-scss-eval/src/scss/scss_metadata.hpp"
+#include "zavel-scss-eval/src/control_flow/scss_metadata.hpp"
 #include "zavel-scss-eval/src/value_eval/equality.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 

@@ -57,6 +57,11 @@ struct LegacyDeclarationValue {
   bool operator==(const LegacyDeclarationValue&) const = default;
 };
 
+/// The kind every record writes of an abstract value: "bottom", "exact",
+/// "finiteSet", "raw" or "top"; static text.
+std::string_view
+abstract_css_value_kind_label(const zavel_abstract_value::AbstractCssValueV0& value);
+
 /// Both writers of the records, key order fixed, every key written.
 void write_json(json_writer::JsonSink& sink, const ZavelScssEvalValueOracleV0& value);
 void write_json(json_writer::JsonSink& sink, const ZavelScssEvalOracleReportV0& report);

@@ -3,9 +3,9 @@
 #include "zavel-scss-eval/src/lib.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-scss-eval/src/control_flow/transfer.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace zavel_scss_eval {
 
@@ -13,7 +13,6 @@ using json_record::computed;
 using json_record::constant;
 using json_record::field;
 using json_writer::JsonSink;
-using zavel_scss_eval::control_flow::transfer::abstract_css_value_kind_label;
 
 using Oracle = ZavelScssEvalValueOracleV0;
 using Report = ZavelScssEvalOracleReportV0;
@@ -58,6 +57,13 @@ constexpr auto REPORT = json_record::table<Report>(
     field("values", &Report::values));
 
 }  // namespace
+
+std::string_view abstract_css_value_kind_label(const Value& value) {
+  constexpr std::array<std::string_view, 5> LABELS{"bottom", "exact", "finiteSet", "raw", "top"};
+  static_assert(std::variant_size_v<decltype(Value::shape)> == LABELS.size(),
+                "one label per shape, in shape order");
+  return LABELS[value.shape.index()];
+}
 
 uint64_t zavel_scss_eval_oracle_divergence_count(const Report& report) {
   return static_cast<uint64_t>(std::ranges::count_if(

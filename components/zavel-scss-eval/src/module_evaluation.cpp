@@ -3,13 +3,14 @@
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/less/less_evaluation.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scopes.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/value_resolution_summary.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -279,9 +280,12 @@ derive_static_less_stylesheet_module_evaluation(
       !zavel_parser::parse::parse_only(*evaluated, StyleDialect::Less).diagnostics.empty()) {
     return std::nullopt;
   }
-  return reports::build_static_stylesheet_evaluation_report(
+  auto value_resolution = value_resolution_summary::summarize_static_stylesheet_value_resolution(
+      source, StyleDialect::Less, less);
+  if (!value_resolution) return std::nullopt;
+  return reports::build_static_stylesheet_evaluation_report_with_value_resolution(
       source, StyleDialect::Less, std::move(*evaluated), std::move(all_edits),
-      std::move(replacements), {}, less);
+      std::move(replacements), std::move(*value_resolution), {}, {});
 }
 
 std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>

@@ -22,8 +22,9 @@
 namespace zavel_scss_eval::static_stylesheet::value_resolution_summary {
 
 /// The report of `source` read in `dialect`, its dialect text "scss", "sass"
-/// or "less"; none for CSS, for a stylesheet whose scopes do not close, and
-/// when a summary refuses. `less` answers the Less-specific questions.
+/// or "less" (an SCSS or Sass one as `scss_value_resolution` makes it);
+/// none for CSS, for a stylesheet whose scopes do not close, and when a
+/// summary refuses. `less` answers the Less-specific questions.
 std::optional<model::ZavelScssEvalStaticValueResolutionReportV0>
 summarize_static_stylesheet_value_resolution(std::string_view source,
                                              zavel_syntax::StyleDialect dialect);
@@ -31,18 +32,6 @@ std::optional<model::ZavelScssEvalStaticValueResolutionReportV0>
 summarize_static_stylesheet_value_resolution(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     const less_services::StaticLessEvaluatorServices& less);
-
-/// The SCSS or Sass entries: the variable references outside declaration
-/// statements, callable declarations and loops (module members, and a
-/// content parameter inside its include's content, passed over), then the
-/// calls of own functions outside callable bodies, named "function:" and the
-/// call's name. `truthiness` decides conditions in function bodies.
-std::optional<std::vector<model::ZavelScssEvalStaticValueResolutionV0>>
-summarize_static_scss_value_resolution_values(
-    std::string_view source, zavel_syntax::StyleDialect dialect,
-    std::span<const zavel_parser::facts::ParsedVariableFact> facts,
-    std::span<const scopes::StaticStylesheetScope> scopes,
-    std::optional<bool> (*truthiness)(std::string_view));
 
 /// The Less entries: the variable references outside declarations, mixin
 /// declarations, detached rulesets and accessors (a ruleset passed to a

@@ -1,11 +1,11 @@
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/call_resolution.hpp"
 #include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
 #include "zavel-scss-eval/src/control_flow/summaries.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 
 #include "base/src/enum_text.hpp"
 #include "json_writer/src/json_writer.hpp"
-#include "zavel-scss-eval/src/control_flow/transfer.hpp"
+#include "zavel-scss-eval/src/lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +45,13 @@ std::vector<std::string> describe_arguments(const ZavelScssEvalCallReturnNodeV0&
   std::vector<std::string> out;
   for (const auto& argument : node.argument_values) {
     out.push_back(argument.name.value_or("_") + "=" + argument.text + ":" +
-                  std::string(transfer::abstract_css_value_kind_label(argument.value)));
+                  std::string(abstract_css_value_kind_label(argument.value)));
   }
   return out;
 }
 
 std::string label(const std::optional<zavel_abstract_value::AbstractCssValueV0>& value) {
-  return value ? std::string(transfer::abstract_css_value_kind_label(*value)) : "none";
+  return value ? std::string(abstract_css_value_kind_label(*value)) : "none";
 }
 
 TEST(CallReturnIr, FunctionDeclarationParametersAndReturn) {

@@ -3,7 +3,7 @@
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/tests/marked_source.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 
 #include <gtest/gtest.h>

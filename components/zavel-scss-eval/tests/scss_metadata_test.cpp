@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/scss/scss_metadata.hpp"
+#include "zavel-scss-eval/src/control_flow/scss_metadata.hpp"
 
 #include "zavel-scss-eval/tests/sass_oracle.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/scss/static_loop_frames.hpp"
+#include "zavel-scss-eval/src/control_flow/static_loop_frames.hpp"
 
 #include <gtest/gtest.h>
 

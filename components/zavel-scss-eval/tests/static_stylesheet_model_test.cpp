@@ -1,8 +1,8 @@
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/value_resolution_model.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 #include "zavel-scss-eval/tests/record_json.hpp"

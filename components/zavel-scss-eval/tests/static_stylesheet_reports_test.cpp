@@ -1,6 +1,7 @@
-#include "zavel-scss-eval/src/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
+#include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
 #include "zavel-scss-eval/tests/abstract_value_printer.hpp"
 
 #include <gtest/gtest.h>
@@ -152,8 +153,9 @@ TEST(PreservedEvaluationRecord, ReportsOnlyWhatStayedDynamic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    const auto record = reports::build_static_stylesheet_preserved_evaluation_report_with_counts(
-        c.source, StyleDialect::Scss, c.counts);
+    const auto record =
+        scss_evaluation::build_static_stylesheet_preserved_evaluation_report_with_counts(
+            c.source, StyleDialect::Scss, c.counts);
     ASSERT_EQ(record.has_value(), c.reported);
     if (!record) continue;
     EXPECT_EQ(record->evaluated_css, c.source);

@@ -3,10 +3,10 @@
 #include "graph/src/graph.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
-#include "zavel-scss-eval/src/scss/scss_metadata.hpp"
+#include "zavel-scss-eval/src/control_flow/scss_metadata.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 
 #include <algorithm>
 #include <unordered_map>

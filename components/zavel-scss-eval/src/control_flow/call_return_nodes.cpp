@@ -3,7 +3,7 @@
 #include "green_tree/src/cursor.hpp"
 #include "json_record/src/record.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
-#include "zavel-scss-eval/src/control_flow/transfer.hpp"
+#include "zavel-scss-eval/src/lib.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <algorithm>
@@ -77,7 +77,7 @@ std::optional<uint64_t> body_end_of(const DeclarationRangeVisitor& ranges,
 
 std::optional<std::string_view> value_kind(const std::optional<AbstractCssValueV0>& value) {
   if (!value) return std::nullopt;
-  return transfer::abstract_css_value_kind_label(*value);
+  return abstract_css_value_kind_label(*value);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ static constexpr auto ARGUMENT = json_record::table<ZavelScssEvalCallArgumentVal
     field("text", &ZavelScssEvalCallArgumentValueV0::text),
     field("value", &ZavelScssEvalCallArgumentValueV0::value),
     computed("valueKind", [](const ZavelScssEvalCallArgumentValueV0& argument) {
-      return transfer::abstract_css_value_kind_label(argument.value);
+      return abstract_css_value_kind_label(argument.value);
     }));
 
 static constexpr auto LOCAL_BINDING = json_record::table<ZavelScssEvalCallLocalBindingV0>(
@@ -222,7 +222,7 @@ static constexpr auto LOCAL_BINDING = json_record::table<ZavelScssEvalCallLocalB
     field("valueText", &ZavelScssEvalCallLocalBindingV0::value_text),
     field("value", &ZavelScssEvalCallLocalBindingV0::value),
     computed("valueKind", [](const ZavelScssEvalCallLocalBindingV0& binding) {
-      return transfer::abstract_css_value_kind_label(binding.value);
+      return abstract_css_value_kind_label(binding.value);
     }));
 
 using Node = ZavelScssEvalCallReturnNodeV0;

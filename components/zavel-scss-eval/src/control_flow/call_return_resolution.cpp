@@ -2,11 +2,11 @@
 
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/cst_tokens.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
 #include "zavel-scss-eval/src/control_flow/loop_values.hpp"
 #include "zavel-scss-eval/src/control_flow/symbol_candidates.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"

@@ -15,7 +15,7 @@
 #include "zavel-scss-eval/src/control_flow/call_resolution.hpp"
 #include "zavel-scss-eval/src/control_flow/call_return_nodes.hpp"
 #include "zavel-scss-eval/src/control_flow/lexical.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 
 #include <cstdint>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/scss/scss_metadata.hpp"
+#include "zavel-scss-eval/src/control_flow/scss_metadata.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
 #include "zavel-syntax/src/keyword.hpp"

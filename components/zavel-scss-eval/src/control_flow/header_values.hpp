@@ -14,7 +14,7 @@
 #include "green_tree/src/red.hpp"
 #include "zavel-abstract-value/src/types.hpp"
 #include "zavel-scss-eval/src/control_flow/lexical.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 
 #include <cstddef>
 #include <cstdint>

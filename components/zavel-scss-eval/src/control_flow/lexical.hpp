@@ -13,7 +13,7 @@
 
 #include "green_tree/src/red.hpp"
 #include "zavel-abstract-value/src/types.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>

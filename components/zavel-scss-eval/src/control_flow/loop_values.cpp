@@ -4,7 +4,7 @@
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-scss-eval/src/control_flow/header_values.hpp"
-#include "zavel-scss-eval/src/scss/static_loop_frames.hpp"
+#include "zavel-scss-eval/src/control_flow/static_loop_frames.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"

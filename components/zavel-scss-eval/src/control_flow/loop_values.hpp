@@ -14,7 +14,7 @@
 
 #include "zavel-abstract-value/src/types.hpp"
 #include "zavel-scss-eval/src/control_flow/model.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,10 +2,10 @@
 
 #include "green_tree/src/cursor.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
 #include "zavel-scss-eval/src/control_flow/blocks.hpp"
 #include "zavel-scss-eval/src/control_flow/loop_values.hpp"
 #include "zavel-scss-eval/src/control_flow/nesting.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/lib.hpp"

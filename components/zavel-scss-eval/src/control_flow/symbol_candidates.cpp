@@ -2,7 +2,7 @@
 
 #include "green_tree/src/cursor.hpp"
 #include "zavel-parser/src/syntax_helpers.hpp"
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-value-lattice/src/lib.hpp"

@@ -92,13 +92,6 @@ run_scss_control_flow_fixpoint(std::span<const ScssControlFlowAnalysisNode> node
   return result;
 }
 
-std::string_view abstract_css_value_kind_label(const Value& value) {
-  constexpr std::array<std::string_view, 5> LABELS{"bottom", "exact", "finiteSet", "raw", "top"};
-  static_assert(std::variant_size_v<decltype(Value::shape)> == LABELS.size(),
-                "one label per shape, in shape order");
-  return LABELS[value.shape.index()];
-}
-
 std::optional<std::string_view> scss_static_truthiness_label(const Value& value) {
   return value_eval::truthiness::truthiness_label(std::visit(Label{}, value.shape));
 }

@@ -69,10 +69,6 @@ struct ScssControlFlowFixpointResult {
 ScssControlFlowFixpointResult
 run_scss_control_flow_fixpoint(std::span<const ScssControlFlowAnalysisNode> nodes);
 
-/// "bottom", "exact", "finiteSet", "raw" or "top"; static text.
-std::string_view
-abstract_css_value_kind_label(const zavel_abstract_value::AbstractCssValueV0& value);
-
 /// The truthiness label ("truthy", "falsey") of `value`: an exact or raw
 /// value by the literal truthiness of its text; a finite set by the one
 /// truthiness its members agree on, members of unknown truthiness left out

@@ -13,6 +13,7 @@
 #include "zavel-scss-eval/src/control_flow/loop_values.hpp"
 #include "zavel-scss-eval/src/control_flow/nesting.hpp"
 #include "zavel-scss-eval/src/control_flow/typed_truthiness.hpp"
+#include "zavel-scss-eval/src/lib.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
@@ -206,7 +207,7 @@ binding_records(const std::vector<loop_values::ScssControlFlowBindingValue>& bin
   for (const loop_values::ScssControlFlowBindingValue& binding : bindings) {
     records.push_back({.name = binding.name,
                        .value = binding.value,
-                       .value_kind = transfer::abstract_css_value_kind_label(binding.value)});
+                       .value_kind = abstract_css_value_kind_label(binding.value)});
   }
   return records;
 }
@@ -514,7 +515,7 @@ ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
     block.transfer_kind = node.transfer.kind;
     if (!is_pass_through) {
       block.transfer_value = node.transfer.value;
-      block.transfer_value_kind = transfer::abstract_css_value_kind_label(node.transfer.value);
+      block.transfer_value_kind = abstract_css_value_kind_label(node.transfer.value);
     }
     block.transfer_truthiness = transfer_truthiness(node.transfer, typed_truthiness);
     for (const uint32_t predecessor : node.predecessors) {
@@ -525,9 +526,9 @@ ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
     }
     block.loop_carried_binding_values = binding_records(node.transfer.bindings);
     block.input_value = std::move(fixpoint.input_values[at]);
-    block.input_value_kind = transfer::abstract_css_value_kind_label(block.input_value);
+    block.input_value_kind = abstract_css_value_kind_label(block.input_value);
     block.output_value = std::move(fixpoint.output_values[at]);
-    block.output_value_kind = transfer::abstract_css_value_kind_label(block.output_value);
+    block.output_value_kind = abstract_css_value_kind_label(block.output_value);
     analysis.back_edge_count += node.block.has_back_edge ? 1 : 0;
     analysis.loop_carried_binding_count += node.transfer.bindings.size();
   }

@@ -16,7 +16,7 @@
 #include "zavel-scss-eval/src/control_flow/lexical.hpp"
 #include "zavel-scss-eval/src/control_flow/model.hpp"
 #include "zavel-scss-eval/src/control_flow/transfer.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "zavel-scss-eval/src/less/less_mixin_arguments.hpp"
 
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"

@@ -1,8 +1,8 @@
 #include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
 
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 namespace zavel_scss_eval::static_stylesheet::scss_callable_dependencies {

@@ -1,8 +1,8 @@
 #include "zavel-scss-eval/src/scss/scss_calls.hpp"
 
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>

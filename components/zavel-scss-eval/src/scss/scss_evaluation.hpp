@@ -28,6 +28,7 @@
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <tl/expected.hpp>
@@ -188,5 +189,15 @@ std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
 derive_static_scss_stylesheet_module_evaluation(
     std::string_view source, zavel_syntax::StyleDialect dialect,
     std::span<const zavel_parser::facts::ParsedVariableFact> facts);
+
+/// The record of `source`, an SCSS or indented-syntax stylesheet, left as
+/// written, with `preserved`: no edits, the source as evaluated CSS. None
+/// when there is nothing to report (the value resolution holds no raw or top
+/// value and every count is 0), or when the value resolution or the oracle
+/// refuses.
+std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
+build_static_stylesheet_preserved_evaluation_report_with_counts(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    reports::StaticStylesheetPreservedCounts preserved);
 
 }  // namespace zavel_scss_eval::static_stylesheet::scss_evaluation

@@ -4,22 +4,22 @@
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
 
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
 #include "zavel-scss-eval/src/scss/scss_loop_control_flow.hpp"
 #include "zavel-scss-eval/src/scss/scss_mixin_control_flow.hpp"
 #include "zavel-scss-eval/src/scss/scss_mixin_edits.hpp"
+#include "zavel-scss-eval/src/scss/scss_value_resolution.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/src/value_eval/truthiness.hpp"
-#include "zavel-scss-eval/src/value_resolution_summary.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zavel_scss_eval::static_stylesheet::scss_evaluation {
@@ -350,8 +351,7 @@ derive_static_scss_stylesheet_module_evaluation(
     std::string_view source, StyleDialect dialect,
     std::span<const zavel_parser::facts::ParsedVariableFact> facts) {
   const auto preserved = [&](StaticStylesheetPreservedCounts counts) -> Evaluation {
-    return reports::build_static_stylesheet_preserved_evaluation_report_with_counts(source, dialect,
-                                                                                    counts);
+    return build_static_stylesheet_preserved_evaluation_report_with_counts(source, dialect, counts);
   };
 
   // Collection.
@@ -478,7 +478,7 @@ derive_static_scss_stylesheet_module_evaluation(
     }
     if (preserved_branches != 0) {
       auto value_resolution =
-          value_resolution_summary::summarize_static_stylesheet_value_resolution(source, dialect);
+          scss_value_resolution::summarize_static_scss_stylesheet_value_resolution(source, dialect);
       if (!value_resolution) return std::nullopt;
       return reports::build_static_stylesheet_evaluation_report_with_value_resolution(
           source, dialect, std::string(source), {}, {}, std::move(*value_resolution),
@@ -593,9 +593,29 @@ derive_static_scss_stylesheet_module_evaluation(
   auto assembled = assemble_removals(source, dialect, removals, all_edits);
   if (!assembled) return std::nullopt;
   if (assembled->evaluated == source && raw_includes == 0) return std::nullopt;
-  return reports::build_static_stylesheet_evaluation_report_with_control_flow_evidence(
+  auto value_resolution =
+      scss_value_resolution::summarize_static_scss_stylesheet_value_resolution(source, dialect);
+  if (!value_resolution) return std::nullopt;
+  return reports::build_static_stylesheet_evaluation_report_with_value_resolution(
       source, dialect, std::move(assembled->evaluated), std::move(assembled->edits),
-      std::move(replacements), {.raw_includes = raw_includes}, counters);
+      std::move(replacements), std::move(*value_resolution), {.raw_includes = raw_includes},
+      counters);
+}
+
+std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
+build_static_stylesheet_preserved_evaluation_report_with_counts(
+    std::string_view source, StyleDialect dialect, StaticStylesheetPreservedCounts preserved) {
+  auto value_resolution =
+      scss_value_resolution::summarize_static_scss_stylesheet_value_resolution(source, dialect);
+  if (!value_resolution) return std::nullopt;
+  using Value = zavel_abstract_value::AbstractCssValueV0;
+  const bool raw_or_top = std::ranges::any_of(value_resolution->values, [](const auto& value) {
+    return std::holds_alternative<Value::Raw>(value.abstract_value.shape) ||
+           std::holds_alternative<Value::Top>(value.abstract_value.shape);
+  });
+  if (!raw_or_top && preserved == StaticStylesheetPreservedCounts{}) return std::nullopt;
+  return reports::build_static_stylesheet_evaluation_report_with_value_resolution(
+      source, dialect, std::string(source), {}, {}, std::move(*value_resolution), preserved, {});
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::scss_evaluation

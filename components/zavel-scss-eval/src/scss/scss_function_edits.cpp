@@ -1,9 +1,9 @@
 #include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
 #include "zavel-scss-eval/src/scss/scss_calls.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 
 #include <algorithm>
 #include <unordered_set>

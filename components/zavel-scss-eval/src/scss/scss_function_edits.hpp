@@ -13,9 +13,9 @@
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_evaluation.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "zavel-scss-eval/src/scss/scss_interpolation.hpp"
 
-#include "zavel-scss-eval/src/reports.hpp"
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/output_budget.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/value_eval/string.hpp"
 

@@ -1,13 +1,13 @@
 #include "zavel-scss-eval/src/scss/scss_loop_control_flow.hpp"
 
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
-#include "zavel-scss-eval/src/reports.hpp"
-#include "zavel-scss-eval/src/scss/static_loop_frames.hpp"
+#include "zavel-scss-eval/src/control_flow/static_loop_frames.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 

@@ -1,6 +1,6 @@
 #include "zavel-scss-eval/src/scss/scss_loop_returns.hpp"
 
-#include "zavel-scss-eval/src/scss/static_loop_frames.hpp"
+#include "zavel-scss-eval/src/control_flow/static_loop_frames.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"

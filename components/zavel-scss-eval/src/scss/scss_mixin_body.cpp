@@ -2,7 +2,6 @@
 
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/scss/scss_loop_control_flow.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
@@ -11,6 +10,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/scss_arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-value-lattice/src/lib.hpp"

@@ -14,6 +14,7 @@
 
 #include "zavel-parser/src/lex.hpp"
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <cstddef>
@@ -33,21 +34,9 @@ using scss_variables::StaticScssBindings;
 /// Passes of nested chains a rendering decides before it gives up.
 inline constexpr uint64_t MAX_STATIC_SCSS_CONTROL_FLOW_PASSES = 32;
 
-/// How many branch conditions the value analysis decided, and two counters
-/// the module pipeline fills from its own contextual decisions (left 0
-/// here).
-struct StaticScssControlFlowCounters {
-  uint64_t value_truthiness_count = 0;
-  uint64_t contextual_fallback_count = 0;
-  uint64_t contextual_conflict_count = 0;
-  StaticScssControlFlowCounters& operator+=(const StaticScssControlFlowCounters& other) {
-    value_truthiness_count += other.value_truthiness_count;
-    contextual_fallback_count += other.contextual_fallback_count;
-    contextual_conflict_count += other.contextual_conflict_count;
-    return *this;
-  }
-  bool operator==(const StaticScssControlFlowCounters&) const = default;
-};
+/// The counters of `@if` selection; the two contextual ones are left 0
+/// here, the module pipeline fills them.
+using reports::StaticScssControlFlowCounters;
 
 /// One branch of a chain.
 struct StaticScssMixinControlFlowBranch {

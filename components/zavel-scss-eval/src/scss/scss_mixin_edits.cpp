@@ -1,10 +1,10 @@
 #include "zavel-scss-eval/src/scss/scss_mixin_edits.hpp"
 
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
 #include "zavel-scss-eval/src/scss/scss_calls.hpp"
 #include "zavel-scss-eval/src/scss/scss_function_edits.hpp"
 #include "zavel-scss-eval/src/scss/scss_mixin_body.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 
 #include <unordered_map>

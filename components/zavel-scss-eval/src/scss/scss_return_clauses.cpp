@@ -1,6 +1,6 @@
 #include "zavel-scss-eval/src/scss/scss_return_clauses.hpp"
 
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"

@@ -1,11 +1,11 @@
 #include "zavel-scss-eval/src/scss/scss_variables.hpp"
 
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/control_flow/scss_metadata.hpp"
 #include "zavel-scss-eval/src/scss/scss_callable_dependencies.hpp"
-#include "zavel-scss-eval/src/scss/scss_metadata.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 

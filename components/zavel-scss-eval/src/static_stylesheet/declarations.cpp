@@ -1,7 +1,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/declarations.hpp"
 
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/safety.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/tokens.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/variable_references.hpp"

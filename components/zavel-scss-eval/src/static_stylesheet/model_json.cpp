@@ -4,7 +4,7 @@
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 
 #include "json_record/src/record.hpp"
-#include "zavel-scss-eval/src/control_flow/transfer.hpp"
+#include "zavel-scss-eval/src/lib.hpp"
 
 #include <algorithm>
 
@@ -14,7 +14,6 @@ using json_record::computed;
 using json_record::constant;
 using json_record::field;
 using json_writer::JsonSink;
-using zavel_scss_eval::control_flow::transfer::abstract_css_value_kind_label;
 
 using Replacement = ZavelScssEvalResolvedReplacementV0;
 using Resolution = ZavelScssEvalStaticValueResolutionV0;

@@ -1,6 +1,6 @@
 #include "zavel-scss-eval/src/static_stylesheet/names.hpp"
 
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
 namespace zavel_scss_eval::static_stylesheet::names {

@@ -38,6 +38,12 @@ StaticStylesheetAbstractResolution resolved_static_abstract_value(std::string_vi
                            : StaticValueResolutionReason::Resolved};
 }
 
+std::string static_value_resolution_source_text(std::string_view source, std::size_t start,
+                                                std::size_t end) {
+  if (start > end || end > source.size()) return {};
+  return std::string(source.substr(start, end - start));
+}
+
 model::ZavelScssEvalStaticValueResolutionV0
 static_value_resolution_record(std::string name, uint64_t start, uint64_t end,
                                std::string source_text, StaticStylesheetAbstractResolution answer) {

@@ -9,6 +9,7 @@
 #include "zavel-abstract-value/src/types.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ top_static_abstract_value(model::StaticValueResolutionReason reason);
 /// exact with its canonical text for a text that canonicalises, else raw
 /// with the trimmed text, outcome raw and reason unsupported-dynamic.
 StaticStylesheetAbstractResolution resolved_static_abstract_value(std::string_view value);
+
+/// The text of `start`..`end` of `source`, a report entry's source text;
+/// empty when that is no range of it.
+std::string static_value_resolution_source_text(std::string_view source, std::size_t start,
+                                                std::size_t end);
 
 /// The report entry of `answer` for `name` at `start`..`end`, resolved from
 /// `source_text`.

@@ -5,13 +5,13 @@
 //
 // Invariants: pure functions, any thread. The replacement and report
 // builders never fail. An evaluation record exists only when the value
-// oracle finds every declaration value of the evaluated CSS preserved, the
-// edits normalize, and the stylesheet's value resolution can be summarized;
-// its native edit output is always rebuilt from the edits, never copied
-// from the evaluated CSS, so that the record can say whether they agree.
+// oracle finds every declaration value of the evaluated CSS preserved and
+// the edits normalize (each evaluator summarizes the stylesheet's value
+// resolution by its own dialect's rules beforehand); its native edit output
+// is always rebuilt from the edits, never copied from the evaluated CSS, so
+// that the record can say whether they agree.
 #pragma once
 
-#include "zavel-scss-eval/src/scss/scss_mixin_control_flow.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/edits.hpp"
 #include "zavel-scss-eval/src/static_stylesheet/model.hpp"
 
@@ -22,10 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace zavel_scss_eval::static_stylesheet::less_services {
-class StaticLessEvaluatorServices;
-}
 
 namespace zavel_scss_eval::static_stylesheet::reports {
 
@@ -60,8 +56,21 @@ struct StaticStylesheetPreservedCounts {
   bool operator==(const StaticStylesheetPreservedCounts&) const = default;
 };
 
-/// How `@if` selection decided its branches.
-using scss_mixin_control_flow::StaticScssControlFlowCounters;
+/// How `@if` selection decided its branches: how many branch conditions
+/// the value analysis decided, and two counters the module pipeline fills
+/// from its own contextual decisions.
+struct StaticScssControlFlowCounters {
+  uint64_t value_truthiness_count = 0;
+  uint64_t contextual_fallback_count = 0;
+  uint64_t contextual_conflict_count = 0;
+  StaticScssControlFlowCounters& operator+=(const StaticScssControlFlowCounters& other) {
+    value_truthiness_count += other.value_truthiness_count;
+    contextual_fallback_count += other.contextual_fallback_count;
+    contextual_conflict_count += other.contextual_conflict_count;
+    return *this;
+  }
+  bool operator==(const StaticScssControlFlowCounters&) const = default;
+};
 
 /// The evaluation record of `source` (read in `dialect`, whose evaluator it
 /// names) evaluated into `evaluated_css` by `edits`, with `replacements`
@@ -77,39 +86,5 @@ build_static_stylesheet_evaluation_report_with_value_resolution(
     std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements,
     model::ZavelScssEvalStaticValueResolutionReportV0 value_resolution,
     StaticStylesheetPreservedCounts preserved, StaticScssControlFlowCounters counters);
-
-/// The same with the value resolution summarized from `source` (`less`
-/// answering for a Less stylesheet); none when it cannot be.
-std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-    std::string_view source, zavel_syntax::StyleDialect dialect, std::string evaluated_css,
-    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements,
-    StaticStylesheetPreservedCounts preserved, StaticScssControlFlowCounters counters,
-    const less_services::StaticLessEvaluatorServices& less);
-std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-    std::string_view source, zavel_syntax::StyleDialect dialect, std::string evaluated_css,
-    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements,
-    StaticStylesheetPreservedCounts preserved, StaticScssControlFlowCounters counters);
-
-/// The same with no `@if` selection to count.
-std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_evaluation_report(
-    std::string_view source, zavel_syntax::StyleDialect dialect, std::string evaluated_css,
-    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    std::vector<model::ZavelScssEvalResolvedReplacementV0> replacements,
-    StaticStylesheetPreservedCounts preserved,
-    const less_services::StaticLessEvaluatorServices& less);
-
-/// The record of `source` left as written, with `preserved`: no edits, the
-/// source as evaluated CSS. None when there is nothing to report (the value
-/// resolution holds no raw or top value and every count is 0), or when the
-/// value resolution or the oracle refuses.
-std::optional<model::ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_preserved_evaluation_report_with_counts(
-    std::string_view source, zavel_syntax::StyleDialect dialect,
-    StaticStylesheetPreservedCounts preserved);
 
 }  // namespace zavel_scss_eval::static_stylesheet::reports

@@ -1,9 +1,7 @@
-#include "zavel-scss-eval/src/reports.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/reports.hpp"
 
 #include "zavel-abstract-value/src/property_value.hpp"
-#include "zavel-scss-eval/src/less/less_services.hpp"
 #include "zavel-scss-eval/src/lib.hpp"
-#include "zavel-scss-eval/src/value_resolution_summary.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -121,60 +119,6 @@ build_static_stylesheet_evaluation_report_with_value_resolution(
       .native_edits = std::move(native_edits),
       .value_resolution = std::move(value_resolution),
       .oracle = std::move(oracle)};
-}
-
-std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-    std::string_view source, zavel_syntax::StyleDialect dialect, std::string evaluated_css,
-    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    std::vector<ZavelScssEvalResolvedReplacementV0> replacements,
-    StaticStylesheetPreservedCounts preserved, StaticScssControlFlowCounters counters,
-    const less_services::StaticLessEvaluatorServices& less) {
-  auto value_resolution =
-      value_resolution_summary::summarize_static_stylesheet_value_resolution(source, dialect, less);
-  if (!value_resolution) return std::nullopt;
-  return build_static_stylesheet_evaluation_report_with_value_resolution(
-      source, dialect, std::move(evaluated_css), std::move(edits), std::move(replacements),
-      std::move(*value_resolution), preserved, counters);
-}
-
-std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-    std::string_view source, zavel_syntax::StyleDialect dialect, std::string evaluated_css,
-    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    std::vector<ZavelScssEvalResolvedReplacementV0> replacements,
-    StaticStylesheetPreservedCounts preserved, StaticScssControlFlowCounters counters) {
-  return build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-      source, dialect, std::move(evaluated_css), std::move(edits), std::move(replacements),
-      preserved, counters, less_services::StaticLessEvaluatorServices());
-}
-
-std::optional<ZavelScssEvalStaticStylesheetEvaluationV0> build_static_stylesheet_evaluation_report(
-    std::string_view source, zavel_syntax::StyleDialect dialect, std::string evaluated_css,
-    std::vector<edits::StaticStylesheetEvaluationEdit> edits,
-    std::vector<ZavelScssEvalResolvedReplacementV0> replacements,
-    StaticStylesheetPreservedCounts preserved,
-    const less_services::StaticLessEvaluatorServices& less) {
-  return build_static_stylesheet_evaluation_report_with_control_flow_evidence(
-      source, dialect, std::move(evaluated_css), std::move(edits), std::move(replacements),
-      preserved, {}, less);
-}
-
-std::optional<ZavelScssEvalStaticStylesheetEvaluationV0>
-build_static_stylesheet_preserved_evaluation_report_with_counts(
-    std::string_view source, zavel_syntax::StyleDialect dialect,
-    StaticStylesheetPreservedCounts preserved) {
-  auto value_resolution =
-      value_resolution_summary::summarize_static_stylesheet_value_resolution(source, dialect);
-  if (!value_resolution) return std::nullopt;
-  using Value = zavel_abstract_value::AbstractCssValueV0;
-  const bool raw_or_top = std::ranges::any_of(value_resolution->values, [](const auto& value) {
-    return std::holds_alternative<Value::Raw>(value.abstract_value.shape) ||
-           std::holds_alternative<Value::Top>(value.abstract_value.shape);
-  });
-  if (!raw_or_top && preserved == StaticStylesheetPreservedCounts{}) return std::nullopt;
-  return build_static_stylesheet_evaluation_report_with_value_resolution(
-      source, dialect, std::string(source), {}, {}, std::move(*value_resolution), preserved, {});
 }
 
 }  // namespace zavel_scss_eval::static_stylesheet::reports

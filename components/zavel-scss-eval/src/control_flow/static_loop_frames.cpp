@@ -1,6 +1,6 @@
-#include "zavel-scss-eval/src/scss/static_loop_frames.hpp"
+#include "zavel-scss-eval/src/control_flow/static_loop_frames.hpp"
 
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/src/value_eval/collection.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 

@@ -1,4 +1,4 @@
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 
 #include "zavel-value-lattice/src/lib.hpp"
 

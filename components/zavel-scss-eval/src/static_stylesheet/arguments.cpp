@@ -1,9 +1,9 @@
-#include "zavel-scss-eval/src/control_flow/arguments.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/arguments.hpp"
 
 #include "green_tree/src/cursor.hpp"
 #include "zavel-abstract-value/src/property_value.hpp"
 #include "zavel-parser/src/parse.hpp"
-#include "zavel-scss-eval/src/control_flow/variables.hpp"
+#include "zavel-scss-eval/src/static_stylesheet/variables.hpp"
 #include "zavel-scss-eval/src/value_eval.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/split.hpp"
