@@ -332,7 +332,7 @@ TEST(Summaries, SassSourceHasTheSameStructure) {
 }  // namespace
 }  // namespace zavel_scss_eval::control_flow::summaries
 
-namespace zavel_scss_eval::control_flow::arguments {
+namespace zavel_scss_eval::static_stylesheet::arguments {
 namespace {
 
 TEST(CallArguments, Splits) {
@@ -380,7 +380,7 @@ TEST(CallArguments, NamedValuesAndParameterNames) {
 }
 
 }  // namespace
-}  // namespace zavel_scss_eval::control_flow::arguments
+}  // namespace zavel_scss_eval::static_stylesheet::arguments
 
 namespace zavel_scss_eval::control_flow::call_resolution {
 namespace {

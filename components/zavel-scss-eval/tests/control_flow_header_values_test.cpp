@@ -19,7 +19,7 @@
 namespace zavel_scss_eval::control_flow::header_values {
 namespace control_flow_header_values_test {
 
-using variables::ScssVariableBindings;
+using static_stylesheet::variables::ScssVariableBindings;
 using zavel_abstract_value::AbstractCssValueV0;
 using zavel_abstract_value::property_value::abstract_css_value_from_text;
 using zavel_abstract_value::property_value::join_abstract_css_values;

@@ -72,8 +72,10 @@ TEST(ControlFlowLexical, AnInnerDeclarationIsVisibleInsideItsBlockOnly) {
   const LexicalScssBindings bindings =
       collect_lexical_scss_bindings(marked.text, StyleDialect::Scss);
   EXPECT_EQ(bindings.visible_at(mark(marked, 0)),
-            (variables::ScssVariableBindings{{"$a", abstract_css_value_from_text("2")}}));
-  EXPECT_EQ(bindings.visible_at(mark(marked, 1)), (variables::ScssVariableBindings{{"$a", TOP}}));
+            (static_stylesheet::variables::ScssVariableBindings{
+                {"$a", abstract_css_value_from_text("2")}}));
+  EXPECT_EQ(bindings.visible_at(mark(marked, 1)),
+            (static_stylesheet::variables::ScssVariableBindings{{"$a", TOP}}));
 }
 
 TEST(ControlFlowLexical, IndentedBlocksScopeTheirDeclarations) {
@@ -81,10 +83,11 @@ TEST(ControlFlowLexical, IndentedBlocksScopeTheirDeclarations) {
   const LexicalScssBindings bindings =
       collect_lexical_scss_bindings(marked.text, StyleDialect::Sass);
   EXPECT_EQ(bindings.visible_at(mark(marked, 0)),
-            (variables::ScssVariableBindings{{"$x-y", abstract_css_value_from_text("1")}}));
-  EXPECT_EQ(
-      bindings.visible_at(mark(marked, 1)),
-      (variables::ScssVariableBindings{{"$x-y", TOP}, {"$z", abstract_css_value_from_text("2")}}));
+            (static_stylesheet::variables::ScssVariableBindings{
+                {"$x-y", abstract_css_value_from_text("1")}}));
+  EXPECT_EQ(bindings.visible_at(mark(marked, 1)),
+            (static_stylesheet::variables::ScssVariableBindings{
+                {"$x-y", TOP}, {"$z", abstract_css_value_from_text("2")}}));
 }
 
 TEST(ControlFlowLexical, DeclarationsWithoutValueBindNothingAndFlagsStayInTheValue) {
@@ -197,8 +200,8 @@ struct DirectAnswers {
     return false;
   }
 
-  variables::ScssVariableBindings visible_at(uint32_t offset) const {
-    variables::ScssVariableBindings visible;
+  static_stylesheet::variables::ScssVariableBindings visible_at(uint32_t offset) const {
+    static_stylesheet::variables::ScssVariableBindings visible;
     const std::optional<uint32_t> scope = innermost(offset);
     if (!scope) return visible;
     for (const LexicalScssBinding& binding : lexical.bindings()) {
@@ -211,7 +214,8 @@ struct DirectAnswers {
   ExistenceAnswer global(std::string_view name, uint32_t offset) const {
     ExistenceAnswer answer = false;
     for (const LexicalScssBinding& binding : lexical.bindings()) {
-      if (binding.scope_index != 0 || binding.name != variables::canonical_scss_variable_name(name))
+      if (binding.scope_index != 0 ||
+          binding.name != static_stylesheet::variables::canonical_scss_variable_name(name))
         continue;
       if (binding.position <= offset) return true;
       answer = std::nullopt;
@@ -225,7 +229,7 @@ struct DirectAnswers {
     ExistenceAnswer answer = false;
     for (const LexicalScssBinding& binding : lexical.bindings()) {
       if (!encloses(binding.scope_index, *scope) ||
-          binding.name != variables::canonical_scss_variable_name(name))
+          binding.name != static_stylesheet::variables::canonical_scss_variable_name(name))
         continue;
       if (binding.position <= offset) return true;
       answer = std::nullopt;
@@ -236,7 +240,7 @@ struct DirectAnswers {
   ExistenceAnswer callable(ScssCallableKind kind, std::string_view name, uint32_t offset) const {
     for (const LexicalScssCallableDeclaration& callable : lexical.callables()) {
       if (callable.is_mixin == (kind == ScssCallableKind::Mixin) &&
-          callable.name == variables::canonical_scss_callable_name(name) &&
+          callable.name == static_stylesheet::variables::canonical_scss_callable_name(name) &&
           callable.position <= offset) {
         return true;
       }
@@ -299,10 +303,10 @@ TEST(ControlFlowLexical, IndexedAnswersEqualTheAnswersOverEveryBinding) {
     for (uint32_t offset = 0; offset <= length + 1; ++offset) {
       ASSERT_EQ(with_callables.innermost_scope_at(offset), direct.innermost(offset))
           << source << " at " << offset;
-      const variables::ScssVariableBindings visible = direct.visible_at(offset);
+      const static_stylesheet::variables::ScssVariableBindings visible = direct.visible_at(offset);
       ASSERT_EQ(with_callables.visible_at(offset), visible) << source << " at " << offset;
       // Asked for some names, in any spelling: those among the visible ones.
-      variables::ScssVariableBindings asked;
+      static_stylesheet::variables::ScssVariableBindings asked;
       for (const std::string_view name : {"$v0-a", "$none"}) {
         if (const auto found = visible.find(name); found != visible.end()) asked.insert(*found);
       }

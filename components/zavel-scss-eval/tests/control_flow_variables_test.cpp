@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zavel_scss_eval::control_flow::variables {
+namespace zavel_scss_eval::static_stylesheet::variables {
 namespace {
 
 TEST(ControlFlowVariables, NameEndStopsAtTheFirstByteThatIsNoNameCharacter) {
@@ -74,4 +74,4 @@ TEST(ControlFlowVariables, BindingsAreLookedUpByCanonicalName) {
 }
 
 }  // namespace
-}  // namespace zavel_scss_eval::control_flow::variables
+}  // namespace zavel_scss_eval::static_stylesheet::variables

@@ -15,7 +15,7 @@ namespace zavel_scss_eval::control_flow::loop_values {
 namespace {
 
 using Value = zavel_abstract_value::AbstractCssValueV0;
-using variables::ScssVariableBindings;
+using static_stylesheet::variables::ScssVariableBindings;
 using zavel_abstract_value::property_value::abstract_css_value_from_text;
 using zavel_abstract_value::property_value::join_abstract_css_values;
 
@@ -39,7 +39,7 @@ Value integers(int first, int last) {
 }
 
 ScssVariableBindings bound(std::string_view name, Value value) {
-  return {{variables::canonical_scss_variable_name(name), std::move(value)}};
+  return {{static_stylesheet::variables::canonical_scss_variable_name(name), std::move(value)}};
 }
 
 TEST(LoopCarriedValue, ReadsForAndEachHeaders) {

@@ -30,8 +30,9 @@ public:
     for (const ZavelScssEvalCallReturnNodeV0& node : nodes) {
       if (!node.name || !call_return_nodes::is_declaration_kind(node.kind)) continue;
       Starts& starts = node.kind == CallReturnNodeKind::MixinDeclaration ? mixins_ : functions_;
-      const auto [entry, inserted] = starts.try_emplace(
-          variables::canonical_scss_callable_name(*node.name), node.source_span_start);
+      const auto [entry, inserted] =
+          starts.try_emplace(static_stylesheet::variables::canonical_scss_callable_name(*node.name),
+                             node.source_span_start);
       if (!inserted) entry->second = std::min(entry->second, node.source_span_start);
     }
   }
@@ -74,7 +75,8 @@ public:
   }
   MetadataExistence variable_exists(std::string_view name) const override {
     if (!visible_names_) return MetadataExistence::Unknown;
-    return visible_names_->contains(variables::canonical_scss_variable_name(name))
+    return visible_names_->contains(
+               static_stylesheet::variables::canonical_scss_variable_name(name))
                ? MetadataExistence::Found
                : MetadataExistence::NotFound;
   }
@@ -85,7 +87,8 @@ public:
 
 private:
   MetadataExistence found_or_unknown(CallReturnNodeKind kind, std::string_view name) const {
-    return declarations_.is_visible(kind, variables::canonical_scss_callable_name(name), offset_)
+    return declarations_.is_visible(
+               kind, static_stylesheet::variables::canonical_scss_callable_name(name), offset_)
                ? MetadataExistence::Found
                : MetadataExistence::Unknown;
   }
@@ -100,19 +103,19 @@ bool visible_declaration_exists(CallReturnNodeKind kind, std::string_view canoni
                                 uint64_t offset, Nodes nodes) {
   return std::ranges::any_of(nodes, [&](const ZavelScssEvalCallReturnNodeV0& node) {
     return node.kind == kind && node.name && node.source_span_start <= offset &&
-           variables::canonical_scss_callable_name(*node.name) == canonical_name;
+           static_stylesheet::variables::canonical_scss_callable_name(*node.name) == canonical_name;
   });
 }
 
 AbstractCssValueV0 contextual_value(std::string_view text, const ReturnMetadataContext& context) {
   if (const std::optional<std::string> rewritten =
           scss_metadata::reduce_static_scss_metadata_with_context(text, context)) {
-    return arguments::static_scss_return_abstract_value(*rewritten);
+    return static_stylesheet::arguments::static_scss_return_abstract_value(*rewritten);
   }
   if (lexical::static_scss_metadata_exists_call_may_need_resolution(text)) {
     return AbstractCssValueV0{AbstractCssValueV0::Top{}};
   }
-  return arguments::static_scss_return_abstract_value(text);
+  return static_stylesheet::arguments::static_scss_return_abstract_value(text);
 }
 
 }  // namespace
@@ -168,12 +171,12 @@ find_scss_declaration_in_force(Nodes nodes, const ZavelScssEvalCallReturnNodeV0&
   const CallReturnNodeKind wanted = call.kind == CallReturnNodeKind::MixinInclude
                                         ? CallReturnNodeKind::MixinDeclaration
                                         : CallReturnNodeKind::FunctionDeclaration;
-  const std::string name = variables::canonical_scss_callable_name(*call.name);
+  const std::string name = static_stylesheet::variables::canonical_scss_callable_name(*call.name);
   const ZavelScssEvalCallReturnNodeV0* in_force = nullptr;
   std::size_t declared = 0;
   for (const ZavelScssEvalCallReturnNodeV0& node : nodes) {
     if (node.kind != wanted || !node.name ||
-        variables::canonical_scss_callable_name(*node.name) != name) {
+        static_stylesheet::variables::canonical_scss_callable_name(*node.name) != name) {
       continue;
     }
     ++declared;
@@ -303,7 +306,8 @@ uint64_t max_call_stack_depth_observed(Nodes nodes,
 bool static_scss_value_contains_function_call(std::string_view value,
                                               std::string_view function_name) {
   using zavel_syntax::SyntaxKind;
-  const std::string name = variables::canonical_scss_callable_name(function_name);
+  const std::string name =
+      static_stylesheet::variables::canonical_scss_callable_name(function_name);
   const zavel_parser::parse::ParseResult parse =
       zavel_parser::parse::parse_only(value, zavel_syntax::StyleDialect::Scss);
   const std::optional<std::vector<cst_tokens::CstTokenRange>> tokens =
@@ -312,7 +316,7 @@ bool static_scss_value_contains_function_call(std::string_view value,
   for (std::size_t at = 0; at < tokens->size(); ++at) {
     const cst_tokens::CstTokenRange& token = (*tokens)[at];
     if (token.kind != SyntaxKind::Ident ||
-        variables::canonical_scss_callable_name(token.text) != name) {
+        static_stylesheet::variables::canonical_scss_callable_name(token.text) != name) {
       continue;
     }
     std::size_t next = at + 1;

@@ -26,7 +26,7 @@ using call_return_nodes::ZavelScssEvalCallArgumentValueV0;
 using call_return_nodes::ZavelScssEvalCallReturnNodeV0;
 using zavel_abstract_value::AbstractCssValueV0;
 using zavel_syntax::SyntaxKind;
-using Bindings = variables::ScssVariableBindings;
+using Bindings = static_stylesheet::variables::ScssVariableBindings;
 
 const AbstractCssValueV0 TOP{AbstractCssValueV0::Top{}};
 const AbstractCssValueV0 BOTTOM{AbstractCssValueV0::Bottom{}};
@@ -58,7 +58,7 @@ std::optional<std::set<std::string, std::less<>>> visible_names(const Bindings& 
 // `text` with its variables replaced from `bindings`; none when one has no
 // single text there.
 std::optional<std::string> substituted(std::string_view text, const Bindings& bindings) {
-  if (variables::variable_names_in_text(text).empty()) return std::string(text);
+  if (static_stylesheet::variables::variable_names_in_text(text).empty()) return std::string(text);
   return header_values::substitute_static_scss_header_variables(text, bindings);
 }
 
@@ -68,7 +68,7 @@ const ZavelScssEvalCallReturnNodeV0* function_named(const CallEvaluationContext&
   const ZavelScssEvalCallReturnNodeV0* found = nullptr;
   for (const ZavelScssEvalCallReturnNodeV0& node : context.nodes) {
     if (node.kind != CallReturnNodeKind::FunctionDeclaration || !node.name ||
-        variables::canonical_scss_callable_name(*node.name) != name) {
+        static_stylesheet::variables::canonical_scss_callable_name(*node.name) != name) {
       continue;
     }
     if (found != nullptr) ambiguous = true;
@@ -90,8 +90,8 @@ std::optional<std::string> with_calls_resolved(std::string text,
     const cst_tokens::CstTokenRange& token = (*tokens)[at];
     if (token.kind != SyntaxKind::Ident) continue;
     bool ambiguous = false;
-    const ZavelScssEvalCallReturnNodeV0* declaration =
-        function_named(context, variables::canonical_scss_callable_name(token.text), ambiguous);
+    const ZavelScssEvalCallReturnNodeV0* declaration = function_named(
+        context, static_stylesheet::variables::canonical_scss_callable_name(token.text), ambiguous);
     if (declaration == nullptr) continue;
     std::size_t open = at + 1;
     while (open < tokens->size() &&
@@ -103,7 +103,7 @@ std::optional<std::string> with_calls_resolved(std::string text,
     const auto close = cst_tokens::cst_matching_right_paren_token_index(*tokens, open);
     if (!close) return std::nullopt;
     const std::size_t inside = (*tokens)[open].end;
-    const auto parts = arguments::split_scss_call_arguments(
+    const auto parts = static_stylesheet::arguments::split_scss_call_arguments(
         std::string_view(text).substr(inside, (*tokens)[*close].start - inside));
     if (!parts) return std::nullopt;
     std::vector<ZavelScssEvalCallArgumentValueV0> arguments;
@@ -137,9 +137,10 @@ bound_parameters(const ZavelScssEvalCallReturnNodeV0& declaration,
   for (const ZavelScssEvalCallArgumentValueV0& argument : arguments) {
     std::size_t at = 0;
     if (argument.name) {
-      const std::string wanted = variables::canonical_scss_variable_name(*argument.name);
-      while (at < parameters.size() &&
-             variables::canonical_scss_variable_name(parameters[at].name) != wanted) {
+      const std::string wanted =
+          static_stylesheet::variables::canonical_scss_variable_name(*argument.name);
+      while (at < parameters.size() && static_stylesheet::variables::canonical_scss_variable_name(
+                                           parameters[at].name) != wanted) {
         ++at;
       }
     } else {
@@ -157,8 +158,9 @@ bound_parameters(const ZavelScssEvalCallReturnNodeV0& declaration,
     if (text == nullptr) return std::nullopt;
     AbstractCssValueV0 value =
         call_bound_return_value(*text, bindings, declaration.name, context, false, 0);
-    bindings.insert_or_assign(variables::canonical_scss_variable_name(parameters[at].name),
-                              std::move(value));
+    bindings.insert_or_assign(
+        static_stylesheet::variables::canonical_scss_variable_name(parameters[at].name),
+        std::move(value));
   }
   return bindings;
 }
@@ -204,20 +206,23 @@ loop_return_value(const ZavelScssEvalCallReturnNodeV0& declaration,
   const auto frames = loop_values::loop_carried_binding_frames_for_contexts(loops, bindings);
   if (!frames) return TOP;
   const std::string_view text = zavel_value_lattice::trim_white_space(*ret.return_text);
-  const bool lone_variable = variables::variable_names_in_text(text).size() == 1 &&
-                             text.starts_with('$') &&
-                             variables::variable_name_end(text, 1) == text.size();
+  const bool lone_variable =
+      static_stylesheet::variables::variable_names_in_text(text).size() == 1 &&
+      text.starts_with('$') &&
+      static_stylesheet::variables::variable_name_end(text, 1) == text.size();
   std::optional<AbstractCssValueV0> joined;
   for (const auto& frame : *frames) {
     Bindings framed = bindings;
     for (const auto& binding : frame) {
-      framed.insert_or_assign(variables::canonical_scss_variable_name(binding.name), binding.value);
+      framed.insert_or_assign(
+          static_stylesheet::variables::canonical_scss_variable_name(binding.name), binding.value);
     }
     const Reached reached = reaches(ret, framed, context);
     if (reached == Reached::Unknown) return TOP;
     if (reached == Reached::No) continue;
     std::optional<AbstractCssValueV0> value;
-    if (lone_variable) value = variables::static_scss_binding_value(framed, text);
+    if (lone_variable)
+      value = static_stylesheet::variables::static_scss_binding_value(framed, text);
     if (!value) {
       value = call_bound_return_value(text, framed, declaration.name, context, true,
                                       ret.source_span_start);
@@ -273,7 +278,8 @@ void stamp_call_resolved_return_values(
       continue;
     }
     bool ambiguous = false;
-    function_named(context, variables::canonical_scss_callable_name(*node.name), ambiguous);
+    function_named(context, static_stylesheet::variables::canonical_scss_callable_name(*node.name),
+                   ambiguous);
     if (ambiguous) stamps.emplace_back(at, TOP);
   }
   for (auto& [at, value] : stamps) nodes[at].call_resolved_return_value = std::move(value);
@@ -313,14 +319,16 @@ call_resolved_return_value_for_call(const ZavelScssEvalCallReturnNodeV0& declara
           ret->source_span_start >= local.scope_span_end) {
         // An assignment in a nested block to a variable that already exists
         // changes that variable, when and if the block runs.
-        changed_in_block = changed_in_block ||
-                           bindings.contains(variables::canonical_scss_variable_name(local.name));
+        changed_in_block =
+            changed_in_block ||
+            bindings.contains(
+                static_stylesheet::variables::canonical_scss_variable_name(local.name));
         continue;
       }
       AbstractCssValueV0 value = call_bound_return_value(
           local.value_text, bindings, declaration.name, nested, true, local.source_span_start);
-      bindings.insert_or_assign(variables::canonical_scss_variable_name(local.name),
-                                std::move(value));
+      bindings.insert_or_assign(
+          static_stylesheet::variables::canonical_scss_variable_name(local.name), std::move(value));
     }
     if (changed_in_block) return TOP;
     if (ret->return_inside_loop_control_flow) {
@@ -352,7 +360,8 @@ AbstractCssValueV0 call_bound_return_value(std::string_view text, const Bindings
     current = with_calls_resolved(std::move(*current), context);
     if (!current) return TOP;
   }
-  if (!with_context) return arguments::static_scss_return_abstract_value(*current);
+  if (!with_context)
+    return static_stylesheet::arguments::static_scss_return_abstract_value(*current);
   return call_resolution::static_scss_return_abstract_value_with_context(
       *current, position, context.nodes, visible_names(bindings), context.globals);
 }

@@ -59,15 +59,16 @@ std::optional<zavel_abstract_value::AbstractCssValueV0> call_resolved_return_val
 /// what they return; then the static value, in the source's context at
 /// `position` when `with_context`.
 zavel_abstract_value::AbstractCssValueV0
-call_bound_return_value(std::string_view text, const variables::ScssVariableBindings& bindings,
+call_bound_return_value(std::string_view text,
+                        const static_stylesheet::variables::ScssVariableBindings& bindings,
                         std::optional<std::string_view> declaration_name,
                         const CallEvaluationContext& context, bool with_context, uint64_t position);
 
 /// Whether the condition `text` holds under `bindings` at `position`: true,
 /// false, or none when unknown.
-std::optional<bool> call_bound_condition_truthiness(std::string_view text,
-                                                    const variables::ScssVariableBindings& bindings,
-                                                    uint64_t position,
-                                                    const CallEvaluationContext& context);
+std::optional<bool>
+call_bound_condition_truthiness(std::string_view text,
+                                const static_stylesheet::variables::ScssVariableBindings& bindings,
+                                uint64_t position, const CallEvaluationContext& context);
 
 }  // namespace zavel_scss_eval::control_flow::call_return_resolution

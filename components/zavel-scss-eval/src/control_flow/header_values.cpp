@@ -29,9 +29,11 @@ std::optional<std::string> substitute_references(std::string_view text,
                                                  ReplacementFor&& replacement_for) {
   std::string substituted;
   std::size_t copied = 0;
-  for (const variables::VariableReferenceSpan span : variables::variable_reference_spans(text)) {
-    const std::optional<std::string_view> replacement = replacement_for(
-        variables::canonical_scss_variable_name(text.substr(span.start, span.end - span.start)));
+  for (const static_stylesheet::variables::VariableReferenceSpan span :
+       static_stylesheet::variables::variable_reference_spans(text)) {
+    const std::optional<std::string_view> replacement =
+        replacement_for(static_stylesheet::variables::canonical_scss_variable_name(
+            text.substr(span.start, span.end - span.start)));
     if (!replacement) return std::nullopt;
     substituted.append(text.substr(copied, span.start - copied));
     substituted.append(*replacement);
@@ -186,10 +188,9 @@ std::optional<std::string_view> single_substitution_text(const AbstractCssValueV
   return std::nullopt;
 }
 
-AbstractCssValueV0
-scss_header_value_with_bindings(std::string_view header,
-                                const lexical::LexicalScssBindings& lexical, uint32_t offset,
-                                const variables::ScssVariableBindings& bindings) {
+AbstractCssValueV0 scss_header_value_with_bindings(
+    std::string_view header, const lexical::LexicalScssBindings& lexical, uint32_t offset,
+    const static_stylesheet::variables::ScssVariableBindings& bindings) {
   const HeaderMetadataContext context(lexical, offset);
   if (const std::optional<std::string> rewritten =
           scss_metadata::reduce_static_scss_metadata_with_context(header, context)) {
@@ -201,10 +202,10 @@ scss_header_value_with_bindings(std::string_view header,
   return scss_header_value_from_bindings(header, bindings);
 }
 
-AbstractCssValueV0
-scss_header_value_from_bindings(std::string_view header,
-                                const variables::ScssVariableBindings& bindings) {
-  const std::vector<std::string> names = variables::variable_names_in_text(header);
+AbstractCssValueV0 scss_header_value_from_bindings(
+    std::string_view header, const static_stylesheet::variables::ScssVariableBindings& bindings) {
+  const std::vector<std::string> names =
+      static_stylesheet::variables::variable_names_in_text(header);
   if (names.empty()) return static_scss_header_abstract_value(header);
   if (std::optional<AbstractCssValueV0> enumerated =
           scss_header_value_from_binding_combinations(header, names, bindings)) {
@@ -219,27 +220,26 @@ scss_header_value_from_bindings(std::string_view header,
   if (header_has_boolean_shape(header)) return AbstractCssValueV0{AbstractCssValueV0::Top{}};
   AbstractCssValueV0 joined{AbstractCssValueV0::Bottom{}};
   for (const std::string& name : names) {
-    joined = join_abstract_css_values(joined,
-                                      variables::static_scss_binding_value(bindings, name)
-                                          .value_or(AbstractCssValueV0{AbstractCssValueV0::Top{}}));
+    joined = join_abstract_css_values(
+        joined, static_stylesheet::variables::static_scss_binding_value(bindings, name)
+                    .value_or(AbstractCssValueV0{AbstractCssValueV0::Top{}}));
   }
   return joined;
 }
 
-std::optional<AbstractCssValueV0>
-scss_header_value_from_binding_combinations(std::string_view header,
-                                            const std::vector<std::string>& names,
-                                            const variables::ScssVariableBindings& bindings) {
+std::optional<AbstractCssValueV0> scss_header_value_from_binding_combinations(
+    std::string_view header, const std::vector<std::string>& names,
+    const static_stylesheet::variables::ScssVariableBindings& bindings) {
   std::vector<ScssBindingCombination> combinations(1);
   for (const std::string& name : names) {
     const std::optional<AbstractCssValueV0> value =
-        variables::static_scss_binding_value(bindings, name);
+        static_stylesheet::variables::static_scss_binding_value(bindings, name);
     if (!value) return std::nullopt;
     const std::vector<std::string> candidates = candidate_texts(*value);
     if (candidates.empty() || combinations.size() * candidates.size() > MAX_HEADER_COMBINATIONS) {
       return std::nullopt;
     }
-    const std::string canonical = variables::canonical_scss_variable_name(name);
+    const std::string canonical = static_stylesheet::variables::canonical_scss_variable_name(name);
     std::vector<ScssBindingCombination> extended;
     extended.reserve(combinations.size() * candidates.size());
     for (const ScssBindingCombination& combination : combinations) {
@@ -280,9 +280,8 @@ AbstractCssValueV0 static_scss_header_abstract_value(std::string_view text) {
   return abstract_css_value_from_text(*truthiness ? "true" : "false");
 }
 
-std::optional<std::string>
-substitute_static_scss_header_variables(std::string_view text,
-                                        const variables::ScssVariableBindings& bindings) {
+std::optional<std::string> substitute_static_scss_header_variables(
+    std::string_view text, const static_stylesheet::variables::ScssVariableBindings& bindings) {
   return substitute_references(
       text, [&](const std::string& canonical) -> std::optional<std::string_view> {
         const auto found = bindings.find(canonical);

@@ -49,7 +49,7 @@ single_substitution_text(const zavel_abstract_value::AbstractCssValueV0& value);
 zavel_abstract_value::AbstractCssValueV0
 scss_header_value_with_bindings(std::string_view header,
                                 const lexical::LexicalScssBindings& lexical, uint32_t offset,
-                                const variables::ScssVariableBindings& bindings);
+                                const static_stylesheet::variables::ScssVariableBindings& bindings);
 
 /// The value of `header` under `bindings`: without variables, its static
 /// value; else the join over every combination of its variables' candidate
@@ -58,17 +58,16 @@ scss_header_value_with_bindings(std::string_view header,
 /// of the variables' values (top for an unbound one) for any other.
 zavel_abstract_value::AbstractCssValueV0
 scss_header_value_from_bindings(std::string_view header,
-                                const variables::ScssVariableBindings& bindings);
+                                const static_stylesheet::variables::ScssVariableBindings& bindings);
 
 /// The join of the static values of `header` under every combination of the
 /// candidate values of `names` (sorted references of `header`); none when a
 /// name has no candidates (unbound, bottom, top, an empty set), when there
 /// would be more than `MAX_HEADER_COMBINATIONS`, or when a substitution
 /// fails.
-std::optional<zavel_abstract_value::AbstractCssValueV0>
-scss_header_value_from_binding_combinations(std::string_view header,
-                                            const std::vector<std::string>& names,
-                                            const variables::ScssVariableBindings& bindings);
+std::optional<zavel_abstract_value::AbstractCssValueV0> scss_header_value_from_binding_combinations(
+    std::string_view header, const std::vector<std::string>& names,
+    const static_stylesheet::variables::ScssVariableBindings& bindings);
 
 /// The value of `text` alone: reduced, and a condition, or a text that
 /// reduces to true, false or null (in any case), folded to "true" or
@@ -78,9 +77,8 @@ zavel_abstract_value::AbstractCssValueV0 static_scss_header_abstract_value(std::
 /// `text` with every variable replaced by the one text its bound value
 /// stands for (an exact or raw value, a one-member set); none when a
 /// reference (or a "$" without a name) has no such value.
-std::optional<std::string>
-substitute_static_scss_header_variables(std::string_view text,
-                                        const variables::ScssVariableBindings& bindings);
+std::optional<std::string> substitute_static_scss_header_variables(
+    std::string_view text, const static_stylesheet::variables::ScssVariableBindings& bindings);
 
 /// `text` with every variable replaced by its text in `combination`; none
 /// when the combination is empty or lacks a reference.

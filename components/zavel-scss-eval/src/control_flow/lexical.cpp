@@ -91,9 +91,10 @@ collect_callable_declarations(std::string_view source,
         fact.kind != ParsedSassSymbolFactKind::FunctionDeclaration) {
       continue;
     }
-    callables.push_back({.name = variables::canonical_scss_callable_name(fact.name),
-                         .position = fact.start,
-                         .is_mixin = fact.kind == ParsedSassSymbolFactKind::MixinDeclaration});
+    callables.push_back(
+        {.name = static_stylesheet::variables::canonical_scss_callable_name(fact.name),
+         .position = fact.start,
+         .is_mixin = fact.kind == ParsedSassSymbolFactKind::MixinDeclaration});
   }
   return callables;
 }
@@ -119,7 +120,7 @@ LexicalScssBindings::LexicalScssBindings(std::vector<LexicalScssScope> scopes,
 void LexicalScssBindings::push(std::string_view name, uint32_t position, uint32_t scope_index,
                                AbstractCssValueV0 value) {
   bindings_.push_back({.value = std::move(value),
-                       .name = variables::canonical_scss_variable_name(name),
+                       .name = static_stylesheet::variables::canonical_scss_variable_name(name),
                        .position = position,
                        .scope_index = scope_index});
   value_texts_.emplace_back();
@@ -130,7 +131,7 @@ void LexicalScssBindings::push(std::string_view name, uint32_t position, uint32_
 void LexicalScssBindings::push_value_text(std::string_view name, uint32_t position,
                                           uint32_t scope_index, std::string value_text) {
   bindings_.push_back({.value = {},
-                       .name = variables::canonical_scss_variable_name(name),
+                       .name = static_stylesheet::variables::canonical_scss_variable_name(name),
                        .position = position,
                        .scope_index = scope_index});
   value_texts_.push_back(std::move(value_text));
@@ -216,8 +217,9 @@ const AbstractCssValueV0* LexicalScssBindings::visible_value(const NameIndex& in
   return encloses_offset ? &binding_value(binding_index) : &TOP;
 }
 
-variables::ScssVariableBindings LexicalScssBindings::visible_at(uint32_t offset) const {
-  variables::ScssVariableBindings visible;
+static_stylesheet::variables::ScssVariableBindings
+LexicalScssBindings::visible_at(uint32_t offset) const {
+  static_stylesheet::variables::ScssVariableBindings visible;
   const std::optional<uint32_t> scope = innermost_scope_at(offset);
   if (!scope) return visible;
   const std::vector<uint32_t> chain = scope_chain(*scope);
@@ -229,14 +231,14 @@ variables::ScssVariableBindings LexicalScssBindings::visible_at(uint32_t offset)
   return visible;
 }
 
-variables::ScssVariableBindings
+static_stylesheet::variables::ScssVariableBindings
 LexicalScssBindings::visible_at(uint32_t offset, std::span<const std::string> names) const {
-  variables::ScssVariableBindings visible;
+  static_stylesheet::variables::ScssVariableBindings visible;
   const std::optional<uint32_t> scope = innermost_scope_at(offset);
   if (!scope) return visible;
   const std::vector<uint32_t> chain = scope_chain(*scope);
   for (const std::string& name : names) {
-    std::string canonical = variables::canonical_scss_variable_name(name);
+    std::string canonical = static_stylesheet::variables::canonical_scss_variable_name(name);
     const NameIndex* index = name_index(canonical);
     if (index == nullptr) continue;
     if (const AbstractCssValueV0* value = visible_value(*index, chain, offset)) {
@@ -260,7 +262,8 @@ ExistenceAnswer LexicalScssBindings::existence_in_scopes(const NameIndex& index,
 
 ExistenceAnswer LexicalScssBindings::global_variable_metadata_exists(std::string_view name,
                                                                      uint32_t offset) const {
-  const NameIndex* index = name_index(variables::canonical_scss_variable_name(name));
+  const NameIndex* index =
+      name_index(static_stylesheet::variables::canonical_scss_variable_name(name));
   if (index == nullptr) return false;
   constexpr std::array<uint32_t, 1> ROOT{0};
   return existence_in_scopes(*index, ROOT, offset);
@@ -270,7 +273,8 @@ ExistenceAnswer LexicalScssBindings::visible_variable_metadata_exists(std::strin
                                                                       uint32_t offset) const {
   const std::optional<uint32_t> scope = innermost_scope_at(offset);
   if (!scope) return std::nullopt;
-  const NameIndex* index = name_index(variables::canonical_scss_variable_name(name));
+  const NameIndex* index =
+      name_index(static_stylesheet::variables::canonical_scss_variable_name(name));
   if (index == nullptr) return false;
   return existence_in_scopes(*index, scope_chain(*scope), offset);
 }
@@ -280,7 +284,8 @@ ExistenceAnswer LexicalScssBindings::visible_callable_metadata_exists(ScssCallab
                                                                       uint32_t offset) const {
   const auto& first_positions =
       kind == ScssCallableKind::Mixin ? first_mixin_positions_ : first_function_positions_;
-  const auto found = first_positions.find(variables::canonical_scss_callable_name(name));
+  const auto found =
+      first_positions.find(static_stylesheet::variables::canonical_scss_callable_name(name));
   if (found != first_positions.end() && found->second <= offset) return true;
   return std::nullopt;
 }
@@ -335,8 +340,9 @@ collect_scss_global_variable_declarations(std::string_view source,
   std::vector<ScssGlobalVariableDeclaration> declarations;
   for (const symbol_candidates::VariableDeclarationParts& declaration : read.declarations) {
     if (scopes.innermost_scope_at(declaration.name_start) != 0u) continue;
-    declarations.push_back({.name = variables::canonical_scss_variable_name(declaration.name),
-                            .position = declaration.name_start});
+    declarations.push_back(
+        {.name = static_stylesheet::variables::canonical_scss_variable_name(declaration.name),
+         .position = declaration.name_start});
   }
   return declarations;
 }
@@ -344,7 +350,7 @@ collect_scss_global_variable_declarations(std::string_view source,
 ExistenceAnswer
 scss_global_variable_metadata_exists(std::string_view name, uint32_t offset,
                                      std::span<const ScssGlobalVariableDeclaration> declarations) {
-  const std::string canonical = variables::canonical_scss_variable_name(name);
+  const std::string canonical = static_stylesheet::variables::canonical_scss_variable_name(name);
   std::optional<uint32_t> first_position;
   for (const ScssGlobalVariableDeclaration& declaration : declarations) {
     if (declaration.name != canonical) continue;

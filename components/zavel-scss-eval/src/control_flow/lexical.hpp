@@ -115,13 +115,13 @@ public:
   /// For every name bound at or before `offset`, the value of the binding
   /// pushed last among those, or top when that binding's scope does not
   /// enclose `offset`. Empty when no scope covers `offset`.
-  variables::ScssVariableBindings visible_at(uint32_t offset) const;
+  static_stylesheet::variables::ScssVariableBindings visible_at(uint32_t offset) const;
 
   /// The entries of `visible_at(offset)` for `names` (any spelling) alone:
   /// for a caller that knows which variables it reads, at a cost that grows
   /// with those and not with every name of the source.
-  variables::ScssVariableBindings visible_at(uint32_t offset,
-                                             std::span<const std::string> names) const;
+  static_stylesheet::variables::ScssVariableBindings
+  visible_at(uint32_t offset, std::span<const std::string> names) const;
 
   /// Among the bindings of the root scope: true when one of `name` is at or
   /// before `offset`, unknown when one is only after it, false when none is.

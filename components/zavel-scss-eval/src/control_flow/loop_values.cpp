@@ -29,7 +29,7 @@ using zavel_abstract_value::AbstractCssValueV0;
 using zavel_abstract_value::property_value::abstract_css_value_from_text;
 using zavel_abstract_value::property_value::join_abstract_css_values;
 using zavel_syntax::SyntaxKind;
-using Bindings = variables::ScssVariableBindings;
+using Bindings = static_stylesheet::variables::ScssVariableBindings;
 using IntegerSet = std::set<int32_t>;
 using Token = zavel_parser::lex::Token;
 
@@ -65,7 +65,7 @@ std::optional<std::string> single_text(const AbstractCssValueV0& value) {
 // Whether the trimmed `text` is one "$" reference and nothing else.
 bool is_lone_variable_reference(std::string_view text) {
   return text.size() > 1 && text.front() == '$' &&
-         variables::variable_name_end(text, 1) == text.size();
+         static_stylesheet::variables::variable_name_end(text, 1) == text.size();
 }
 
 std::optional<int32_t> parse_static_for_loop_integer(std::string_view text) {
@@ -241,7 +241,7 @@ std::optional<int32_t> static_while_integer_expression_after(std::string_view bo
 
 bool names_variable(const Token& token, std::string_view canonical) {
   return token.kind == SyntaxKind::ScssVariable &&
-         variables::canonical_scss_variable_name(token.text()) == canonical;
+         static_stylesheet::variables::canonical_scss_variable_name(token.text()) == canonical;
 }
 
 // The variables `body` assigns, first spelling of each canonical name.
@@ -258,7 +258,8 @@ std::vector<std::string> assigned_variables(std::string_view body) {
         kind != SyntaxKind::MinusEquals) {
       continue;
     }
-    if (seen.insert(variables::canonical_scss_variable_name(tokens[at].text())).second) {
+    if (seen.insert(static_stylesheet::variables::canonical_scss_variable_name(tokens[at].text()))
+            .second) {
       assigned.emplace_back(tokens[at].text());
     }
   }
@@ -413,8 +414,8 @@ std::optional<ComparisonCondition> read_comparison_condition(std::string_view co
 bool static_scss_side_is_binding(std::string_view side, std::string_view variable) {
   const std::string_view trimmed = trim(side);
   return is_lone_variable_reference(trimmed) &&
-         variables::canonical_scss_variable_name(trimmed) ==
-             variables::canonical_scss_variable_name(variable);
+         static_stylesheet::variables::canonical_scss_variable_name(trimmed) ==
+             static_stylesheet::variables::canonical_scss_variable_name(variable);
 }
 
 // The values of x while `x comparison limit` holds, stepping from `start`;
@@ -523,14 +524,15 @@ std::vector<std::string> loop_carried_bindings(std::string_view header) {
   }
   const auto split =
       static_loop_frames::static_scss_split_header_at_keyword(header, has_from ? "from" : "in");
-  return variables::variable_names_in_text_preserving_order(split ? split->first : header);
+  return static_stylesheet::variables::variable_names_in_text_preserving_order(split ? split->first
+                                                                                     : header);
 }
 
 std::optional<std::string> static_each_source_text(std::string_view source,
                                                    const Bindings& bindings) {
   const std::string_view trimmed = trim(source);
   if (is_lone_variable_reference(trimmed)) {
-    const auto bound = variables::static_scss_binding_value(bindings, trimmed);
+    const auto bound = static_stylesheet::variables::static_scss_binding_value(bindings, trimmed);
     if (!bound) return std::nullopt;
     return single_text(*bound);
   }
@@ -556,12 +558,14 @@ AbstractCssValueV0 loop_carried_value(std::string_view header, const Bindings& b
     }
     return joined;
   }
-  const std::vector<std::string> names = variables::variable_names_in_text(source);
+  const std::vector<std::string> names =
+      static_stylesheet::variables::variable_names_in_text(source);
   if (names.empty()) return scss_header_value_from_bindings(header, bindings);
   AbstractCssValueV0 joined = BOTTOM;
   for (const std::string& name : names) {
     joined = join_abstract_css_values(
-        joined, variables::static_scss_binding_value(bindings, name).value_or(TOP));
+        joined,
+        static_stylesheet::variables::static_scss_binding_value(bindings, name).value_or(TOP));
   }
   return joined;
 }
@@ -573,10 +577,12 @@ std::vector<ScssControlFlowBindingValue> loop_carried_binding_values(std::string
     std::vector<ScssControlFlowBindingValue> merged;
     for (const static_loop_frames::StaticScssLoopBindingFrame& frame : *frames) {
       for (const auto& [name, text] : frame) {
-        const std::string canonical = variables::canonical_scss_variable_name(name);
+        const std::string canonical =
+            static_stylesheet::variables::canonical_scss_variable_name(name);
         const auto same =
             std::ranges::find_if(merged, [&](const ScssControlFlowBindingValue& seen) {
-              return variables::canonical_scss_variable_name(seen.name) == canonical;
+              return static_stylesheet::variables::canonical_scss_variable_name(seen.name) ==
+                     canonical;
             });
         AbstractCssValueV0 value = abstract_css_value_from_text(text);
         if (same == merged.end()) {
@@ -619,7 +625,8 @@ StaticWhileStep static_while_assignment_step(std::optional<std::string_view> bod
   using Kind = StaticWhileStep::Kind;
   if (!body) return {.kind = Kind::NoBody};
   const std::vector<Token> tokens = indented_tokens(*body);
-  const std::string canonical = variables::canonical_scss_variable_name(variable);
+  const std::string canonical =
+      static_stylesheet::variables::canonical_scss_variable_name(variable);
   const StaticWhileStep no_step{.kind = Kind::NoUsableStep};
   int64_t depth = 0;
   int32_t sum = 0;
@@ -678,7 +685,7 @@ static_while_condition_loop_binding_values(std::string_view condition, const Bin
   const std::string& variable = variables.front();
   const std::optional<ComparisonCondition> read = read_comparison_condition(trim(condition));
   if (!read) return std::nullopt;
-  const auto bound = variables::static_scss_binding_value(bindings, variable);
+  const auto bound = static_stylesheet::variables::static_scss_binding_value(bindings, variable);
   if (!bound) return std::nullopt;
   const auto starts = static_while_integer_values(*bound);
   if (!starts) return std::nullopt;
@@ -713,10 +720,10 @@ while_loop_carried_binding_values(std::string_view source,
   if (body) {
     std::set<std::string> assigned;
     for (const std::string& name : assigned_variables(*body)) {
-      assigned.insert(variables::canonical_scss_variable_name(name));
+      assigned.insert(static_stylesheet::variables::canonical_scss_variable_name(name));
     }
     const auto is_assigned = [&assigned](const std::string& name) {
-      return assigned.contains(variables::canonical_scss_variable_name(name));
+      return assigned.contains(static_stylesheet::variables::canonical_scss_variable_name(name));
     };
     if (std::ranges::any_of(variables, is_assigned)) {
       std::erase_if(variables, [&](const std::string& name) { return !is_assigned(name); });
@@ -762,8 +769,9 @@ loop_carried_binding_frames_for_contexts(const std::vector<ScssControlFlowLoopCo
     for (const ScssControlFlowBindingFrame& frame : frames) {
       Bindings frame_bindings = bindings;
       for (const ScssControlFlowBindingValue& binding : frame) {
-        frame_bindings.insert_or_assign(variables::canonical_scss_variable_name(binding.name),
-                                        binding.value);
+        frame_bindings.insert_or_assign(
+            static_stylesheet::variables::canonical_scss_variable_name(binding.name),
+            binding.value);
       }
       const auto loop_frames = loop_binding_frames(context, frame_bindings);
       if (!loop_frames) return std::nullopt;

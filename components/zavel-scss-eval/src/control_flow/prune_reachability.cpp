@@ -84,7 +84,7 @@ constexpr auto PRUNE = json_record::table<Record>(
 
 std::optional<Record> summarize_scss_control_flow_prune_reachability_with_initial_bindings(
     std::string_view source, zavel_syntax::StyleDialect dialect,
-    const variables::ScssVariableBindings& initial_bindings) {
+    const static_stylesheet::variables::ScssVariableBindings& initial_bindings) {
   if (dialect == zavel_syntax::StyleDialect::Less) return std::nullopt;
   // One parse serves the graph and the declarations its analysis reads.
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);

@@ -68,7 +68,7 @@ summarize_scss_control_flow_prune_reachability(std::string_view source,
 std::optional<ZavelScssEvalControlFlowPruneReachabilityV0>
 summarize_scss_control_flow_prune_reachability_with_initial_bindings(
     std::string_view source, zavel_syntax::StyleDialect dialect,
-    const variables::ScssVariableBindings& initial_bindings);
+    const static_stylesheet::variables::ScssVariableBindings& initial_bindings);
 
 /// The prune of `graph` under the conditions `analysis` (the value analysis
 /// of the same graph) decides, for a caller that holds both already.

@@ -250,7 +250,8 @@ collect_scss_return_candidates_from_cst(std::string_view source, const green_tre
       candidate.return_value =
           zavel_abstract_value::AbstractCssValueV0{zavel_abstract_value::AbstractCssValueV0::Top{}};
     } else if (candidate.return_text) {
-      candidate.return_value = arguments::static_scss_return_abstract_value(*candidate.return_text);
+      candidate.return_value =
+          static_stylesheet::arguments::static_scss_return_abstract_value(*candidate.return_text);
     }
     candidates.push_back(std::move(candidate));
   }

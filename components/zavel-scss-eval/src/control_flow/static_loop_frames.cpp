@@ -85,7 +85,7 @@ std::optional<StaticScssForLoopHeader> parse_static_scss_for_loop_header(std::st
   const auto from = static_scss_split_header_at_keyword(header, "from");
   if (!from) return std::nullopt;
   const std::vector<std::string> names =
-      control_flow::variables::variable_names_in_text_preserving_order(from->first);
+      static_stylesheet::variables::variable_names_in_text_preserving_order(from->first);
   if (names.size() != 1) return std::nullopt;
   // Whichever of "to" and "through" comes first ends the start bound.
   auto bounds = static_scss_split_header_at_keyword(from->second, "to");
@@ -186,7 +186,7 @@ parse_static_scss_each_loop_binding_frames(std::string_view header,
   const auto split = static_scss_split_header_at_keyword(header, "in");
   if (!split) return std::nullopt;
   const std::vector<std::string> names =
-      control_flow::variables::variable_names_in_text_preserving_order(split->first);
+      static_stylesheet::variables::variable_names_in_text_preserving_order(split->first);
   const std::string_view source = trim(split->second);
   // Each reading asks the resolver afresh, as the source may read
   // differently for each shape.

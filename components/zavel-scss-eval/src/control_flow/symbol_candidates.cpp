@@ -54,18 +54,20 @@ bool is_boundary_of(std::string_view source, uint32_t offset) {
 
 std::optional<call_return_nodes::ZavelScssEvalCallArgumentValueV0>
 scss_call_argument_value_from_text(std::string_view text) {
-  const arguments::ScssNamedValueSplit split = arguments::scss_named_value_from_text(text);
-  if (const auto* named = std::get_if<arguments::ScssNamedValue>(&split)) {
+  const static_stylesheet::arguments::ScssNamedValueSplit split =
+      static_stylesheet::arguments::scss_named_value_from_text(text);
+  if (const auto* named = std::get_if<static_stylesheet::arguments::ScssNamedValue>(&split)) {
     return call_return_nodes::ZavelScssEvalCallArgumentValueV0{
         .name = named->name,
         .text = named->value,
-        .value = arguments::static_scss_argument_abstract_value(named->value)};
+        .value = static_stylesheet::arguments::static_scss_argument_abstract_value(named->value)};
   }
-  if (!std::holds_alternative<arguments::ScssPositionalValue>(split)) return std::nullopt;
+  if (!std::holds_alternative<static_stylesheet::arguments::ScssPositionalValue>(split))
+    return std::nullopt;
   return call_return_nodes::ZavelScssEvalCallArgumentValueV0{
       .name = std::nullopt,
       .text = std::string(text),
-      .value = arguments::static_scss_argument_abstract_value(text)};
+      .value = static_stylesheet::arguments::static_scss_argument_abstract_value(text)};
 }
 
 std::optional<VariableDeclarationParts>
@@ -240,7 +242,7 @@ struct LocalBindingVisitor {
     }
     const green_tree::TextRange scope = controls.empty() ? declaration : controls.back();
     zavel_abstract_value::AbstractCssValueV0 value =
-        arguments::static_scss_return_abstract_value(parts->value_text);
+        static_stylesheet::arguments::static_scss_return_abstract_value(parts->value_text);
     bindings.push_back({.name = std::move(parts->name),
                         .source_span_start = parts->name_start,
                         .source_span_end = parts->name_end,
@@ -378,14 +380,17 @@ void fill_candidate_from_fact(ScssCallReturnCandidate& candidate, std::string_vi
   if (call_return_nodes::is_declaration_kind(kind)) {
     if (const auto texts = cst_parenthesized_argument_texts_after_symbol(source, *node, fact.end)) {
       for (const std::string& text : *texts) {
-        std::optional<std::string> name = arguments::scss_parameter_name_from_text(text);
+        std::optional<std::string> name =
+            static_stylesheet::arguments::scss_parameter_name_from_text(text);
         if (!name) continue;
         candidate.parameter_names.push_back(*name);
         call_return_nodes::ZavelScssEvalCallParameterValueV0 parameter{.name = std::move(*name)};
-        const arguments::ScssNamedValueSplit split = arguments::scss_named_value_from_text(text);
-        if (const auto* named = std::get_if<arguments::ScssNamedValue>(&split)) {
+        const static_stylesheet::arguments::ScssNamedValueSplit split =
+            static_stylesheet::arguments::scss_named_value_from_text(text);
+        if (const auto* named = std::get_if<static_stylesheet::arguments::ScssNamedValue>(&split)) {
           parameter.default_value_text = named->value;
-          parameter.default_value = arguments::static_scss_argument_abstract_value(named->value);
+          parameter.default_value =
+              static_stylesheet::arguments::static_scss_argument_abstract_value(named->value);
         }
         candidate.parameter_values.push_back(std::move(parameter));
       }
@@ -406,7 +411,7 @@ void fill_candidate_from_fact(ScssCallReturnCandidate& candidate, std::string_vi
     walk_node(*node, end);
     if (const auto text =
             source_slice(source, fact.end, end.end.value_or(node->text_range().end))) {
-      texts = arguments::split_scss_call_arguments(*text);
+      texts = static_stylesheet::arguments::split_scss_call_arguments(*text);
     }
   }
   candidate.argument_values = argument_values(texts);
@@ -452,7 +457,7 @@ cst_parenthesized_argument_texts_after_symbol(std::string_view source,
   const std::optional<std::string_view> text =
       source_slice(source, group.text_start, *group.text_end);
   if (!text) return std::nullopt;
-  return arguments::split_scss_call_arguments(*text);
+  return static_stylesheet::arguments::split_scss_call_arguments(*text);
 }
 
 std::optional<ScssCallReturnCandidate> call_return_candidate_from_sass_symbol_cst(

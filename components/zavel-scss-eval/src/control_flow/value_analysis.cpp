@@ -157,7 +157,8 @@ ScssControlFlowBlockTransfer plain_else_transfer(const ZavelScssEvalControlFlowB
     const uint32_t position = position_of(*chain[at]);
     const AbstractCssValueV0 value = header_values::scss_header_value_from_bindings(
         conditions[at],
-        lexical.visible_at(position, variables::variable_names_in_text(conditions[at])));
+        lexical.visible_at(position,
+                           static_stylesheet::variables::variable_names_in_text(conditions[at])));
     const std::optional<std::string_view> label = transfer::scss_static_truthiness_label(value);
     if (label == "truthy") return branch_condition(abstract_css_value_from_text("false"));
     if (!label) undecided = true;
@@ -182,7 +183,8 @@ std::vector<std::string> variables_read_by_transfer(std::string_view source,
                                                     Blocks earlier) {
   std::vector<std::string> names;
   const auto add_names_in = [&](std::string_view text) {
-    std::ranges::move(variables::variable_names_in_text(text), std::back_inserter(names));
+    std::ranges::move(static_stylesheet::variables::variable_names_in_text(text),
+                      std::back_inserter(names));
   };
   const auto add_names_of = [&](const ZavelScssEvalControlFlowBlockV0& reader) {
     add_names_in(reader.header_text);
@@ -376,11 +378,11 @@ AbstractCssValueV0 native_css_when_header_value(std::string_view header) {
   return inner ? supports_condition_value(*inner) : TOP;
 }
 
-variables::ScssVariableBindings
+static_stylesheet::variables::ScssVariableBindings
 contextual_control_flow_bindings(std::string_view source, uint32_t position, Blocks earlier,
                                  const lexical::LexicalScssBindings& lexical,
                                  std::span<const std::string> names) {
-  variables::ScssVariableBindings bindings = lexical.visible_at(position, names);
+  static_stylesheet::variables::ScssVariableBindings bindings = lexical.visible_at(position, names);
   for (const ZavelScssEvalControlFlowBlockV0& block : earlier) {
     if (!holds_strictly(block, position)) continue;
     const std::vector<loop_values::ScssControlFlowBindingValue> carried =
@@ -388,8 +390,8 @@ contextual_control_flow_bindings(std::string_view source, uint32_t position, Blo
             ? loop_values::while_loop_carried_binding_values(source, block, bindings)
             : loop_values::loop_carried_binding_values(block.header_text, bindings);
     for (const loop_values::ScssControlFlowBindingValue& binding : carried) {
-      bindings.insert_or_assign(variables::canonical_scss_variable_name(binding.name),
-                                binding.value);
+      bindings.insert_or_assign(
+          static_stylesheet::variables::canonical_scss_variable_name(binding.name), binding.value);
     }
   }
   return bindings;
@@ -401,8 +403,9 @@ control_flow_transfer_for_block(std::string_view source, StyleDialect dialect,
                                 const lexical::LexicalScssBindings& lexical) {
   if (dialect == StyleDialect::Css) return css_block_transfer(block);
   const uint32_t position = position_of(block);
-  const variables::ScssVariableBindings bindings = contextual_control_flow_bindings(
-      source, position, earlier, lexical, variables_read_by_transfer(source, block, earlier));
+  const static_stylesheet::variables::ScssVariableBindings bindings =
+      contextual_control_flow_bindings(source, position, earlier, lexical,
+                                       variables_read_by_transfer(source, block, earlier));
   const std::string name = lower_ascii(block.at_rule_name);
   const auto header_value = [&](std::string_view header) {
     return header_values::scss_header_value_with_bindings(header, lexical, position, bindings);
@@ -438,7 +441,8 @@ native_css_block_transfer_truthiness(const ZavelScssEvalControlFlowBlockV0& bloc
 std::optional<ZavelScssEvalControlFlowValueAnalysisV0>
 analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, StyleDialect dialect,
-    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
+    const static_stylesheet::variables::ScssVariableBindings& initial_bindings,
+    bool typed_truthiness) {
   if (dialect == StyleDialect::Less) return std::nullopt;
   const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(source, dialect);
   const std::optional<model::ZavelScssEvalControlFlowGraphV0> graph =
@@ -451,7 +455,8 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
 ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
     std::string_view source, const zavel_parser::parse::ParseResult& parse,
     const model::ZavelScssEvalControlFlowGraphV0& graph,
-    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness) {
+    const static_stylesheet::variables::ScssVariableBindings& initial_bindings,
+    bool typed_truthiness) {
   const StyleDialect dialect = parse.dialect;
   const std::size_t count = graph.blocks.size();
 

@@ -95,7 +95,8 @@ analyze_scss_control_flow_values(std::string_view source, zavel_syntax::StyleDia
 std::optional<ZavelScssEvalControlFlowValueAnalysisV0>
 analyze_scss_control_flow_values_with_truthiness_consumer(
     std::string_view source, zavel_syntax::StyleDialect dialect,
-    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
+    const static_stylesheet::variables::ScssVariableBindings& initial_bindings,
+    bool typed_truthiness);
 
 /// The analysis of `graph`, the graph of `source` built from `parse` (not
 /// Less), for a caller that holds both already: the analysis reads the
@@ -103,7 +104,8 @@ analyze_scss_control_flow_values_with_truthiness_consumer(
 ZavelScssEvalControlFlowValueAnalysisV0 analyze_scss_control_flow_graph_values(
     std::string_view source, const zavel_parser::parse::ParseResult& parse,
     const model::ZavelScssEvalControlFlowGraphV0& graph,
-    const variables::ScssVariableBindings& initial_bindings, bool typed_truthiness);
+    const static_stylesheet::variables::ScssVariableBindings& initial_bindings,
+    bool typed_truthiness);
 
 /// The transfer of `block` of `source`: `earlier` are the records of the
 /// blocks before it (only those that enclose it, or that lead up to it in
@@ -126,7 +128,7 @@ native_css_block_transfer_truthiness(const model::ZavelScssEvalControlFlowBlockV
 /// values of the loops among `earlier` whose span holds it strictly, inner
 /// loops over outer ones. A transfer reads only the variables its texts
 /// name, so it asks for those alone.
-variables::ScssVariableBindings
+static_stylesheet::variables::ScssVariableBindings
 contextual_control_flow_bindings(std::string_view source, uint32_t position,
                                  std::span<const model::ZavelScssEvalControlFlowBlockV0> earlier,
                                  const lexical::LexicalScssBindings& lexical,

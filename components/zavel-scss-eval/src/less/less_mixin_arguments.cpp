@@ -15,7 +15,7 @@ namespace {
 
 std::string_view trim(std::string_view text) { return zavel_syntax::utf8::trim_white_space(text); }
 
-using NestingScan = control_flow::arguments::ScssArgumentNestingScan;
+using NestingScan = static_stylesheet::arguments::ScssArgumentNestingScan;
 
 bool holds_statement_punctuation(std::string_view text) {
   return text.find_first_of(";{}") != std::string_view::npos;

@@ -35,7 +35,7 @@ static_scss_callable_names_in_value(std::string_view value,
   std::vector<std::string> names;
   for_each_called_name(value, [&](std::string_view name) {
     if (is_native_if(name)) return true;
-    std::string canonical = control_flow::variables::canonical_scss_callable_name(name);
+    std::string canonical = static_stylesheet::variables::canonical_scss_callable_name(name);
     if (known.contains(canonical)) names.push_back(std::move(canonical));
     return true;
   });
@@ -44,10 +44,10 @@ static_scss_callable_names_in_value(std::string_view value,
 
 bool static_scss_function_value_contains_callable_to(std::string_view value,
                                                      std::string_view function) {
-  const std::string wanted = control_flow::variables::canonical_scss_callable_name(function);
+  const std::string wanted = static_stylesheet::variables::canonical_scss_callable_name(function);
   bool found = false;
   for_each_called_name(value, [&](std::string_view name) {
-    found = control_flow::variables::canonical_scss_callable_name(name) == wanted;
+    found = static_stylesheet::variables::canonical_scss_callable_name(name) == wanted;
     return !found;
   });
   return found;

@@ -17,7 +17,7 @@ using zavel_syntax::keyword::CssKeywordText;
 namespace {
 
 std::string canonical_callable(std::string_view name) {
-  return control_flow::variables::canonical_scss_callable_name(name);
+  return static_stylesheet::variables::canonical_scss_callable_name(name);
 }
 
 template <class Call> void sort_by_span(std::vector<Call>& calls) {

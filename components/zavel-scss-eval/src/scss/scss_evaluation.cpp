@@ -29,7 +29,7 @@ using zavel_syntax::SyntaxKind;
 using Value = zavel_abstract_value::AbstractCssValueV0;
 
 std::string canonical_callable(std::string_view name) {
-  return control_flow::variables::canonical_scss_callable_name(name);
+  return static_stylesheet::variables::canonical_scss_callable_name(name);
 }
 
 bool inside_callable_body(const StaticScssEvaluationContext& context, std::size_t position) {

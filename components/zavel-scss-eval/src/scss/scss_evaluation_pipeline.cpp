@@ -120,7 +120,7 @@ void add_embedded_reads(std::string_view text, OutputReads& reads) {
           names::canonical_static_scss_variable_name(text.substr(at - 1, end - at + 1)));
     } else if (end < text.size() && text[end] == '(') {
       reads.functions.insert(
-          control_flow::variables::canonical_scss_callable_name(text.substr(at, end - at)));
+          static_stylesheet::variables::canonical_scss_callable_name(text.substr(at, end - at)));
     }
     at = end;
   }
@@ -145,7 +145,7 @@ void add_looked_up_names(std::span<const zavel_parser::lex::Token> tokens, std::
       continue;
     }
     reads.variables.insert(names::canonical_static_scss_variable_name("$" + std::string(word)));
-    reads.functions.insert(control_flow::variables::canonical_scss_callable_name(word));
+    reads.functions.insert(static_stylesheet::variables::canonical_scss_callable_name(word));
   }
 }
 
@@ -170,7 +170,7 @@ OutputReads output_reads(std::string_view text, StyleDialect dialect) {
     case SyntaxKind::Ident: {
       const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
       if (next >= tokens.size() || tokens[next].kind != SyntaxKind::LeftParen) break;
-      std::string name = control_flow::variables::canonical_scss_callable_name(token.text());
+      std::string name = static_stylesheet::variables::canonical_scss_callable_name(token.text());
       if (std::ranges::find(NAME_LOOKUPS, name) != std::end(NAME_LOOKUPS)) {
         add_looked_up_names(tokens, next, reads);
       }
@@ -239,7 +239,8 @@ branch_body_calls(std::string_view body, const std::set<std::string, std::less<>
   std::vector<scss_calls::StaticScssFunctionCall> calls;
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind != SyntaxKind::Ident ||
-        !names.contains(control_flow::variables::canonical_scss_callable_name(tokens[at].text()))) {
+        !names.contains(
+            static_stylesheet::variables::canonical_scss_callable_name(tokens[at].text()))) {
       continue;
     }
     const std::size_t open = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
@@ -280,7 +281,8 @@ std::optional<FoldedBranch> fold_branch(std::string_view body, std::size_t offse
                                         const scss_variables::StaticScssBindings& known) {
   std::set<std::string, std::less<>> function_names;
   for (const auto& function : context.functions) {
-    function_names.insert(control_flow::variables::canonical_scss_callable_name(function.name));
+    function_names.insert(
+        static_stylesheet::variables::canonical_scss_callable_name(function.name));
   }
   const auto calls = branch_body_calls(body, function_names);
   if (!calls) return std::nullopt;
@@ -299,7 +301,8 @@ std::optional<FoldedBranch> fold_branch(std::string_view body, std::size_t offse
     if (answer.outcome == model::StaticValueResolutionOutcome::Top || !answer.rendered_value) {
       return std::nullopt;
     }
-    folded.used_functions.insert(control_flow::variables::canonical_scss_callable_name(call.name));
+    folded.used_functions.insert(
+        static_stylesheet::variables::canonical_scss_callable_name(call.name));
     folded.replacements.push_back(reports::resolved_replacement_value(
         "function:" + call.name, placed.start, placed.end, *answer.rendered_value));
     body_edits.push_back(
@@ -488,7 +491,7 @@ derive_static_scss_stylesheet_module_evaluation(
     // output still calls it (assembly takes such removals back).
     scss_function_edits::extend_static_scss_used_function_dependencies(used_functions, *functions);
     for (const auto& function : *functions) {
-      std::string name = control_flow::variables::canonical_scss_callable_name(function.name);
+      std::string name = static_stylesheet::variables::canonical_scss_callable_name(function.name);
       if (used_functions.contains(name)) continue;
       removals.push_back({.name = std::move(name),
                           .function = true,

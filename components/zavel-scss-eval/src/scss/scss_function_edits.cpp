@@ -19,7 +19,7 @@ using scss_declarations::StaticScssFunctionDeclaration;
 using Names = std::set<std::string, std::less<>>;
 
 std::string canonical_callable(std::string_view name) {
-  return control_flow::variables::canonical_scss_callable_name(name);
+  return static_stylesheet::variables::canonical_scss_callable_name(name);
 }
 
 // The canonical names of the functions `call`'s arguments call.

@@ -480,11 +480,12 @@ bool calls_own_function(std::span<const Token> tokens, const StaticScssEvaluatio
   if (context.functions.empty()) return false;
   std::unordered_set<std::string> own;
   for (const auto& function : context.functions) {
-    own.insert(control_flow::variables::canonical_scss_callable_name(function.name));
+    own.insert(static_stylesheet::variables::canonical_scss_callable_name(function.name));
   }
   for (std::size_t at = 0; at < tokens.size(); ++at) {
     if (tokens[at].kind != SyntaxKind::Ident ||
-        !own.contains(control_flow::variables::canonical_scss_callable_name(tokens[at].text()))) {
+        !own.contains(
+            static_stylesheet::variables::canonical_scss_callable_name(tokens[at].text()))) {
       continue;
     }
     const std::size_t next = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);

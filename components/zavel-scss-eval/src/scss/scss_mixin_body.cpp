@@ -37,7 +37,7 @@ constexpr variable_references::VariableReferenceOptions SCSS_INCLUDE_REFERENCES{
                                                                                     true};
 
 std::string canonical_callable(std::string_view name) {
-  return control_flow::variables::canonical_scss_callable_name(name);
+  return static_stylesheet::variables::canonical_scss_callable_name(name);
 }
 
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }

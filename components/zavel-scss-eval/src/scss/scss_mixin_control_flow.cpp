@@ -160,7 +160,7 @@ static_scss_control_flow_value_prune_plan(std::string_view text, StyleDialect di
                                           const StaticScssBindings& bindings) {
   StaticScssControlFlowValuePrunePlan plan;
   if (dialect == StyleDialect::Less) return plan;
-  control_flow::variables::ScssVariableBindings initial;
+  static_stylesheet::variables::ScssVariableBindings initial;
   for (const auto& [name, value] : bindings) {
     initial.emplace(name,
                     zavel_abstract_value::property_value::abstract_css_value_from_text(value));

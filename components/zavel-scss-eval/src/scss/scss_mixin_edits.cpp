@@ -24,7 +24,7 @@ using zavel_syntax::keyword::CssKeywordText;
 using Names = std::set<std::string, std::less<>>;
 
 std::string canonical_callable(std::string_view name) {
-  return control_flow::variables::canonical_scss_callable_name(name);
+  return static_stylesheet::variables::canonical_scss_callable_name(name);
 }
 
 // A place where the stylesheet names a callable: its canonical name and

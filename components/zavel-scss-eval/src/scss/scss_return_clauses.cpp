@@ -87,7 +87,7 @@ struct Body {
 bool clause_text_is_safe(std::string_view text) {
   text = trim_white_space(text);
   return !text.empty() && text.find_first_of(";{}") == std::string_view::npos &&
-         control_flow::arguments::static_scss_bang_usage_is_comparison_only(text);
+         static_stylesheet::arguments::static_scss_bang_usage_is_comparison_only(text);
 }
 
 std::optional<std::vector<StaticScssFunctionReturnClause>>

@@ -81,7 +81,7 @@ bool declares_callable_before(std::span<const Declaration> declarations, std::st
                               std::size_t position) {
   return std::ranges::any_of(declarations, [&](const Declaration& declaration) {
     return declaration.start <= position &&
-           control_flow::variables::canonical_scss_callable_name(declaration.name) == name;
+           static_stylesheet::variables::canonical_scss_callable_name(declaration.name) == name;
   });
 }
 

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-namespace zavel_scss_eval::control_flow::arguments {
+namespace zavel_scss_eval::static_stylesheet::arguments {
 
 namespace {
 
@@ -103,7 +103,7 @@ ScssNamedValueSplit scss_named_value_from_text(std::string_view text) {
   const std::string_view name = trim(text.substr(0, *colon));
   const std::string_view value = trim(text.substr(*colon + 1));
   const bool is_variable = name.size() > 1 && name.front() == '$' &&
-                           variables::variable_name_end(name, 1) == name.size();
+                           static_stylesheet::variables::variable_name_end(name, 1) == name.size();
   if (!is_variable || !scss_call_argument_is_safe(value)) return ScssRejectedValue{};
   return ScssNamedValue{.name = std::string(name), .value = std::string(value)};
 }
@@ -113,7 +113,7 @@ std::optional<std::string> scss_parameter_name_from_text(std::string_view text) 
   if (text.empty() || text.front() != '$' || text.find("...") != std::string_view::npos) {
     return std::nullopt;
   }
-  const std::size_t end = variables::variable_name_end(text, 1);
+  const std::size_t end = static_stylesheet::variables::variable_name_end(text, 1);
   if (end <= 1) return std::nullopt;
   return std::string(text.substr(0, end));
 }
@@ -131,4 +131,4 @@ zavel_abstract_value::AbstractCssValueV0 static_scss_return_abstract_value(std::
   return value;
 }
 
-}  // namespace zavel_scss_eval::control_flow::arguments
+}  // namespace zavel_scss_eval::static_stylesheet::arguments

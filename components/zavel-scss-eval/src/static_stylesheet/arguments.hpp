@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace zavel_scss_eval::control_flow::arguments {
+namespace zavel_scss_eval::static_stylesheet::arguments {
 
 /// Quotes, parentheses and brackets of an argument text, read one byte at a
 /// time: a backslash in a quote escapes the next byte, only the opening
@@ -127,4 +127,4 @@ static_scss_argument_abstract_value(std::string_view text) {
   return static_scss_return_abstract_value(text);
 }
 
-}  // namespace zavel_scss_eval::control_flow::arguments
+}  // namespace zavel_scss_eval::static_stylesheet::arguments

@@ -29,7 +29,7 @@ struct ValueEnd {
 // strings and brackets. None when there is none, or a bracket closes that
 // the value did not open.
 std::optional<ValueEnd> semicolon_value_end(std::string_view source, std::size_t from) {
-  control_flow::arguments::ScssArgumentNestingScan scan;
+  static_stylesheet::arguments::ScssArgumentNestingScan scan;
   for (std::size_t at = from; at < source.size(); ++at) {
     // A ";" changes no nesting, so the state before it decides.
     if (source[at] == ';' && scan.at_top_level()) return ValueEnd{at, at + 1};

@@ -7,7 +7,7 @@ namespace zavel_scss_eval::static_stylesheet::names {
 
 std::string canonical_static_scss_variable_name(std::string_view name) {
   // The control-flow bindings key the same canonical name behind a "$".
-  return control_flow::variables::canonical_scss_variable_name(name).substr(1);
+  return static_stylesheet::variables::canonical_scss_variable_name(name).substr(1);
 }
 
 bool static_scss_variable_names_equal(std::string_view left, std::string_view right) {

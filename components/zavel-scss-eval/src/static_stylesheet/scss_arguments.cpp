@@ -25,7 +25,7 @@ std::optional<std::string> canonical_variable_label(std::string_view label) {
 }  // namespace
 
 StaticScssTopLevelColon static_scss_top_level_colon_index(std::string_view text) {
-  control_flow::arguments::ScssArgumentNestingScan scan;
+  static_stylesheet::arguments::ScssArgumentNestingScan scan;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
     if (!scan.step(byte)) return {.kind = StaticScssTopLevelColon::Kind::Malformed};
@@ -38,7 +38,7 @@ StaticScssTopLevelColon static_scss_top_level_colon_index(std::string_view text)
 }
 
 bool static_scss_function_argument_is_safe(std::string_view value) {
-  return control_flow::arguments::scss_call_argument_is_safe(value) &&
+  return static_stylesheet::arguments::scss_call_argument_is_safe(value) &&
          value.find(':') == std::string_view::npos;
 }
 
@@ -69,7 +69,7 @@ split_static_scss_function_arguments(std::string_view text) {
   // brackets and quotes; every piece it drops as unsafe would fail the
   // argument parse below as well.
   const std::optional<std::vector<std::string>> pieces =
-      control_flow::arguments::split_scss_call_arguments(text);
+      static_stylesheet::arguments::split_scss_call_arguments(text);
   if (!pieces) return std::nullopt;
   std::vector<StaticScssFunctionArgument> arguments;
   arguments.reserve(pieces->size());

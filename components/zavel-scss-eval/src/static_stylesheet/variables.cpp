@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zavel_scss_eval::control_flow::variables {
+namespace zavel_scss_eval::static_stylesheet::variables {
 
 namespace {
 
@@ -78,4 +78,4 @@ static_scss_binding_value(const ScssVariableBindings& bindings, std::string_view
   return found->second;
 }
 
-}  // namespace zavel_scss_eval::control_flow::variables
+}  // namespace zavel_scss_eval::static_stylesheet::variables

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zavel_scss_eval::control_flow::variables {
+namespace zavel_scss_eval::static_stylesheet::variables {
 
 /// Abstract values of variables, keyed by canonical variable name.
 using ScssVariableBindings =
@@ -61,4 +61,4 @@ std::string canonical_scss_callable_name(std::string_view name);
 std::optional<zavel_abstract_value::AbstractCssValueV0>
 static_scss_binding_value(const ScssVariableBindings& bindings, std::string_view name);
 
-}  // namespace zavel_scss_eval::control_flow::variables
+}  // namespace zavel_scss_eval::static_stylesheet::variables
