@@ -3,7 +3,6 @@
 #include "zavel-lsp-server/src/document_refresh.hpp"
 #include "zavel-lsp-server/src/loop_trace.hpp"
 #include "zavel-lsp-server/src/parallel_style_wave.hpp"
-#include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-lsp-server/src/reverse_dependencies.hpp"
 #include "zavel-lsp-server/src/services/diagnostics_preparation.hpp"
@@ -14,10 +13,11 @@
 #include "zavel-query/src/style/analyzed_graph.hpp"
 #include "zavel-query/src/style/language.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json_record/src/record.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <iterator>
 #include <set>
@@ -27,7 +27,9 @@ namespace zavel_lsp_server::diagnostics_schedule {
 
 namespace {
 
-using nlohmann::ordered_json;
+using json_writer::JsonSink;
+using json_writer::PlainKey;
+using lsp_diagnostic::LspDiagnosticV0;
 using publish_digests::DiagnosticsPublishTierV0;
 using scheduled_output::ScheduledLspOutput;
 using shell_state::LspShellState;
@@ -49,8 +51,8 @@ constexpr std::array<std::string_view, 8> BASELINE_CODES = {"missingModule",
                                                             "missingResolvedClassDomain"};
 
 // Computes a document's diagnostics now: the style or the source handler's.
-using ResolveDiagnostics = ordered_json (*)(const query_view::LspQueryReadView& view,
-                                            const std::string& uri);
+using ResolveDiagnostics = std::vector<LspDiagnosticV0> (*)(
+    const query_view::LspQueryReadView& view, const std::string& uri);
 
 bool is_style_document_uri(std::string_view uri) {
   return zavel_query::style::language::from_module_path(uri).has_value();
@@ -145,8 +147,8 @@ void count_schedule_and_prewarm(LspShellState& state, const std::string& uri) {
 
 // Annotated lists.
 
-ordered_json annotate_with_plan(const ordered_json& diagnostic, DiagnosticsPipelineTier tier,
-                                const DiagnosticsPipelineTierPlan& plan) {
+LspDiagnosticV0 annotate_with_plan(const LspDiagnosticV0& diagnostic, DiagnosticsPipelineTier tier,
+                                   const DiagnosticsPipelineTierPlan& plan) {
   if (tier == DiagnosticsPipelineTier::Baseline) {
     return annotate_diagnostic_pipeline_tier(diagnostic, tier, plan.baseline_evidence,
                                              plan.feedback);
@@ -155,10 +157,10 @@ ordered_json annotate_with_plan(const ordered_json& diagnostic, DiagnosticsPipel
                                            std::nullopt);
 }
 
-ordered_json baseline_list(const ordered_json& diagnostics,
-                           const DiagnosticsPipelineTierPlan& plan) {
-  ordered_json list = ordered_json::array();
-  for (const ordered_json& diagnostic : diagnostics) {
+std::vector<LspDiagnosticV0> baseline_list(const std::vector<LspDiagnosticV0>& diagnostics,
+                                           const DiagnosticsPipelineTierPlan& plan) {
+  std::vector<LspDiagnosticV0> list;
+  for (const LspDiagnosticV0& diagnostic : diagnostics) {
     if (diagnostic_pipeline_tier(diagnostic) == DiagnosticsPipelineTier::Baseline) {
       list.push_back(annotate_with_plan(diagnostic, DiagnosticsPipelineTier::Baseline, plan));
     }
@@ -166,9 +168,11 @@ ordered_json baseline_list(const ordered_json& diagnostics,
   return list;
 }
 
-ordered_json full_list(const ordered_json& diagnostics, const DiagnosticsPipelineTierPlan& plan) {
-  ordered_json list = ordered_json::array();
-  for (const ordered_json& diagnostic : diagnostics) {
+std::vector<LspDiagnosticV0> full_list(const std::vector<LspDiagnosticV0>& diagnostics,
+                                       const DiagnosticsPipelineTierPlan& plan) {
+  std::vector<LspDiagnosticV0> list;
+  list.reserve(diagnostics.size());
+  for (const LspDiagnosticV0& diagnostic : diagnostics) {
     list.push_back(annotate_with_plan(diagnostic, diagnostic_pipeline_tier(diagnostic), plan));
   }
   return list;
@@ -176,35 +180,39 @@ ordered_json full_list(const ordered_json& diagnostics, const DiagnosticsPipelin
 
 // Outputs.
 
-ordered_json publish_diagnostics_notification(const std::string& uri, ordered_json diagnostics) {
-  ordered_json params = ordered_json::object();
-  params["uri"] = uri;
-  params["diagnostics"] = std::move(diagnostics);
-  return responses::lsp_notification(PUBLISH_DIAGNOSTICS_METHOD, std::move(params));
+framing::LspMessageText
+publish_diagnostics_notification(const std::string& uri,
+                                 const std::vector<LspDiagnosticV0>& diagnostics) {
+  return responses::lsp_notification_text(PUBLISH_DIAGNOSTICS_METHOD, [&](JsonSink& sink) {
+    sink.begin_object();
+    json_record::write_member(sink, PlainKey("uri"), uri);
+    json_record::write_member(sink, PlainKey("diagnostics"), diagnostics);
+    sink.end_object();
+  });
 }
 
 ScheduledLspOutput tier_output(const LspShellState& state, const std::string& uri,
-                               ordered_json diagnostics, DiagnosticsPublishTierV0 tier,
-                               bool optimizing) {
-  ScheduledLspOutput output{.coalesce_key = coalesce_key_for(uri)};
-  output.publish_receipt = state.publish_digests.tier_receipt_for_shadow_flush(
-      uri, tier, diagnostics, optimizing, current_flush_id(state));
-  output.message = publish_diagnostics_notification(uri, std::move(diagnostics));
-  return output;
+                               const std::vector<LspDiagnosticV0>& diagnostics,
+                               DiagnosticsPublishTierV0 tier, bool optimizing) {
+  return {.coalesce_key = coalesce_key_for(uri),
+          .publish_receipt = state.publish_digests.tier_receipt_for_shadow_flush(
+              uri, tier, lsp_diagnostic::diagnostics_text(diagnostics), optimizing,
+              current_flush_id(state)),
+          .message = publish_diagnostics_notification(uri, diagnostics)};
 }
 
 ScheduledLspOutput immediate_tier_output(const LspShellState& state, const std::string& uri,
-                                         ordered_json diagnostics, bool optimizing) {
-  return tier_output(state, uri, std::move(diagnostics), DiagnosticsPublishTierV0::Immediate,
-                     optimizing);
+                                         const std::vector<LspDiagnosticV0>& diagnostics,
+                                         bool optimizing) {
+  return tier_output(state, uri, diagnostics, DiagnosticsPublishTierV0::Immediate, optimizing);
 }
 
 // Written unless another output under the document's key comes within the
 // delay.
 ScheduledLspOutput deferred_tier_output(const LspShellState& state, const std::string& uri,
-                                        ordered_json diagnostics) {
+                                        const std::vector<LspDiagnosticV0>& diagnostics) {
   ScheduledLspOutput output =
-      tier_output(state, uri, std::move(diagnostics), DiagnosticsPublishTierV0::Deferred, true);
+      tier_output(state, uri, diagnostics, DiagnosticsPublishTierV0::Deferred, true);
   output.delay_ms = OPTIMIZING_TIER_DELAY_MS;
   return output;
 }
@@ -212,7 +220,7 @@ ScheduledLspOutput deferred_tier_output(const LspShellState& state, const std::s
 ScheduledLspOutput clear_output(const LspShellState& state, const std::string& uri) {
   return {.coalesce_key = coalesce_key_for(uri),
           .publish_receipt = state.publish_digests.clear_document_receipt(uri),
-          .message = publish_diagnostics_notification(uri, ordered_json::array())};
+          .message = publish_diagnostics_notification(uri, {})};
 }
 
 void append_effects(DiagnosticsScheduleEffectsV0& effects, DiagnosticsScheduleEffectsV0 more) {
@@ -234,16 +242,14 @@ std::optional<DiagnosticsScheduleEffectsV0> deferred_diagnostics_for_uri(LspShel
   count_schedule_and_prewarm(state, uri);
   // Made again: the prewarm may have given the document feedback.
   DiagnosticsPipelineTierPlan plan = tier_plan_for_uri(state, uri);
-  ordered_json baseline = prepared->immediate_diagnostics->is_array()
-                              ? baseline_list(*prepared->immediate_diagnostics, plan)
-                              : ordered_json::array();
+  std::vector<LspDiagnosticV0> baseline = baseline_list(prepared->immediate_diagnostics, plan);
   prepared->dispatch.coalesce_key = coalesce_key_for(uri);
   prepared->dispatch.tier_plan = std::move(plan);
   DiagnosticsScheduleEffectsV0 effects;
   // A style document's baseline goes out even when empty, so that the
   // editor drops what an earlier version showed before the worker is done.
   if (is_style || !baseline.empty()) {
-    effects.outputs.push_back(immediate_tier_output(state, uri, std::move(baseline), false));
+    effects.outputs.push_back(immediate_tier_output(state, uri, baseline, false));
   }
   effects.deferred_diagnostics.push_back(std::move(prepared->dispatch));
   return effects;
@@ -386,14 +392,13 @@ std::set<std::string> shadow_affected_targets(LspShellState& state,
   return {open.begin(), open.end()};
 }
 
-// The documents whose diagnostics `effects` publishes or defers.
+// The documents whose diagnostics `effects` publishes or defers. Every
+// output of the schedule is a publication under its document's key.
 std::set<std::string> output_documents(const DiagnosticsScheduleEffectsV0& effects) {
   std::set<std::string> documents;
   for (const ScheduledLspOutput& output : effects.outputs) {
-    const ordered_json* method = protocol::member(&*output.message, "method");
-    if (method == nullptr || *method != PUBLISH_DIAGNOSTICS_METHOD) continue;
-    const ordered_json* uri = protocol::member(protocol::member(&*output.message, "params"), "uri");
-    if (uri != nullptr && uri->is_string()) documents.insert(uri->get<std::string>());
+    assert(output.coalesce_key && "a publication has its document's key");
+    documents.insert(output.coalesce_key->substr(PUBLISH_DIAGNOSTICS_METHOD.size() + 1));
   }
   for (const LspDeferredDiagnosticsDispatchV0& dispatch : effects.deferred_diagnostics) {
     documents.insert(dispatch.document_uri);
@@ -416,57 +421,45 @@ event_effects(LspShellState& state, const DiagnosticsScheduleEvent& event, bool 
 
 }  // namespace
 
-DiagnosticsPipelineTier diagnostic_pipeline_tier(const ordered_json& diagnostic) {
-  if (!diagnostic.is_object()) return DiagnosticsPipelineTier::Optimizing;
-  const auto code = diagnostic.find("code");
-  if (code == diagnostic.end() || !code->is_string()) return DiagnosticsPipelineTier::Optimizing;
-  const std::string& text = code->get_ref<const std::string&>();
-  return std::ranges::find(BASELINE_CODES, text) != BASELINE_CODES.end()
+DiagnosticsPipelineTier diagnostic_pipeline_tier(const LspDiagnosticV0& diagnostic) {
+  return diagnostic.code &&
+                 std::ranges::find(BASELINE_CODES, *diagnostic.code) != BASELINE_CODES.end()
              ? DiagnosticsPipelineTier::Baseline
              : DiagnosticsPipelineTier::Optimizing;
 }
 
-ordered_json annotate_diagnostic_pipeline_tier(ordered_json diagnostic,
-                                               DiagnosticsPipelineTier tier,
-                                               std::string_view evidence,
-                                               const std::optional<std::string>& feedback) {
-  if (!diagnostic.is_object()) return diagnostic;
-  if (!diagnostic.contains("data")) diagnostic["data"] = ordered_json::object();
-  ordered_json& data = diagnostic["data"];
-  if (!data.is_object()) return diagnostic;
-  const bool is_baseline = tier == DiagnosticsPipelineTier::Baseline;
-  data["pipelineTier"] = is_baseline ? "baseline" : "optimizing";
-  data["pipelineTierEvidence"] = evidence;
-  if (is_baseline && feedback) data["pipelineTierFeedback"] = *feedback;
+LspDiagnosticV0 annotate_diagnostic_pipeline_tier(LspDiagnosticV0 diagnostic,
+                                                  DiagnosticsPipelineTier tier,
+                                                  std::string_view evidence,
+                                                  const std::optional<std::string>& feedback) {
+  diagnostic.data.pipeline_tier = tier;
+  diagnostic.data.pipeline_tier_evidence = std::string(evidence);
+  if (tier == DiagnosticsPipelineTier::Baseline && feedback) {
+    diagnostic.data.pipeline_tier_feedback = *feedback;
+  }
   return diagnostic;
 }
 
-std::vector<ScheduledLspOutput> publish_tiered_diagnostics_notifications(LspShellState& state,
-                                                                         const std::string& uri,
-                                                                         ordered_json value) {
-  if (!value.is_array()) {
-    return {ScheduledLspOutput{.coalesce_key = coalesce_key_for(uri),
-                               .message = publish_diagnostics_notification(uri, std::move(value))}};
-  }
+std::vector<ScheduledLspOutput>
+publish_tiered_diagnostics_notifications(LspShellState& state, const std::string& uri,
+                                         const std::vector<LspDiagnosticV0>& diagnostics) {
   count_schedule_and_prewarm(state, uri);
   const DiagnosticsPipelineTierPlan plan = tier_plan_for_uri(state, uri);
-  ordered_json baseline = baseline_list(value, plan);
-  ordered_json full = full_list(value, plan);
+  const std::vector<LspDiagnosticV0> baseline = baseline_list(diagnostics, plan);
+  const std::vector<LspDiagnosticV0> full = full_list(diagnostics, plan);
   // Nothing of the optimizing tier: the baseline is the complete list.
-  if (baseline == full) return {immediate_tier_output(state, uri, std::move(baseline), true)};
+  if (baseline == full) return {immediate_tier_output(state, uri, baseline, true)};
   std::vector<ScheduledLspOutput> outputs;
-  if (!baseline.empty()) {
-    outputs.push_back(immediate_tier_output(state, uri, std::move(baseline), false));
-  }
-  outputs.push_back(deferred_tier_output(state, uri, std::move(full)));
+  if (!baseline.empty()) outputs.push_back(immediate_tier_output(state, uri, baseline, false));
+  outputs.push_back(deferred_tier_output(state, uri, full));
   return outputs;
 }
 
-ordered_json deferred_full_diagnostics_notification(const std::string& uri,
-                                                    const ordered_json& value,
-                                                    const DiagnosticsPipelineTierPlan& plan) {
-  return publish_diagnostics_notification(uri, value.is_array() ? full_list(value, plan)
-                                                                : ordered_json::array());
+framing::LspMessageText
+deferred_full_diagnostics_notification(const std::string& uri,
+                                       const std::vector<LspDiagnosticV0>& diagnostics,
+                                       const DiagnosticsPipelineTierPlan& plan) {
+  return publish_diagnostics_notification(uri, full_list(diagnostics, plan));
 }
 
 DiagnosticsScheduleEffectsV0
@@ -486,9 +479,9 @@ diagnostics_effects_for_document_uris(LspShellState& state, const std::vector<st
   for (std::size_t index = 0; index < uris.size(); ++index) {
     const std::string& uri = uris[index];
     const auto resolved = wave.find(index);
-    ordered_json value =
+    const std::vector<LspDiagnosticV0> diagnostics =
         resolved != wave.end() ? std::move(resolved->second) : resolve_for_path(uri)(state, uri);
-    std::ranges::move(publish_tiered_diagnostics_notifications(state, uri, std::move(value)),
+    std::ranges::move(publish_tiered_diagnostics_notifications(state, uri, diagnostics),
                       std::back_inserter(effects.outputs));
   }
   return effects;

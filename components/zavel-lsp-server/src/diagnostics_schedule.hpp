@@ -15,6 +15,7 @@
 // feedback, the module interface projections, and the memo host.
 #pragma once
 
+#include "zavel-lsp-server/src/lsp_diagnostic.hpp"
 #include "zavel-lsp-server/src/publish_digests.hpp"
 #include "zavel-lsp-server/src/query_snapshot.hpp"
 #include "zavel-lsp-server/src/scheduled_output.hpp"
@@ -110,44 +111,38 @@ struct DiagnosticsScheduleEffectsV0 {
   std::vector<LspDeferredDiagnosticsDispatchV0> deferred_diagnostics{};
 };
 
-/// The tier a diagnostic is published in.
-enum class DiagnosticsPipelineTier : uint8_t { Baseline, Optimizing };
+using lsp_diagnostic::DiagnosticsPipelineTier;
 
 /// The most style documents whose module interface projection the schedule
 /// keeps.
 inline constexpr std::size_t MAX_MODULE_INTERFACE_PROJECTIONS = 2048;
 
-/// Baseline for an object whose "code" is exactly one of the eight baseline
+/// Baseline for a diagnostic whose code is exactly one of the eight baseline
 /// codes (missing modules, selectors, static classes, template prefixes,
 /// custom properties, resolved class values and domains); optimizing for
 /// anything else.
-DiagnosticsPipelineTier diagnostic_pipeline_tier(const nlohmann::ordered_json& diagnostic);
+DiagnosticsPipelineTier diagnostic_pipeline_tier(const lsp_diagnostic::LspDiagnosticV0& diagnostic);
 
-/// `diagnostic` with "pipelineTier", "pipelineTierEvidence" and, for a
-/// baseline diagnostic with `feedback`, "pipelineTierFeedback" set in its
-/// "data" (made an empty object when missing; members set in place, new ones
-/// appended). Unchanged when it is not an object or its "data" is not one.
-nlohmann::ordered_json
-annotate_diagnostic_pipeline_tier(nlohmann::ordered_json diagnostic, DiagnosticsPipelineTier tier,
-                                  std::string_view evidence,
+/// `diagnostic` with its data's tier and tier evidence set and, for a
+/// baseline diagnostic with `feedback`, its tier feedback.
+lsp_diagnostic::LspDiagnosticV0
+annotate_diagnostic_pipeline_tier(lsp_diagnostic::LspDiagnosticV0 diagnostic,
+                                  DiagnosticsPipelineTier tier, std::string_view evidence,
                                   const std::optional<std::string>& feedback);
 
-/// The publications of the diagnostics `value` of `uri`: the baseline list at
-/// once and the complete list 200 ms later; the baseline list alone, at once,
-/// when it is the complete list; the complete list alone when the baseline
-/// is empty. A value that is not an array (a handler's error) goes out as it
-/// is, at once and without a receipt. Counts the schedule of the document.
-/// Main loop only.
-std::vector<scheduled_output::ScheduledLspOutput>
-publish_tiered_diagnostics_notifications(shell_state::LspShellState& state, const std::string& uri,
-                                         nlohmann::ordered_json value);
+/// The publications of the `diagnostics` of `uri`: the baseline list at once
+/// and the complete list 200 ms later; the baseline list alone, at once, when
+/// it is the complete list; the complete list alone when the baseline is
+/// empty. Counts the schedule of the document. Main loop only.
+std::vector<scheduled_output::ScheduledLspOutput> publish_tiered_diagnostics_notifications(
+    shell_state::LspShellState& state, const std::string& uri,
+    const std::vector<lsp_diagnostic::LspDiagnosticV0>& diagnostics);
 
 /// The notification with which the diagnostics worker publishes the complete
-/// list of `value` (an empty list when it is not an array), annotated with
-/// `plan`. Thread-safe.
-nlohmann::ordered_json
-deferred_full_diagnostics_notification(const std::string& uri, const nlohmann::ordered_json& value,
-                                       const DiagnosticsPipelineTierPlan& plan);
+/// list of `diagnostics`, annotated with `plan`. Thread-safe.
+framing::LspMessageText deferred_full_diagnostics_notification(
+    const std::string& uri, const std::vector<lsp_diagnostic::LspDiagnosticV0>& diagnostics,
+    const DiagnosticsPipelineTierPlan& plan);
 
 /// The publications of the documents `uris`, in order. With `allow_deferral`,
 /// each document is deferred when it can be and computed now otherwise;

@@ -1,6 +1,7 @@
 #include "zavel-lsp-server/src/framing.hpp"
 
 #include "json_reader/src/json_reader.hpp"
+#include "json_writer/src/tree.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <nlohmann/json.hpp>
@@ -132,13 +133,30 @@ base::Result<nlohmann::ordered_json> parse_lsp_message(const std::string& body) 
   }
 }
 
-base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message) {
-  std::string body;
+LspMessageText::LspMessageText() : body_("null") {}
+
+base::Result<std::string> LspMessageText::serialised(const nlohmann::ordered_json& message) {
   try {
-    body = message.dump();
+    return message.dump();
   } catch (const nlohmann::json::exception& failure) {
     return tl::make_unexpected(std::string(failure.what()));
   }
+}
+
+LspMessageText LspMessageText::written(const std::function<void(json_writer::JsonSink&)>& write) {
+  json_writer::TextWriter text(json_writer::Layout::Compact);
+  write(text);
+  std::string body = text.take_text();
+  if (!zavel_syntax::utf8::find_ill_formed(body)) return LspMessageText(std::move(body));
+  // Rare, and only to fail with the serialiser's own words for the text.
+  json_writer::TreeWriter tree;
+  write(tree);
+  return LspMessageText(serialised(tree.take()));
+}
+
+base::Result<void> write_lsp_message(std::ostream& out, const LspMessageText& message) {
+  if (!message.body()) return tl::make_unexpected(message.body().error());
+  const std::string& body = *message.body();
   const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   // The stream's buffer may leave the system's reason for a failed write.
   errno = 0;
@@ -149,6 +167,10 @@ base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered
   const int error = errno;
   if (error != 0) return tl::make_unexpected(std::system_category().message(error));
   return tl::make_unexpected(std::string("failed to write a message"));
+}
+
+base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message) {
+  return write_lsp_message(out, LspMessageText(message));
 }
 
 LspOutputLock::Guard::Guard(LspOutputLock& lock, std::unique_lock<std::mutex> held)

@@ -13,12 +13,20 @@
 
 #include "base/src/result.hpp"
 
+#include <concepts>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace json_writer {
+class JsonSink;
+}
 
 namespace zavel_lsp_server::framing {
 
@@ -43,11 +51,43 @@ base::Result<std::optional<std::string>> read_lsp_payload(std::istream& in);
 /// for a body that is not JSON. Any thread.
 base::Result<nlohmann::ordered_json> parse_lsp_message(const std::string& body);
 
+/// One message for the editor, serialised once when it is made: the compact
+/// JSON text of its body, or the serialiser's failure (a string that is not
+/// UTF-8), which writing the message then reports.
+class LspMessageText {
+public:
+  /// The message `null`.
+  LspMessageText();
+  /// The text of `message`, a value built as a tree. Implicit, so that code
+  /// that builds its messages as trees hands them on as they are; a template
+  /// so that a braced list, which the JSON library would read as an array or
+  /// an object depending on its elements, cannot be taken for one.
+  template <class Value>
+  requires std::same_as<std::remove_cvref_t<Value>, nlohmann::ordered_json>
+  LspMessageText(const Value& message) : body_(serialised(message)) {}
+
+  /// The text that `write` writes as one JSON value into a sink. When it is
+  /// not UTF-8, the failure is the one the same value fails with as a tree.
+  static LspMessageText written(const std::function<void(json_writer::JsonSink&)>& write);
+
+  const base::Result<std::string>& body() const { return body_; }
+  bool operator==(const LspMessageText&) const = default;
+
+private:
+  explicit LspMessageText(base::Result<std::string> body) : body_(std::move(body)) {}
+  static base::Result<std::string> serialised(const nlohmann::ordered_json& message);
+
+  base::Result<std::string> body_;
+};
+
 /// Writes `message` to `out` as one framed message and flushes it. Fails with
-/// the serialiser's text (a string that is not UTF-8) before anything is
-/// written, or with the first write failure (the system's reason when the
-/// stream's buffer left one in errno), after which nothing more is written.
-/// The caller holds the output lock and passes its stream.
+/// the message's serialiser failure before anything is written, or with the
+/// first write failure (the system's reason when the stream's buffer left one
+/// in errno), after which nothing more is written. The caller holds the
+/// output lock and passes its stream.
+base::Result<void> write_lsp_message(std::ostream& out, const LspMessageText& message);
+
+/// `write_lsp_message` of the text of `message`.
 base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message);
 
 /// Standard output, shared by every thread that writes to the editor: one

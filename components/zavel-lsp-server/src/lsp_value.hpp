@@ -1,7 +1,8 @@
-// A JSON value of the protocol (a message to or from the editor, or a part of
-// one) held out of line: the outputs, dispatches and results that carry one
-// need only the JSON library's declarations, while the files that build or
-// read its members include the library itself.
+// A JSON value of the protocol (a message from the editor, or a part of one)
+// held out of line: the dispatches and results that carry one need only the
+// JSON library's declarations, while the files that build or read its members
+// include the library itself. Messages to the editor go as their text
+// (`framing::LspMessageText`).
 #pragma once
 
 #include <concepts>

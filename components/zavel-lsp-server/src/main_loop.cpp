@@ -501,7 +501,7 @@ base::Result<void> MainLoop::write_status_if_changed() {
   if (last_status_ == status) return {};
   base::Result<framing::LspOutputLock::Guard> held = output_lock_->lock();
   if (!held) return fail(held.error());
-  if (base::Result<void> written = framing::write_lsp_response(
+  if (base::Result<void> written = framing::write_lsp_message(
           held->stream(), progress::workspace_status_notification(status));
       !written) {
     return written;

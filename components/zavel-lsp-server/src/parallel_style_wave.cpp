@@ -1,7 +1,5 @@
 #include "zavel-lsp-server/src/parallel_style_wave.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace zavel_lsp_server::parallel_style_wave {
 
 ResolvedParallelStyleWaveV0 resolved_parallel_style_wave_targets_with_host(

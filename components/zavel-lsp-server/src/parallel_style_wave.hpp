@@ -6,12 +6,12 @@
 // takes its sequential path.
 #pragma once
 
+#include "zavel-lsp-server/src/lsp_diagnostic.hpp"
+
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace zavel_lsp_server::query_view {
 class LspQueryReadView;
@@ -23,9 +23,10 @@ struct ZavelQueryStyleMemoHostV0;
 
 namespace zavel_lsp_server::parallel_style_wave {
 
-/// The diagnostics value of each answered target, by its index in the
-/// caller's list.
-using ResolvedParallelStyleWaveV0 = std::map<std::size_t, nlohmann::ordered_json>;
+/// The diagnostics of each answered target, by its index in the caller's
+/// list.
+using ResolvedParallelStyleWaveV0 =
+    std::map<std::size_t, std::vector<lsp_diagnostic::LspDiagnosticV0>>;
 
 /// Resolves the style documents `target_uris` over `view`, committing into
 /// `memo_host`, which belongs to the calling thread. None answered for now.

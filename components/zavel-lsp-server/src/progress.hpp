@@ -50,6 +50,6 @@ struct LspWorkspaceStatusV0 {
 LspWorkspaceStatusV0 workspace_status(const shell_state::LspShellState& state);
 
 /// The "zavel/status" notification of `status`.
-nlohmann::ordered_json workspace_status_notification(const LspWorkspaceStatusV0& status);
+framing::LspMessageText workspace_status_notification(const LspWorkspaceStatusV0& status);
 
 }  // namespace zavel_lsp_server::progress

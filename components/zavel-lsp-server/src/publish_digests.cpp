@@ -2,20 +2,18 @@
 
 #include "zavel-lsp-server/src/services/workspace_configuration.hpp"
 
-#include <nlohmann/json.hpp>
+#include "zavel-syntax/src/utf8.hpp"
 
 namespace zavel_lsp_server::publish_digests {
 
 namespace {
 
 // The digest of the compact JSON text, keys in their order in the value, so
-// that the same diagnostics with their keys reordered count as changed.
-std::optional<std::string> diagnostics_digest(const nlohmann::ordered_json& diagnostics) {
-  try {
-    return services::workspace_configuration::compute_zavel_sif_leaf_hash_v1(diagnostics.dump());
-  } catch (const nlohmann::ordered_json::type_error&) {
-    return std::nullopt;  // a text that is not UTF-8
-  }
+// that the same diagnostics with their keys reordered count as changed; none
+// for a text that is not UTF-8, which cannot be sent.
+std::optional<std::string> diagnostics_digest(std::string_view diagnostics_text) {
+  if (zavel_syntax::utf8::find_ill_formed(diagnostics_text)) return std::nullopt;
+  return services::workspace_configuration::compute_zavel_sif_leaf_hash_v1(diagnostics_text);
 }
 
 }  // namespace
@@ -55,10 +53,12 @@ void DiagnosticsPublishReceiptV0::record_delivered() {
 }
 
 std::shared_ptr<DiagnosticsPublishReceiptV0>
-DiagnosticsPublishDigestRegistryV0::tier_receipt_for_shadow_flush(
-    const std::string& document_uri, DiagnosticsPublishTierV0 tier,
-    const nlohmann::ordered_json& diagnostics, bool optimizing, std::optional<uint64_t>) const {
-  std::optional<std::string> digest = diagnostics_digest(diagnostics);
+DiagnosticsPublishDigestRegistryV0::tier_receipt_for_shadow_flush(const std::string& document_uri,
+                                                                  DiagnosticsPublishTierV0 tier,
+                                                                  std::string_view diagnostics_text,
+                                                                  bool optimizing,
+                                                                  std::optional<uint64_t>) const {
+  std::optional<std::string> digest = diagnostics_digest(diagnostics_text);
   if (!digest) return nullptr;
   return std::make_shared<DiagnosticsPublishReceiptV0>(
       DiagnosticsPublishActionV0{.document_uri = document_uri,

@@ -19,10 +19,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace zavel_lsp_server::publish_digests {
 
@@ -91,14 +90,14 @@ struct DiagnosticsPublishDigestRegistryV0 {
       std::make_shared<shared_cell::LspSharedCell<DiagnosticsPublishDigestStateV0>>();
   std::optional<reactive_shadow::ReactiveShadowObserverV0> observer{};
 
-  /// The receipt of publishing `diagnostics` for `document_uri` in `tier`,
-  /// as part of the shadow flush `flush_id` (the observer records no tier
-  /// digests yet, so the flush is not used). Null when the array cannot be
-  /// serialised (text that is not UTF-8): the publication then goes out
-  /// without a receipt.
+  /// The receipt of publishing the diagnostics array whose compact JSON text
+  /// is `diagnostics_text` for `document_uri` in `tier`, as part of the
+  /// shadow flush `flush_id` (the observer records no tier digests yet, so
+  /// the flush is not used). Null when the text is not UTF-8, which cannot be
+  /// sent: the publication then goes out without a receipt.
   std::shared_ptr<DiagnosticsPublishReceiptV0>
   tier_receipt_for_shadow_flush(const std::string& document_uri, DiagnosticsPublishTierV0 tier,
-                                const nlohmann::ordered_json& diagnostics, bool optimizing,
+                                std::string_view diagnostics_text, bool optimizing,
                                 std::optional<uint64_t> flush_id) const;
 
   /// The receipt of clearing `document_uri`.

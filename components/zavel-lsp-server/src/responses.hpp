@@ -3,9 +3,16 @@
 // on, so a code never travels without its message; and notifications.
 #pragma once
 
+#include "zavel-lsp-server/src/framing.hpp"
+
+#include <functional>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace json_writer {
+class JsonSink;
+}
 
 namespace zavel_lsp_server::responses {
 
@@ -40,5 +47,11 @@ nlohmann::ordered_json lsp_error_response_with_data(const nlohmann::ordered_json
 
 /// {"jsonrpc": "2.0", "method": `method`, "params": `params`}.
 nlohmann::ordered_json lsp_notification(std::string_view method, nlohmann::ordered_json params);
+
+/// The same notification written at once into its text, `write_params`
+/// writing the params as one value.
+framing::LspMessageText
+lsp_notification_text(std::string_view method,
+                      const std::function<void(json_writer::JsonSink&)>& write_params);
 
 }  // namespace zavel_lsp_server::responses

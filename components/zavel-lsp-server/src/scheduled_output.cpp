@@ -28,7 +28,7 @@ base::Result<void> write_now(framing::LspOutputLock& output_lock,
                              const ScheduledLspOutput& output) {
   base::Result<framing::LspOutputLock::Guard> guard = output_lock.lock();
   if (!guard) return tl::make_unexpected(std::move(guard.error()));
-  return deliver_lsp_output(guard->stream(), *output.message, output.publish_receipt.get());
+  return deliver_lsp_output(guard->stream(), output.message, output.publish_receipt.get());
 }
 
 base::Result<void> run_delayed_writer(framing::LspOutputLock& output_lock,
@@ -46,7 +46,7 @@ base::Result<void> run_delayed_writer(framing::LspOutputLock& output_lock,
   base::Result<framing::LspOutputLock::Guard> guard = output_lock.lock();
   if (!guard) return tl::make_unexpected(std::move(guard.error()));
   if (!is_current(coalescer, scheduled)) return {};
-  return deliver_lsp_output(guard->stream(), *output.message, output.publish_receipt.get());
+  return deliver_lsp_output(guard->stream(), output.message, output.publish_receipt.get());
 }
 
 }  // namespace
@@ -90,10 +90,10 @@ base::Result<void> DelayedLspWriters::join_all() {
   return first_failure;
 }
 
-base::Result<void> deliver_lsp_output(std::ostream& out, const nlohmann::ordered_json& message,
+base::Result<void> deliver_lsp_output(std::ostream& out, const LspMessageText& message,
                                       LspPublishReceipt* receipt) {
   if (receipt != nullptr && !receipt->should_deliver()) return {};
-  base::Result<void> written = framing::write_lsp_response(out, message);
+  base::Result<void> written = framing::write_lsp_message(out, message);
   if (written && receipt != nullptr) receipt->record_delivered();
   return written;
 }

@@ -8,7 +8,6 @@
 
 #include "base/src/result.hpp"
 #include "zavel-lsp-server/src/framing.hpp"
-#include "zavel-lsp-server/src/lsp_value.hpp"
 #include "zavel-lsp-server/src/publish_receipt.hpp"
 #include "zavel-lsp-server/src/worker_thread.hpp"
 
@@ -22,11 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace zavel_lsp_server::scheduled_output {
 
-using lsp_value::LspValue;
+using framing::LspMessageText;
 using publish_receipt::LspPublishReceipt;
 
 /// One message to write, with its schedule. Built by the producers of
@@ -35,7 +32,7 @@ struct ScheduledLspOutput {
   std::optional<uint64_t> delay_ms{};                    // none: write now
   std::optional<std::string> coalesce_key{};             // outputs with one key replace each other
   std::shared_ptr<LspPublishReceipt> publish_receipt{};  // null unless a publication
-  LspValue message{};
+  LspMessageText message{};
   bool operator==(const ScheduledLspOutput&) const = default;
 };
 
@@ -87,7 +84,7 @@ private:
 /// `receipt` says the publication was delivered already (then nothing is
 /// written, successfully); tells `receipt` after a successful write. A null
 /// receipt always writes.
-base::Result<void> deliver_lsp_output(std::ostream& out, const nlohmann::ordered_json& message,
+base::Result<void> deliver_lsp_output(std::ostream& out, const LspMessageText& message,
                                       LspPublishReceipt* receipt);
 
 /// Writes `output` now, under the output lock, or starts a delayed writer for

@@ -2,6 +2,8 @@
 
 #include "zavel-lsp-server/src/shell_state.hpp"
 
+#include "json_writer/src/tree.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,8 @@ namespace diagnostics_schedule_test {
 namespace {
 
 using document_state::LspTextDocumentState;
+using lsp_diagnostic::LspDiagnosticDataV0;
+using lsp_diagnostic::LspDiagnosticV0;
 using nlohmann::ordered_json;
 using publish_digests::DiagnosticsClearActionV0;
 using publish_digests::DiagnosticsPublishActionV0;
@@ -33,26 +37,28 @@ LspTextDocumentState style_document(const std::string& uri, const std::string& t
   return {.uri = uri, .text = text, .style_summary = document_state::LspStyleDocumentSummary{}};
 }
 
-ordered_json diagnostic_with_code(ordered_json code) {
-  ordered_json diagnostic = ordered_json::object();
-  diagnostic["code"] = std::move(code);
-  diagnostic["message"] = "m";
-  return diagnostic;
+LspDiagnosticV0 diagnostic_with_code(std::string code) {
+  return {.code = std::move(code), .message = "m"};
 }
 
-ordered_json diagnostics_with_codes(const std::vector<std::string>& codes) {
-  ordered_json diagnostics = ordered_json::array();
+std::vector<LspDiagnosticV0> diagnostics_with_codes(const std::vector<std::string>& codes) {
+  std::vector<LspDiagnosticV0> diagnostics;
   for (const std::string& code : codes) diagnostics.push_back(diagnostic_with_code(code));
   return diagnostics;
+}
+
+ordered_json message_of(const ScheduledLspOutput& output) {
+  return ordered_json::parse(*output.message.body());
 }
 
 // One output in a line: when it is written, its receipt, the document and
 // each diagnostic's code with its tier, such as
 // "now tier0 file:///w/a.css [missingSelector:baseline]".
 std::string describe(const ScheduledLspOutput& output) {
-  const ordered_json& params = output.message->at("params");
+  const ordered_json message = message_of(output);
+  const ordered_json& params = message.at("params");
   const std::string uri = params.at("uri").get<std::string>();
-  EXPECT_EQ(output.message->at("method"), "textDocument/publishDiagnostics");
+  EXPECT_EQ(message.at("method"), "textDocument/publishDiagnostics");
   EXPECT_EQ(output.coalesce_key, "textDocument/publishDiagnostics:" + uri);
   std::string text = output.delay_ms ? "after " + std::to_string(*output.delay_ms) + "ms" : "now";
   const auto* receipt =
@@ -85,47 +91,49 @@ std::vector<std::string> describe(const std::vector<ScheduledLspOutput>& outputs
 }
 
 TEST(DiagnosticPipelineTier, IsBaselineOnlyForTheBaselineCodesExactly) {
-  const std::pair<ordered_json, DiagnosticsPipelineTier> cases[] = {
+  const std::pair<LspDiagnosticV0, DiagnosticsPipelineTier> cases[] = {
       {diagnostic_with_code("missing-module"), DiagnosticsPipelineTier::Baseline},
       {diagnostic_with_code("missingResolvedClassDomain"), DiagnosticsPipelineTier::Baseline},
       {diagnostic_with_code("missingselector"), DiagnosticsPipelineTier::Optimizing},
-      {diagnostic_with_code(7), DiagnosticsPipelineTier::Optimizing},
-      {ordered_json::object({{"message", "m"}}), DiagnosticsPipelineTier::Optimizing},
-      {ordered_json("missingSelector"), DiagnosticsPipelineTier::Optimizing},
+      {LspDiagnosticV0{.message = "m"}, DiagnosticsPipelineTier::Optimizing},
   };
   for (const auto& [diagnostic, tier] : cases) {
-    SCOPED_TRACE(diagnostic.dump());
+    SCOPED_TRACE(diagnostic.code.value_or("no code"));
     EXPECT_EQ(diagnostic_pipeline_tier(diagnostic), tier);
   }
 }
 
 TEST(AnnotateDiagnosticPipelineTier, SetsTheTierMembersInData) {
   struct Case {
-    const char* diagnostic;
+    LspDiagnosticDataV0 data;
     DiagnosticsPipelineTier tier;
     std::optional<std::string> feedback;
-    const char* annotated;
+    const char* annotated;  // the data, written
   };
   const Case cases[] = {
-      {R"({"code":"c"})", DiagnosticsPipelineTier::Optimizing, std::nullopt,
-       R"({"code":"c","data":{"pipelineTier":"optimizing","pipelineTierEvidence":"e"}})"},
-      {R"({"code":"c","data":"text"})", DiagnosticsPipelineTier::Baseline, "f",
-       R"({"code":"c","data":"text"})"},
-      {R"({"code":"c","data":null})", DiagnosticsPipelineTier::Baseline, "f",
-       R"({"code":"c","data":null})"},
+      {{},
+       DiagnosticsPipelineTier::Optimizing,
+       std::nullopt,
+       R"({"pipelineTier":"optimizing","pipelineTierEvidence":"e"})"},
       // Members already there keep their place; feedback is for the baseline.
-      {R"({"data":{"pipelineTier":"x","k":1}})", DiagnosticsPipelineTier::Baseline, "f",
-       R"({"data":{"pipelineTier":"baseline","k":1,"pipelineTierEvidence":"e","pipelineTierFeedback":"f"}})"},
-      {R"({"data":{}})", DiagnosticsPipelineTier::Optimizing, "f",
-       R"({"data":{"pipelineTier":"optimizing","pipelineTierEvidence":"e"}})"},
-      {R"([1])", DiagnosticsPipelineTier::Baseline, "f", R"([1])"},
+      {{.query_severity = "error",
+        .provenance = std::vector<std::string>{},
+        .pipeline_tier = DiagnosticsPipelineTier::Optimizing},
+       DiagnosticsPipelineTier::Baseline,
+       "f",
+       R"({"querySeverity":"error","provenance":[],"pipelineTier":"baseline",)"
+       R"("pipelineTierEvidence":"e","pipelineTierFeedback":"f"})"},
+      {{},
+       DiagnosticsPipelineTier::Optimizing,
+       "f",
+       R"({"pipelineTier":"optimizing","pipelineTierEvidence":"e"})"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.diagnostic);
-    EXPECT_EQ(annotate_diagnostic_pipeline_tier(ordered_json::parse(c.diagnostic), c.tier, "e",
-                                                c.feedback)
-                  .dump(),
-              c.annotated);
+    SCOPED_TRACE(c.annotated);
+    const LspDiagnosticV0 annotated = annotate_diagnostic_pipeline_tier(
+        {.code = "c", .message = "m", .data = c.data}, c.tier, "e", c.feedback);
+    EXPECT_EQ(json_writer::to_tree(annotated.data).dump(), c.annotated);
+    EXPECT_EQ(annotated.code, "c");
   }
 }
 
@@ -161,7 +169,7 @@ TEST(PublishTieredDiagnostics, AnnotatesWithTheSourcePlanOrTheStylesAnalyzedGrap
   const auto data_of_first = [&](const std::string& uri) {
     const std::vector<ScheduledLspOutput> outputs = publish_tiered_diagnostics_notifications(
         state, uri, diagnostics_with_codes({"missingSelector"}));
-    return outputs.at(0).message->at("params").at("diagnostics").at(0).at("data").dump();
+    return message_of(outputs.at(0)).at("params").at("diagnostics").at(0).at("data").dump();
   };
   EXPECT_EQ(data_of_first("file:///w/a.ts"),
             R"({"pipelineTier":"baseline","pipelineTierEvidence":"sourceSyntaxIndexV0"})");
@@ -172,28 +180,15 @@ TEST(PublishTieredDiagnostics, AnnotatesWithTheSourcePlanOrTheStylesAnalyzedGrap
             R"({"pipelineTier":"baseline","pipelineTierEvidence":"fastFactsV0"})");
 }
 
-TEST(PublishTieredDiagnostics, AHandlersErrorGoesOutUnchangedAndUncounted) {
-  LspShellState state;
-  state.insert_document(STYLE_URI, style_document(STYLE_URI, STYLE_TEXT));
-  const ordered_json error = {{"error", "broken"}};
-  const std::vector<ScheduledLspOutput> outputs =
-      publish_tiered_diagnostics_notifications(state, STYLE_URI, error);
-  ASSERT_EQ(outputs.size(), 1u);
-  EXPECT_EQ(outputs[0].message->at("params").at("diagnostics"), error);
-  EXPECT_EQ(outputs[0].publish_receipt, nullptr);
-  EXPECT_FALSE(outputs[0].delay_ms.has_value());
-  EXPECT_EQ(state.document(STYLE_URI)->diagnostics_schedule_count, 0u);
-}
-
 TEST(PublishTieredDiagnostics, TheSecondScheduleOfAStyleDocumentCarriesItsFeedback) {
   LspShellState state;
   state.insert_document(STYLE_URI, style_document(STYLE_URI, STYLE_TEXT));
   const auto feedback_of_baseline = [&] {
     const std::vector<ScheduledLspOutput> outputs = publish_tiered_diagnostics_notifications(
         state, STYLE_URI, diagnostics_with_codes({"missingSelector", "x"}));
-    const ordered_json& data =
-        outputs.at(0).message->at("params").at("diagnostics").at(0).at("data");
-    const ordered_json& complete = outputs.at(1).message->at("params").at("diagnostics");
+    const ordered_json data =
+        message_of(outputs.at(0)).at("params").at("diagnostics").at(0).at("data");
+    const ordered_json complete = message_of(outputs.at(1)).at("params").at("diagnostics");
     // The optimizing diagnostics never carry it.
     EXPECT_FALSE(complete.at(1).at("data").contains("pipelineTierFeedback"));
     return data.value("pipelineTierFeedback", "none");
@@ -217,17 +212,13 @@ TEST(PublishTieredDiagnostics, TheSecondScheduleOfAStyleDocumentCarriesItsFeedba
 TEST(DeferredFullDiagnosticsNotification, AnnotatesTheCompleteList) {
   const DiagnosticsPipelineTierPlan plan{.baseline_evidence = "b", .optimizing_evidence = "o"};
   EXPECT_EQ(
-      deferred_full_diagnostics_notification("file:///w/a.ts",
-                                             diagnostics_with_codes({"missingModule", "x"}), plan)
-          .dump(),
+      *deferred_full_diagnostics_notification("file:///w/a.ts",
+                                              diagnostics_with_codes({"missingModule", "x"}), plan)
+           .body(),
       R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{)"
       R"("uri":"file:///w/a.ts","diagnostics":[)"
       R"({"code":"missingModule","message":"m","data":{"pipelineTier":"baseline","pipelineTierEvidence":"b"}},)"
       R"({"code":"x","message":"m","data":{"pipelineTier":"optimizing","pipelineTierEvidence":"o"}}]}})");
-  EXPECT_EQ(deferred_full_diagnostics_notification("file:///w/a.ts", ordered_json("error"), plan)
-                .at("params")
-                .at("diagnostics"),
-            ordered_json::array());
 }
 
 TEST(DiagnosticsSchedule, DocumentEventsPublishTheDocumentItself) {

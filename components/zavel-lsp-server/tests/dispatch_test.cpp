@@ -49,7 +49,7 @@ std::string check(LspShellState& state, std::string_view message) {
   std::string written;
   for (const scheduled_output::ScheduledLspOutput& output : *outputs) {
     EXPECT_FALSE(output.delay_ms || output.coalesce_key || output.publish_receipt);
-    written += output.message->dump() + "\n";
+    written += *output.message.body() + "\n";
   }
   return written;
 }
@@ -274,8 +274,9 @@ TEST(Dispatch, InitializedIndexesTheWorkspaceInTheBackground) {
     // The create request and the begin notification; no answer of its own.
     ASSERT_EQ(effects.outputs.size(), shows_progress ? 2u : 0u);
     if (shows_progress) {
-      EXPECT_EQ((*effects.outputs[0].message)["method"], "window/workDoneProgress/create");
-      EXPECT_EQ((*effects.outputs[1].message)["method"], "$/progress");
+      EXPECT_EQ(ordered_json::parse(*effects.outputs[0].message.body())["method"],
+                "window/workDoneProgress/create");
+      EXPECT_EQ(ordered_json::parse(*effects.outputs[1].message.body())["method"], "$/progress");
     }
   }
   LspShellState state;
@@ -435,9 +436,9 @@ TEST(DocumentMemo, ABurstOfEditsEndsWithTheDiagnosticsOfOpeningItsText) {
   // document's key, which replaces anything earlier still waiting.
   ASSERT_FALSE(last.empty());
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(*last.back().message, *first.back().message);
+  EXPECT_EQ(last.back().message, first.back().message);
   EXPECT_EQ(last.back().delay_ms, first.back().delay_ms);
-  EXPECT_FALSE((*first.back().message)["params"]["diagnostics"].empty());
+  EXPECT_FALSE(ordered_json::parse(*first.back().message.body())["params"]["diagnostics"].empty());
   EXPECT_EQ(edited.document(std::string(URI))->text, opened.document(std::string(URI))->text);
   EXPECT_EQ(edited.document(std::string(URI))->style_summary,
             opened.document(std::string(URI))->style_summary);

@@ -47,7 +47,8 @@ LspScheduledOutputsOrDispatch notify(LspShellState& state, const Notification& n
 bool only_publications(const LspScheduledOutputsOrDispatch& outcome) {
   const auto* outputs = std::get_if<LspScheduledOutputs>(&outcome);
   return outputs != nullptr && std::ranges::all_of(*outputs, [](const auto& output) {
-           return output.message->value("method", "") == "textDocument/publishDiagnostics";
+           return ordered_json::parse(*output.message.body()).value("method", "") ==
+                  "textDocument/publishDiagnostics";
          });
 }
 

@@ -1,5 +1,7 @@
 #include "zavel-lsp-server/src/framing.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -139,6 +141,22 @@ TEST(WriteLspResponse, WritesNothingOnFailure) {
   const base::Result<void> unwritable = write_lsp_response(out, {{"id", 1}});
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(unwritable.error(), "failed to write a message");
+}
+
+// A message written from events is the tree's text, and fails as the tree
+// does when a string is not UTF-8, with the same words.
+TEST(LspMessageText, WrittenFromEventsIsTheTreesText) {
+  const char* const texts[] = {"plain", "\xc3\xa9 \"q\" \x01 /", "a\xff", "\xc3", "\xed\xa0\x80"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const LspMessageText written = LspMessageText::written([&](json_writer::JsonSink& sink) {
+      sink.begin_object();
+      sink.key("text");
+      sink.string(text);
+      sink.end_object();
+    });
+    EXPECT_EQ(written, LspMessageText(nlohmann::ordered_json{{"text", text}}));
+  }
 }
 
 TEST(LspOutputLock, HolderLeavingByExceptionPoisonsIt) {

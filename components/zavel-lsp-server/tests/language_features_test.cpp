@@ -202,13 +202,15 @@ TEST(StyleDiagnostics, RenderTheParserDiagnosticsInThePathsDialect) {
     LspTextDocumentState document{.uri = c.uri, .text = c.text};
     if (c.has_summary) document.style_summary.emplace();
     state.insert_document(c.uri, document);
-    EXPECT_EQ(resolve_style_diagnostics_for_uri(state, c.uri).dump(), c.diagnostics);
+    EXPECT_EQ(lsp_diagnostic::diagnostics_text(resolve_style_diagnostics_for_uri(state, c.uri)),
+              c.diagnostics);
     const ordered_json params = params_for(c.uri);
     EXPECT_EQ(resolve_style_diagnostics(state, &params).dump(), c.diagnostics);
-    EXPECT_EQ(resolve_source_diagnostics_for_uri(state, c.uri).dump(), "[]");
+    EXPECT_EQ(lsp_diagnostic::diagnostics_text(resolve_source_diagnostics_for_uri(state, c.uri)),
+              "[]");
   }
-  EXPECT_EQ(resolve_style_diagnostics_for_uri(shell_state::LspShellState(), "file:///w/a.css"),
-            ordered_json::array());
+  EXPECT_TRUE(
+      resolve_style_diagnostics_for_uri(shell_state::LspShellState(), "file:///w/a.css").empty());
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "zavel-lsp-server/src/shell_state.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -34,11 +33,11 @@ TEST(WorkspaceIndexProgress, EachJobGetsTheNextTokenAndBegins) {
     const std::string token = "zavel-workspace-index-" + number;
     EXPECT_EQ(job.progress_token, token);
     ASSERT_EQ(outputs.size(), 2u);
-    EXPECT_EQ(outputs[0].message->dump(),
+    EXPECT_EQ(*outputs[0].message.body(),
               R"({"jsonrpc":"2.0","id":"zavel-work-done-progress-create-)" + number +
                   R"(","method":"window/workDoneProgress/create","params":{"token":")" + token +
                   R"("}})");
-    EXPECT_EQ(outputs[1].message->dump(),
+    EXPECT_EQ(*outputs[1].message.body(),
               R"({"jsonrpc":"2.0","method":"$/progress","params":{"token":")" + token +
                   R"(","value":{"kind":"begin","title":"Zavel CSS workspace index",)"
                   R"("message":"Scanning workspace files"}}})");
@@ -69,7 +68,7 @@ TEST(WorkspaceIndexProgress, TheEndSaysWhatRemains) {
                                              .is_continuing = c.is_continuing,
                                              .remaining_file_count = c.remaining});
     ASSERT_TRUE(end.has_value());
-    EXPECT_EQ(end->message->dump(),
+    EXPECT_EQ(*end->message.body(),
               R"({"jsonrpc":"2.0","method":"$/progress","params":{"token":"t","value":)"
               R"({"kind":"end","message":")" +
                   c.message + R"("}}})");
@@ -77,11 +76,11 @@ TEST(WorkspaceIndexProgress, TheEndSaysWhatRemains) {
 }
 
 TEST(WorkspaceStatus, TheNotificationCarriesTheFourValues) {
-  EXPECT_EQ(workspace_status_notification({.pending_files = 3,
-                                           .indexed_documents = 7,
-                                           .settled = false,
-                                           .external_token_sources = 1})
-                .dump(),
+  EXPECT_EQ(*workspace_status_notification({.pending_files = 3,
+                                            .indexed_documents = 7,
+                                            .settled = false,
+                                            .external_token_sources = 1})
+                 .body(),
             R"({"jsonrpc":"2.0","method":"zavel/status","params":{"pendingFiles":3,)"
             R"("indexedDocuments":7,"settled":false,"externalTokenSources":1}})");
 }

@@ -1,5 +1,6 @@
 #include "zavel-lsp-server/src/publish_digests.hpp"
 
+#include "zavel-lsp-server/src/lsp_diagnostic.hpp"
 #include "zavel-lsp-server/src/scheduled_output.hpp"
 #include "zavel-lsp-server/src/services/workspace_configuration.hpp"
 
@@ -45,7 +46,7 @@ std::vector<bool> written_steps(const std::vector<Step>& steps) {
         step.kind == Step::Clear
             ? registry.clear_document_receipt(URI)
             : registry.tier_receipt_for_shadow_flush(URI, step.tier,
-                                                     diagnostics_with_message(step.message),
+                                                     diagnostics_with_message(step.message).dump(),
                                                      step.optimizing, std::nullopt);
     std::ostringstream out;
     if (step.write_fails) out.setstate(std::ios::badbit);
@@ -106,7 +107,7 @@ TEST(DiagnosticsPublishReceipt, DigestsTheCompactTextInKeyOrder) {
   message_first["code"] = "x";
   const auto digest_of = [&](const ordered_json& diagnostic) {
     const auto receipt = registry.tier_receipt_for_shadow_flush(
-        URI, Tier::Immediate, ordered_json::array({diagnostic}), false, std::nullopt);
+        URI, Tier::Immediate, ordered_json::array({diagnostic}).dump(), false, std::nullopt);
     return std::get<DiagnosticsPublishActionV0>(receipt->action()).digest;
   };
   EXPECT_EQ(digest_of(code_first),
@@ -115,17 +116,61 @@ TEST(DiagnosticsPublishReceipt, DigestsTheCompactTextInKeyOrder) {
   EXPECT_NE(digest_of(code_first), digest_of(message_first));
 }
 
+// The digest is of the text the diagnostics were once sent as, a tree's
+// compact dump: the record must write the same bytes.
+TEST(DiagnosticsPublishReceipt, TheRecordsTextIsTheTreesDump) {
+  const char* const messages[] = {
+      "plain",
+      "a \"quoted\" word and a back\\slash",
+      "control \x01 \x1f \b \f \n \r \t and delete \x7f",
+      "non-ASCII: \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+      "a/slash </style> and \u2028",
+      "",
+  };
+  for (const char* message : messages) {
+    SCOPED_TRACE(message);
+    const lsp_diagnostic::LspDiagnosticV0 record{
+        .range = zavel_parser::spans::ParserRangeV0{.start = {.line = 0,
+                                                              .character = 18446744073709551615u},
+                                                    .end = {.line = 7, .character = 0}},
+        .severity = 4,
+        .code = "5",
+        .source = "zavel-css",
+        .message = message,
+        .data = {.query_severity = "error",
+                 .provenance = std::vector<std::string>{},
+                 .pipeline_tier = lsp_diagnostic::DiagnosticsPipelineTier::Baseline,
+                 .pipeline_tier_evidence = "e\"",
+                 .pipeline_tier_feedback = "f"}};
+    ordered_json data = ordered_json::object();
+    data["querySeverity"] = "error";
+    data["provenance"] = ordered_json::array();
+    data["pipelineTier"] = "baseline";
+    data["pipelineTierEvidence"] = "e\"";
+    data["pipelineTierFeedback"] = "f";
+    ordered_json tree = ordered_json::object();
+    tree["range"] = zavel_parser::spans::to_json(*record.range);
+    tree["severity"] = uint8_t{4};
+    tree["code"] = "5";
+    tree["source"] = "zavel-css";
+    tree["message"] = message;
+    tree["data"] = std::move(data);
+    const ordered_json array = ordered_json::array({tree});
+    EXPECT_EQ(lsp_diagnostic::diagnostics_text({record}), array.dump());
+  }
+}
+
 TEST(DiagnosticsPublishReceipt, AnArrayThatCannotBeSerialisedGetsNone) {
   const DiagnosticsPublishDigestRegistryV0 registry;
-  EXPECT_EQ(registry.tier_receipt_for_shadow_flush(
-                URI, Tier::Immediate, ordered_json::array({"\xff"}), false, std::nullopt),
+  EXPECT_EQ(registry.tier_receipt_for_shadow_flush(URI, Tier::Immediate, "[\"\xff\"]", false,
+                                                   std::nullopt),
             nullptr);
 }
 
 TEST(DiagnosticsPublishReceipt, ClonesOfARegistryShareTheDigests) {
   DiagnosticsPublishDigestRegistryV0 registry;
   const DiagnosticsPublishDigestRegistryV0 clone = registry;
-  const auto diagnostics = diagnostics_with_message("a");
+  const std::string diagnostics = diagnostics_with_message("a").dump();
   registry.tier_receipt_for_shadow_flush(URI, Tier::Deferred, diagnostics, false, std::nullopt)
       ->record_delivered();
   EXPECT_FALSE(

@@ -7,10 +7,11 @@
 #pragma once
 
 #include "zavel-lsp-server/src/diagnostics_schedule.hpp"
-#include "zavel-lsp-server/src/lsp_value.hpp"
+#include "zavel-lsp-server/src/lsp_diagnostic.hpp"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zavel_lsp_server::shell_state {
 class LspShellState;
@@ -20,7 +21,7 @@ namespace zavel_lsp_server::services::diagnostics_preparation {
 
 /// A document prepared for deferral.
 struct LspPreparedDeferredDiagnosticsV0 {
-  lsp_value::LspValue immediate_diagnostics;  // an array, to publish at once
+  std::vector<lsp_diagnostic::LspDiagnosticV0> immediate_diagnostics{};  // to publish at once
   // Every field filled but the coalescing key and the tier plan, which the
   // schedule sets.
   diagnostics_schedule::LspDeferredDiagnosticsDispatchV0 dispatch;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "zavel-lsp-server/src/document_state.hpp"
+#include "zavel-lsp-server/src/lsp_diagnostic.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <tl/expected.hpp>
@@ -110,13 +111,12 @@ LspFeatureHandler resolve_style_context_index;
 /// style summary. For now they are the diagnostics of parsing its text in
 /// the dialect its path ends in (".sass", ".scss", ".less", else CSS), each
 /// an error unless the diagnostics severity setting says otherwise.
-nlohmann::ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
-                                                         const std::string& uri);
+std::vector<lsp_diagnostic::LspDiagnosticV0>
+resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::string& uri);
 
-/// The diagnostics of the source document `uri` names; none for now, so an
-/// empty array.
-nlohmann::ordered_json resolve_source_diagnostics_for_uri(const LspQueryReadView& view,
-                                                          const std::string& uri);
+/// The diagnostics of the source document `uri` names; none for now.
+std::vector<lsp_diagnostic::LspDiagnosticV0>
+resolve_source_diagnostics_for_uri(const LspQueryReadView& view, const std::string& uri);
 
 /// "textDocument/colorPresentation": the presentations of params.color; an
 /// empty array when the colour is missing. Reads no state.

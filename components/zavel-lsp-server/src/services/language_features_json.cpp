@@ -4,6 +4,7 @@
 #include "zavel-lsp-server/src/query_view.hpp"
 
 #include "json_record/src/record.hpp"
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <nlohmann/json.hpp>
@@ -99,17 +100,26 @@ ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const ordered_json
   return nullptr;
 }
 
+static ordered_json
+diagnostics_tree(const std::vector<lsp_diagnostic::LspDiagnosticV0>& diagnostics) {
+  json_writer::TreeWriter tree;
+  json_record::write_value(tree, diagnostics);
+  return tree.take();
+}
+
 ordered_json resolve_style_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
-  return resolve_style_diagnostics_for_uri(view, protocol::document_uri_from_params(params));
+  return diagnostics_tree(
+      resolve_style_diagnostics_for_uri(view, protocol::document_uri_from_params(params)));
 }
 
 ordered_json resolve_source_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
-  return resolve_source_diagnostics_for_uri(view, protocol::document_uri_from_params(params));
+  return diagnostics_tree(
+      resolve_source_diagnostics_for_uri(view, protocol::document_uri_from_params(params)));
 }
 
-ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
-                                               const std::string& uri) {
-  ordered_json diagnostics = ordered_json::array();
+std::vector<lsp_diagnostic::LspDiagnosticV0>
+resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::string& uri) {
+  std::vector<lsp_diagnostic::LspDiagnosticV0> diagnostics;
   const document_state::LspTextDocumentState* document = view.document(uri);
   if (document == nullptr || !document->style_summary) return diagnostics;
   // A parser diagnostic is an error; the setting overrides only its default
@@ -118,24 +128,21 @@ ordered_json resolve_style_diagnostics_for_uri(const LspQueryReadView& view,
   const uint8_t severity = configured == 2 ? 1 : configured;
   for (const zavel_parser::lex::SyntaxDiagnostic& found :
        document->memo->style_derivations(uri, document->text).diagnostics) {
-    ordered_json data = ordered_json::object();
-    data["querySeverity"] = "error";
-    data["provenance"] = ordered_json::array();
-    ordered_json diagnostic = ordered_json::object();
-    diagnostic["range"] = zavel_parser::spans::to_json(
-        protocol::parser_range_for_byte_span(document->text, found.range.start, found.range.end));
-    diagnostic["severity"] = severity;
-    diagnostic["code"] = std::to_string(found.code);
-    diagnostic["source"] = "zavel-css";
-    diagnostic["message"] = found.message;
-    diagnostic["data"] = std::move(data);
-    diagnostics.push_back(std::move(diagnostic));
+    diagnostics.push_back(
+        {.range = protocol::parser_range_for_byte_span(document->text, found.range.start,
+                                                       found.range.end),
+         .severity = severity,
+         .code = std::to_string(found.code),
+         .source = "zavel-css",
+         .message = std::string(found.message),
+         .data = {.query_severity = "error", .provenance = std::vector<std::string>{}}});
   }
   return diagnostics;
 }
 
-ordered_json resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) {
-  return ordered_json::array();
+std::vector<lsp_diagnostic::LspDiagnosticV0>
+resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) {
+  return {};
 }
 
 ordered_json resolve_cascade_at_position(const LspQueryReadView&, const ordered_json*) {
