@@ -264,7 +264,8 @@ bool has_more_than_one(const std::optional<std::vector<std::string>>& parts) {
 // "16 / 9" of an aspect ratio, "1 / 3" of grid lines. Only parentheses or a
 // surrounding operation ("(16 / 9)", "1 + 4 / 2") make it divide.
 bool is_slash_separated_numbers(std::string_view text) {
-  const auto parts = collection::split_static_scss_top_level(text, '/');
+  const auto parts =
+      collection::split_static_scss_top_level(text, collection::ListSeparator::Slash);
   return has_more_than_one(parts) &&
          std::all_of(parts->begin(), parts->end(), [](const std::string& part) {
            return zavel_value_lattice::number::parse_numeric_value_with_unit(part).has_value();
@@ -490,8 +491,10 @@ std::optional<std::string_view> static_scss_value_type(std::string_view text) {
   const auto inside = strip_static_scss_outer_container(reduced);
   if (inside && reduced.starts_with('[')) return "list";
   const std::string_view items = inside ? *inside : reduced;
-  if (has_more_than_one(collection::split_static_scss_top_level(items, ',')) ||
-      has_more_than_one(collection::split_static_scss_top_level(items, '/')) ||
+  if (has_more_than_one(
+          collection::split_static_scss_top_level(items, collection::ListSeparator::Comma)) ||
+      has_more_than_one(
+          collection::split_static_scss_top_level(items, collection::ListSeparator::Slash)) ||
       has_more_than_one(collection::split_static_scss_top_level_whitespace(items))) {
     return "list";
   }
@@ -520,10 +523,12 @@ std::optional<StaticScssListValue> parse_static_scss_list_value(std::string_view
   StaticScssListValue list{.items = {}, .bracketed = inside && trimmed.starts_with('[')};
   const std::string_view items = inside ? *inside : trimmed;
   if (items.empty()) return list;
-  if (auto parts = collection::split_static_scss_top_level(items, ','); has_more_than_one(parts)) {
+  if (auto parts = collection::split_static_scss_top_level(items, collection::ListSeparator::Comma);
+      has_more_than_one(parts)) {
     list.items = std::move(*parts);
     list.separator = StaticScssListSeparator::Comma;
-  } else if (parts = collection::split_static_scss_top_level(items, '/');
+  } else if (parts =
+                 collection::split_static_scss_top_level(items, collection::ListSeparator::Slash);
              has_more_than_one(parts)) {
     list.items = std::move(*parts);
     list.separator = StaticScssListSeparator::Slash;
@@ -1052,7 +1057,7 @@ std::optional<std::string> parse_static_scss_meta_calc_args_value(std::string_vi
   // own kind; nothing here writes that.
   if (!name || *name == "calc") return std::nullopt;
   const auto inside = parse_whole_function_value_inner((*arguments)[0], *name);
-  auto parts = collection::split_static_scss_top_level(*inside, ',');
+  auto parts = collection::split_static_scss_top_level(*inside, collection::ListSeparator::Comma);
   // An argument with an operator ("50% + 1px") is handed out by sass as an
   // unquoted string; written back as text it would be computed again.
   const auto is_single_value = [](const std::string& part) {

@@ -57,7 +57,7 @@ TEST(StaticScssCollection, SplitsListsAtTopLevelOnly) {
   };
   for (const auto& c : commas) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(split_static_scss_top_level(c.text, ','), c.expected);
+    EXPECT_EQ(split_static_scss_top_level(c.text, collection::ListSeparator::Comma), c.expected);
   }
   const struct {
     std::string_view text;

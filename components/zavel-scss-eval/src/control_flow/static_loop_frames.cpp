@@ -32,7 +32,8 @@ std::string_view inside_outer_container(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<std::string>> split_static_scss_top_level(std::string_view text) {
-  return value_eval::collection::split_static_scss_top_level(text, ',');
+  return value_eval::collection::split_static_scss_top_level(
+      text, value_eval::collection::ListSeparator::Comma);
 }
 
 std::optional<std::vector<std::string>>

@@ -5,7 +5,6 @@
 #include "zavel-syntax/src/split.hpp"
 #include "zavel-value-lattice/src/lib.hpp"
 
-#include <cassert>
 #include <utility>
 
 namespace zavel_scss_eval::value_eval::collection {
@@ -164,10 +163,8 @@ bool static_scss_text_is_dynamic(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> split_static_scss_top_level(std::string_view text,
-                                                                    char separator) {
-  if (separator == ',') return split_items<COMMAS>(text);
-  assert(separator == '/' && "a list separator is a comma, a slash or white space");
-  return split_items<SLASHES>(text);
+                                                                    ListSeparator separator) {
+  return separator == ListSeparator::Comma ? split_items<COMMAS>(text) : split_items<SLASHES>(text);
 }
 
 std::optional<std::vector<std::string>>
@@ -191,8 +188,8 @@ std::optional<std::string_view> static_scss_list_separator(std::string_view text
       strip_static_scss_outer_container(text).value_or(trim_white_space(text));
   if (list.empty()) return std::nullopt;
   const auto splits_in_several = [](const auto& items) { return items && items->size() > 1; };
-  if (splits_in_several(split_static_scss_top_level(list, ','))) return "comma";
-  if (splits_in_several(split_static_scss_top_level(list, '/'))) return "slash";
+  if (splits_in_several(split_static_scss_top_level(list, ListSeparator::Comma))) return "comma";
+  if (splits_in_several(split_static_scss_top_level(list, ListSeparator::Slash))) return "slash";
   if (splits_in_several(split_static_scss_top_level_whitespace(list))) return "space";
   if (!is_static_single_value(list)) return std::nullopt;
   return "space";
@@ -251,7 +248,7 @@ parse_static_scss_map_entries(std::string_view text) {
   if (!inside) return std::nullopt;
   std::vector<StaticScssMapEntry> entries;
   if (inside->empty()) return entries;
-  const auto items = split_static_scss_top_level(*inside, ',');
+  const auto items = split_static_scss_top_level(*inside, ListSeparator::Comma);
   if (!items) return std::nullopt;
   entries.reserve(items->size());
   for (const std::string& item : *items) {

@@ -63,11 +63,14 @@ TopLevelSeparator static_scss_top_level_separator_index(std::string_view text, c
 /// on variables.
 bool static_scss_text_is_dynamic(std::string_view text);
 
+/// What separates the items of a list that is not spaced.
+enum class ListSeparator : char { Comma = ',', Slash = '/' };
+
 /// The trimmed items of `text` split at top-level `separator`s; a text
 /// without one is one item. Absent for an empty item anywhere ("a,,b", "a,",
 /// ",a", the empty text) and for unbalanced text.
 std::optional<std::vector<std::string>> split_static_scss_top_level(std::string_view text,
-                                                                    char separator);
+                                                                    ListSeparator separator);
 
 /// The non-empty items of `text` split at top-level runs of ASCII white
 /// space (space, tab, line feed, form feed, carriage return; not the vertical
