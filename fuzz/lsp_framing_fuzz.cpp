@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!payload || !*payload) break;
     body_bytes += (*payload)->size();
     if (body_bytes > size) fail("the bodies hold more bytes than the input");
-    auto message = framing::parse_lsp_message(**payload);
+    auto message = framing::read_lsp_message(**payload);
     if (!message) break;  // the server ends here, as on a framing error
     if (state.should_exit) fail("a message was read after exit");
     auto outcome =

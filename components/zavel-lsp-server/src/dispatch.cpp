@@ -27,6 +27,8 @@
 namespace zavel_lsp_server::dispatch {
 
 using diagnostics_schedule::DiagnosticsScheduleEvent;
+using framing::LspIncomingMessage;
+using framing::LspMessageId;
 using nlohmann::ordered_json;
 using protocol::member;
 using scheduled_output::ScheduledLspOutput;
@@ -56,59 +58,59 @@ struct RequestOutcome {
   std::optional<ordered_json> error_response{};
 };
 
-using RequestAnswer = RequestOutcome (*)(LspShellState& state, const ordered_json& id,
+using RequestAnswer = RequestOutcome (*)(LspShellState& state, const LspMessageId& id,
                                          const ordered_json* params);
 
 template <features::LspFeatureHandler* handler>
-RequestOutcome answer_with_feature(LspShellState& state, const ordered_json&,
+RequestOutcome answer_with_feature(LspShellState& state, const LspMessageId&,
                                    const ordered_json* params) {
   return {.result = handler(state, params)};
 }
 
 // "initialize" may come again: each time it registers the folders anew and
 // gets the same answer.
-RequestOutcome answer_initialize(LspShellState& state, const ordered_json&,
+RequestOutcome answer_initialize(LspShellState& state, const LspMessageId&,
                                  const ordered_json* params) {
   workspace_folders::initialize_workspace_folders(state, params);
   return {.result = json_writer::to_tree(settings::ZavelLspInitializeResultV0{
               .capabilities = settings::current_node_lsp_capability_contract()})};
 }
 
-RequestOutcome answer_shutdown(LspShellState& state, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_shutdown(LspShellState& state, const LspMessageId&, const ordered_json*) {
   state.shutdown_requested = true;
   return {};
 }
 
-RequestOutcome answer_color_presentation(LspShellState&, const ordered_json&,
+RequestOutcome answer_color_presentation(LspShellState&, const LspMessageId&,
                                          const ordered_json* params) {
   return {.result = features::resolve_lsp_color_presentation(params)};
 }
 
-RequestOutcome answer_sdk_workflow(LspShellState& state, const ordered_json& id,
+RequestOutcome answer_sdk_workflow(LspShellState& state, const LspMessageId& id,
                                    const ordered_json* params) {
   auto outcome = features::resolve_lsp_sdk_workflow(state, params);
   if (outcome) return {.result = std::move(*outcome)};
   return {.error_response = responses::lsp_error_response_with_data(
-              id, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
+              id.json, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
               json_writer::to_tree(outcome.error()))};
 }
 
-RequestOutcome answer_clear_caches(LspShellState& state, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_clear_caches(LspShellState& state, const LspMessageId&, const ordered_json*) {
   return {.result =
               json_writer::to_tree(services::cache_operations::clear_owned_cache_paths(state))};
 }
 
-RequestOutcome answer_state(LspShellState& state, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_state(LspShellState& state, const LspMessageId&, const ordered_json*) {
   return {.result = json_writer::to_tree(state.snapshot())};
 }
 
-RequestOutcome answer_runtime_loop_probe(LspShellState&, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_runtime_loop_probe(LspShellState&, const LspMessageId&, const ordered_json*) {
   ordered_json probe = ordered_json::object();
   probe["now"] = current_time_millis();
   return {.result = std::move(probe)};
 }
 
-RequestOutcome answer_style_hover_candidates(LspShellState& state, const ordered_json&,
+RequestOutcome answer_style_hover_candidates(LspShellState& state, const LspMessageId&,
                                              const ordered_json* params) {
   return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(state, params))};
 }
@@ -153,16 +155,16 @@ constexpr std::array REQUEST_ROUTES = {
     RequestRoute{"zavel/veskStyleHoverCandidates", nullptr, answer_style_hover_candidates},
 };
 
-ordered_json answer_request(LspShellState& state, const RequestRoute& route, const ordered_json& id,
+ordered_json answer_request(LspShellState& state, const RequestRoute& route, const LspMessageId& id,
                             const ordered_json* params) {
   if (route.feature_switch && !(state.features.*route.feature_switch)) {
-    return responses::lsp_result_response(id, nullptr);
+    return responses::lsp_result_response(id.json, nullptr);
   }
   // A handler that throws is the main loop's abnormal stop: it may have left
   // the shell state half changed, so the server must not answer on from it.
   RequestOutcome outcome = route.answer(state, id, params);
   if (outcome.error_response) return std::move(*outcome.error_response);
-  return responses::lsp_result_response(id, std::move(outcome.result));
+  return responses::lsp_result_response(id.json, std::move(outcome.result));
 }
 
 // A cancellation names a request by number or string; one whose request is
@@ -170,7 +172,7 @@ ordered_json answer_request(LspShellState& state, const RequestRoute& route, con
 void cancel_request(LspShellState& state, const ordered_json* params) {
   const ordered_json* id = member(params, "id");
   if (id == nullptr) return;
-  std::optional<std::string> key = query_lanes::lsp_request_key(*id);
+  std::optional<std::string> key = framing::read_message_id(id->dump()).request_key;
   if (!key) return;
   if (!state.in_flight_requests.cancel(*key)) state.cancellation.cancel(std::move(*key));
 }
@@ -200,33 +202,43 @@ constexpr std::array NOTIFICATION_ROUTES = {
     NotificationRoute{"workspace/didChangeWorkspaceFolders", change_workspace_folders_and_index},
 };
 
+// The params as a tree, for the handlers; none when absent.
+std::optional<ordered_json> params_tree(const LspIncomingMessage& message) {
+  if (message.params.empty()) return std::nullopt;
+  return ordered_json::parse(message.params);
+}
+
+const ordered_json* given(const std::optional<ordered_json>& params) {
+  return params ? &*params : nullptr;
+}
+
 // A message with an "id": a request, or a response, the editor's answer to a
 // request of the server's.
-std::optional<ordered_json>
-answer_message_with_id(LspShellState& state, const ordered_json& message, const ordered_json& id) {
-  if (member(&message, "method") == nullptr) {
+std::optional<ordered_json> answer_message_with_id(LspShellState& state,
+                                                   const LspIncomingMessage& message,
+                                                   const LspMessageId& id) {
+  if (!message.has_method) {
     // Only progress creation is ever asked, and its answer is not looked at.
-    if (id.is_string() &&
-        state.pending_work_done_progress_requests.erase(id.get<std::string>()) > 0) {
+    if (id.request_key && id.request_key->starts_with("s:") &&
+        state.pending_work_done_progress_requests.erase(id.request_key->substr(2)) > 0) {
       return std::nullopt;
     }
     // JSON-RPC never answers a response, not even one to no request of the
     // server's: the editor would log each such answer as an error.
-    if (member(&message, "result") != nullptr || member(&message, "error") != nullptr) {
-      loop_trace::write_loop_trace("response-dropped id=" + id.dump());
+    if (message.has_result || message.has_error) {
+      loop_trace::write_loop_trace("response-dropped id=" + id.json);
       return std::nullopt;
     }
   }
   if (query_lanes::take_cancelled_request(state, id)) {
     return query_lanes::cancelled_request_response(id);
   }
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return responses::lsp_error_response(id, responses::INVALID_REQUEST);
-  const auto route = std::ranges::find(REQUEST_ROUTES, *method, &RequestRoute::method);
+  if (!message.method) return responses::lsp_error_response(id.json, responses::INVALID_REQUEST);
+  const auto route = std::ranges::find(REQUEST_ROUTES, *message.method, &RequestRoute::method);
   if (route == REQUEST_ROUTES.end()) {
-    return responses::lsp_error_response(id, responses::METHOD_NOT_FOUND);
+    return responses::lsp_error_response(id.json, responses::METHOD_NOT_FOUND);
   }
-  return answer_request(state, *route, id, member(&message, "params"));
+  return answer_request(state, *route, id, given(params_tree(message)));
 }
 
 // The diagnostics event of a document method, none without a string
@@ -262,36 +274,37 @@ diagnostics_schedule::DiagnosticsWatchedFilesEvent watched_files_event(const ord
 }  // namespace
 
 std::optional<DiagnosticsScheduleEvent>
-diagnostics_schedule_event_for_message(const LspShellState& state, const ordered_json& message) {
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return std::nullopt;
-  const ordered_json* params = member(&message, "params");
-  if (*method == "textDocument/didOpen" || *method == "textDocument/didChange" ||
-      *method == "textDocument/didClose") {
-    return document_event(state, *method, params);
+diagnostics_schedule_event_for_message(const LspShellState& state,
+                                       const LspIncomingMessage& message) {
+  if (!message.method) return std::nullopt;
+  const std::string& method = *message.method;
+  if (method == "textDocument/didOpen" || method == "textDocument/didChange" ||
+      method == "textDocument/didClose") {
+    return document_event(state, method, given(params_tree(message)));
   }
-  if (*method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
-  if (*method == "workspace/didChangeConfiguration") {
+  if (method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
+  if (method == "workspace/didChangeConfiguration") {
     return diagnostics_schedule::DiagnosticsConfigurationChangedEvent{};
   }
-  if (*method == "workspace/didChangeWatchedFiles") return watched_files_event(params);
+  if (method == "workspace/didChangeWatchedFiles") {
+    return watched_files_event(given(params_tree(message)));
+  }
   return std::nullopt;
 }
 
-std::optional<ordered_json> handle_lsp_message(LspShellState& state, const ordered_json& message) {
-  if (const ordered_json* id = member(&message, "id")) {
-    return answer_message_with_id(state, message, *id);
-  }
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return std::nullopt;
-  const auto route = std::ranges::find(NOTIFICATION_ROUTES, *method, &NotificationRoute::method);
-  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, member(&message, "params"));
+std::optional<ordered_json> handle_lsp_message(LspShellState& state,
+                                               const LspIncomingMessage& message) {
+  if (message.id) return answer_message_with_id(state, message, *message.id);
+  if (!message.method) return std::nullopt;
+  const auto route =
+      std::ranges::find(NOTIFICATION_ROUTES, *message.method, &NotificationRoute::method);
+  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, given(params_tree(message)));
   return std::nullopt;
 }
 
 LspScheduledEffectsV0
 handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
-                                                   const ordered_json& message) {
+                                                   const LspIncomingMessage& message) {
   // Read before the message is applied: an open compares against the text
   // held before it.
   const std::optional<DiagnosticsScheduleEvent> event =
@@ -306,12 +319,11 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
                       std::back_inserter(effects.outputs));
     effects.workspace_index_jobs.push_back(std::move(job));
   };
-  const bool is_notification = !protocol::member(&message, "id");
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (is_notification && method == "initialized") {
+  const bool is_notification = !message.id;
+  if (is_notification && message.method == "initialized") {
     index_in_background();
-  } else if (is_notification && method == "workspace/didChangeWorkspaceFolders") {
-    if (document_events::did_change_workspace_folders(state, member(&message, "params"), false)) {
+  } else if (is_notification && message.method == "workspace/didChangeWorkspaceFolders") {
+    if (document_events::did_change_workspace_folders(state, given(params_tree(message)), false)) {
       index_in_background();
     }
   } else if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
@@ -329,8 +341,8 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
 }
 
 LspScheduledOutputsOrDispatch
-handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, ordered_json message) {
-  const ordered_json* id = query_lanes::dispatchable_query_request_id(message);
+handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, LspIncomingMessage message) {
+  const LspMessageId* id = query_lanes::dispatchable_query_request_id(message);
   if (id == nullptr) {
     LspScheduledEffectsV0 effects =
         handle_lsp_message_scheduled_effects_with_deferral(state, message);
@@ -342,21 +354,21 @@ handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, ordered_j
   if (query_lanes::take_cancelled_request(state, *id)) {
     return LspScheduledOutputs{immediate_output(query_lanes::cancelled_request_response(*id))};
   }
-  std::optional<std::string> key = query_lanes::lsp_request_key(*id);
   // Checked before the colour shortcut, so that an id no cancellation can
   // name is refused whatever the document holds.
-  if (!key) {
+  if (!id->request_key) {
     return LspScheduledOutputs{
-        immediate_output(responses::lsp_error_response(*id, responses::INVALID_REQUEST))};
+        immediate_output(responses::lsp_error_response(id->json, responses::INVALID_REQUEST))};
   }
-  if (protocol::message_method(message) == DOCUMENT_COLOR_METHOD &&
-      !features::document_has_color_reference_candidates(state, member(&message, "params"))) {
+  if (message.method == DOCUMENT_COLOR_METHOD &&
+      !features::document_has_color_reference_candidates(state, given(params_tree(message)))) {
     return LspScheduledOutputs{
-        immediate_output(responses::lsp_result_response(*id, ordered_json::array()))};
+        immediate_output(responses::lsp_result_response(id->json, ordered_json::array()))};
   }
+  std::string key = *id->request_key;
   return std::make_unique<query_lanes::LspQueryDispatchV0>(query_lanes::LspQueryDispatchV0{
       .snapshot = state.query_snapshot(),
-      .token = state.in_flight_requests.register_request(std::move(*key)),
+      .token = state.in_flight_requests.register_request(std::move(key)),
       .message = std::move(message)});
 }
 

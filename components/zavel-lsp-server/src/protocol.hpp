@@ -66,10 +66,6 @@ bool file_uri_equivalent(std::string_view a, std::string_view b);
 /// decodes.
 std::string file_label_from_uri(std::string_view uri);
 
-/// The message's "method" when it is a string; none for a message that is no
-/// object. The view lives in `message`.
-std::optional<std::string_view> message_method(const nlohmann::ordered_json& message);
-
 // Request parameters. Each takes a request's "params", null when absent, and
 // reads past members that are missing or of the wrong type.
 

@@ -16,12 +16,6 @@ const ordered_json* member(const ordered_json* object, const char* key) {
   return found == object->end() ? nullptr : &*found;
 }
 
-std::optional<std::string_view> message_method(const ordered_json& message) {
-  const ordered_json* method = member(&message, "method");
-  if (method == nullptr || !method->is_string()) return std::nullopt;
-  return std::string_view(method->get_ref<const std::string&>());
-}
-
 // A JSON number holds a non-negative integer as unsigned when it was read
 // from text, but as signed when it was built in code.
 std::optional<uint64_t> non_negative_integer(const ordered_json* value) {

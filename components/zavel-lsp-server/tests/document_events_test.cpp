@@ -39,7 +39,8 @@ struct Notification {
 LspScheduledOutputsOrDispatch notify(LspShellState& state, const Notification& notification) {
   ordered_json message = {{"jsonrpc", "2.0"}, {"method", notification.method}};
   message["params"] = ordered_json::parse(notification.params);
-  return dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(state, std::move(message));
+  return dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(
+      state, *framing::read_lsp_message(message.dump()));
 }
 
 // Whether `outcome` holds nothing but diagnostics publications: what the

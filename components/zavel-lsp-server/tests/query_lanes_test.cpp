@@ -40,7 +40,7 @@ TEST(LspRequestKey, KeepsNumbersAndStringsApart) {
   };
   for (const auto& [id, key] : cases) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(lsp_request_key(ordered_json::parse(id)), key);
+    EXPECT_EQ(framing::read_message_id(id).request_key, key);
   }
 }
 
@@ -68,17 +68,17 @@ TEST(QueryLanes, DispatchOnlyTheReadOnlyRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const ordered_json message = ordered_json::parse(c.message);
-    const ordered_json* id = dispatchable_query_request_id(message);
-    EXPECT_EQ(id ? std::optional(*id) : std::nullopt, c.id);
+    const framing::LspIncomingMessage message = *framing::read_lsp_message(c.message);
+    const framing::LspMessageId* id = dispatchable_query_request_id(message);
+    EXPECT_EQ(id ? std::optional(ordered_json::parse(id->json)) : std::nullopt, c.id);
     EXPECT_EQ(dispatched_query_is_heavy(message), c.heavy);
   }
 }
 
 TEST(CancelledRequestResponse, KeepsTheIdAsReceived) {
-  EXPECT_EQ(cancelled_request_response(7).dump(),
+  EXPECT_EQ(cancelled_request_response(framing::read_message_id("7")).dump(),
             R"({"jsonrpc":"2.0","id":7,"error":{"code":-32800,"message":"Request cancelled"}})");
-  EXPECT_EQ(cancelled_request_response("7").dump(),
+  EXPECT_EQ(cancelled_request_response(framing::read_message_id(R"("7")")).dump(),
             R"({"jsonrpc":"2.0","id":"7","error":{"code":-32800,"message":"Request cancelled"}})");
 }
 
@@ -86,7 +86,7 @@ TEST(CancelledRequestResponse, KeepsTheIdAsReceived) {
 // is recorded for a request that has not arrived yet.
 void cancel_request(LspInFlightRequestRegistry& in_flight, IncrementalCancellationRegistryV0& early,
                     const ordered_json& id) {
-  const std::optional<std::string> key = lsp_request_key(id);
+  const std::optional<std::string> key = framing::read_message_id(id.dump()).request_key;
   if (key && !in_flight.cancel(*key)) early.cancel(*key);
 }
 
@@ -117,7 +117,8 @@ TEST(Cancellation, BeforeTheRequestArrives) {
     IncrementalCancellationRegistryV0 early;
     for (const ordered_json& id : c.cancelled_ids) cancel_request(in_flight, early, id);
     EXPECT_EQ(early.cancelled.size(), c.recorded_before);
-    const std::optional<std::string> key = lsp_request_key(c.request_id);
+    const std::optional<std::string> key =
+        framing::read_message_id(c.request_id.dump()).request_key;
     EXPECT_EQ(key && early.take_cancelled_result(*key), c.answered_cancelled);
   }
 }
@@ -126,7 +127,7 @@ TEST(Cancellation, WhileTheHandlerRunsIsAnsweredOnce) {
   LspInFlightRequestRegistry in_flight;
   IncrementalCancellationRegistryV0 early;
   const ordered_json id = 7;
-  const auto token = in_flight.register_request(*lsp_request_key(id));
+  const auto token = in_flight.register_request(*framing::read_message_id(id.dump()).request_key);
   cancel_request(in_flight, early, id);
   EXPECT_TRUE(early.cancelled.empty());
   EXPECT_EQ(token.complete(), LspCompletionOutcome::Cancelled);
@@ -141,10 +142,10 @@ TEST(Cancellation, WhileTheHandlerRunsIsAnsweredOnce) {
 TEST(Cancellation, TakingARecordedCancellationAnswersItsRequestOnce) {
   LspShellState state;
   state.cancellation.cancel("s:7");
-  EXPECT_FALSE(take_cancelled_request(state, 7));
-  EXPECT_FALSE(take_cancelled_request(state, nullptr));
-  EXPECT_TRUE(take_cancelled_request(state, "7"));
-  EXPECT_FALSE(take_cancelled_request(state, "7"));
+  EXPECT_FALSE(take_cancelled_request(state, framing::read_message_id("7")));
+  EXPECT_FALSE(take_cancelled_request(state, framing::read_message_id("null")));
+  EXPECT_TRUE(take_cancelled_request(state, framing::read_message_id(R"("7")")));
+  EXPECT_FALSE(take_cancelled_request(state, framing::read_message_id(R"("7")")));
   EXPECT_EQ(state.snapshot().cancelled_request_count, 0u);
 }
 
@@ -153,9 +154,9 @@ TEST(Cancellation, TakingARecordedCancellationAnswersItsRequestOnce) {
 // has a key.
 LspQueryDispatchV0 dispatch_of(LspShellState& state, const char* message) {
   LspQueryDispatchV0 dispatch{.snapshot = state.query_snapshot(),
-                              .message = ordered_json::parse(message)};
-  if (const ordered_json* id = dispatchable_query_request_id(*dispatch.message)) {
-    if (const std::optional<std::string> key = lsp_request_key(*id)) {
+                              .message = *framing::read_lsp_message(message)};
+  if (const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message)) {
+    if (const std::optional<std::string> key = id->request_key) {
       dispatch.token = state.in_flight_requests.register_request(*key);
     }
   }
@@ -407,7 +408,7 @@ TEST(HoverWarmup, TargetsTheFirstCandidateOfTheFirstOpenStyleDocumentHoldingOne)
     const std::optional<LspQueryDispatchV0> warmup = hover_substrate_warmup_dispatch(state);
     ASSERT_EQ(warmup.has_value(), c.target.has_value());
     if (!warmup) continue;
-    EXPECT_EQ(warmup->message->dump(), *c.target);
+    EXPECT_EQ(warmup->message, *framing::read_lsp_message(*c.target));
     EXPECT_FALSE(warmup->token.has_value());
     EXPECT_TRUE(dispatched_query_is_heavy(*warmup));
   }
