@@ -11,6 +11,7 @@
 #include "zavel-lsp-server/src/shell_state.hpp"
 #include "zavel-lsp-server/src/workspace_folders.hpp"
 
+#include "json_record/src/record.hpp"
 #include "json_writer/src/tree.hpp"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace zavel_lsp_server::dispatch {
 
@@ -167,22 +169,78 @@ ordered_json answer_request(LspShellState& state, const RequestRoute& route, con
   return responses::lsp_result_response(id.json, std::move(outcome.result));
 }
 
-// A cancellation names a request by number or string; one whose request is
-// not in flight yet is kept for the request when it comes.
-void cancel_request(LspShellState& state, const ordered_json* params) {
-  const ordered_json* id = member(params, "id");
-  if (id == nullptr) return;
-  std::optional<std::string> key = framing::read_message_id(id->dump()).request_key;
-  if (!key) return;
-  if (!state.in_flight_requests.cancel(*key)) state.cancellation.cancel(std::move(*key));
+// The params as a tree, for the handlers that read one; none when absent.
+std::optional<ordered_json> params_tree(const LspIncomingMessage& message) {
+  if (message.params.empty()) return std::nullopt;
+  return ordered_json::parse(message.params);
 }
 
-void exit_server(LspShellState& state, const ordered_json*) { state.should_exit = true; }
+const ordered_json* given(const std::optional<ordered_json>& params) {
+  return params ? &*params : nullptr;
+}
 
-// A notification applied on the main loop.
+}  // namespace
+
+// "$/cancelRequest": the id it names, whatever its type.
+struct CancelParams {
+  std::optional<LspMessageId> id{};
+};
+
+constexpr auto CANCEL_PARAMS =
+    json_record::table<CancelParams>(json_record::lenient("id", &CancelParams::id));
+
+static bool read_lenient_json(json_reader::JsonReader& reader, CancelParams& params) {
+  return json_record::read_lenient_object(reader, params, CANCEL_PARAMS);
+}
+
+namespace {
+
+CancelParams read_cancel_params(std::string_view text) {
+  return json_record::read_lenient_record<CancelParams>(text);
+}
+
+// The params of a notification whose handler takes a record, read once for
+// the handler and for the diagnostics event; none for the others.
+using NotificationParams =
+    std::variant<std::monostate, CancelParams, document_events::LspTextDocumentParams,
+                 document_events::LspDidChangeParams,
+                 document_events::LspDidChangeWatchedFilesParams>;
+
+template <auto read> NotificationParams read_params(std::string_view text) { return read(text); }
+
+NotificationParams no_record(std::string_view) { return {}; }
+
+template <class Params, void (*handler)(LspShellState&, const Params&)>
+void apply_record(LspShellState& state, const LspIncomingMessage&,
+                  const NotificationParams& params) {
+  handler(state, std::get<Params>(params));
+}
+
+template <void (*handler)(LspShellState&, const ordered_json*)>
+void apply_tree(LspShellState& state, const LspIncomingMessage& message,
+                const NotificationParams&) {
+  handler(state, given(params_tree(message)));
+}
+
+// A cancellation names a request by number or string; one whose request is
+// not in flight yet is kept for the request when it comes.
+void cancel_request(LspShellState& state, const CancelParams& params) {
+  if (!params.id || !params.id->request_key) return;
+  std::string key = *params.id->request_key;
+  if (!state.in_flight_requests.cancel(key)) state.cancellation.cancel(std::move(key));
+}
+
+void exit_server(LspShellState& state, const LspIncomingMessage&, const NotificationParams&) {
+  state.should_exit = true;
+}
+
+// A notification applied on the main loop: how its params are read, and what
+// applies it.
 struct NotificationRoute {
   std::string_view method;
-  void (*apply)(LspShellState& state, const ordered_json* params);
+  NotificationParams (*read)(std::string_view params);
+  void (*apply)(LspShellState& state, const LspIncomingMessage& message,
+                const NotificationParams& params);
 };
 
 // Called outside the main loop's deferring path, a folder change indexes an
@@ -191,25 +249,46 @@ void change_workspace_folders_and_index(LspShellState& state, const ordered_json
   document_events::did_change_workspace_folders(state, params, true);
 }
 
+constexpr std::string_view DID_OPEN_METHOD = "textDocument/didOpen";
+constexpr std::string_view DID_CLOSE_METHOD = "textDocument/didClose";
+
+using document_events::LspDidChangeParams;
+using document_events::LspDidChangeWatchedFilesParams;
+using document_events::LspTextDocumentParams;
+
 constexpr std::array NOTIFICATION_ROUTES = {
-    NotificationRoute{"$/cancelRequest", cancel_request},
-    NotificationRoute{"exit", exit_server},
-    NotificationRoute{"textDocument/didOpen", document_events::did_open_text_document},
-    NotificationRoute{"textDocument/didChange", document_events::did_change_text_document},
-    NotificationRoute{"textDocument/didClose", document_events::did_close_text_document},
-    NotificationRoute{"workspace/didChangeWatchedFiles", document_events::did_change_watched_files},
-    NotificationRoute{"workspace/didChangeConfiguration", settings::did_change_configuration},
-    NotificationRoute{"workspace/didChangeWorkspaceFolders", change_workspace_folders_and_index},
+    NotificationRoute{"$/cancelRequest", read_params<read_cancel_params>,
+                      apply_record<CancelParams, cancel_request>},
+    NotificationRoute{"exit", no_record, exit_server},
+    NotificationRoute{DID_OPEN_METHOD, read_params<document_events::read_text_document_params>,
+                      apply_record<LspTextDocumentParams, document_events::did_open_text_document>},
+    NotificationRoute{"textDocument/didChange",
+                      read_params<document_events::read_did_change_params>,
+                      apply_record<LspDidChangeParams, document_events::did_change_text_document>},
+    NotificationRoute{
+        DID_CLOSE_METHOD, read_params<document_events::read_text_document_params>,
+        apply_record<LspTextDocumentParams, document_events::did_close_text_document>},
+    NotificationRoute{
+        "workspace/didChangeWatchedFiles",
+        read_params<document_events::read_did_change_watched_files_params>,
+        apply_record<LspDidChangeWatchedFilesParams, document_events::did_change_watched_files>},
+    NotificationRoute{"workspace/didChangeConfiguration", no_record,
+                      apply_tree<settings::did_change_configuration>},
+    NotificationRoute{"workspace/didChangeWorkspaceFolders", no_record,
+                      apply_tree<change_workspace_folders_and_index>},
 };
 
-// The params as a tree, for the handlers; none when absent.
-std::optional<ordered_json> params_tree(const LspIncomingMessage& message) {
-  if (message.params.empty()) return std::nullopt;
-  return ordered_json::parse(message.params);
+const NotificationRoute* notification_route(const LspIncomingMessage& message) {
+  if (!message.method) return nullptr;
+  const auto route =
+      std::ranges::find(NOTIFICATION_ROUTES, *message.method, &NotificationRoute::method);
+  return route == NOTIFICATION_ROUTES.end() ? nullptr : &*route;
 }
 
-const ordered_json* given(const std::optional<ordered_json>& params) {
-  return params ? &*params : nullptr;
+// The params of `message` as its notification route reads them.
+NotificationParams notification_params(const LspIncomingMessage& message) {
+  const NotificationRoute* route = notification_route(message);
+  return route ? route->read(message.params) : NotificationParams{};
 }
 
 // A message with an "id": a request, or a response, the editor's answer to a
@@ -241,34 +320,58 @@ std::optional<ordered_json> answer_message_with_id(LspShellState& state,
   return answer_request(state, *route, id, given(params_tree(message)));
 }
 
-// The diagnostics event of a document method, none without a string
+// The diagnostics event of a document notification, none without a string
 // params.textDocument.uri.
 std::optional<DiagnosticsScheduleEvent>
-document_event(const LspShellState& state, std::string_view method, const ordered_json* params) {
-  const ordered_json* text_document = member(params, "textDocument");
-  const ordered_json* uri = member(text_document, "uri");
-  if (uri == nullptr || !uri->is_string()) return std::nullopt;
-  diagnostics_schedule::DiagnosticsDocumentEvent event{.uri = uri->get<std::string>(),
-                                                       .closed = method == "textDocument/didClose"};
-  if (method == "textDocument/didOpen") {
+document_event(const LspShellState& state, std::string_view method,
+               const document_events::LspTextDocumentItem& text_document) {
+  if (!text_document.uri) return std::nullopt;
+  diagnostics_schedule::DiagnosticsDocumentEvent event{.uri = *text_document.uri,
+                                                       .closed = method == DID_CLOSE_METHOD};
+  if (method == DID_OPEN_METHOD) {
     // Reopening with the text already held republishes nothing new.
-    const ordered_json* text = member(text_document, "text");
     const document_state::LspTextDocumentState* held = state.document(event.uri);
-    event.text_changed =
-        !(held && text && text->is_string() && text->get_ref<const std::string&>() == held->text);
+    event.text_changed = !(held && text_document.text && *text_document.text == held->text);
   }
   return event;
 }
 
-diagnostics_schedule::DiagnosticsWatchedFilesEvent watched_files_event(const ordered_json* params) {
-  diagnostics_schedule::DiagnosticsWatchedFilesEvent event;
-  const ordered_json* changes = member(params, "changes");
-  if (changes == nullptr || !changes->is_array()) return event;
-  for (const ordered_json& change : *changes) {
-    const ordered_json* uri = member(&change, "uri");
-    if (uri != nullptr && uri->is_string()) event.uris.push_back(uri->get<std::string>());
+// The diagnostics event `message` causes, from its params as read for it.
+std::optional<DiagnosticsScheduleEvent> diagnostics_event(const LspShellState& state,
+                                                          const LspIncomingMessage& message,
+                                                          const NotificationParams& params) {
+  if (!message.method) return std::nullopt;
+  const std::string& method = *message.method;
+  if (method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
+  if (method == "workspace/didChangeConfiguration") {
+    return diagnostics_schedule::DiagnosticsConfigurationChangedEvent{};
   }
-  return event;
+  if (const auto* document = std::get_if<LspTextDocumentParams>(&params)) {
+    return document_event(state, method, document->text_document);
+  }
+  if (const auto* change = std::get_if<LspDidChangeParams>(&params)) {
+    return document_event(state, method, change->text_document);
+  }
+  if (const auto* watched = std::get_if<LspDidChangeWatchedFilesParams>(&params)) {
+    diagnostics_schedule::DiagnosticsWatchedFilesEvent event;
+    if (watched->changes) {
+      for (const document_events::LspFileEventParams& change : *watched->changes) {
+        event.uris.push_back(change.uri);
+      }
+    }
+    return event;
+  }
+  return std::nullopt;
+}
+
+// `handle_lsp_message` with the notification's params already read.
+std::optional<ordered_json> answer_message(LspShellState& state, const LspIncomingMessage& message,
+                                           const NotificationParams& params) {
+  if (message.id) return answer_message_with_id(state, message, *message.id);
+  if (const NotificationRoute* route = notification_route(message)) {
+    route->apply(state, message, params);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -276,39 +379,21 @@ diagnostics_schedule::DiagnosticsWatchedFilesEvent watched_files_event(const ord
 std::optional<DiagnosticsScheduleEvent>
 diagnostics_schedule_event_for_message(const LspShellState& state,
                                        const LspIncomingMessage& message) {
-  if (!message.method) return std::nullopt;
-  const std::string& method = *message.method;
-  if (method == "textDocument/didOpen" || method == "textDocument/didChange" ||
-      method == "textDocument/didClose") {
-    return document_event(state, method, given(params_tree(message)));
-  }
-  if (method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
-  if (method == "workspace/didChangeConfiguration") {
-    return diagnostics_schedule::DiagnosticsConfigurationChangedEvent{};
-  }
-  if (method == "workspace/didChangeWatchedFiles") {
-    return watched_files_event(given(params_tree(message)));
-  }
-  return std::nullopt;
+  return diagnostics_event(state, message, notification_params(message));
 }
 
 std::optional<ordered_json> handle_lsp_message(LspShellState& state,
                                                const LspIncomingMessage& message) {
-  if (message.id) return answer_message_with_id(state, message, *message.id);
-  if (!message.method) return std::nullopt;
-  const auto route =
-      std::ranges::find(NOTIFICATION_ROUTES, *message.method, &NotificationRoute::method);
-  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, given(params_tree(message)));
-  return std::nullopt;
+  return answer_message(state, message, notification_params(message));
 }
 
 LspScheduledEffectsV0
 handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
                                                    const LspIncomingMessage& message) {
+  const NotificationParams params = notification_params(message);
   // Read before the message is applied: an open compares against the text
   // held before it.
-  const std::optional<DiagnosticsScheduleEvent> event =
-      diagnostics_schedule_event_for_message(state, message);
+  const std::optional<DiagnosticsScheduleEvent> event = diagnostics_event(state, message, params);
   LspScheduledEffectsV0 effects;
   // The workspace is indexed in the background, its progress shown when the
   // editor can show it.
@@ -326,7 +411,7 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
     if (document_events::did_change_workspace_folders(state, given(params_tree(message)), false)) {
       index_in_background();
     }
-  } else if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
+  } else if (std::optional<ordered_json> response = answer_message(state, message, params)) {
     effects.outputs.push_back(immediate_output(std::move(*response)));
   }
   if (event) {

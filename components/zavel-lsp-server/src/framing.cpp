@@ -134,6 +134,11 @@ LspMessageId read_message_id(std::string_view json) {
   return read;
 }
 
+bool read_lenient_json(json_reader::JsonReader& reader, LspMessageId& id) {
+  id = read_message_id(reader.read_value_text());
+  return true;
+}
+
 namespace {
 
 // Why `body` is no message: the nesting check's text, or the JSON parser's.

@@ -21,6 +21,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace json_reader {
+class JsonReader;
+}
+
 namespace zavel_lsp_server::framing {
 
 /// Reads one message body from `in`. Any stream works: standard input through
@@ -54,6 +58,9 @@ struct LspMessageId {
 
 /// The id whose JSON text is `json`, which must be JSON.
 LspMessageId read_message_id(std::string_view json);
+
+/// Reads any value as an id, for the records that hold one.
+bool read_lenient_json(json_reader::JsonReader& reader, LspMessageId& id);
 
 /// A message as the server routes it, read once from its body: a body that
 /// is no object reads as a message without members.

@@ -225,7 +225,7 @@ TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
     // itself, since the diagnostics schedule after it keeps feedback of its own.
     state.document_mut(uri)->optimizing_tier_feedback = LspOptimizingTierFeedback{};
     const uint64_t revision = state.style_workspace_snapshot_revision_hint();
-    did_change_text_document(state, &params);
+    did_change_text_document(state, read_did_change_params(params.dump()));
     const LspTextDocumentState& document = *state.document(uri);
     EXPECT_EQ(document.text, c.changed);
     EXPECT_EQ(document.version, c.changed_version);
