@@ -53,6 +53,17 @@ uint64_t current_time_millis() {
   return since_epoch.count() < 0 ? 0 : static_cast<uint64_t>(since_epoch.count());
 }
 
+// The params as a tree, for the handlers that read one; none when absent
+// (`params` empty).
+std::optional<ordered_json> params_tree(std::string_view params) {
+  if (params.empty()) return std::nullopt;
+  return ordered_json::parse(params);
+}
+
+const ordered_json* given(const std::optional<ordered_json>& params) {
+  return params ? &*params : nullptr;
+}
+
 // The result of a request answered on the main loop, or the whole error
 // response when it failed in a way the protocol reports.
 struct RequestOutcome {
@@ -60,61 +71,64 @@ struct RequestOutcome {
   std::optional<ordered_json> error_response{};
 };
 
+// `params` is the request's params as their text, empty when absent.
 using RequestAnswer = RequestOutcome (*)(LspShellState& state, const LspMessageId& id,
-                                         const ordered_json* params);
+                                         std::string_view params);
 
 template <features::LspFeatureHandler* handler>
 RequestOutcome answer_with_feature(LspShellState& state, const LspMessageId&,
-                                   const ordered_json* params) {
-  return {.result = handler(state, params)};
+                                   std::string_view params) {
+  return {.result = handler(state, given(params_tree(params)))};
 }
 
 // "initialize" may come again: each time it registers the folders anew and
 // gets the same answer.
 RequestOutcome answer_initialize(LspShellState& state, const LspMessageId&,
-                                 const ordered_json* params) {
-  workspace_folders::initialize_workspace_folders(state, params);
+                                 std::string_view params) {
+  workspace_folders::initialize_workspace_folders(
+      state, workspace_folders::read_initialize_params(params));
   return {.result = json_writer::to_tree(settings::ZavelLspInitializeResultV0{
               .capabilities = settings::current_node_lsp_capability_contract()})};
 }
 
-RequestOutcome answer_shutdown(LspShellState& state, const LspMessageId&, const ordered_json*) {
+RequestOutcome answer_shutdown(LspShellState& state, const LspMessageId&, std::string_view) {
   state.shutdown_requested = true;
   return {};
 }
 
 RequestOutcome answer_color_presentation(LspShellState&, const LspMessageId&,
-                                         const ordered_json* params) {
-  return {.result = features::resolve_lsp_color_presentation(params)};
+                                         std::string_view params) {
+  return {.result = features::resolve_lsp_color_presentation(given(params_tree(params)))};
 }
 
 RequestOutcome answer_sdk_workflow(LspShellState& state, const LspMessageId& id,
-                                   const ordered_json* params) {
-  auto outcome = features::resolve_lsp_sdk_workflow(state, params);
+                                   std::string_view params) {
+  auto outcome = features::resolve_lsp_sdk_workflow(state, given(params_tree(params)));
   if (outcome) return {.result = std::move(*outcome)};
   return {.error_response = responses::lsp_error_response_with_data(
               id.json, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
               json_writer::to_tree(outcome.error()))};
 }
 
-RequestOutcome answer_clear_caches(LspShellState& state, const LspMessageId&, const ordered_json*) {
+RequestOutcome answer_clear_caches(LspShellState& state, const LspMessageId&, std::string_view) {
   return {.result =
               json_writer::to_tree(services::cache_operations::clear_owned_cache_paths(state))};
 }
 
-RequestOutcome answer_state(LspShellState& state, const LspMessageId&, const ordered_json*) {
+RequestOutcome answer_state(LspShellState& state, const LspMessageId&, std::string_view) {
   return {.result = json_writer::to_tree(state.snapshot())};
 }
 
-RequestOutcome answer_runtime_loop_probe(LspShellState&, const LspMessageId&, const ordered_json*) {
+RequestOutcome answer_runtime_loop_probe(LspShellState&, const LspMessageId&, std::string_view) {
   ordered_json probe = ordered_json::object();
   probe["now"] = current_time_millis();
   return {.result = std::move(probe)};
 }
 
 RequestOutcome answer_style_hover_candidates(LspShellState& state, const LspMessageId&,
-                                             const ordered_json* params) {
-  return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(state, params))};
+                                             std::string_view params) {
+  return {.result = json_writer::to_tree(
+              features::resolve_style_hover_candidates(state, given(params_tree(params))))};
 }
 
 // A request answered on the main loop: its answer, and the feature switch
@@ -158,7 +172,7 @@ constexpr std::array REQUEST_ROUTES = {
 };
 
 ordered_json answer_request(LspShellState& state, const RequestRoute& route, const LspMessageId& id,
-                            const ordered_json* params) {
+                            std::string_view params) {
   if (route.feature_switch && !(state.features.*route.feature_switch)) {
     return responses::lsp_result_response(id.json, nullptr);
   }
@@ -167,16 +181,6 @@ ordered_json answer_request(LspShellState& state, const RequestRoute& route, con
   RequestOutcome outcome = route.answer(state, id, params);
   if (outcome.error_response) return std::move(*outcome.error_response);
   return responses::lsp_result_response(id.json, std::move(outcome.result));
-}
-
-// The params as a tree, for the handlers that read one; none when absent.
-std::optional<ordered_json> params_tree(const LspIncomingMessage& message) {
-  if (message.params.empty()) return std::nullopt;
-  return ordered_json::parse(message.params);
-}
-
-const ordered_json* given(const std::optional<ordered_json>& params) {
-  return params ? &*params : nullptr;
 }
 
 }  // namespace
@@ -204,7 +208,8 @@ CancelParams read_cancel_params(std::string_view text) {
 using NotificationParams =
     std::variant<std::monostate, CancelParams, document_events::LspTextDocumentParams,
                  document_events::LspDidChangeParams,
-                 document_events::LspDidChangeWatchedFilesParams>;
+                 document_events::LspDidChangeWatchedFilesParams,
+                 std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>>;
 
 template <auto read> NotificationParams read_params(std::string_view text) { return read(text); }
 
@@ -219,7 +224,7 @@ void apply_record(LspShellState& state, const LspIncomingMessage&,
 template <void (*handler)(LspShellState&, const ordered_json*)>
 void apply_tree(LspShellState& state, const LspIncomingMessage& message,
                 const NotificationParams&) {
-  handler(state, given(params_tree(message)));
+  handler(state, given(params_tree(message.params)));
 }
 
 // A cancellation names a request by number or string; one whose request is
@@ -243,9 +248,12 @@ struct NotificationRoute {
                 const NotificationParams& params);
 };
 
+using WorkspaceFoldersParams = std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>;
+
 // Called outside the main loop's deferring path, a folder change indexes an
 // added folder on the spot.
-void change_workspace_folders_and_index(LspShellState& state, const ordered_json* params) {
+void change_workspace_folders_and_index(LspShellState& state,
+                                        const WorkspaceFoldersParams& params) {
   document_events::did_change_workspace_folders(state, params, true);
 }
 
@@ -274,8 +282,9 @@ constexpr std::array NOTIFICATION_ROUTES = {
         apply_record<LspDidChangeWatchedFilesParams, document_events::did_change_watched_files>},
     NotificationRoute{"workspace/didChangeConfiguration", no_record,
                       apply_tree<settings::did_change_configuration>},
-    NotificationRoute{"workspace/didChangeWorkspaceFolders", no_record,
-                      apply_tree<change_workspace_folders_and_index>},
+    NotificationRoute{"workspace/didChangeWorkspaceFolders",
+                      read_params<workspace_folders::read_did_change_workspace_folders_params>,
+                      apply_record<WorkspaceFoldersParams, change_workspace_folders_and_index>},
 };
 
 const NotificationRoute* notification_route(const LspIncomingMessage& message) {
@@ -317,7 +326,7 @@ std::optional<ordered_json> answer_message_with_id(LspShellState& state,
   if (route == REQUEST_ROUTES.end()) {
     return responses::lsp_error_response(id.json, responses::METHOD_NOT_FOUND);
   }
-  return answer_request(state, *route, id, given(params_tree(message)));
+  return answer_request(state, *route, id, message.params);
 }
 
 // The diagnostics event of a document notification, none without a string
@@ -408,7 +417,8 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
   if (is_notification && message.method == "initialized") {
     index_in_background();
   } else if (is_notification && message.method == "workspace/didChangeWorkspaceFolders") {
-    if (document_events::did_change_workspace_folders(state, given(params_tree(message)), false)) {
+    if (document_events::did_change_workspace_folders(
+            state, std::get<WorkspaceFoldersParams>(params), false)) {
       index_in_background();
     }
   } else if (std::optional<ordered_json> response = answer_message(state, message, params)) {
@@ -445,8 +455,8 @@ handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, LspIncomi
     return LspScheduledOutputs{
         immediate_output(responses::lsp_error_response(id->json, responses::INVALID_REQUEST))};
   }
-  if (message.method == DOCUMENT_COLOR_METHOD &&
-      !features::document_has_color_reference_candidates(state, given(params_tree(message)))) {
+  if (message.method == DOCUMENT_COLOR_METHOD && !features::document_has_color_reference_candidates(
+                                                     state, given(params_tree(message.params)))) {
     return LspScheduledOutputs{
         immediate_output(responses::lsp_result_response(id->json, ordered_json::array()))};
   }

@@ -17,6 +17,7 @@
 #include "zavel-lsp-server/src/document_state.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/services/query_database.hpp"
+#include "zavel-lsp-server/src/workspace_folders.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <cstdint>
@@ -24,8 +25,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace zavel_lsp_server::shell_state {
 class LspShellState;
@@ -159,7 +158,9 @@ void did_change_watched_files(shell_state::LspShellState& state,
 /// addition indexes the workspace's style files on the spot; the main loop
 /// passes false and indexes in the background instead. Returns whether
 /// "added" was a non-empty list.
-bool did_change_workspace_folders(shell_state::LspShellState& state,
-                                  const nlohmann::ordered_json* params, bool index_after_add);
+bool did_change_workspace_folders(
+    shell_state::LspShellState& state,
+    const std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>& params,
+    bool index_after_add);
 
 }  // namespace zavel_lsp_server::document_events

@@ -12,8 +12,6 @@
 
 #include "json_record/src/record.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <set>
 #include <utility>
@@ -22,8 +20,6 @@ namespace zavel_lsp_server::document_events {
 
 using document_refresh::StyleExternalDependencySnapshot;
 using document_state::LspTextDocumentState;
-using nlohmann::ordered_json;
-using protocol::member;
 using shell_state::LspShellState;
 namespace caches = services::persistent_caches;
 namespace refresh = document_refresh;
@@ -36,13 +32,6 @@ constexpr uint64_t DELETED_FILE_CHANGE_TYPE = 3;
 
 bool is_style_document_uri(const std::string& uri) {
   return zavel_query::style::language::from_module_path(uri).has_value();
-}
-
-// Member `key` of `object` when it is a string; null otherwise. The string
-// lives in `object`.
-const std::string* string_member(const ordered_json* object, const char* key) {
-  const ordered_json* value = member(object, key);
-  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 constexpr auto TEXT_DOCUMENT_ITEM = json_record::table<LspTextDocumentItem>(
@@ -268,24 +257,26 @@ void did_change_watched_files(LspShellState& state, const LspDidChangeWatchedFil
   }
 }
 
-bool did_change_workspace_folders(LspShellState& state, const ordered_json* params,
-                                  bool index_after_add) {
-  if (params == nullptr) return false;
-  const ordered_json* event = member(params, "event");
+bool did_change_workspace_folders(
+    LspShellState& state,
+    const std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>& params,
+    bool index_after_add) {
+  if (!params) return false;
+  const workspace_folders::LspWorkspaceFoldersChangeEventParams& event = params->event;
   std::set<std::string> removed;
-  if (const ordered_json* entries = member(event, "removed"); entries && entries->is_array()) {
-    for (const ordered_json& entry : *entries) {
-      const std::string* uri = string_member(&entry, "uri");
-      if (uri == nullptr) continue;
-      state.workspace_runtime_registry.folders.erase(*uri);
-      removed.insert(*uri);
+  if (event.removed) {
+    for (const workspace_folders::LspWorkspaceFolderParams& entry : *event.removed) {
+      if (!entry.uri) continue;
+      state.workspace_runtime_registry.folders.erase(*entry.uri);
+      removed.insert(*entry.uri);
     }
   }
   bool is_added = false;
-  if (const ordered_json* entries = member(event, "added"); entries && entries->is_array()) {
-    for (const ordered_json& entry : *entries)
+  if (event.added) {
+    for (const workspace_folders::LspWorkspaceFolderParams& entry : *event.added) {
       workspace_folders::insert_workspace_folder(state, entry);
-    is_added = !entries->empty();
+    }
+    is_added = !event.added->empty();
   }
   if (!removed.empty()) drop_documents_of_removed_folders(state, removed);
   workspace_folders::refresh_document_workspace_owners(state);

@@ -352,8 +352,12 @@ TEST(DidChangeWorkspaceFolders, TellsWhetherAFolderWasAdded) {
     SCOPED_TRACE(c.params);
     LspShellState state;
     const ordered_json params = ordered_json::parse(c.params);
-    EXPECT_EQ(did_change_workspace_folders(state, params.is_null() ? nullptr : &params, true),
-              c.is_added);
+    EXPECT_EQ(
+        did_change_workspace_folders(state,
+                                     workspace_folders::read_did_change_workspace_folders_params(
+                                         params.is_null() ? std::string() : params.dump()),
+                                     true),
+        c.is_added);
   }
 }
 
