@@ -209,6 +209,7 @@ using NotificationParams =
     std::variant<std::monostate, CancelParams, document_events::LspTextDocumentParams,
                  document_events::LspDidChangeParams,
                  document_events::LspDidChangeWatchedFilesParams,
+                 settings::LspDidChangeConfigurationParams,
                  std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>>;
 
 template <auto read> NotificationParams read_params(std::string_view text) { return read(text); }
@@ -219,12 +220,6 @@ template <class Params, void (*handler)(LspShellState&, const Params&)>
 void apply_record(LspShellState& state, const LspIncomingMessage&,
                   const NotificationParams& params) {
   handler(state, std::get<Params>(params));
-}
-
-template <void (*handler)(LspShellState&, const ordered_json*)>
-void apply_tree(LspShellState& state, const LspIncomingMessage& message,
-                const NotificationParams&) {
-  handler(state, given(params_tree(message.params)));
 }
 
 // A cancellation names a request by number or string; one whose request is
@@ -280,8 +275,10 @@ constexpr std::array NOTIFICATION_ROUTES = {
         "workspace/didChangeWatchedFiles",
         read_params<document_events::read_did_change_watched_files_params>,
         apply_record<LspDidChangeWatchedFilesParams, document_events::did_change_watched_files>},
-    NotificationRoute{"workspace/didChangeConfiguration", no_record,
-                      apply_tree<settings::did_change_configuration>},
+    NotificationRoute{"workspace/didChangeConfiguration",
+                      read_params<settings::read_configuration_params>,
+                      apply_record<settings::LspDidChangeConfigurationParams,
+                                   settings::did_change_configuration>},
     NotificationRoute{"workspace/didChangeWorkspaceFolders",
                       read_params<workspace_folders::read_did_change_workspace_folders_params>,
                       apply_record<WorkspaceFoldersParams, change_workspace_folders_and_index>},
