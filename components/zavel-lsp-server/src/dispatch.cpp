@@ -32,7 +32,6 @@ using diagnostics_schedule::DiagnosticsScheduleEvent;
 using framing::LspIncomingMessage;
 using framing::LspMessageId;
 using nlohmann::ordered_json;
-using protocol::member;
 using scheduled_output::ScheduledLspOutput;
 using settings::LspFeatureSettings;
 using shell_state::LspShellState;
@@ -53,17 +52,6 @@ uint64_t current_time_millis() {
   return since_epoch.count() < 0 ? 0 : static_cast<uint64_t>(since_epoch.count());
 }
 
-// The params as a tree, for the handlers that read one; none when absent
-// (`params` empty).
-std::optional<ordered_json> params_tree(std::string_view params) {
-  if (params.empty()) return std::nullopt;
-  return ordered_json::parse(params);
-}
-
-const ordered_json* given(const std::optional<ordered_json>& params) {
-  return params ? &*params : nullptr;
-}
-
 // The result of a request answered on the main loop, or the whole error
 // response when it failed in a way the protocol reports.
 struct RequestOutcome {
@@ -78,7 +66,7 @@ using RequestAnswer = RequestOutcome (*)(LspShellState& state, const LspMessageI
 template <features::LspFeatureHandler* handler>
 RequestOutcome answer_with_feature(LspShellState& state, const LspMessageId&,
                                    std::string_view params) {
-  return {.result = handler(state, given(params_tree(params)))};
+  return {.result = handler(state, features::read_feature_params(params))};
 }
 
 // "initialize" may come again: each time it registers the folders anew and
@@ -98,12 +86,13 @@ RequestOutcome answer_shutdown(LspShellState& state, const LspMessageId&, std::s
 
 RequestOutcome answer_color_presentation(LspShellState&, const LspMessageId&,
                                          std::string_view params) {
-  return {.result = features::resolve_lsp_color_presentation(given(params_tree(params)))};
+  return {.result =
+              features::resolve_lsp_color_presentation(features::read_feature_params(params))};
 }
 
 RequestOutcome answer_sdk_workflow(LspShellState& state, const LspMessageId& id,
                                    std::string_view params) {
-  auto outcome = features::resolve_lsp_sdk_workflow(state, given(params_tree(params)));
+  auto outcome = features::resolve_lsp_sdk_workflow(state, features::read_feature_params(params));
   if (outcome) return {.result = std::move(*outcome)};
   return {.error_response = responses::lsp_error_response_with_data(
               id.json, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
@@ -127,8 +116,8 @@ RequestOutcome answer_runtime_loop_probe(LspShellState&, const LspMessageId&, st
 
 RequestOutcome answer_style_hover_candidates(LspShellState& state, const LspMessageId&,
                                              std::string_view params) {
-  return {.result = json_writer::to_tree(
-              features::resolve_style_hover_candidates(state, given(params_tree(params))))};
+  return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(
+              state, features::read_feature_params(params)))};
 }
 
 // A request answered on the main loop: its answer, and the feature switch
@@ -452,8 +441,9 @@ handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, LspIncomi
     return LspScheduledOutputs{
         immediate_output(responses::lsp_error_response(id->json, responses::INVALID_REQUEST))};
   }
-  if (message.method == DOCUMENT_COLOR_METHOD && !features::document_has_color_reference_candidates(
-                                                     state, given(params_tree(message.params)))) {
+  if (message.method == DOCUMENT_COLOR_METHOD &&
+      !features::document_has_color_reference_candidates(
+          state, features::read_feature_params(message.params))) {
     return LspScheduledOutputs{
         immediate_output(responses::lsp_result_response(id->json, ordered_json::array()))};
   }

@@ -58,11 +58,6 @@ const QueryRoute* query_route(const framing::LspIncomingMessage& message) {
   return route == QUERY_ROUTES.end() ? nullptr : &*route;
 }
 
-// The params as a tree, for the handlers; null when absent.
-ordered_json params_tree(const framing::LspIncomingMessage& message) {
-  return message.params.empty() ? ordered_json() : ordered_json::parse(message.params);
-}
-
 // Traces `event` with the whole milliseconds since `start`.
 void trace_elapsed(std::string_view event, std::chrono::steady_clock::time_point start) {
   if (!loop_trace::loop_trace_enabled()) return;
@@ -127,11 +122,11 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
 std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
                                                               const LspQueryHandlers& handlers) {
   const query_view::LspQueryReadView& view = dispatch.snapshot;
-  const ordered_json params = params_tree(dispatch.message);
-  const ordered_json* given = dispatch.message.params.empty() ? nullptr : &params;
+  const services::language_features::LspFeatureParams params =
+      services::language_features::read_feature_params(dispatch.message.params);
   if (dispatch.message.method == WARM_HOVER_METHOD) {
     const auto start = std::chrono::steady_clock::now();
-    handlers.hover(view, given);
+    handlers.hover(view, params);
     trace_elapsed("hover-warmup done", start);
     return std::nullopt;
   }
@@ -141,7 +136,7 @@ std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDisp
   ordered_json result = nullptr;
   if (!route.feature_switch || view.query_features().*route.feature_switch) {
     const auto start = std::chrono::steady_clock::now();
-    result = (handlers.*route.handler)(view, given);
+    result = (handlers.*route.handler)(view, params);
     if (!route.timing_event.empty()) trace_elapsed(route.timing_event, start);
   }
   return responses::lsp_result_response(id->json, std::move(result));

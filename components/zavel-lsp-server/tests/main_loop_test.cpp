@@ -211,9 +211,9 @@ TEST(MainLoop, SendsQueriesToTheirLanesAndWritesTheWorkersReplies) {
     return LspScheduledOutputsOrDispatch{std::move(dispatch)};
   };
   const auto named = [](const char* name) -> query_lanes::LspQueryHandler {
-    return [name](const query_view::LspQueryReadView&, const ordered_json*) {
-      return ordered_json(name);
-    };
+    return
+        [name](const query_view::LspQueryReadView&,
+               const services::language_features::LspFeatureParams&) { return ordered_json(name); };
   };
   LspWorkerServices services;
   services.query_handlers.hover = named("hover");

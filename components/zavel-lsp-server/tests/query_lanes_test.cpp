@@ -166,9 +166,9 @@ LspQueryDispatchV0 dispatch_of(LspShellState& state, const char* message) {
 // Handlers that answer with their own name, so a reply shows which ran.
 LspQueryHandlers naming_handlers() {
   const auto named = [](const char* name) -> LspQueryHandler {
-    return [name](const query_view::LspQueryReadView&, const ordered_json*) {
-      return ordered_json(name);
-    };
+    return
+        [name](const query_view::LspQueryReadView&,
+               const services::language_features::LspFeatureParams&) { return ordered_json(name); };
   };
   return {.workspace_symbols = named("symbols"),
           .hover = named("hover"),
@@ -286,7 +286,7 @@ TEST(QueryWorker, ACancellationWhileTheHandlerRunsIsTheOnlyReply) {
   std::promise<void> entered;
   std::promise<void> release;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.hover = [&, released = release.get_future().share()](const auto&, const auto*) {
+  handlers.hover = [&, released = release.get_future().share()](const auto&, const auto&) {
     entered.set_value();
     released.wait();
     return ordered_json("hover");
@@ -312,7 +312,7 @@ TEST(QueryWorker, ACancellationWhileTheHandlerRunsIsTheOnlyReply) {
 TEST(QueryWorker, AHandlerThatThrowsGetsAnInternalErrorAndTheWorkerGoesOn) {
   LspShellState state;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.definition = [](const auto&, const auto*) -> ordered_json {
+  handlers.definition = [](const auto&, const auto&) -> ordered_json {
     throw std::logic_error("handler bug");
   };
   std::ostringstream out;
@@ -423,10 +423,11 @@ TEST(HoverWarmup, RunsTheHoverHandlerWhenHoverIsOff) {
   LspShellState state = state_with_open(
       {style_document("file:///w/a.css", {{.kind = "selector", .range = {{1, 2}, {1, 3}}}})});
   state.features.hover = false;
-  std::vector<std::string> hovered;  // the params the hover handler saw
+  // the params the hover handler saw
+  std::vector<services::language_features::LspFeatureParams> hovered;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.hover = [&](const auto&, const ordered_json* params) {
-    hovered.push_back(params ? params->dump() : "none");
+  handlers.hover = [&](const auto&, const services::language_features::LspFeatureParams& params) {
+    hovered.push_back(params);
     return ordered_json("hover");
   };
   std::ostringstream out;
@@ -437,8 +438,9 @@ TEST(HoverWarmup, RunsTheHoverHandlerWhenHoverIsOff) {
   EXPECT_TRUE(answer_query_dispatch(
       dispatch_of(state, R"({"id": 1, "method": "textDocument/hover", "params": {}})"), output,
       handlers));
-  EXPECT_EQ(hovered, std::vector<std::string>{R"({"textDocument":{"uri":"file:///w/a.css"},)"
-                                              R"("position":{"line":1,"character":2}})"});
+  EXPECT_EQ(hovered, std::vector{services::language_features::read_feature_params(
+                         R"({"textDocument":{"uri":"file:///w/a.css"},)"
+                         R"("position":{"line":1,"character":2}})")});
   EXPECT_EQ(written_messages(out),
             std::vector<std::string>{R"({"jsonrpc":"2.0","id":1,"result":null})"});
 }
