@@ -1,8 +1,8 @@
 // Fuzz target for the language server's input side: the bytes are standard
 // input, any bytes at all. Messages are read with `read_lsp_payload` until the
 // input ends or a framing error ends it, as the reader thread does; each body
-// goes through the nesting check and the JSON parse, and each message through
-// the dispatcher on one shell state, as the main loop does, but on this
+// is read into a message, and each message goes through the dispatcher on one
+// shell state, as the main loop does, but on this
 // thread: a request for a query lane is answered here, as its worker would.
 // Besides crashes, sanitizer reports and leaks, a finding is:
 //   - a body longer than the input left for it (a body is exactly its
