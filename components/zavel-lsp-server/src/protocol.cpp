@@ -1,7 +1,6 @@
 #include "zavel-lsp-server/src/protocol.hpp"
 
 #include "base/src/hex.hpp"
-#include "json_record/src/record.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
@@ -212,31 +211,6 @@ std::optional<uint64_t> byte_offset_for_parser_position(std::string_view text, u
   }
   if (current_line == line && column == character) return text.size();
   return std::nullopt;
-}
-
-namespace {
-
-constexpr auto POSITION = json_record::table<LspPosition>(
-    json_record::lenient_required("line", &LspPosition::line),
-    json_record::lenient_required("character", &LspPosition::character));
-
-constexpr auto RANGE =
-    json_record::table<LspRange>(json_record::lenient_required("start", &LspRange::start),
-                                 json_record::lenient_required("end", &LspRange::end));
-
-}  // namespace
-
-bool read_lenient_json(json_reader::JsonReader& reader, LspPosition& position) {
-  return json_record::read_lenient_object(reader, position, POSITION);
-}
-
-bool read_lenient_json(json_reader::JsonReader& reader, LspRange& range) {
-  return json_record::read_lenient_object(reader, range, RANGE);
-}
-
-zavel_parser::spans::ParserRangeV0 parser_range(const LspRange& range) {
-  return {.start = {.line = range.start.line, .character = range.start.character},
-          .end = {.line = range.end.line, .character = range.end.character}};
 }
 
 }  // namespace zavel_lsp_server::protocol
