@@ -1,8 +1,8 @@
 // Fuzz target for the language server's input side: the bytes are standard
 // input, any bytes at all. Messages are read with `read_lsp_payload` until the
 // input ends or a framing error ends it, as the reader thread does; each body
-// goes through the nesting check and the JSON parse, and each message through
-// the dispatcher on one shell state, as the main loop does, but on this
+// is read into a message, and each message goes through the dispatcher on one
+// shell state, as the main loop does, but on this
 // thread: a request for a query lane is answered here, as its worker would.
 // Besides crashes, sanitizer reports and leaks, a finding is:
 //   - a body longer than the input left for it (a body is exactly its
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!payload || !*payload) break;
     body_bytes += (*payload)->size();
     if (body_bytes > size) fail("the bodies hold more bytes than the input");
-    auto message = framing::parse_lsp_message(**payload);
+    auto message = framing::read_lsp_message(**payload);
     if (!message) break;  // the server ends here, as on a framing error
     if (state.should_exit) fail("a message was read after exit");
     auto outcome =

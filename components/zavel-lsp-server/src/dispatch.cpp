@@ -11,6 +11,7 @@
 #include "zavel-lsp-server/src/shell_state.hpp"
 #include "zavel-lsp-server/src/workspace_folders.hpp"
 
+#include "json_record/src/record.hpp"
 #include "json_writer/src/tree.hpp"
 
 #include <nlohmann/json.hpp>
@@ -23,12 +24,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace zavel_lsp_server::dispatch {
 
 using diagnostics_schedule::DiagnosticsScheduleEvent;
+using framing::LspIncomingMessage;
+using framing::LspMessageId;
 using nlohmann::ordered_json;
-using protocol::member;
 using scheduled_output::ScheduledLspOutput;
 using settings::LspFeatureSettings;
 using shell_state::LspShellState;
@@ -56,61 +59,65 @@ struct RequestOutcome {
   std::optional<ordered_json> error_response{};
 };
 
-using RequestAnswer = RequestOutcome (*)(LspShellState& state, const ordered_json& id,
-                                         const ordered_json* params);
+// `params` is the request's params as their text, empty when absent.
+using RequestAnswer = RequestOutcome (*)(LspShellState& state, const LspMessageId& id,
+                                         std::string_view params);
 
 template <features::LspFeatureHandler* handler>
-RequestOutcome answer_with_feature(LspShellState& state, const ordered_json&,
-                                   const ordered_json* params) {
-  return {.result = handler(state, params)};
+RequestOutcome answer_with_feature(LspShellState& state, const LspMessageId&,
+                                   std::string_view params) {
+  return {.result = handler(state, features::read_feature_params(params))};
 }
 
 // "initialize" may come again: each time it registers the folders anew and
 // gets the same answer.
-RequestOutcome answer_initialize(LspShellState& state, const ordered_json&,
-                                 const ordered_json* params) {
-  workspace_folders::initialize_workspace_folders(state, params);
+RequestOutcome answer_initialize(LspShellState& state, const LspMessageId&,
+                                 std::string_view params) {
+  workspace_folders::initialize_workspace_folders(
+      state, workspace_folders::read_initialize_params(params));
   return {.result = json_writer::to_tree(settings::ZavelLspInitializeResultV0{
               .capabilities = settings::current_node_lsp_capability_contract()})};
 }
 
-RequestOutcome answer_shutdown(LspShellState& state, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_shutdown(LspShellState& state, const LspMessageId&, std::string_view) {
   state.shutdown_requested = true;
   return {};
 }
 
-RequestOutcome answer_color_presentation(LspShellState&, const ordered_json&,
-                                         const ordered_json* params) {
-  return {.result = features::resolve_lsp_color_presentation(params)};
+RequestOutcome answer_color_presentation(LspShellState&, const LspMessageId&,
+                                         std::string_view params) {
+  return {.result =
+              features::resolve_lsp_color_presentation(features::read_feature_params(params))};
 }
 
-RequestOutcome answer_sdk_workflow(LspShellState& state, const ordered_json& id,
-                                   const ordered_json* params) {
-  auto outcome = features::resolve_lsp_sdk_workflow(state, params);
+RequestOutcome answer_sdk_workflow(LspShellState& state, const LspMessageId& id,
+                                   std::string_view params) {
+  auto outcome = features::resolve_lsp_sdk_workflow(state, features::read_feature_params(params));
   if (outcome) return {.result = std::move(*outcome)};
   return {.error_response = responses::lsp_error_response_with_data(
-              id, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
+              id.json, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
               json_writer::to_tree(outcome.error()))};
 }
 
-RequestOutcome answer_clear_caches(LspShellState& state, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_clear_caches(LspShellState& state, const LspMessageId&, std::string_view) {
   return {.result =
               json_writer::to_tree(services::cache_operations::clear_owned_cache_paths(state))};
 }
 
-RequestOutcome answer_state(LspShellState& state, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_state(LspShellState& state, const LspMessageId&, std::string_view) {
   return {.result = json_writer::to_tree(state.snapshot())};
 }
 
-RequestOutcome answer_runtime_loop_probe(LspShellState&, const ordered_json&, const ordered_json*) {
+RequestOutcome answer_runtime_loop_probe(LspShellState&, const LspMessageId&, std::string_view) {
   ordered_json probe = ordered_json::object();
   probe["now"] = current_time_millis();
   return {.result = std::move(probe)};
 }
 
-RequestOutcome answer_style_hover_candidates(LspShellState& state, const ordered_json&,
-                                             const ordered_json* params) {
-  return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(state, params))};
+RequestOutcome answer_style_hover_candidates(LspShellState& state, const LspMessageId&,
+                                             std::string_view params) {
+  return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(
+              state, features::read_feature_params(params)))};
 }
 
 // A request answered on the main loop: its answer, and the feature switch
@@ -153,149 +160,235 @@ constexpr std::array REQUEST_ROUTES = {
     RequestRoute{"zavel/veskStyleHoverCandidates", nullptr, answer_style_hover_candidates},
 };
 
-ordered_json answer_request(LspShellState& state, const RequestRoute& route, const ordered_json& id,
-                            const ordered_json* params) {
+ordered_json answer_request(LspShellState& state, const RequestRoute& route, const LspMessageId& id,
+                            std::string_view params) {
   if (route.feature_switch && !(state.features.*route.feature_switch)) {
-    return responses::lsp_result_response(id, nullptr);
+    return responses::lsp_result_response(id.json, nullptr);
   }
   // A handler that throws is the main loop's abnormal stop: it may have left
   // the shell state half changed, so the server must not answer on from it.
   RequestOutcome outcome = route.answer(state, id, params);
   if (outcome.error_response) return std::move(*outcome.error_response);
-  return responses::lsp_result_response(id, std::move(outcome.result));
+  return responses::lsp_result_response(id.json, std::move(outcome.result));
+}
+
+}  // namespace
+
+// "$/cancelRequest": the id it names, whatever its type.
+struct CancelParams {
+  std::optional<LspMessageId> id{};
+};
+
+constexpr auto CANCEL_PARAMS =
+    json_record::table<CancelParams>(json_record::lenient("id", &CancelParams::id));
+
+static bool read_lenient_json(json_reader::JsonReader& reader, CancelParams& params) {
+  return json_record::read_lenient_object(reader, params, CANCEL_PARAMS);
+}
+
+namespace {
+
+CancelParams read_cancel_params(std::string_view text) {
+  return json_record::read_lenient_record<CancelParams>(text);
+}
+
+// The params of a notification whose handler takes a record, read once for
+// the handler and for the diagnostics event; none for the others.
+using NotificationParams =
+    std::variant<std::monostate, CancelParams, document_events::LspTextDocumentParams,
+                 document_events::LspDidChangeParams,
+                 document_events::LspDidChangeWatchedFilesParams,
+                 settings::LspDidChangeConfigurationParams,
+                 std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>>;
+
+template <auto read> NotificationParams read_params(std::string_view text) { return read(text); }
+
+NotificationParams no_record(std::string_view) { return {}; }
+
+template <class Params, void (*handler)(LspShellState&, const Params&)>
+void apply_record(LspShellState& state, const LspIncomingMessage&,
+                  const NotificationParams& params) {
+  handler(state, std::get<Params>(params));
 }
 
 // A cancellation names a request by number or string; one whose request is
 // not in flight yet is kept for the request when it comes.
-void cancel_request(LspShellState& state, const ordered_json* params) {
-  const ordered_json* id = member(params, "id");
-  if (id == nullptr) return;
-  std::optional<std::string> key = query_lanes::lsp_request_key(*id);
-  if (!key) return;
-  if (!state.in_flight_requests.cancel(*key)) state.cancellation.cancel(std::move(*key));
+void cancel_request(LspShellState& state, const CancelParams& params) {
+  if (!params.id || !params.id->request_key) return;
+  std::string key = *params.id->request_key;
+  if (!state.in_flight_requests.cancel(key)) state.cancellation.cancel(std::move(key));
 }
 
-void exit_server(LspShellState& state, const ordered_json*) { state.should_exit = true; }
+void exit_server(LspShellState& state, const LspIncomingMessage&, const NotificationParams&) {
+  state.should_exit = true;
+}
 
-// A notification applied on the main loop.
+// A notification applied on the main loop: how its params are read, and what
+// applies it.
 struct NotificationRoute {
   std::string_view method;
-  void (*apply)(LspShellState& state, const ordered_json* params);
+  NotificationParams (*read)(std::string_view params);
+  void (*apply)(LspShellState& state, const LspIncomingMessage& message,
+                const NotificationParams& params);
 };
+
+using WorkspaceFoldersParams = std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>;
 
 // Called outside the main loop's deferring path, a folder change indexes an
 // added folder on the spot.
-void change_workspace_folders_and_index(LspShellState& state, const ordered_json* params) {
+void change_workspace_folders_and_index(LspShellState& state,
+                                        const WorkspaceFoldersParams& params) {
   document_events::did_change_workspace_folders(state, params, true);
 }
 
+constexpr std::string_view DID_OPEN_METHOD = "textDocument/didOpen";
+constexpr std::string_view DID_CLOSE_METHOD = "textDocument/didClose";
+
+using document_events::LspDidChangeParams;
+using document_events::LspDidChangeWatchedFilesParams;
+using document_events::LspTextDocumentParams;
+
 constexpr std::array NOTIFICATION_ROUTES = {
-    NotificationRoute{"$/cancelRequest", cancel_request},
-    NotificationRoute{"exit", exit_server},
-    NotificationRoute{"textDocument/didOpen", document_events::did_open_text_document},
-    NotificationRoute{"textDocument/didChange", document_events::did_change_text_document},
-    NotificationRoute{"textDocument/didClose", document_events::did_close_text_document},
-    NotificationRoute{"workspace/didChangeWatchedFiles", document_events::did_change_watched_files},
-    NotificationRoute{"workspace/didChangeConfiguration", settings::did_change_configuration},
-    NotificationRoute{"workspace/didChangeWorkspaceFolders", change_workspace_folders_and_index},
+    NotificationRoute{"$/cancelRequest", read_params<read_cancel_params>,
+                      apply_record<CancelParams, cancel_request>},
+    NotificationRoute{"exit", no_record, exit_server},
+    NotificationRoute{DID_OPEN_METHOD, read_params<document_events::read_text_document_params>,
+                      apply_record<LspTextDocumentParams, document_events::did_open_text_document>},
+    NotificationRoute{"textDocument/didChange",
+                      read_params<document_events::read_did_change_params>,
+                      apply_record<LspDidChangeParams, document_events::did_change_text_document>},
+    NotificationRoute{
+        DID_CLOSE_METHOD, read_params<document_events::read_text_document_params>,
+        apply_record<LspTextDocumentParams, document_events::did_close_text_document>},
+    NotificationRoute{
+        "workspace/didChangeWatchedFiles",
+        read_params<document_events::read_did_change_watched_files_params>,
+        apply_record<LspDidChangeWatchedFilesParams, document_events::did_change_watched_files>},
+    NotificationRoute{"workspace/didChangeConfiguration",
+                      read_params<settings::read_configuration_params>,
+                      apply_record<settings::LspDidChangeConfigurationParams,
+                                   settings::did_change_configuration>},
+    NotificationRoute{"workspace/didChangeWorkspaceFolders",
+                      read_params<workspace_folders::read_did_change_workspace_folders_params>,
+                      apply_record<WorkspaceFoldersParams, change_workspace_folders_and_index>},
 };
+
+const NotificationRoute* notification_route(const LspIncomingMessage& message) {
+  if (!message.method) return nullptr;
+  const auto route =
+      std::ranges::find(NOTIFICATION_ROUTES, *message.method, &NotificationRoute::method);
+  return route == NOTIFICATION_ROUTES.end() ? nullptr : &*route;
+}
+
+// The params of `message` as its notification route reads them.
+NotificationParams notification_params(const LspIncomingMessage& message) {
+  const NotificationRoute* route = notification_route(message);
+  return route ? route->read(message.params) : NotificationParams{};
+}
 
 // A message with an "id": a request, or a response, the editor's answer to a
 // request of the server's.
-std::optional<ordered_json>
-answer_message_with_id(LspShellState& state, const ordered_json& message, const ordered_json& id) {
-  if (member(&message, "method") == nullptr) {
+std::optional<ordered_json> answer_message_with_id(LspShellState& state,
+                                                   const LspIncomingMessage& message,
+                                                   const LspMessageId& id) {
+  if (!message.has_method) {
     // Only progress creation is ever asked, and its answer is not looked at.
-    if (id.is_string() &&
-        state.pending_work_done_progress_requests.erase(id.get<std::string>()) > 0) {
+    if (id.request_key && id.request_key->starts_with("s:") &&
+        state.pending_work_done_progress_requests.erase(id.request_key->substr(2)) > 0) {
       return std::nullopt;
     }
     // JSON-RPC never answers a response, not even one to no request of the
     // server's: the editor would log each such answer as an error.
-    if (member(&message, "result") != nullptr || member(&message, "error") != nullptr) {
-      loop_trace::write_loop_trace("response-dropped id=" + id.dump());
+    if (message.has_result || message.has_error) {
+      loop_trace::write_loop_trace("response-dropped id=" + id.json);
       return std::nullopt;
     }
   }
   if (query_lanes::take_cancelled_request(state, id)) {
     return query_lanes::cancelled_request_response(id);
   }
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return responses::lsp_error_response(id, responses::INVALID_REQUEST);
-  const auto route = std::ranges::find(REQUEST_ROUTES, *method, &RequestRoute::method);
+  if (!message.method) return responses::lsp_error_response(id.json, responses::INVALID_REQUEST);
+  const auto route = std::ranges::find(REQUEST_ROUTES, *message.method, &RequestRoute::method);
   if (route == REQUEST_ROUTES.end()) {
-    return responses::lsp_error_response(id, responses::METHOD_NOT_FOUND);
+    return responses::lsp_error_response(id.json, responses::METHOD_NOT_FOUND);
   }
-  return answer_request(state, *route, id, member(&message, "params"));
+  return answer_request(state, *route, id, message.params);
 }
 
-// The diagnostics event of a document method, none without a string
+// The diagnostics event of a document notification, none without a string
 // params.textDocument.uri.
 std::optional<DiagnosticsScheduleEvent>
-document_event(const LspShellState& state, std::string_view method, const ordered_json* params) {
-  const ordered_json* text_document = member(params, "textDocument");
-  const ordered_json* uri = member(text_document, "uri");
-  if (uri == nullptr || !uri->is_string()) return std::nullopt;
-  diagnostics_schedule::DiagnosticsDocumentEvent event{.uri = uri->get<std::string>(),
-                                                       .closed = method == "textDocument/didClose"};
-  if (method == "textDocument/didOpen") {
+document_event(const LspShellState& state, std::string_view method,
+               const document_events::LspTextDocumentItem& text_document) {
+  if (!text_document.uri) return std::nullopt;
+  diagnostics_schedule::DiagnosticsDocumentEvent event{.uri = *text_document.uri,
+                                                       .closed = method == DID_CLOSE_METHOD};
+  if (method == DID_OPEN_METHOD) {
     // Reopening with the text already held republishes nothing new.
-    const ordered_json* text = member(text_document, "text");
     const document_state::LspTextDocumentState* held = state.document(event.uri);
-    event.text_changed =
-        !(held && text && text->is_string() && text->get_ref<const std::string&>() == held->text);
+    event.text_changed = !(held && text_document.text && *text_document.text == held->text);
   }
   return event;
 }
 
-diagnostics_schedule::DiagnosticsWatchedFilesEvent watched_files_event(const ordered_json* params) {
-  diagnostics_schedule::DiagnosticsWatchedFilesEvent event;
-  const ordered_json* changes = member(params, "changes");
-  if (changes == nullptr || !changes->is_array()) return event;
-  for (const ordered_json& change : *changes) {
-    const ordered_json* uri = member(&change, "uri");
-    if (uri != nullptr && uri->is_string()) event.uris.push_back(uri->get<std::string>());
+// The diagnostics event `message` causes, from its params as read for it.
+std::optional<DiagnosticsScheduleEvent> diagnostics_event(const LspShellState& state,
+                                                          const LspIncomingMessage& message,
+                                                          const NotificationParams& params) {
+  if (!message.method) return std::nullopt;
+  const std::string& method = *message.method;
+  if (method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
+  if (method == "workspace/didChangeConfiguration") {
+    return diagnostics_schedule::DiagnosticsConfigurationChangedEvent{};
   }
-  return event;
+  if (const auto* document = std::get_if<LspTextDocumentParams>(&params)) {
+    return document_event(state, method, document->text_document);
+  }
+  if (const auto* change = std::get_if<LspDidChangeParams>(&params)) {
+    return document_event(state, method, change->text_document);
+  }
+  if (const auto* watched = std::get_if<LspDidChangeWatchedFilesParams>(&params)) {
+    diagnostics_schedule::DiagnosticsWatchedFilesEvent event;
+    if (watched->changes) {
+      for (const document_events::LspFileEventParams& change : *watched->changes) {
+        event.uris.push_back(change.uri);
+      }
+    }
+    return event;
+  }
+  return std::nullopt;
+}
+
+// `handle_lsp_message` with the notification's params already read.
+std::optional<ordered_json> answer_message(LspShellState& state, const LspIncomingMessage& message,
+                                           const NotificationParams& params) {
+  if (message.id) return answer_message_with_id(state, message, *message.id);
+  if (const NotificationRoute* route = notification_route(message)) {
+    route->apply(state, message, params);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<DiagnosticsScheduleEvent>
-diagnostics_schedule_event_for_message(const LspShellState& state, const ordered_json& message) {
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return std::nullopt;
-  const ordered_json* params = member(&message, "params");
-  if (*method == "textDocument/didOpen" || *method == "textDocument/didChange" ||
-      *method == "textDocument/didClose") {
-    return document_event(state, *method, params);
-  }
-  if (*method == "initialized") return diagnostics_schedule::DiagnosticsInitializedEvent{};
-  if (*method == "workspace/didChangeConfiguration") {
-    return diagnostics_schedule::DiagnosticsConfigurationChangedEvent{};
-  }
-  if (*method == "workspace/didChangeWatchedFiles") return watched_files_event(params);
-  return std::nullopt;
+diagnostics_schedule_event_for_message(const LspShellState& state,
+                                       const LspIncomingMessage& message) {
+  return diagnostics_event(state, message, notification_params(message));
 }
 
-std::optional<ordered_json> handle_lsp_message(LspShellState& state, const ordered_json& message) {
-  if (const ordered_json* id = member(&message, "id")) {
-    return answer_message_with_id(state, message, *id);
-  }
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return std::nullopt;
-  const auto route = std::ranges::find(NOTIFICATION_ROUTES, *method, &NotificationRoute::method);
-  if (route != NOTIFICATION_ROUTES.end()) route->apply(state, member(&message, "params"));
-  return std::nullopt;
+std::optional<ordered_json> handle_lsp_message(LspShellState& state,
+                                               const LspIncomingMessage& message) {
+  return answer_message(state, message, notification_params(message));
 }
 
 LspScheduledEffectsV0
 handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
-                                                   const ordered_json& message) {
+                                                   const LspIncomingMessage& message) {
+  const NotificationParams params = notification_params(message);
   // Read before the message is applied: an open compares against the text
   // held before it.
-  const std::optional<DiagnosticsScheduleEvent> event =
-      diagnostics_schedule_event_for_message(state, message);
+  const std::optional<DiagnosticsScheduleEvent> event = diagnostics_event(state, message, params);
   LspScheduledEffectsV0 effects;
   // The workspace is indexed in the background, its progress shown when the
   // editor can show it.
@@ -306,15 +399,15 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
                       std::back_inserter(effects.outputs));
     effects.workspace_index_jobs.push_back(std::move(job));
   };
-  const bool is_notification = !protocol::member(&message, "id");
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (is_notification && method == "initialized") {
+  const bool is_notification = !message.id;
+  if (is_notification && message.method == "initialized") {
     index_in_background();
-  } else if (is_notification && method == "workspace/didChangeWorkspaceFolders") {
-    if (document_events::did_change_workspace_folders(state, member(&message, "params"), false)) {
+  } else if (is_notification && message.method == "workspace/didChangeWorkspaceFolders") {
+    if (document_events::did_change_workspace_folders(
+            state, std::get<WorkspaceFoldersParams>(params), false)) {
       index_in_background();
     }
-  } else if (std::optional<ordered_json> response = handle_lsp_message(state, message)) {
+  } else if (std::optional<ordered_json> response = answer_message(state, message, params)) {
     effects.outputs.push_back(immediate_output(std::move(*response)));
   }
   if (event) {
@@ -329,8 +422,8 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
 }
 
 LspScheduledOutputsOrDispatch
-handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, ordered_json message) {
-  const ordered_json* id = query_lanes::dispatchable_query_request_id(message);
+handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, LspIncomingMessage message) {
+  const LspMessageId* id = query_lanes::dispatchable_query_request_id(message);
   if (id == nullptr) {
     LspScheduledEffectsV0 effects =
         handle_lsp_message_scheduled_effects_with_deferral(state, message);
@@ -342,21 +435,22 @@ handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, ordered_j
   if (query_lanes::take_cancelled_request(state, *id)) {
     return LspScheduledOutputs{immediate_output(query_lanes::cancelled_request_response(*id))};
   }
-  std::optional<std::string> key = query_lanes::lsp_request_key(*id);
   // Checked before the colour shortcut, so that an id no cancellation can
   // name is refused whatever the document holds.
-  if (!key) {
+  if (!id->request_key) {
     return LspScheduledOutputs{
-        immediate_output(responses::lsp_error_response(*id, responses::INVALID_REQUEST))};
+        immediate_output(responses::lsp_error_response(id->json, responses::INVALID_REQUEST))};
   }
-  if (protocol::message_method(message) == DOCUMENT_COLOR_METHOD &&
-      !features::document_has_color_reference_candidates(state, member(&message, "params"))) {
+  if (message.method == DOCUMENT_COLOR_METHOD &&
+      !features::document_has_color_reference_candidates(
+          state, features::read_feature_params(message.params))) {
     return LspScheduledOutputs{
-        immediate_output(responses::lsp_result_response(*id, ordered_json::array()))};
+        immediate_output(responses::lsp_result_response(id->json, ordered_json::array()))};
   }
+  std::string key = *id->request_key;
   return std::make_unique<query_lanes::LspQueryDispatchV0>(query_lanes::LspQueryDispatchV0{
       .snapshot = state.query_snapshot(),
-      .token = state.in_flight_requests.register_request(std::move(*key)),
+      .token = state.in_flight_requests.register_request(std::move(key)),
       .message = std::move(message)});
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "zavel-lsp-server/src/diagnostics_schedule.hpp"
+#include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/query_lanes.hpp"
 #include "zavel-lsp-server/src/scheduled_output.hpp"
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
@@ -60,7 +61,7 @@ using LspScheduledOutputsOrDispatch =
 /// outputs when it produced no deferred work and no index job.
 LspScheduledOutputsOrDispatch
 handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& state,
-                                                 nlohmann::ordered_json message);
+                                                 framing::LspIncomingMessage message);
 
 /// A message not sent to a query worker: its answer (through
 /// `handle_lsp_message`), or for the "initialized" notification a background
@@ -69,7 +70,7 @@ handle_lsp_message_scheduled_outputs_or_dispatch(shell_state::LspShellState& sta
 /// allowed.
 LspScheduledEffectsV0
 handle_lsp_message_scheduled_effects_with_deferral(shell_state::LspShellState& state,
-                                                   const nlohmann::ordered_json& message);
+                                                   const framing::LspIncomingMessage& message);
 
 /// The method table: applies a notification or answers a request; returns
 /// the response to write, if any. A message that is no object, a notification
@@ -79,8 +80,8 @@ handle_lsp_message_scheduled_effects_with_deferral(shell_state::LspShellState& s
 /// A request without a "method" string gets -32600 "Invalid Request".
 /// The query workers' requests are not in the table (the entry sends them
 /// to a worker): here they are answered "Method not found".
-std::optional<nlohmann::ordered_json> handle_lsp_message(shell_state::LspShellState& state,
-                                                         const nlohmann::ordered_json& message);
+std::optional<nlohmann::ordered_json>
+handle_lsp_message(shell_state::LspShellState& state, const framing::LspIncomingMessage& message);
 
 /// The diagnostics event `message` causes, read before it is applied; none
 /// for most methods, and for a document method without a string
@@ -88,6 +89,6 @@ std::optional<nlohmann::ordered_json> handle_lsp_message(shell_state::LspShellSt
 /// already holds a document with exactly params.textDocument.text.
 std::optional<diagnostics_schedule::DiagnosticsScheduleEvent>
 diagnostics_schedule_event_for_message(const shell_state::LspShellState& state,
-                                       const nlohmann::ordered_json& message);
+                                       const framing::LspIncomingMessage& message);
 
 }  // namespace zavel_lsp_server::dispatch

@@ -10,7 +10,7 @@
 
 #include "zavel-query/src/style/language.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json_record/src/record.hpp"
 
 #include <chrono>
 #include <set>
@@ -20,8 +20,6 @@ namespace zavel_lsp_server::document_events {
 
 using document_refresh::StyleExternalDependencySnapshot;
 using document_state::LspTextDocumentState;
-using nlohmann::ordered_json;
-using protocol::member;
 using shell_state::LspShellState;
 namespace caches = services::persistent_caches;
 namespace refresh = document_refresh;
@@ -36,12 +34,29 @@ bool is_style_document_uri(const std::string& uri) {
   return zavel_query::style::language::from_module_path(uri).has_value();
 }
 
-// Member `key` of `object` when it is a string; null otherwise. The string
-// lives in `object`.
-const std::string* string_member(const ordered_json* object, const char* key) {
-  const ordered_json* value = member(object, key);
-  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
+constexpr auto TEXT_DOCUMENT_ITEM = json_record::table<LspTextDocumentItem>(
+    json_record::lenient("uri", &LspTextDocumentItem::uri),
+    json_record::lenient("languageId", &LspTextDocumentItem::language_id),
+    json_record::lenient("version", &LspTextDocumentItem::version),
+    json_record::lenient("text", &LspTextDocumentItem::text));
+
+constexpr auto TEXT_DOCUMENT_PARAMS = json_record::table<LspTextDocumentParams>(
+    json_record::lenient("textDocument", &LspTextDocumentParams::text_document));
+
+constexpr auto CONTENT_CHANGE = json_record::table<LspContentChangeParams>(
+    json_record::lenient("range", &LspContentChangeParams::range),
+    json_record::lenient_required("text", &LspContentChangeParams::text));
+
+constexpr auto DID_CHANGE = json_record::table<LspDidChangeParams>(
+    json_record::lenient("textDocument", &LspDidChangeParams::text_document),
+    json_record::lenient("contentChanges", &LspDidChangeParams::content_changes));
+
+constexpr auto FILE_EVENT = json_record::table<LspFileEventParams>(
+    json_record::lenient_required("uri", &LspFileEventParams::uri),
+    json_record::lenient("type", &LspFileEventParams::type));
+
+constexpr auto DID_CHANGE_WATCHED_FILES = json_record::table<LspDidChangeWatchedFilesParams>(
+    json_record::lenient("changes", &LspDidChangeWatchedFilesParams::changes));
 
 // Brings a source document's type facts up to date after its text changed;
 // returns how long that took.
@@ -118,131 +133,150 @@ void drop_documents_of_removed_folders(LspShellState& state, const std::set<std:
 
 }  // namespace
 
-void did_open_text_document(LspShellState& state, const ordered_json* params) {
-  const ordered_json* text_document = member(params, "textDocument");
-  const std::string* uri = string_member(text_document, "uri");
-  if (uri == nullptr) return;
-  state.open_document_uris.insert(state.file_identity.intern_uri(*uri).first);
-  std::optional<std::string> owner = state.workspace_runtime_registry.resolve_owner_uri(*uri);
+// Found by argument-dependent lookup from the tables' readers.
+static bool read_lenient_json(json_reader::JsonReader& reader, LspTextDocumentItem& item) {
+  return json_record::read_lenient_object(reader, item, TEXT_DOCUMENT_ITEM);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspTextDocumentParams& params) {
+  return json_record::read_lenient_object(reader, params, TEXT_DOCUMENT_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspContentChangeParams& change) {
+  return json_record::read_lenient_object(reader, change, CONTENT_CHANGE);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspDidChangeParams& params) {
+  return json_record::read_lenient_object(reader, params, DID_CHANGE);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspFileEventParams& event) {
+  return json_record::read_lenient_object(reader, event, FILE_EVENT);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader,
+                              LspDidChangeWatchedFilesParams& params) {
+  return json_record::read_lenient_object(reader, params, DID_CHANGE_WATCHED_FILES);
+}
+
+LspTextDocumentParams read_text_document_params(std::string_view text) {
+  return json_record::read_lenient_record<LspTextDocumentParams>(text);
+}
+
+LspDidChangeParams read_did_change_params(std::string_view text) {
+  return json_record::read_lenient_record<LspDidChangeParams>(text);
+}
+
+LspDidChangeWatchedFilesParams read_did_change_watched_files_params(std::string_view text) {
+  return json_record::read_lenient_record<LspDidChangeWatchedFilesParams>(text);
+}
+
+void did_open_text_document(LspShellState& state, const LspTextDocumentParams& params) {
+  const LspTextDocumentItem& text_document = params.text_document;
+  if (!text_document.uri) return;
+  const std::string& uri = *text_document.uri;
+  state.open_document_uris.insert(state.file_identity.intern_uri(uri).first);
+  std::optional<std::string> owner = state.workspace_runtime_registry.resolve_owner_uri(uri);
   const services::query_database::ZavelQueryStyleResolutionInputsV0 inputs =
       workspace_folders::resolution_inputs_for_workspace_uri(state, owner);
-  const std::string* language_id = string_member(text_document, "languageId");
-  const std::string* text = string_member(text_document, "text");
-  state.insert_document(*uri,
-                        lsp_text_document_state(
-                            *uri, std::move(owner), language_id ? *language_id : "unknown",
-                            protocol::signed_integer(member(text_document, "version")).value_or(0),
-                            text ? *text : std::string(), inputs));
-  if (!is_style_document_uri(*uri)) {
-    const uint64_t type_fact_ms = refresh_after_source_text_change(state, *uri);
+  state.insert_document(uri, lsp_text_document_state(uri, std::move(owner),
+                                                     text_document.language_id.value_or("unknown"),
+                                                     text_document.version.value_or(0),
+                                                     text_document.text.value_or(std::string()),
+                                                     inputs));
+  if (!is_style_document_uri(uri)) {
+    const uint64_t type_fact_ms = refresh_after_source_text_change(state, uri);
     if (loop_trace::loop_trace_enabled()) {
-      loop_trace::write_loop_trace("did-open source uri=" + *uri +
+      loop_trace::write_loop_trace("did-open source uri=" + uri +
                                    " type_fact_ms=" + std::to_string(type_fact_ms));
     }
     return;
   }
-  const StyleRefreshTimes times = refresh_after_style_text_change(state, *uri, std::nullopt);
+  const StyleRefreshTimes times = refresh_after_style_text_change(state, uri, std::nullopt);
   if (loop_trace::loop_trace_enabled()) {
-    loop_trace::write_loop_trace("did-open style uri=" + *uri +
+    loop_trace::write_loop_trace("did-open style uri=" + uri +
                                  " external_ms=" + std::to_string(times.external_ms) +
                                  " source_index_ms=" + std::to_string(times.source_index_ms));
   }
 }
 
-void did_change_text_document(LspShellState& state, const ordered_json* params) {
-  const ordered_json* text_document = member(params, "textDocument");
-  const std::string* uri = string_member(text_document, "uri");
-  if (uri == nullptr) return;
-  const bool is_style = is_style_document_uri(*uri);
+void did_change_text_document(LspShellState& state, const LspDidChangeParams& params) {
+  if (!params.text_document.uri) return;
+  const std::string& uri = *params.text_document.uri;
+  const bool is_style = is_style_document_uri(uri);
   std::optional<StyleExternalDependencySnapshot> before;
-  if (is_style) before = refresh::style_external_dependency_snapshot(state, *uri);
-  LspTextDocumentState* document = state.document_mut(*uri);
+  if (is_style) before = refresh::style_external_dependency_snapshot(state, uri);
+  LspTextDocumentState* document = state.document_mut(uri);
   if (document == nullptr) return;
   const services::query_database::ZavelQueryStyleResolutionInputsV0 inputs =
       workspace_folders::resolution_inputs_for_workspace_uri(state, document->workspace_folder_uri);
-  if (const std::optional<int64_t> version =
-          protocol::signed_integer(member(text_document, "version"))) {
-    document->version = *version;
-  }
+  if (params.text_document.version) document->version = *params.text_document.version;
   bool is_applied = false;
-  const ordered_json* changes = member(params, "contentChanges");
-  if (changes != nullptr && changes->is_array()) {
-    for (const ordered_json& entry : *changes) {
-      const std::string* text = string_member(&entry, "text");
-      if (text == nullptr) continue;
-      const ordered_json* range = member(&entry, "range");
-      const LspTextDocumentContentChange change{
-          .range = range ? protocol::lsp_range_from_value(*range) : std::nullopt, .text = *text};
-      if (apply_content_change(document->text, change)) is_applied = true;
-    }
+  for (const LspContentChangeParams& entry : params.content_changes) {
+    const LspTextDocumentContentChange change{
+        .range = entry.range ? std::optional(protocol::parser_range(*entry.range)) : std::nullopt,
+        .text = entry.text};
+    if (apply_content_change(document->text, change)) is_applied = true;
   }
   if (!is_applied) return;
   // A new version: nothing derived from the old text holds for it.
   document->memo = {};
   caches::refresh_document_reusable_indexes(*document, inputs);
   if (is_style) {
-    refresh_after_style_text_change(state, *uri, before);
+    refresh_after_style_text_change(state, uri, before);
   } else {
-    refresh_after_source_text_change(state, *uri);
+    refresh_after_source_text_change(state, uri);
   }
 }
 
-void did_close_text_document(LspShellState& state, const ordered_json* params) {
-  const std::string* uri = string_member(member(params, "textDocument"), "uri");
-  if (uri == nullptr) return;
+void did_close_text_document(LspShellState& state, const LspTextDocumentParams& params) {
+  if (!params.text_document.uri) return;
+  const std::string& uri = *params.text_document.uri;
   invalidate_path_caches(state);
-  if (const std::optional<file_identity::LspFileId> id =
-          state.file_identity.file_id_for_uri(*uri)) {
+  if (const std::optional<file_identity::LspFileId> id = state.file_identity.file_id_for_uri(uri)) {
     state.open_document_uris.erase(*id);
   }
-  if (!is_style_document_uri(*uri)) {
-    state.remove_document_uri(*uri);
+  if (!is_style_document_uri(uri)) {
+    state.remove_document_uri(uri);
     return;
   }
-  StyleExternalDependencySnapshot before = refresh::style_external_dependency_snapshot(state, *uri);
+  StyleExternalDependencySnapshot before = refresh::style_external_dependency_snapshot(state, uri);
   // The workspace index holds the file: it stays, with the text on disk.
-  if (refresh::reload_indexed_style_document_from_disk(state, *uri)) {
-    refresh::refresh_style_external_inputs_for_document_event(state, *uri, before);
-    refresh::refresh_source_indexes_for_style_document_change(state, *uri);
+  if (refresh::reload_indexed_style_document_from_disk(state, uri)) {
+    refresh::refresh_style_external_inputs_for_document_event(state, uri, before);
+    refresh::refresh_source_indexes_for_style_document_change(state, uri);
     return;
   }
-  state.remove_document_uri(*uri);
-  refresh::refresh_style_external_inputs_after_document_removal(state, *uri, std::move(before));
-  refresh::refresh_source_indexes_for_style_document_change(state, *uri);
+  state.remove_document_uri(uri);
+  refresh::refresh_style_external_inputs_after_document_removal(state, uri, std::move(before));
+  refresh::refresh_source_indexes_for_style_document_change(state, uri);
 }
 
-void did_change_watched_files(LspShellState& state, const ordered_json* params) {
+void did_change_watched_files(LspShellState& state, const LspDidChangeWatchedFilesParams& params) {
   state.watched_files_observed = true;
-  const ordered_json* changes = member(params, "changes");
-  if (changes == nullptr || !changes->is_array()) return;
+  if (!params.changes) return;
   invalidate_path_caches(state);
-  for (const ordered_json& change : *changes) {
-    const std::string* uri = string_member(&change, "uri");
-    if (uri == nullptr) continue;
-    const uint64_t type = protocol::non_negative_integer(member(&change, "type")).value_or(0);
-    state.watched_file_changes.push_back({.uri = *uri, .change_type = type});
-    apply_watched_file_change(state, *uri, type == DELETED_FILE_CHANGE_TYPE);
+  for (const LspFileEventParams& change : *params.changes) {
+    state.watched_file_changes.push_back({.uri = change.uri, .change_type = change.type});
+    apply_watched_file_change(state, change.uri, change.type == DELETED_FILE_CHANGE_TYPE);
   }
 }
 
-bool did_change_workspace_folders(LspShellState& state, const ordered_json* params,
-                                  bool index_after_add) {
-  if (params == nullptr) return false;
-  const ordered_json* event = member(params, "event");
+bool did_change_workspace_folders(
+    LspShellState& state,
+    const std::optional<workspace_folders::LspDidChangeWorkspaceFoldersParams>& params,
+    bool index_after_add) {
+  if (!params) return false;
+  const workspace_folders::LspWorkspaceFoldersChangeEventParams& event = params->event;
   std::set<std::string> removed;
-  if (const ordered_json* entries = member(event, "removed"); entries && entries->is_array()) {
-    for (const ordered_json& entry : *entries) {
-      const std::string* uri = string_member(&entry, "uri");
-      if (uri == nullptr) continue;
-      state.workspace_runtime_registry.folders.erase(*uri);
-      removed.insert(*uri);
+  if (event.removed) {
+    for (const workspace_folders::LspWorkspaceFolderParams& entry : *event.removed) {
+      if (!entry.uri) continue;
+      state.workspace_runtime_registry.folders.erase(*entry.uri);
+      removed.insert(*entry.uri);
     }
   }
   bool is_added = false;
-  if (const ordered_json* entries = member(event, "added"); entries && entries->is_array()) {
-    for (const ordered_json& entry : *entries)
+  if (event.added) {
+    for (const workspace_folders::LspWorkspaceFolderParams& entry : *event.added) {
       workspace_folders::insert_workspace_folder(state, entry);
-    is_added = !entries->empty();
+    }
+    is_added = !event.added->empty();
   }
   if (!removed.empty()) drop_documents_of_removed_folders(state, removed);
   workspace_folders::refresh_document_workspace_owners(state);

@@ -122,15 +122,75 @@ base::Result<std::optional<std::string>> read_lsp_payload(std::istream& in) {
   }
 }
 
-base::Result<nlohmann::ordered_json> parse_lsp_message(const std::string& body) {
+// Replies have always echoed the JSON library's form of the id, so it is
+// kept in that form.
+LspMessageId read_message_id(std::string_view json) {
+  const nlohmann::ordered_json id = nlohmann::ordered_json::parse(json);
+  LspMessageId read{.json = id.dump()};
+  if (id.is_number()) {
+    read.request_key = "n:" + read.json;
+  } else if (id.is_string()) {
+    read.request_key = "s:" + id.get<std::string>();
+  }
+  return read;
+}
+
+bool read_lenient_json(json_reader::JsonReader& reader, LspMessageId& id) {
+  id = read_message_id(reader.read_value_text());
+  return true;
+}
+
+namespace {
+
+// Why `body` is no message: the nesting check's text, or the JSON parser's.
+std::string unreadable_body_reason(const std::string& body) {
   if (tl::expected<void, std::string> checked = json_reader::check_json_document(body); !checked) {
-    return tl::make_unexpected(std::move(checked.error()));
+    return std::move(checked.error());
   }
   try {
-    return nlohmann::ordered_json::parse(body);
+    (void)nlohmann::ordered_json::parse(body);
   } catch (const nlohmann::json::exception& failure) {
-    return tl::make_unexpected(std::string(failure.what()));
+    return failure.what();
   }
+  return "unreadable message body";
+}
+
+}  // namespace
+
+base::Result<LspIncomingMessage> read_lsp_message(const std::string& body) {
+  using json_reader::JsonValueKind;
+  LspIncomingMessage message;
+  std::optional<std::string_view> id_text;
+  const tl::expected<void, json_reader::JsonReadError> read =
+      json_reader::read_json_text(body, [&](json_reader::JsonReader& reader) {
+        if (reader.peek_kind() != JsonValueKind::Object) {
+          reader.skip_value();
+          return;
+        }
+        reader.begin_object();
+        while (const std::optional<std::string_view> key = reader.next_key()) {
+          if (*key == "id") {
+            id_text = reader.read_value_text();
+          } else if (*key == "method") {
+            message.has_method = true;
+            message.method.reset();
+            if (reader.peek_kind() == JsonValueKind::String) {
+              message.method = reader.read_string();
+            } else {
+              reader.skip_value();
+            }
+          } else if (*key == "params") {
+            message.params = reader.read_value_text();
+          } else {
+            message.has_result = message.has_result || *key == "result";
+            message.has_error = message.has_error || *key == "error";
+            reader.skip_value();
+          }
+        }
+      });
+  if (!read) return tl::make_unexpected(unreadable_body_reason(body));
+  if (id_text) message.id = read_message_id(*id_text);
+  return message;
 }
 
 LspMessageText::LspMessageText() : body_("null") {}

@@ -19,10 +19,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace json_reader {
+class JsonReader;
+}
 
 namespace json_writer {
 class JsonSink;
@@ -45,11 +50,44 @@ namespace zavel_lsp_server::framing {
 /// Reader thread only.
 base::Result<std::optional<std::string>> read_lsp_payload(std::istream& in);
 
-/// The JSON value of a message `body`. Fails with the JSON reader's text for a
-/// body nested deeper than the reader's cap, before any tree is built, so no
-/// tree or walk over one is deeper than that; and with the JSON parser's text
-/// for a body that is not JSON. Any thread.
-base::Result<nlohmann::ordered_json> parse_lsp_message(const std::string& body);
+/// A message's "id" as the server keeps it.
+struct LspMessageId {
+  /// The id's JSON text as replies write it back, in the JSON library's form
+  /// of the value received ("7", "\"a\"", "null", "1.5").
+  std::string json;
+  /// The text under which the request is registered in flight and recorded
+  /// as cancelled: "n:" and `json` for a number ("n:7"), "s:" and the string
+  /// for a string ("s:7"), so the number 7 and the string "7" stay apart;
+  /// none for any other id, whose request can be neither registered nor
+  /// cancelled.
+  std::optional<std::string> request_key{};
+  bool operator==(const LspMessageId&) const = default;
+};
+
+/// The id whose JSON text is `json`, which must be JSON.
+LspMessageId read_message_id(std::string_view json);
+
+/// Reads any value as an id, for the records that hold one.
+bool read_lenient_json(json_reader::JsonReader& reader, LspMessageId& id);
+
+/// A message as the server routes it, read once from its body: a body that
+/// is no object reads as a message without members.
+struct LspIncomingMessage {
+  std::optional<LspMessageId> id{};     // none when "id" is absent
+  bool has_method = false;              // whether "method" is there, whatever its type
+  std::optional<std::string> method{};  // "method" when it is a string
+  /// The text of "params" as received, for the route to read with its own
+  /// record; empty when absent.
+  std::string params{};
+  bool has_result = false;  // whether "result" is there
+  bool has_error = false;   // whether "error" is there
+  bool operator==(const LspIncomingMessage&) const = default;
+};
+
+/// The message `body` holds. Of a key given twice the last counts. Fails with
+/// the JSON reader's text for a body nested deeper than the reader's cap, and
+/// with the JSON parser's text for a body that is not JSON. Any thread.
+base::Result<LspIncomingMessage> read_lsp_message(const std::string& body);
 
 /// One message for the editor, serialised once when it is made: the compact
 /// JSON text of its body, or the serialiser's failure (a string that is not

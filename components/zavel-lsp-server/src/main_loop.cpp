@@ -511,12 +511,9 @@ base::Result<void> MainLoop::write_status_if_changed() {
 }
 
 base::Result<void> MainLoop::handle_body(const std::string& body) {
-  base::Result<nlohmann::ordered_json> message = framing::parse_lsp_message(body);
+  base::Result<framing::LspIncomingMessage> message = framing::read_lsp_message(body);
   if (!message) return fail(message.error());
-  if (message->is_object()) {
-    const auto method = message->find("method");
-    if (method != message->end() && *method == "initialize") is_initialize_seen_ = true;
-  }
+  if (message->method == "initialize") is_initialize_seen_ = true;
   return apply(handle_message_(state_, std::move(*message)));
 }
 

@@ -36,7 +36,7 @@ namespace zavel_lsp_server::main_loop {
 /// Handles one message on the main loop: the server's dispatch, or a test's.
 /// An exception leaving it stops the server ("main loop panicked").
 using LspMessageHandler = std::function<dispatch::LspScheduledOutputsOrDispatch(
-    shell_state::LspShellState&, nlohmann::ordered_json)>;
+    shell_state::LspShellState&, framing::LspIncomingMessage)>;
 
 /// The server's own dispatch (`handle_lsp_message_scheduled_outputs_or_dispatch`)
 /// as a message handler. Made where the message is a complete type, which

@@ -18,6 +18,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace json_reader {
+class JsonReader;
+}
+
 namespace zavel_lsp_server::protocol {
 
 // Paths and URIs.
@@ -66,10 +70,6 @@ bool file_uri_equivalent(std::string_view a, std::string_view b);
 /// decodes.
 std::string file_label_from_uri(std::string_view uri);
 
-/// The message's "method" when it is a string; none for a message that is no
-/// object. The view lives in `message`.
-std::optional<std::string_view> message_method(const nlohmann::ordered_json& message);
-
 // Request parameters. Each takes a request's "params", null when absent, and
 // reads past members that are missing or of the wrong type.
 
@@ -100,6 +100,31 @@ bool include_declaration_from_params(const nlohmann::ordered_json* params);
 /// and "character" members are non-negative integers.
 std::optional<zavel_parser::spans::ParserRangeV0>
 lsp_range_from_value(const nlohmann::ordered_json& value);
+
+// The records that params are read into (`json_record::read_lenient_value`):
+// the editor's members are taken where they have their form, and one of
+// another form counts as absent.
+
+/// A position; readable only when "line" and "character" are both
+/// non-negative integers.
+struct LspPosition {
+  uint64_t line = 0;
+  uint64_t character = 0;
+  bool operator==(const LspPosition&) const = default;
+};
+
+/// A range; readable only when "start" and "end" are both readable.
+struct LspRange {
+  LspPosition start{};
+  LspPosition end{};
+  bool operator==(const LspRange&) const = default;
+};
+
+bool read_lenient_json(json_reader::JsonReader& reader, LspPosition& position);
+bool read_lenient_json(json_reader::JsonReader& reader, LspRange& range);
+
+/// `range` in the engine's terms.
+zavel_parser::spans::ParserRangeV0 parser_range(const LspRange& range);
 
 /// What location lists are sorted by (stably): the URI (empty when absent or
 /// not a string), byte-wise, then the start line and character, an absent

@@ -1,5 +1,7 @@
 #include "zavel-lsp-server/src/protocol.hpp"
 
+#include "json_record/src/record.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -14,12 +16,6 @@ const ordered_json* member(const ordered_json* object, const char* key) {
   if (object == nullptr || !object->is_object()) return nullptr;
   const auto found = object->find(key);
   return found == object->end() ? nullptr : &*found;
-}
-
-std::optional<std::string_view> message_method(const ordered_json& message) {
-  const ordered_json* method = member(&message, "method");
-  if (method == nullptr || !method->is_string()) return std::nullopt;
-  return std::string_view(method->get_ref<const std::string&>());
 }
 
 // A JSON number holds a non-negative integer as unsigned when it was read
@@ -92,6 +88,31 @@ LocationIdentityKey location_identity_key(const ordered_json& location) {
           .start_character = range_number(location, "start", "character"),
           .end_line = range_number(location, "end", "line"),
           .end_character = range_number(location, "end", "character")};
+}
+
+namespace {
+
+constexpr auto POSITION = json_record::table<LspPosition>(
+    json_record::lenient_required("line", &LspPosition::line),
+    json_record::lenient_required("character", &LspPosition::character));
+
+constexpr auto RANGE =
+    json_record::table<LspRange>(json_record::lenient_required("start", &LspRange::start),
+                                 json_record::lenient_required("end", &LspRange::end));
+
+}  // namespace
+
+bool read_lenient_json(json_reader::JsonReader& reader, LspPosition& position) {
+  return json_record::read_lenient_object(reader, position, POSITION);
+}
+
+bool read_lenient_json(json_reader::JsonReader& reader, LspRange& range) {
+  return json_record::read_lenient_object(reader, range, RANGE);
+}
+
+zavel_parser::spans::ParserRangeV0 parser_range(const LspRange& range) {
+  return {.start = {.line = range.start.line, .character = range.start.character},
+          .end = {.line = range.end.line, .character = range.end.character}};
 }
 
 }  // namespace zavel_lsp_server::protocol

@@ -2,7 +2,6 @@
 
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/loop_trace.hpp"
-#include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-query/src/style/language.hpp"
 
@@ -53,10 +52,9 @@ constexpr std::array<std::string_view, 2> HEAVY_METHODS = {
     WARM_HOVER_METHOD,
 };
 
-const QueryRoute* query_route(const ordered_json& message) {
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  if (!method) return nullptr;
-  const auto route = std::ranges::find(QUERY_ROUTES, *method, &QueryRoute::method);
+const QueryRoute* query_route(const framing::LspIncomingMessage& message) {
+  if (!message.method) return nullptr;
+  const auto route = std::ranges::find(QUERY_ROUTES, *message.method, &QueryRoute::method);
   return route == QUERY_ROUTES.end() ? nullptr : &*route;
 }
 
@@ -69,19 +67,13 @@ void trace_elapsed(std::string_view event, std::chrono::steady_clock::time_point
 
 }  // namespace
 
-std::optional<std::string> lsp_request_key(const ordered_json& id) {
-  if (id.is_number()) return "n:" + id.dump();
-  if (id.is_string()) return "s:" + id.get<std::string>();
-  return std::nullopt;
+const framing::LspMessageId*
+dispatchable_query_request_id(const framing::LspIncomingMessage& message) {
+  return query_route(message) && message.id ? &*message.id : nullptr;
 }
 
-const ordered_json* dispatchable_query_request_id(const ordered_json& message) {
-  return query_route(message) ? protocol::member(&message, "id") : nullptr;
-}
-
-bool dispatched_query_is_heavy(const ordered_json& message) {
-  const std::optional<std::string_view> method = protocol::message_method(message);
-  return method && std::ranges::find(HEAVY_METHODS, *method) != HEAVY_METHODS.end();
+bool dispatched_query_is_heavy(const framing::LspIncomingMessage& message) {
+  return message.method && std::ranges::find(HEAVY_METHODS, *message.method) != HEAVY_METHODS.end();
 }
 
 LspQueryHandler query_handler(services::language_features::LspFeatureHandler* handler) {
@@ -89,16 +81,15 @@ LspQueryHandler query_handler(services::language_features::LspFeatureHandler* ha
 }
 
 bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch) {
-  return dispatched_query_is_heavy(*dispatch.message);
+  return dispatched_query_is_heavy(dispatch.message);
 }
 
-ordered_json cancelled_request_response(const ordered_json& id) {
-  return responses::lsp_error_response(id, responses::REQUEST_CANCELLED);
+ordered_json cancelled_request_response(const framing::LspMessageId& id) {
+  return responses::lsp_error_response(id.json, responses::REQUEST_CANCELLED);
 }
 
-bool take_cancelled_request(shell_state::LspShellState& state, const ordered_json& id) {
-  const std::optional<std::string> key = lsp_request_key(id);
-  return key && state.cancellation.take_cancelled_result(*key);
+bool take_cancelled_request(shell_state::LspShellState& state, const framing::LspMessageId& id) {
+  return id.request_key && state.cancellation.take_cancelled_result(*id.request_key);
 }
 
 std::optional<LspQueryDispatchV0>
@@ -119,10 +110,11 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
     ordered_json params = ordered_json::object();
     params["textDocument"] = std::move(text_document);
     params["position"] = std::move(position);
-    return LspQueryDispatchV0{
-        .snapshot = state.query_snapshot(),
-        .token = std::nullopt,
-        .message = responses::lsp_notification(WARM_HOVER_METHOD, std::move(params))};
+    return LspQueryDispatchV0{.snapshot = state.query_snapshot(),
+                              .token = std::nullopt,
+                              .message = {.has_method = true,
+                                          .method = std::string(WARM_HOVER_METHOD),
+                                          .params = params.dump()}};
   }
   return std::nullopt;
 }
@@ -130,23 +122,24 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
 std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
                                                               const LspQueryHandlers& handlers) {
   const query_view::LspQueryReadView& view = dispatch.snapshot;
-  const ordered_json* params = protocol::member(&*dispatch.message, "params");
-  if (protocol::message_method(*dispatch.message) == WARM_HOVER_METHOD) {
+  const services::language_features::LspFeatureParams params =
+      services::language_features::read_feature_params(dispatch.message.params);
+  if (dispatch.message.method == WARM_HOVER_METHOD) {
     const auto start = std::chrono::steady_clock::now();
     handlers.hover(view, params);
     trace_elapsed("hover-warmup done", start);
     return std::nullopt;
   }
-  const ordered_json* id = dispatchable_query_request_id(*dispatch.message);
+  const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message);
   if (!id) return std::nullopt;
-  const QueryRoute& route = *query_route(*dispatch.message);
+  const QueryRoute& route = *query_route(dispatch.message);
   ordered_json result = nullptr;
   if (!route.feature_switch || view.query_features().*route.feature_switch) {
     const auto start = std::chrono::steady_clock::now();
     result = (handlers.*route.handler)(view, params);
     if (!route.timing_event.empty()) trace_elapsed(route.timing_event, start);
   }
-  return responses::lsp_result_response(*id, std::move(result));
+  return responses::lsp_result_response(id->json, std::move(result));
 }
 
 std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDispatchV0& dispatch,
@@ -156,7 +149,7 @@ std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDis
   case LspCompletionOutcome::Deliver:
     return reply;
   case LspCompletionOutcome::Cancelled: {
-    const ordered_json* id = dispatchable_query_request_id(*dispatch.message);
+    const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message);
     if (!id) return std::nullopt;
     return cancelled_request_response(*id);
   }
@@ -169,9 +162,9 @@ std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDis
 
 std::optional<ordered_json>
 dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch) {
-  const ordered_json* id = dispatchable_query_request_id(*dispatch.message);
+  const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message);
   if (!id) return std::nullopt;
-  return responses::lsp_error_response(*id, responses::DISPATCHED_QUERY_FAILED);
+  return responses::lsp_error_response(id->json, responses::DISPATCHED_QUERY_FAILED);
 }
 
 base::Result<void> answer_query_dispatch(LspQueryDispatchV0 dispatch,

@@ -10,7 +10,7 @@
 // loop sees; a reply is written whole, under the output lock.
 #pragma once
 
-#include "zavel-lsp-server/src/lsp_value.hpp"
+#include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/query_snapshot.hpp"
 #include "zavel-lsp-server/src/request_registry.hpp"
 #include "zavel-lsp-server/src/services/language_features.hpp"
@@ -24,17 +24,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace zavel_lsp_server::framing {
-class LspOutputLock;
-}
-
 namespace zavel_lsp_server::query_lanes {
-
-/// The text under which a request with `id` is registered in flight and
-/// recorded as cancelled: "n:" and the JSON text of a number ("n:7"), "s:"
-/// and a string ("s:7"), so the number 7 and the string "7" stay apart. None
-/// for any other id: such a request can be neither registered nor cancelled.
-std::optional<std::string> lsp_request_key(const nlohmann::ordered_json& id);
 
 /// `message`'s "id", whatever its type, when its "method" is one of the
 /// requests answered on a query worker ("textDocument/hover",
@@ -42,30 +32,31 @@ std::optional<std::string> lsp_request_key(const nlohmann::ordered_json& id);
 /// "textDocument/documentLink", "textDocument/documentColor",
 /// "workspace/symbol"); null otherwise, also for a notification of one of
 /// them. The id lives in `message`.
-const nlohmann::ordered_json* dispatchable_query_request_id(const nlohmann::ordered_json& message);
+const framing::LspMessageId*
+dispatchable_query_request_id(const framing::LspIncomingMessage& message);
 
 /// Whether `message` belongs on the heavy lane: its "method" is
 /// "textDocument/codeLens" or "zavel/internalWarmHoverSubstrate". False for
 /// every other method, and when the method is missing or not a string.
-bool dispatched_query_is_heavy(const nlohmann::ordered_json& message);
+bool dispatched_query_is_heavy(const framing::LspIncomingMessage& message);
 
 /// The answer to a request cancelled before it was answered:
 /// {"jsonrpc": "2.0", "id": `id`, "error": {"code": -32800, "message":
 /// "Request cancelled"}}.
-nlohmann::ordered_json cancelled_request_response(const nlohmann::ordered_json& id);
+nlohmann::ordered_json cancelled_request_response(const framing::LspMessageId& id);
 
 /// Takes the cancellation recorded for `id` out of `state`'s cancellation
 /// registry: whether there was one, and so the request must be answered as
 /// cancelled without running. False for an id without a request key. Main
 /// loop only.
-bool take_cancelled_request(shell_state::LspShellState& state, const nlohmann::ordered_json& id);
+bool take_cancelled_request(shell_state::LspShellState& state, const framing::LspMessageId& id);
 
 /// One request on its way to a query worker, with the state it may read. A
 /// value that moves to the worker and is dropped there.
 struct LspQueryDispatchV0 {
   query_snapshot::LspQuerySnapshotV0 snapshot;  // taken when the request was dispatched
   std::optional<request_registry::LspDispatchedRequestToken> token{};  // none for the warm-up
-  lsp_value::LspValue message{};                                       // as received
+  framing::LspIncomingMessage message{};                               // as received
 };
 
 /// `dispatched_query_is_heavy` of the dispatch's message.

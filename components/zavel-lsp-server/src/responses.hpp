@@ -31,17 +31,18 @@ inline constexpr LspResponseError DISPATCHED_QUERY_FAILED{
 /// The code of a failed SDK workflow; its message is the SDK error's own.
 inline constexpr int SDK_WORKFLOW_FAILED_CODE = -32001;
 
-/// {"jsonrpc": "2.0", "id": `id`, "result": `result`}; the id is copied as
-/// received, whatever its type.
-nlohmann::ordered_json lsp_result_response(const nlohmann::ordered_json& id,
-                                           nlohmann::ordered_json result);
+// Replies take the request's id as its JSON text (`framing::LspMessageId`'s),
+// whatever its type.
+
+/// {"jsonrpc": "2.0", "id": `id`, "result": `result`}.
+nlohmann::ordered_json lsp_result_response(std::string_view id, nlohmann::ordered_json result);
 
 /// {"jsonrpc": "2.0", "id": `id`, "error": {"code", "message"}}.
-nlohmann::ordered_json lsp_error_response(const nlohmann::ordered_json& id, LspResponseError error);
+nlohmann::ordered_json lsp_error_response(std::string_view id, LspResponseError error);
 
 /// An error whose message is not from the catalogue, with "data" after the
 /// message: {"jsonrpc": "2.0", "id", "error": {"code", "message", "data"}}.
-nlohmann::ordered_json lsp_error_response_with_data(const nlohmann::ordered_json& id, int code,
+nlohmann::ordered_json lsp_error_response_with_data(std::string_view id, int code,
                                                     std::string_view message,
                                                     nlohmann::ordered_json data);
 

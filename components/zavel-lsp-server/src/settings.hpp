@@ -18,8 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace json_writer {
 class JsonSink;
 }
@@ -63,27 +61,79 @@ void write_json(json_writer::JsonSink& sink, const LspDiagnosticSettings& diagno
 /// machine.
 void write_json(json_writer::JsonSink& sink, const LspResolutionSettings& resolution);
 
-// Configuration changes. Each reads past malformed members one by one and
-// never fails: a value of the wrong type, or a text outside the listed ones,
-// leaves its setting as it was. A null object changes nothing.
+// The params of "workspace/didChangeConfiguration", read once from their
+// text: each member is none when absent or not of its type, so a malformed
+// member leaves its setting as it was.
+
+/// "features": the five switches.
+struct LspFeatureSettingsParams {
+  std::optional<bool> definition{};
+  std::optional<bool> hover{};
+  std::optional<bool> completion{};
+  std::optional<bool> references{};
+  std::optional<bool> rename{};
+  bool operator==(const LspFeatureSettingsParams&) const = default;
+};
+
+struct LspCacheSettingsParams {
+  std::optional<std::string> location{};
+  bool operator==(const LspCacheSettingsParams&) const = default;
+};
+
+struct LspDiagnosticSettingsParams {
+  std::optional<std::string> severity{};
+  std::optional<bool> deep_analysis{};
+  bool operator==(const LspDiagnosticSettingsParams&) const = default;
+};
+
+struct LspResolutionSettingsParams {
+  /// None when no array; its strings, in order, when one.
+  std::optional<std::vector<std::string>> package_manifest_paths{};
+  bool operator==(const LspResolutionSettingsParams&) const = default;
+};
+
+/// "settings"."zavel".
+struct LspZavelSettingsParams {
+  LspFeatureSettingsParams features{};
+  LspCacheSettingsParams cache{};
+  LspDiagnosticSettingsParams diagnostics{};
+  LspResolutionSettingsParams resolution{};
+  bool operator==(const LspZavelSettingsParams&) const = default;
+};
+
+struct LspSettingsParams {
+  LspZavelSettingsParams zavel{};
+  bool operator==(const LspSettingsParams&) const = default;
+};
+
+struct LspDidChangeConfigurationParams {
+  LspSettingsParams settings{};
+  bool operator==(const LspDidChangeConfigurationParams&) const = default;
+};
+
+/// The params from their JSON text (empty when absent): what is not an
+/// object reads as the default record.
+LspDidChangeConfigurationParams read_configuration_params(std::string_view text);
+
+// Configuration changes. Each never fails: a text outside the listed ones
+// leaves its setting as it was, and so does an absent member.
 
 /// Applies each of the five feature booleans of `features` that is present.
 void apply_feature_settings(shell_state::LspShellState& state,
-                            const nlohmann::ordered_json* features);
+                            const LspFeatureSettingsParams& features);
 
 /// Applies "severity" ("error", "warning", "information" or "hint", exact
-/// case) and "deepAnalysis" (a boolean) of `diagnostics`. Whether either
-/// changed value.
+/// case) and "deepAnalysis" of `diagnostics`. Whether either changed value.
 bool apply_diagnostic_settings(shell_state::LspShellState& state,
-                               const nlohmann::ordered_json* diagnostics);
+                               const LspDiagnosticSettingsParams& diagnostics);
 
 /// Reads every package manifest that "packageManifestPaths" of `resolution`
-/// lists (paths or "file://" URIs) whole; an element that is no string, or
-/// whose file is not a readable regular UTF-8 file, is skipped. Whether the
-/// manifests (paths or texts) differ from the stored ones, which they then
-/// replace; without an array, no change.
+/// lists (paths or "file://" URIs) whole; an element whose file is not a
+/// readable regular UTF-8 file is skipped. Whether the manifests (paths or
+/// texts) differ from the stored ones, which they then replace; without an
+/// array, no change.
 bool apply_resolution_settings(shell_state::LspShellState& state,
-                               const nlohmann::ordered_json* resolution);
+                               const LspResolutionSettingsParams& resolution);
 
 /// The "workspace/didChangeConfiguration" notification with `params`: counts
 /// it, then applies "settings"."zavel" in a fixed order: features, cache
@@ -93,7 +143,7 @@ bool apply_resolution_settings(shell_state::LspShellState& state,
 /// reloads every folder's resolution inputs and every document's reusable
 /// indexes.
 void did_change_configuration(shell_state::LspShellState& state,
-                              const nlohmann::ordered_json* params);
+                              const LspDidChangeConfigurationParams& params);
 
 // Server capabilities.
 

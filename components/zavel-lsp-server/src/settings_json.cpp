@@ -8,8 +8,6 @@
 #include "json_record/src/record.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -23,8 +21,6 @@ namespace zavel_lsp_server::settings {
 
 using json_record::field;
 using json_writer::JsonSink;
-using nlohmann::ordered_json;
-using protocol::member;
 using services::query_database::ZavelQueryStylePackageManifestV0;
 
 static constexpr auto FEATURES =
@@ -57,12 +53,11 @@ namespace {
 
 // The index of `text` among `texts`, when it is one of them.
 template <std::size_t N>
-std::optional<std::size_t> text_index(const ordered_json* value,
+std::optional<std::size_t> text_index(const std::optional<std::string>& text,
                                       const std::array<std::string_view, N>& texts) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  const std::string& text = value->get_ref<const std::string&>();
+  if (!text) return std::nullopt;
   for (std::size_t index = 0; index < N; ++index) {
-    if (texts[index] == text) return index;
+    if (texts[index] == *text) return index;
   }
   return std::nullopt;
 }
@@ -142,40 +137,35 @@ void apply_resolution_settings_changed(shell_state::LspShellState& state) {
 
 }  // namespace
 
-void apply_feature_settings(shell_state::LspShellState& state, const ordered_json* features) {
-  const auto apply = [features](const char* key, bool& setting) {
-    const ordered_json* value = member(features, key);
-    if (value != nullptr && value->is_boolean()) setting = value->get<bool>();
+void apply_feature_settings(shell_state::LspShellState& state,
+                            const LspFeatureSettingsParams& features) {
+  const auto apply = [](const std::optional<bool>& value, bool& setting) {
+    if (value) setting = *value;
   };
-  apply("definition", state.features.definition);
-  apply("hover", state.features.hover);
-  apply("completion", state.features.completion);
-  apply("references", state.features.references);
-  apply("rename", state.features.rename);
+  apply(features.definition, state.features.definition);
+  apply(features.hover, state.features.hover);
+  apply(features.completion, state.features.completion);
+  apply(features.references, state.features.references);
+  apply(features.rename, state.features.rename);
 }
 
-bool apply_diagnostic_settings(shell_state::LspShellState& state, const ordered_json* diagnostics) {
+bool apply_diagnostic_settings(shell_state::LspShellState& state,
+                               const LspDiagnosticSettingsParams& diagnostics) {
   const LspDiagnosticSettings before = state.diagnostics;
-  if (const std::optional<std::size_t> severity =
-          text_index(member(diagnostics, "severity"), SEVERITIES)) {
+  if (const std::optional<std::size_t> severity = text_index(diagnostics.severity, SEVERITIES)) {
     state.diagnostics.severity = static_cast<uint8_t>(*severity + 1);
   }
-  const ordered_json* deep_analysis = member(diagnostics, "deepAnalysis");
-  if (deep_analysis != nullptr && deep_analysis->is_boolean()) {
-    state.diagnostics.deep_analysis = deep_analysis->get<bool>();
-  }
+  if (diagnostics.deep_analysis) state.diagnostics.deep_analysis = *diagnostics.deep_analysis;
   return state.diagnostics != before;
 }
 
-bool apply_resolution_settings(shell_state::LspShellState& state, const ordered_json* resolution) {
-  const ordered_json* elements = member(resolution, "packageManifestPaths");
-  if (elements == nullptr || !elements->is_array()) return false;
+bool apply_resolution_settings(shell_state::LspShellState& state,
+                               const LspResolutionSettingsParams& resolution) {
+  if (!resolution.package_manifest_paths) return false;
   std::vector<ZavelQueryStylePackageManifestV0> manifests;
   std::vector<std::string> paths;
-  for (const ordered_json& element : *elements) {
-    if (!element.is_string()) continue;
-    const std::filesystem::path path =
-        protocol::normalize_path(manifest_path(element.get_ref<const std::string&>()));
+  for (const std::string& element : *resolution.package_manifest_paths) {
+    const std::filesystem::path path = protocol::normalize_path(manifest_path(element));
     std::optional<std::string> text = read_regular_text_file(path);
     if (!text) continue;
     paths.push_back(path.string());
@@ -190,21 +180,76 @@ bool apply_resolution_settings(shell_state::LspShellState& state, const ordered_
   return true;
 }
 
-void did_change_configuration(shell_state::LspShellState& state, const ordered_json* params) {
+void did_change_configuration(shell_state::LspShellState& state,
+                              const LspDidChangeConfigurationParams& params) {
   state.configuration_change_count = base::saturating_increment(state.configuration_change_count);
-  const ordered_json* zavel = member(member(params, "settings"), "zavel");
-  if (zavel == nullptr) return;
-  apply_feature_settings(state, member(zavel, "features"));
+  const LspZavelSettingsParams& zavel = params.settings.zavel;
+  apply_feature_settings(state, zavel.features);
   if (const std::optional<std::size_t> location =
-          text_index(member(member(zavel, "cache"), "location"), CACHE_LOCATIONS)) {
+          text_index(zavel.cache.location, CACHE_LOCATIONS)) {
     state.resolution.cache_storage.cache_location_mode = static_cast<uint8_t>(*location);
   }
-  if (apply_diagnostic_settings(state, member(zavel, "diagnostics"))) {
-    apply_diagnostic_settings_changed(state);
-  }
-  if (apply_resolution_settings(state, member(zavel, "resolution"))) {
-    apply_resolution_settings_changed(state);
-  }
+  if (apply_diagnostic_settings(state, zavel.diagnostics)) apply_diagnostic_settings_changed(state);
+  if (apply_resolution_settings(state, zavel.resolution)) apply_resolution_settings_changed(state);
+}
+
+static constexpr auto FEATURE_PARAMS = json_record::table<LspFeatureSettingsParams>(
+    json_record::lenient("definition", &LspFeatureSettingsParams::definition),
+    json_record::lenient("hover", &LspFeatureSettingsParams::hover),
+    json_record::lenient("completion", &LspFeatureSettingsParams::completion),
+    json_record::lenient("references", &LspFeatureSettingsParams::references),
+    json_record::lenient("rename", &LspFeatureSettingsParams::rename));
+
+static constexpr auto CACHE_PARAMS = json_record::table<LspCacheSettingsParams>(
+    json_record::lenient("location", &LspCacheSettingsParams::location));
+
+static constexpr auto DIAGNOSTIC_PARAMS = json_record::table<LspDiagnosticSettingsParams>(
+    json_record::lenient("severity", &LspDiagnosticSettingsParams::severity),
+    json_record::lenient("deepAnalysis", &LspDiagnosticSettingsParams::deep_analysis));
+
+static constexpr auto RESOLUTION_PARAMS =
+    json_record::table<LspResolutionSettingsParams>(json_record::lenient(
+        "packageManifestPaths", &LspResolutionSettingsParams::package_manifest_paths));
+
+static constexpr auto ZAVEL_PARAMS = json_record::table<LspZavelSettingsParams>(
+    json_record::lenient("features", &LspZavelSettingsParams::features),
+    json_record::lenient("cache", &LspZavelSettingsParams::cache),
+    json_record::lenient("diagnostics", &LspZavelSettingsParams::diagnostics),
+    json_record::lenient("resolution", &LspZavelSettingsParams::resolution));
+
+static constexpr auto SETTINGS_PARAMS =
+    json_record::table<LspSettingsParams>(json_record::lenient("zavel", &LspSettingsParams::zavel));
+
+static constexpr auto CONFIGURATION_PARAMS = json_record::table<LspDidChangeConfigurationParams>(
+    json_record::lenient("settings", &LspDidChangeConfigurationParams::settings));
+
+static bool read_lenient_json(json_reader::JsonReader& reader, LspFeatureSettingsParams& params) {
+  return json_record::read_lenient_object(reader, params, FEATURE_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspCacheSettingsParams& params) {
+  return json_record::read_lenient_object(reader, params, CACHE_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader,
+                              LspDiagnosticSettingsParams& params) {
+  return json_record::read_lenient_object(reader, params, DIAGNOSTIC_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader,
+                              LspResolutionSettingsParams& params) {
+  return json_record::read_lenient_object(reader, params, RESOLUTION_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspZavelSettingsParams& params) {
+  return json_record::read_lenient_object(reader, params, ZAVEL_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspSettingsParams& params) {
+  return json_record::read_lenient_object(reader, params, SETTINGS_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader,
+                              LspDidChangeConfigurationParams& params) {
+  return json_record::read_lenient_object(reader, params, CONFIGURATION_PARAMS);
+}
+
+LspDidChangeConfigurationParams read_configuration_params(std::string_view text) {
+  return json_record::read_lenient_record<LspDidChangeConfigurationParams>(text);
 }
 
 using Capabilities = ZavelLspServerCapabilitiesV0;

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -75,20 +76,81 @@ std::optional<WorkspaceOwnerScore>
 workspace_owner_score(const WorkspaceRuntimeFolderEntry& entry, const std::string& document_uri,
                       const std::optional<std::string>& document_path);
 
-/// Registers the folder object `folder` of the editor: its "uri" must be a
-/// string (else nothing happens); "name" when a string, else the URI, names
-/// it.
-void insert_workspace_folder(shell_state::LspShellState& state,
-                             const nlohmann::ordered_json& folder);
+// The params that name folders, read once from their text: each member is
+// none (or false) when absent or not of its type.
 
-/// Takes the "initialize" `params` (null when absent): the storage paths of
-/// its initialisation options, the editor's work-done progress support
+/// An entry of a folder list. Every entry counts as one, whatever it holds.
+struct LspWorkspaceFolderParams {
+  std::optional<std::string> uri{};
+  std::optional<std::string> name{};
+  bool operator==(const LspWorkspaceFolderParams&) const = default;
+};
+
+/// "initializationOptions.storage" of "initialize".
+struct LspInitializationStorageParams {
+  std::optional<std::string> global_storage_path{};
+  std::optional<std::string> workspace_storage_path{};
+  std::optional<std::string> log_path{};
+  bool operator==(const LspInitializationStorageParams&) const = default;
+};
+
+struct LspInitializationOptionsParams {
+  std::optional<LspInitializationStorageParams> storage{};  // none when no object
+  bool operator==(const LspInitializationOptionsParams&) const = default;
+};
+
+struct LspWindowCapabilitiesParams {
+  bool work_done_progress = false;
+  bool operator==(const LspWindowCapabilitiesParams&) const = default;
+};
+
+struct LspClientCapabilitiesParams {
+  LspWindowCapabilitiesParams window{};
+  bool operator==(const LspClientCapabilitiesParams&) const = default;
+};
+
+/// "initialize".
+struct LspInitializeParams {
+  LspInitializationOptionsParams initialization_options{};
+  LspClientCapabilitiesParams capabilities{};
+  std::optional<std::vector<LspWorkspaceFolderParams>> workspace_folders{};  // none when no array
+  std::optional<std::string> root_uri{};
+  bool operator==(const LspInitializeParams&) const = default;
+};
+
+/// "event" of "workspace/didChangeWorkspaceFolders".
+struct LspWorkspaceFoldersChangeEventParams {
+  std::optional<std::vector<LspWorkspaceFolderParams>> added{};  // none when no array
+  std::optional<std::vector<LspWorkspaceFolderParams>> removed{};
+  bool operator==(const LspWorkspaceFoldersChangeEventParams&) const = default;
+};
+
+/// "workspace/didChangeWorkspaceFolders".
+struct LspDidChangeWorkspaceFoldersParams {
+  LspWorkspaceFoldersChangeEventParams event{};
+  bool operator==(const LspDidChangeWorkspaceFoldersParams&) const = default;
+};
+
+/// The params from their JSON text (empty when absent): what is not an
+/// object reads as the default record.
+LspInitializeParams read_initialize_params(std::string_view text);
+/// None when the params are absent (`text` empty).
+std::optional<LspDidChangeWorkspaceFoldersParams>
+read_did_change_workspace_folders_params(std::string_view text);
+
+/// Registers the folder `folder` of the editor: its "uri" must be a string
+/// (else nothing happens); "name" when a string, else the URI, names it.
+void insert_workspace_folder(shell_state::LspShellState& state,
+                             const LspWorkspaceFolderParams& folder);
+
+/// Takes the "initialize" `params`: the storage paths of its initialisation
+/// options, the editor's work-done progress support
 /// ("/capabilities/window/workDoneProgress" true), and the folders, which
 /// replace every registered one: each of "workspaceFolders" when that is an
 /// array (an empty one registers none), else "rootUri" when a string, named
 /// by itself. Then reloads every folder's resolution inputs.
 void initialize_workspace_folders(shell_state::LspShellState& state,
-                                  const nlohmann::ordered_json* params);
+                                  const LspInitializeParams& params);
 
 /// Gives every document, foreign ones included, the owner the registry now
 /// assigns it.

@@ -36,8 +36,8 @@ using shell_state::LspShellState;
 // What the main loop is told to do with `message`: the written outputs, one
 // line each, or "dispatch <lane> <key>" for a query lane.
 std::string check(LspShellState& state, std::string_view message) {
-  LspScheduledOutputsOrDispatch handled =
-      handle_lsp_message_scheduled_outputs_or_dispatch(state, ordered_json::parse(message));
+  LspScheduledOutputsOrDispatch handled = handle_lsp_message_scheduled_outputs_or_dispatch(
+      state, *framing::read_lsp_message(std::string(message)));
   if (auto* dispatch = std::get_if<std::unique_ptr<query_lanes::LspQueryDispatchV0>>(&handled)) {
     const query_lanes::LspQueryDispatchV0& boxed = **dispatch;
     return std::string("dispatch ") +
@@ -158,7 +158,7 @@ TEST(Dispatch, StateRequestReportsTheLifecycleFlags) {
   LspShellState state;
   check(state, R"({"id": 1, "method": "shutdown"})");
   const ordered_json reply = *handle_lsp_message(
-      state, ordered_json::parse(R"({"id": 2, "method": "zavel/veskLspState"})"));
+      state, *framing::read_lsp_message(R"({"id": 2, "method": "zavel/veskLspState"})"));
   EXPECT_EQ(reply["result"]["shutdownRequested"], true);
   EXPECT_EQ(reply["result"]["shouldExit"], false);
 }
@@ -172,7 +172,7 @@ TEST(Dispatch, RuntimeLoopProbeReadsTheWallClock) {
   LspShellState state;
   const uint64_t before = millis();
   const ordered_json reply = *handle_lsp_message(
-      state, ordered_json::parse(R"({"id": 1, "method": "zavel/runtimeLoopProbe"})"));
+      state, *framing::read_lsp_message(R"({"id": 1, "method": "zavel/runtimeLoopProbe"})"));
   const uint64_t after = millis();
   const uint64_t now = reply["result"]["now"].get<uint64_t>();
   EXPECT_LE(before, now);
@@ -197,9 +197,9 @@ TEST(Dispatch, CancellationKeepsNumbersAndStringsApart) {
 TEST(Dispatch, CancellationReachesADispatchedRequest) {
   LspShellState state;
   auto handled = handle_lsp_message_scheduled_outputs_or_dispatch(
-      state, ordered_json::parse(R"({"id": 4, "method": "textDocument/codeLens"})"));
+      state, *framing::read_lsp_message(R"({"id": 4, "method": "textDocument/codeLens"})"));
   const auto& dispatch = std::get<std::unique_ptr<query_lanes::LspQueryDispatchV0>>(handled);
-  EXPECT_EQ((*dispatch->message)["method"], "textDocument/codeLens");
+  EXPECT_EQ(dispatch->message.method, "textDocument/codeLens");
   check(state, R"({"method": "$/cancelRequest", "params": {"id": 4}})");
   EXPECT_EQ(dispatch->token->complete(), LspCompletionOutcome::Cancelled);
   // It reached the request in flight, so nothing waits for a later one.
@@ -266,7 +266,7 @@ TEST(Dispatch, InitializedIndexesTheWorkspaceInTheBackground) {
     LspShellState state;
     state.client_supports_work_done_progress = shows_progress;
     LspScheduledOutputsOrDispatch handled = handle_lsp_message_scheduled_outputs_or_dispatch(
-        state, ordered_json::parse(R"({"method": "initialized"})"));
+        state, *framing::read_lsp_message(R"({"method": "initialized"})"));
     const LspScheduledEffectsV0& effects = std::get<LspScheduledEffectsV0>(handled);
     ASSERT_EQ(effects.workspace_index_jobs.size(), 1u);
     EXPECT_EQ(effects.workspace_index_jobs[0].generation, 1u);
@@ -336,7 +336,7 @@ TEST(DiagnosticsScheduleEvent, IsReadFromTheMessageBeforeItIsApplied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(diagnostics_schedule_event_for_message(state, ordered_json::parse(c.message)),
+    EXPECT_EQ(diagnostics_schedule_event_for_message(state, *framing::read_lsp_message(c.message)),
               c.event);
   }
 }
@@ -358,7 +358,9 @@ constexpr std::string_view URI = "file:///w/a.css";
 // The outputs `message` makes the main loop write or schedule.
 std::vector<scheduled_output::ScheduledLspOutput> handle(LspShellState& state,
                                                          const ordered_json& message) {
-  return handle_lsp_message_scheduled_effects_with_deferral(state, message).outputs;
+  return handle_lsp_message_scheduled_effects_with_deferral(
+             state, *framing::read_lsp_message(message.dump()))
+      .outputs;
 }
 
 ordered_json notification(std::string_view method, ordered_json params) {

@@ -39,7 +39,8 @@ struct Notification {
 LspScheduledOutputsOrDispatch notify(LspShellState& state, const Notification& notification) {
   ordered_json message = {{"jsonrpc", "2.0"}, {"method", notification.method}};
   message["params"] = ordered_json::parse(notification.params);
-  return dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(state, std::move(message));
+  return dispatch::handle_lsp_message_scheduled_outputs_or_dispatch(
+      state, *framing::read_lsp_message(message.dump()));
 }
 
 // Whether `outcome` holds nothing but diagnostics publications: what the
@@ -225,7 +226,7 @@ TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
     // itself, since the diagnostics schedule after it keeps feedback of its own.
     state.document_mut(uri)->optimizing_tier_feedback = LspOptimizingTierFeedback{};
     const uint64_t revision = state.style_workspace_snapshot_revision_hint();
-    did_change_text_document(state, &params);
+    did_change_text_document(state, read_did_change_params(params.dump()));
     const LspTextDocumentState& document = *state.document(uri);
     EXPECT_EQ(document.text, c.changed);
     EXPECT_EQ(document.version, c.changed_version);
@@ -352,8 +353,12 @@ TEST(DidChangeWorkspaceFolders, TellsWhetherAFolderWasAdded) {
     SCOPED_TRACE(c.params);
     LspShellState state;
     const ordered_json params = ordered_json::parse(c.params);
-    EXPECT_EQ(did_change_workspace_folders(state, params.is_null() ? nullptr : &params, true),
-              c.is_added);
+    EXPECT_EQ(
+        did_change_workspace_folders(state,
+                                     workspace_folders::read_did_change_workspace_folders_params(
+                                         params.is_null() ? std::string() : params.dump()),
+                                     true),
+        c.is_added);
   }
 }
 

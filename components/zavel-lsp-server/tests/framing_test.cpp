@@ -118,6 +118,45 @@ TEST(ReadLspPayload, ReportsReadFailures) {
   }
 }
 
+TEST(ReadLspMessage, ReadsWhatRoutingNeedsOnce) {
+  struct Case {
+    std::string body;
+    LspIncomingMessage message;
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":7,"method":"textDocument/didChange","params": {"a" : [1, "x"]} })",
+       {.id = LspMessageId{.json = "7", .request_key = "n:7"},
+        .has_method = true,
+        .method = "textDocument/didChange",
+        .params = R"({"a" : [1, "x"]})"}},
+      // Ids come back in the form replies always gave them.
+      {R"({"id":"A","method":1,"params":null})",
+       {.id = LspMessageId{.json = R"("A")", .request_key = "s:A"},
+        .has_method = true,
+        .params = "null"}},
+      {R"({"id":1.50,"result":{},"error":null})",
+       {.id = LspMessageId{.json = "1.5", .request_key = "n:1.5"},
+        .has_result = true,
+        .has_error = true}},
+      {R"({"id":[1, 2],"method":"a","method":"b"})",
+       {.id = LspMessageId{.json = "[1,2]"}, .has_method = true, .method = "b"}},
+      {R"({"method":"a","method":null})", {.has_method = true}},
+      {R"(["textDocument/hover"])", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const base::Result<LspIncomingMessage> read = read_lsp_message(c.body);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, c.message);
+  }
+  for (const std::string& body :
+       {std::string(R"({"id": )"), std::string(200, '[') + std::string(200, ']')}) {
+    const base::Result<LspIncomingMessage> read = read_lsp_message(body);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().starts_with("line 1 column ")) << read.error();
+  }
+}
+
 TEST(WriteLspResponse, FramesCompactBodiesInInsertionOrder) {
   const nlohmann::ordered_json message = {
       {"jsonrpc", "2.0"}, {"id", 7}, {"result", {{"z", "\xc3\xa9"}, {"a", {1, 2}}}}};

@@ -90,10 +90,10 @@ TEST(FeatureHandlers, AnswerNothingFound) {
   const ordered_json params = params_for("file:///w/a.scss");
   for (const auto& [handler, answer] : cases) {
     SCOPED_TRACE(answer);
-    EXPECT_EQ(handler(state, &params).dump(), answer);
-    EXPECT_EQ(handler(state, nullptr).dump(), answer);
+    EXPECT_EQ(handler(state, read_feature_params(params.dump())).dump(), answer);
+    EXPECT_EQ(handler(state, read_feature_params("")).dump(), answer);
   }
-  EXPECT_EQ(resolve_lsp_color_presentation(nullptr).dump(), "[]");
+  EXPECT_EQ(resolve_lsp_color_presentation(read_feature_params("")).dump(), "[]");
 }
 
 TEST(ColorReferenceCandidates, NeedASummaryAndASassVariableReference) {
@@ -113,10 +113,12 @@ TEST(ColorReferenceCandidates, NeedASummaryAndASassVariableReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ordered_json params = params_for(c.uri);
-    EXPECT_EQ(document_has_color_reference_candidates(state_with_candidates(c.kinds), &params),
+    EXPECT_EQ(document_has_color_reference_candidates(state_with_candidates(c.kinds),
+                                                      read_feature_params(params.dump())),
               c.has_candidates);
   }
-  EXPECT_FALSE(document_has_color_reference_candidates(state_with_candidates({}), nullptr));
+  EXPECT_FALSE(
+      document_has_color_reference_candidates(state_with_candidates({}), read_feature_params("")));
 }
 
 std::string compact_json(const LspStyleHoverCandidatesResult& result) {
@@ -128,12 +130,12 @@ std::string compact_json(const LspStyleHoverCandidatesResult& result) {
 TEST(StyleHoverCandidates, NameTheDocumentAsRequestedAndFindNone) {
   const shell_state::LspShellState state = state_with_candidates({"selector"});
   const ordered_json known = params_for("file:///w/./a.scss");
-  EXPECT_EQ(compact_json(resolve_style_hover_candidates(state, &known)),
+  EXPECT_EQ(compact_json(resolve_style_hover_candidates(state, read_feature_params(known.dump()))),
             R"({"schemaVersion":"0","product":"zavel-lsp-server.style-hover-candidates",)"
             R"("documentUri":"file:///w/./a.scss","workspaceFolderUri":"file:///w",)"
             R"("language":"scss","queryPosition":{"line":1,"character":2},)"
             R"("candidateCount":0,"candidates":[]})");
-  EXPECT_EQ(compact_json(resolve_style_hover_candidates(state, nullptr)),
+  EXPECT_EQ(compact_json(resolve_style_hover_candidates(state, read_feature_params(""))),
             R"({"schemaVersion":"0","product":"zavel-lsp-server.style-hover-candidates",)"
             R"("documentUri":"","workspaceFolderUri":null,"language":null,"queryPosition":null,)"
             R"("candidateCount":0,"candidates":[]})");
@@ -205,7 +207,8 @@ TEST(StyleDiagnostics, RenderTheParserDiagnosticsInThePathsDialect) {
     EXPECT_EQ(lsp_diagnostic::diagnostics_text(resolve_style_diagnostics_for_uri(state, c.uri)),
               c.diagnostics);
     const ordered_json params = params_for(c.uri);
-    EXPECT_EQ(resolve_style_diagnostics(state, &params).dump(), c.diagnostics);
+    EXPECT_EQ(resolve_style_diagnostics(state, read_feature_params(params.dump())).dump(),
+              c.diagnostics);
     EXPECT_EQ(lsp_diagnostic::diagnostics_text(resolve_source_diagnostics_for_uri(state, c.uri)),
               "[]");
   }

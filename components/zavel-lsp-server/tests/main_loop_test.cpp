@@ -73,12 +73,13 @@ ServerRun run_server(const std::string& input, const LspMessageHandler& handler,
 
 // Answers every request with its method, sets the exit flag on "exit".
 LspScheduledOutputsOrDispatch answer_with_method(LspShellState& state,
-                                                 const ordered_json& message) {
-  if (message.value("method", "") == "exit") state.should_exit = true;
+                                                 const framing::LspIncomingMessage& message) {
+  if (message.method == "exit") state.should_exit = true;
   std::vector<ScheduledLspOutput> outputs;
-  if (message.contains("id")) {
-    outputs.push_back(
-        {.message = ordered_json{{"id", message["id"]}, {"result", message["method"]}}});
+  if (message.id) {
+    outputs.push_back({.message = ordered_json{
+                           {"id", ordered_json::parse(message.id->json)},
+                           {"result", message.method ? ordered_json(*message.method) : nullptr}}});
   }
   return outputs;
 }
@@ -162,8 +163,9 @@ TEST(MainLoop, ContinuesAnIndexJobUnlessTheEditorSaidExit) {
     std::promise<void> exit_handled;
     std::shared_future<void> exit_seen = exit_handled.get_future().share();
     if (!c.exits) exit_handled.set_value();
-    const LspMessageHandler handler = [&](LspShellState& state, const ordered_json& message) {
-      if (message["method"] == "exit") {
+    const LspMessageHandler handler = [&](LspShellState& state,
+                                          const framing::LspIncomingMessage& message) {
+      if (message.method == "exit") {
         state.should_exit = true;
         exit_handled.set_value();
         return LspScheduledOutputsOrDispatch{std::vector<ScheduledLspOutput>{}};
@@ -201,17 +203,17 @@ TEST(MainLoop, ContinuesAnIndexJobUnlessTheEditorSaidExit) {
 }
 
 TEST(MainLoop, SendsQueriesToTheirLanesAndWritesTheWorkersReplies) {
-  const LspMessageHandler handler = [](LspShellState& state, const ordered_json& message) {
+  const LspMessageHandler handler = [](LspShellState& state,
+                                       const framing::LspIncomingMessage& message) {
     auto dispatch = std::make_unique<query_lanes::LspQueryDispatchV0>(
         query_lanes::LspQueryDispatchV0{.snapshot = state.query_snapshot(), .message = message});
-    dispatch->token =
-        state.in_flight_requests.register_request(*query_lanes::lsp_request_key(message["id"]));
+    dispatch->token = state.in_flight_requests.register_request(*message.id->request_key);
     return LspScheduledOutputsOrDispatch{std::move(dispatch)};
   };
   const auto named = [](const char* name) -> query_lanes::LspQueryHandler {
-    return [name](const query_view::LspQueryReadView&, const ordered_json*) {
-      return ordered_json(name);
-    };
+    return
+        [name](const query_view::LspQueryReadView&,
+               const services::language_features::LspFeatureParams&) { return ordered_json(name); };
   };
   LspWorkerServices services;
   services.query_handlers.hover = named("hover");
@@ -241,11 +243,12 @@ TEST(MainLoop, EndsWithTheFirstError) {
     LspWorkerServices services;
     std::string error;  // empty: any JSON reader's text
   };
-  const LspMessageHandler throws = [](LspShellState&,
-                                      const ordered_json&) -> LspScheduledOutputsOrDispatch {
+  const LspMessageHandler throws =
+      [](LspShellState&, const framing::LspIncomingMessage&) -> LspScheduledOutputsOrDispatch {
     throw std::runtime_error("bug");
   };
-  const LspMessageHandler schedules_index = [](LspShellState& state, const ordered_json&) {
+  const LspMessageHandler schedules_index = [](LspShellState& state,
+                                               const framing::LspIncomingMessage&) {
     LspScheduledEffectsV0 effects;
     effects.workspace_index_jobs.push_back(
         services::cache_operations::prepare_background_workspace_index_job(state));
@@ -278,7 +281,8 @@ TEST(MainLoop, EndsWithTheFirstError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool is_handled = false;
-    const LspMessageHandler handler = [&](LspShellState& state, const ordered_json& message) {
+    const LspMessageHandler handler = [&](LspShellState& state,
+                                          const framing::LspIncomingMessage& message) {
       is_handled = true;
       return c.handler(state, message);
     };
@@ -294,7 +298,8 @@ TEST(MainLoop, EndsWithTheFirstError) {
 }
 
 TEST(MainLoop, AQueryWorkerThatCannotWriteFailsTheShutdown) {
-  const LspMessageHandler handler = [](LspShellState& state, const ordered_json& message) {
+  const LspMessageHandler handler = [](LspShellState& state,
+                                       const framing::LspIncomingMessage& message) {
     return LspScheduledOutputsOrDispatch{std::make_unique<query_lanes::LspQueryDispatchV0>(
         query_lanes::LspQueryDispatchV0{.snapshot = state.query_snapshot(),
                                         .token = state.in_flight_requests.register_request("n:1"),
@@ -348,8 +353,9 @@ TEST(MainLoop, GivesEveryWorkerItsWorkAndJoinsThemInOrder) {
        "heavy query worker failed: failed to write a message"},
       {"all", Workers().set(), false, "workspace index worker panicked"},
   };
-  const LspMessageHandler handler = [](LspShellState& state, const ordered_json& message) {
-    const std::string method = message["method"];
+  const LspMessageHandler handler = [](LspShellState& state,
+                                       const framing::LspIncomingMessage& message) {
+    const std::string method = *message.method;
     LspScheduledEffectsV0 effects;
     if (method == "exit") {
       state.should_exit = true;
@@ -359,11 +365,11 @@ TEST(MainLoop, GivesEveryWorkerItsWorkAndJoinsThemInOrder) {
     } else if (method == "diagnose") {
       effects.deferred_diagnostics.push_back(deferred(state, "file:///a.css"));
     } else {
-      return LspScheduledOutputsOrDispatch{std::make_unique<query_lanes::LspQueryDispatchV0>(
-          query_lanes::LspQueryDispatchV0{.snapshot = state.query_snapshot(),
-                                          .token = state.in_flight_requests.register_request(
-                                              *query_lanes::lsp_request_key(message["id"])),
-                                          .message = message})};
+      return LspScheduledOutputsOrDispatch{
+          std::make_unique<query_lanes::LspQueryDispatchV0>(query_lanes::LspQueryDispatchV0{
+              .snapshot = state.query_snapshot(),
+              .token = state.in_flight_requests.register_request(*message.id->request_key),
+              .message = message})};
     }
     return LspScheduledOutputsOrDispatch{std::move(effects)};
   };
@@ -451,9 +457,10 @@ TEST(MainLoop, GivesEveryWorkerItsWorkAndJoinsThemInOrder) {
 TEST(MainLoop, TheDiagnosticsWorkerPublishesOnlyTheLatestWorkOfADocument) {
   std::promise<void> second_message;
   std::shared_future<void> second_seen = second_message.get_future().share();
-  const LspMessageHandler handler = [&](LspShellState& state, const ordered_json& message) {
+  const LspMessageHandler handler = [&](LspShellState& state,
+                                        const framing::LspIncomingMessage& message) {
     LspScheduledEffectsV0 effects;
-    if (message["method"] == "first") {
+    if (message.method == "first") {
       for (const char* key : {"gate", "a", "a"}) {
         effects.deferred_diagnostics.push_back(deferred(state, key));
       }
@@ -482,7 +489,7 @@ TEST(MainLoop, TheDiagnosticsWorkerPublishesOnlyTheLatestWorkOfADocument) {
 // completions could hold if both made their sender wait.
 TEST(MainLoop, MuchDeferredWorkAtOnceNeitherBlocksTheLoopNorTheWorker) {
   constexpr int DISPATCHES = 1000;
-  const LspMessageHandler handler = [](LspShellState& state, const ordered_json&) {
+  const LspMessageHandler handler = [](LspShellState& state, const framing::LspIncomingMessage&) {
     LspScheduledEffectsV0 effects;
     for (int i = 0; i < DISPATCHES; ++i) {
       effects.deferred_diagnostics.push_back(deferred(state, "file:///" + std::to_string(i)));

@@ -27,9 +27,10 @@ LspCacheStorageConfigV0 configured() {
 
 TEST(CacheStorage, StorageObjectSetsOrClearsEachPath) {
   LspCacheStorageConfigV0 config = configured();
-  const ordered_json params = ordered_json::parse(
-      R"({"initializationOptions": {"storage": {"globalStoragePath": "/g2", "workspaceStoragePath": "", "logPath": 3}}})");
-  config.apply_initialization_options(&params);
+  config.apply_initialization_options(
+      workspace_folders::read_initialize_params(
+          R"({"initializationOptions": {"storage": {"globalStoragePath": "/g2", "workspaceStoragePath": "", "logPath": 3}}})")
+          .initialization_options);
   LspCacheStorageConfigV0 expected = configured();
   expected.initialization_global_storage_path = "/g2";
   expected.initialization_workspace_storage_path = std::nullopt;
@@ -42,12 +43,13 @@ TEST(CacheStorage, ParamsWithoutAStorageObjectChangeNothing) {
                            R"({"initializationOptions": []})", R"([])"}) {
     SCOPED_TRACE(text);
     LspCacheStorageConfigV0 config = configured();
-    const ordered_json params = ordered_json::parse(text);
-    config.apply_initialization_options(&params);
+    config.apply_initialization_options(
+        workspace_folders::read_initialize_params(text).initialization_options);
     EXPECT_EQ(config, configured());
   }
   LspCacheStorageConfigV0 config = configured();
-  config.apply_initialization_options(nullptr);
+  config.apply_initialization_options(
+      workspace_folders::read_initialize_params("").initialization_options);
   EXPECT_EQ(config, configured());
 }
 

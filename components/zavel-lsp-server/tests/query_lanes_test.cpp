@@ -40,7 +40,7 @@ TEST(LspRequestKey, KeepsNumbersAndStringsApart) {
   };
   for (const auto& [id, key] : cases) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(lsp_request_key(ordered_json::parse(id)), key);
+    EXPECT_EQ(framing::read_message_id(id).request_key, key);
   }
 }
 
@@ -68,17 +68,17 @@ TEST(QueryLanes, DispatchOnlyTheReadOnlyRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const ordered_json message = ordered_json::parse(c.message);
-    const ordered_json* id = dispatchable_query_request_id(message);
-    EXPECT_EQ(id ? std::optional(*id) : std::nullopt, c.id);
+    const framing::LspIncomingMessage message = *framing::read_lsp_message(c.message);
+    const framing::LspMessageId* id = dispatchable_query_request_id(message);
+    EXPECT_EQ(id ? std::optional(ordered_json::parse(id->json)) : std::nullopt, c.id);
     EXPECT_EQ(dispatched_query_is_heavy(message), c.heavy);
   }
 }
 
 TEST(CancelledRequestResponse, KeepsTheIdAsReceived) {
-  EXPECT_EQ(cancelled_request_response(7).dump(),
+  EXPECT_EQ(cancelled_request_response(framing::read_message_id("7")).dump(),
             R"({"jsonrpc":"2.0","id":7,"error":{"code":-32800,"message":"Request cancelled"}})");
-  EXPECT_EQ(cancelled_request_response("7").dump(),
+  EXPECT_EQ(cancelled_request_response(framing::read_message_id(R"("7")")).dump(),
             R"({"jsonrpc":"2.0","id":"7","error":{"code":-32800,"message":"Request cancelled"}})");
 }
 
@@ -86,7 +86,7 @@ TEST(CancelledRequestResponse, KeepsTheIdAsReceived) {
 // is recorded for a request that has not arrived yet.
 void cancel_request(LspInFlightRequestRegistry& in_flight, IncrementalCancellationRegistryV0& early,
                     const ordered_json& id) {
-  const std::optional<std::string> key = lsp_request_key(id);
+  const std::optional<std::string> key = framing::read_message_id(id.dump()).request_key;
   if (key && !in_flight.cancel(*key)) early.cancel(*key);
 }
 
@@ -117,7 +117,8 @@ TEST(Cancellation, BeforeTheRequestArrives) {
     IncrementalCancellationRegistryV0 early;
     for (const ordered_json& id : c.cancelled_ids) cancel_request(in_flight, early, id);
     EXPECT_EQ(early.cancelled.size(), c.recorded_before);
-    const std::optional<std::string> key = lsp_request_key(c.request_id);
+    const std::optional<std::string> key =
+        framing::read_message_id(c.request_id.dump()).request_key;
     EXPECT_EQ(key && early.take_cancelled_result(*key), c.answered_cancelled);
   }
 }
@@ -126,7 +127,7 @@ TEST(Cancellation, WhileTheHandlerRunsIsAnsweredOnce) {
   LspInFlightRequestRegistry in_flight;
   IncrementalCancellationRegistryV0 early;
   const ordered_json id = 7;
-  const auto token = in_flight.register_request(*lsp_request_key(id));
+  const auto token = in_flight.register_request(*framing::read_message_id(id.dump()).request_key);
   cancel_request(in_flight, early, id);
   EXPECT_TRUE(early.cancelled.empty());
   EXPECT_EQ(token.complete(), LspCompletionOutcome::Cancelled);
@@ -141,10 +142,10 @@ TEST(Cancellation, WhileTheHandlerRunsIsAnsweredOnce) {
 TEST(Cancellation, TakingARecordedCancellationAnswersItsRequestOnce) {
   LspShellState state;
   state.cancellation.cancel("s:7");
-  EXPECT_FALSE(take_cancelled_request(state, 7));
-  EXPECT_FALSE(take_cancelled_request(state, nullptr));
-  EXPECT_TRUE(take_cancelled_request(state, "7"));
-  EXPECT_FALSE(take_cancelled_request(state, "7"));
+  EXPECT_FALSE(take_cancelled_request(state, framing::read_message_id("7")));
+  EXPECT_FALSE(take_cancelled_request(state, framing::read_message_id("null")));
+  EXPECT_TRUE(take_cancelled_request(state, framing::read_message_id(R"("7")")));
+  EXPECT_FALSE(take_cancelled_request(state, framing::read_message_id(R"("7")")));
   EXPECT_EQ(state.snapshot().cancelled_request_count, 0u);
 }
 
@@ -153,9 +154,9 @@ TEST(Cancellation, TakingARecordedCancellationAnswersItsRequestOnce) {
 // has a key.
 LspQueryDispatchV0 dispatch_of(LspShellState& state, const char* message) {
   LspQueryDispatchV0 dispatch{.snapshot = state.query_snapshot(),
-                              .message = ordered_json::parse(message)};
-  if (const ordered_json* id = dispatchable_query_request_id(*dispatch.message)) {
-    if (const std::optional<std::string> key = lsp_request_key(*id)) {
+                              .message = *framing::read_lsp_message(message)};
+  if (const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message)) {
+    if (const std::optional<std::string> key = id->request_key) {
       dispatch.token = state.in_flight_requests.register_request(*key);
     }
   }
@@ -165,9 +166,9 @@ LspQueryDispatchV0 dispatch_of(LspShellState& state, const char* message) {
 // Handlers that answer with their own name, so a reply shows which ran.
 LspQueryHandlers naming_handlers() {
   const auto named = [](const char* name) -> LspQueryHandler {
-    return [name](const query_view::LspQueryReadView&, const ordered_json*) {
-      return ordered_json(name);
-    };
+    return
+        [name](const query_view::LspQueryReadView&,
+               const services::language_features::LspFeatureParams&) { return ordered_json(name); };
   };
   return {.workspace_symbols = named("symbols"),
           .hover = named("hover"),
@@ -285,7 +286,7 @@ TEST(QueryWorker, ACancellationWhileTheHandlerRunsIsTheOnlyReply) {
   std::promise<void> entered;
   std::promise<void> release;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.hover = [&, released = release.get_future().share()](const auto&, const auto*) {
+  handlers.hover = [&, released = release.get_future().share()](const auto&, const auto&) {
     entered.set_value();
     released.wait();
     return ordered_json("hover");
@@ -311,7 +312,7 @@ TEST(QueryWorker, ACancellationWhileTheHandlerRunsIsTheOnlyReply) {
 TEST(QueryWorker, AHandlerThatThrowsGetsAnInternalErrorAndTheWorkerGoesOn) {
   LspShellState state;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.definition = [](const auto&, const auto*) -> ordered_json {
+  handlers.definition = [](const auto&, const auto&) -> ordered_json {
     throw std::logic_error("handler bug");
   };
   std::ostringstream out;
@@ -407,7 +408,7 @@ TEST(HoverWarmup, TargetsTheFirstCandidateOfTheFirstOpenStyleDocumentHoldingOne)
     const std::optional<LspQueryDispatchV0> warmup = hover_substrate_warmup_dispatch(state);
     ASSERT_EQ(warmup.has_value(), c.target.has_value());
     if (!warmup) continue;
-    EXPECT_EQ(warmup->message->dump(), *c.target);
+    EXPECT_EQ(warmup->message, *framing::read_lsp_message(*c.target));
     EXPECT_FALSE(warmup->token.has_value());
     EXPECT_TRUE(dispatched_query_is_heavy(*warmup));
   }
@@ -422,10 +423,11 @@ TEST(HoverWarmup, RunsTheHoverHandlerWhenHoverIsOff) {
   LspShellState state = state_with_open(
       {style_document("file:///w/a.css", {{.kind = "selector", .range = {{1, 2}, {1, 3}}}})});
   state.features.hover = false;
-  std::vector<std::string> hovered;  // the params the hover handler saw
+  // the params the hover handler saw
+  std::vector<services::language_features::LspFeatureParams> hovered;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.hover = [&](const auto&, const ordered_json* params) {
-    hovered.push_back(params ? params->dump() : "none");
+  handlers.hover = [&](const auto&, const services::language_features::LspFeatureParams& params) {
+    hovered.push_back(params);
     return ordered_json("hover");
   };
   std::ostringstream out;
@@ -436,8 +438,9 @@ TEST(HoverWarmup, RunsTheHoverHandlerWhenHoverIsOff) {
   EXPECT_TRUE(answer_query_dispatch(
       dispatch_of(state, R"({"id": 1, "method": "textDocument/hover", "params": {}})"), output,
       handlers));
-  EXPECT_EQ(hovered, std::vector<std::string>{R"({"textDocument":{"uri":"file:///w/a.css"},)"
-                                              R"("position":{"line":1,"character":2}})"});
+  EXPECT_EQ(hovered, std::vector{services::language_features::read_feature_params(
+                         R"({"textDocument":{"uri":"file:///w/a.css"},)"
+                         R"("position":{"line":1,"character":2}})")});
   EXPECT_EQ(written_messages(out),
             std::vector<std::string>{R"({"jsonrpc":"2.0","id":1,"result":null})"});
 }

@@ -27,9 +27,13 @@ ordered_json configuration(ordered_json zavel) {
   return {{"settings", {{"zavel", std::move(zavel)}}}};
 }
 
+// `zavel` as a configuration notification's settings are read.
+LspZavelSettingsParams zavel_params(const ordered_json& zavel) {
+  return read_configuration_params(configuration(zavel).dump()).settings.zavel;
+}
+
 void change_configuration(LspShellState& state, const ordered_json& zavel) {
-  const ordered_json params = configuration(zavel);
-  did_change_configuration(state, &params);
+  did_change_configuration(state, read_configuration_params(configuration(zavel).dump()));
 }
 
 uint64_t stamp(const LspShellState& state, tide::TideInputKind kind) {
@@ -62,7 +66,10 @@ TEST(Settings, DiagnosticSettingsChangeOnlyOnAKnownValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.diagnostics.dump());
     LspShellState state;
-    EXPECT_EQ(apply_diagnostic_settings(state, &c.diagnostics), c.is_change);
+    EXPECT_EQ(apply_diagnostic_settings(
+                  state,
+                  zavel_params(ordered_json::object({{"diagnostics", c.diagnostics}})).diagnostics),
+              c.is_change);
     EXPECT_EQ(state.diagnostics, c.expected);
   }
 }
@@ -88,8 +95,10 @@ TEST(Settings, ANotificationWithoutOurSectionOnlyCounts) {
       ordered_json::object(),
       {{"settings", {{"other", {{"diagnostics", {{"severity", "hint"}}}}}}}},
       {{"settings", 7}}};
-  for (const ordered_json& message : params) did_change_configuration(state, &message);
-  did_change_configuration(state, nullptr);
+  for (const ordered_json& message : params) {
+    did_change_configuration(state, read_configuration_params(message.dump()));
+  }
+  did_change_configuration(state, read_configuration_params(""));
   shell_state::LspShellStateSnapshot expected = LspShellState().snapshot();
   expected.configuration_change_count = 4;
   EXPECT_EQ(state.snapshot(), expected);
@@ -178,10 +187,13 @@ TEST_F(ResolutionSettings, WithoutAnArrayNothingChanges) {
   LspShellState state;
   for (const ordered_json& resolution :
        {ordered_json{{"packageManifestPaths", "x.json"}}, ordered_json::object()}) {
-    EXPECT_FALSE(apply_resolution_settings(state, &resolution));
+    EXPECT_FALSE(apply_resolution_settings(
+        state, zavel_params(ordered_json::object({{"resolution", resolution}})).resolution));
   }
   const ordered_json empty = {{"packageManifestPaths", ordered_json::array()}};
-  EXPECT_FALSE(apply_resolution_settings(state, &empty));  // already empty
+  EXPECT_FALSE(apply_resolution_settings(
+      state,
+      zavel_params(ordered_json::object({{"resolution", empty}})).resolution));  // already empty
 }
 
 TEST(Capabilities, InitializeAnswersTheFixedRecord) {

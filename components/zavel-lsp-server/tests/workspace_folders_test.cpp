@@ -81,8 +81,7 @@ TEST(InitializeWorkspaceFolders, RegistersTheFoldersOrElseTheRoot) {
     LspShellState state;
     state.workspace_runtime_registry.insert("file:///old", "old");
     state.client_supports_work_done_progress = true;
-    const ordered_json params = ordered_json::parse(c.params);
-    initialize_workspace_folders(state, &params);
+    initialize_workspace_folders(state, read_initialize_params(c.params));
     EXPECT_EQ(state.snapshot().workspace_folders, c.folders);
     EXPECT_EQ(state.client_supports_work_done_progress, c.supports_progress);
     EXPECT_EQ(state.resolution.workspace_resolution_inputs.size(), c.folders.size());
@@ -93,7 +92,7 @@ TEST(InitializeWorkspaceFolders, WithoutParamsEmptiesTheRegistry) {
   LspShellState state;
   state.workspace_runtime_registry.insert("file:///old", "old");
   state.client_supports_work_done_progress = true;
-  initialize_workspace_folders(state, nullptr);
+  initialize_workspace_folders(state, read_initialize_params(""));
   EXPECT_TRUE(state.workspace_runtime_registry.folders.empty());
   EXPECT_FALSE(state.client_supports_work_done_progress);
 }

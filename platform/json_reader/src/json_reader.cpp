@@ -175,12 +175,36 @@ JsonReader::Integer JsonReader::read_integer(std::string_view expected) {
          std::string(expected));
   }
   Integer integer{.text = number.text, .is_negative = number.text.front() == '-'};
-  for (const char digit : number.text.substr(integer.is_negative ? 1 : 0)) {
-    const auto value = static_cast<uint64_t>(digit - '0');
-    if (integer.magnitude > (UINT64_MAX - value) / 10) fail_out_of_range(integer, expected);
-    integer.magnitude = integer.magnitude * 10 + value;
-  }
+  const std::optional<uint64_t> magnitude =
+      integer_magnitude(number.text.substr(integer.is_negative ? 1 : 0));
+  if (!magnitude) fail_out_of_range(integer, expected);
+  integer.magnitude = *magnitude;
   return integer;
+}
+
+std::optional<uint64_t> JsonReader::integer_magnitude(std::string_view digits) {
+  uint64_t magnitude = 0;
+  for (const char digit : digits) {
+    const auto value = static_cast<uint64_t>(digit - '0');
+    if (magnitude > (UINT64_MAX - value) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + value;
+  }
+  return magnitude;
+}
+
+std::optional<JsonReader::IntegerValue> JsonReader::read_integer_if_any() {
+  const JsonValueKind kind = begin_value();
+  if (kind != JsonValueKind::Number) {
+    skip_started_value(kind);
+    return std::nullopt;
+  }
+  const Number number = read_number();
+  if (!number.is_integer) return std::nullopt;
+  const bool is_negative = number.text.front() == '-';
+  const std::optional<uint64_t> magnitude =
+      integer_magnitude(number.text.substr(is_negative ? 1 : 0));
+  if (!magnitude) return std::nullopt;
+  return IntegerValue{.magnitude = *magnitude, .is_negative = is_negative};
 }
 
 void JsonReader::fail_out_of_range(const Integer& integer, std::string_view expected) const {
@@ -422,6 +446,13 @@ bool JsonReader::next_element() {
 }
 
 void JsonReader::skip_value() { skip_started_value(begin_value()); }
+
+std::string_view JsonReader::read_value_text() {
+  const JsonValueKind kind = begin_value();
+  const std::size_t start = position_;
+  skip_started_value(kind);
+  return text_.substr(start, position_ - start);
+}
 
 void JsonReader::skip_started_value(JsonValueKind kind) {
   switch (kind) {

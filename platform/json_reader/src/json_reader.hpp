@@ -106,6 +106,23 @@ public:
   /// Reads and checks any value, keeping nothing of it.
   void skip_value();
 
+  /// Reads and checks any value and gives its text as written, without the
+  /// white space around it: for a part of a document that is read later, by
+  /// a reader chosen from what came before it. The view lives in the text.
+  std::string_view read_value_text();
+
+  /// An integer as written, its sign apart so that "-0" stays zero.
+  struct IntegerValue {
+    uint64_t magnitude = 0;
+    bool is_negative = false;
+  };
+
+  /// Reads any value and gives the integer it is when it is a number
+  /// without fraction or exponent whose magnitude fits 64 bits; none for any
+  /// other value, which is read past: for readers that take what has the
+  /// shape they want and pass over the rest.
+  std::optional<IntegerValue> read_integer_if_any();
+
   /// The text of member `key` of the object that is the next value, which
   /// stays unread: for values tagged by one of their members, wherever the
   /// tag stands. Fails as `begin_object(expected)` would when the next value
@@ -152,6 +169,8 @@ private:
     uint64_t magnitude = 0;
     bool is_negative = false;
   };
+  // The magnitude of an integer's text, none beyond 64 bits.
+  static std::optional<uint64_t> integer_magnitude(std::string_view digits);
   // Reads an integer for `read_unsigned` and `read_signed`, or fails naming
   // `expected`; a magnitude beyond 64 bits is out of range.
   Integer read_integer(std::string_view expected);

@@ -512,6 +512,26 @@ void write_object(JsonSink& sink, const Record& record, const Table<Record, Fiel
   }
 }
 
+namespace detail {
+
+// Calls `read(field, index)` for the field of `fields` whose key is `key`,
+// and tells whether there is one.
+template <class... Fields, class Read>
+bool read_listed_field(const std::tuple<Fields...>& fields, std::string_view key,
+                       const Read& read) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return ([&] {
+      const auto& field = std::get<I>(fields);
+      if (field.key != key) return false;
+      read(field, I);
+      return true;
+    }() || ...);
+  }
+  (std::index_sequence_for<Fields...>());
+}
+
+}  // namespace detail
+
 /// Reads one object into `record`, which starts value-initialised.
 template <class Record, class... Fields>
 void read_object(JsonReader& reader, Record& record, const Table<Record, Fields...>& table) {
@@ -519,17 +539,12 @@ void read_object(JsonReader& reader, Record& record, const Table<Record, Fields.
   std::array<bool, count> is_seen{};
   reader.begin_object(table.expectation);
   while (const auto key = reader.next_key()) {
-    const bool is_listed = [&]<std::size_t... I>(std::index_sequence<I...>) {
-      return ([&] {
-        const auto& field = std::get<I>(table.fields);
-        if (field.key != *key) return false;
-        if (is_seen[I]) reader.fail("duplicate field `" + std::string(field.key) + "`");
-        is_seen[I] = true;
-        detail::read_field(reader, record, field);
-        return true;
-      }() || ...);
-    }
-    (std::make_index_sequence<count>());
+    const bool is_listed =
+        detail::read_listed_field(table.fields, *key, [&](const auto& field, std::size_t index) {
+          if (is_seen[index]) reader.fail("duplicate field `" + std::string(field.key) + "`");
+          is_seen[index] = true;
+          detail::read_field(reader, record, field);
+        });
     if (!is_listed) reader.skip_value();
   }
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -543,6 +558,148 @@ void read_object(JsonReader& reader, Record& record, const Table<Record, Fields.
         ...);
   }
   (std::make_index_sequence<count>());
+}
+
+// Lenient reading, for input that is taken as far as it makes sense (the
+// editor's messages): a value of the wrong form is read past and leaves its
+// member at its default instead of failing the read.
+
+namespace detail {
+
+// `integer` as a `T`, none outside its range.
+template <Integer T> std::optional<T> integer_within(JsonReader::IntegerValue integer) {
+  if (!integer.is_negative || integer.magnitude == 0) {
+    if (integer.magnitude > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<T>(integer.magnitude);
+  }
+  if constexpr (std::is_unsigned_v<T>) {
+    return std::nullopt;
+  } else {
+    // -(min + 1) is the largest magnitude below the minimum's, so nothing
+    // here overflows.
+    const auto below_minimum = static_cast<uint64_t>(-(std::numeric_limits<T>::min() + 1));
+    if (integer.magnitude - 1 > below_minimum) return std::nullopt;
+    return static_cast<T>(-static_cast<T>(integer.magnitude - 1) - 1);
+  }
+}
+
+// Reads past the next value unless it is of `kind`; tells whether it is.
+inline bool is_next_of_kind(JsonReader& reader, json_reader::JsonValueKind kind) {
+  if (reader.peek_kind() == kind) return true;
+  reader.skip_value();
+  return false;
+}
+
+}  // namespace detail
+
+/// Reads `value` when the next value has the JSON form of its type and tells
+/// whether it had; any other value is read past and leaves `value` as it
+/// was. Booleans, texts and integers within the type's range (no fraction,
+/// no exponent) read as themselves; an optional reads a value of its item's
+/// form and is none for anything else, null included; a vector reads an
+/// array, keeping the elements of its item's form and skipping the others;
+/// any other type is a record read through its own `read_lenient_json`
+/// (which `read_lenient_object` gives), found by argument-dependent lookup.
+template <class T> bool read_lenient_value(JsonReader& reader, T& value) {
+  using json_reader::JsonValueKind;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!detail::is_next_of_kind(reader, JsonValueKind::Boolean)) return false;
+    value = reader.read_boolean();
+    return true;
+  } else if constexpr (detail::Integer<T>) {
+    const std::optional<JsonReader::IntegerValue> integer = reader.read_integer_if_any();
+    const std::optional<T> within = integer ? detail::integer_within<T>(*integer) : std::nullopt;
+    if (within) value = *within;
+    return within.has_value();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!detail::is_next_of_kind(reader, JsonValueKind::String)) return false;
+    value = reader.read_string();
+    return true;
+  } else if constexpr (detail::is_optional<T>) {
+    typename T::value_type item{};
+    if (!read_lenient_value(reader, item)) {
+      value.reset();
+      return false;
+    }
+    value = std::move(item);
+    return true;
+  } else if constexpr (detail::is_vector<T>) {
+    if (!detail::is_next_of_kind(reader, JsonValueKind::Array)) return false;
+    reader.begin_array();
+    while (reader.next_element()) {
+      typename T::value_type item{};
+      if (read_lenient_value(reader, item)) value.push_back(std::move(item));
+    }
+    return true;
+  } else {
+    return read_lenient_json(reader, value);
+  }
+}
+
+/// A key read by `read_lenient_value` into its member: absent or of the
+/// wrong form, the member keeps its value-initialised default, and given
+/// twice, its last value counts. A required one makes a record that lacks
+/// it, or holds it in the wrong form, unreadable (so that a lenient array
+/// skips that element). Only read, never written.
+template <class Record, class Member, bool IsRequired> struct LenientField {
+  static constexpr bool is_required = IsRequired;
+  PlainKey key;
+  Member Record::*member;
+};
+
+template <class Record, class Member>
+constexpr LenientField<Record, Member, false> lenient(std::string_view key,
+                                                      Member Record::*member) {
+  return {PlainKey(key), member};
+}
+
+template <class Record, class Member>
+constexpr LenientField<Record, Member, true> lenient_required(std::string_view key,
+                                                              Member Record::*member) {
+  return {PlainKey(key), member};
+}
+
+/// Reads the next value into `record`, which starts value-initialised, when
+/// it is an object, through a table of lenient fields; keys the table does
+/// not list are skipped. Tells whether the record is readable: false for a
+/// value that is no object (read past) and for an object without one of its
+/// required keys in the right form.
+template <class Record, class... Fields>
+bool read_lenient_object(JsonReader& reader, Record& record,
+                         const Table<Record, Fields...>& table) {
+  if (!detail::is_next_of_kind(reader, json_reader::JsonValueKind::Object)) return false;
+  std::array<bool, sizeof...(Fields)> is_read{};
+  reader.begin_object(table.expectation);
+  while (const auto key = reader.next_key()) {
+    const bool is_listed =
+        detail::read_listed_field(table.fields, *key, [&](const auto& field, std::size_t index) {
+          auto& member = record.*field.member;
+          // A key given twice counts with its last value alone, as the
+          // editor's own JSON reading has it.
+          member = std::remove_cvref_t<decltype(member)>{};
+          is_read[index] = read_lenient_value(reader, member);
+        });
+    if (!is_listed) reader.skip_value();
+  }
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return ((!Fields::is_required || is_read[I]) && ...);
+  }
+  (std::index_sequence_for<Fields...>());
+}
+
+/// `text`, one JSON value or nothing (a value left out), read into a
+/// value-initialised `Record` through `read_lenient_value`; the default
+/// record for the empty text and for text that is no JSON.
+template <class Record> Record read_lenient_record(std::string_view text) {
+  Record record{};
+  if (text.empty()) return record;
+  if (!json_reader::read_json_text(
+          text, [&record](JsonReader& reader) { read_lenient_value(reader, record); })) {
+    return Record{};
+  }
+  return record;
 }
 
 /// Reads `text` as exactly one `Record` through its `read_json`; only

@@ -84,6 +84,38 @@ void read_json(json_record::JsonReader& reader, Label& label) {
   json_record::read_object(reader, label, LABEL);
 }
 
+// An input read leniently, as the editor's messages are.
+struct Entry {
+  std::string text;
+  std::optional<int64_t> version{};
+  bool operator==(const Entry&) const = default;
+};
+
+struct Note {
+  std::optional<std::string> uri{};
+  uint8_t count = 0;
+  bool is_open = false;
+  std::vector<Entry> entries{};
+  std::optional<Entry> first{};
+  bool operator==(const Note&) const = default;
+};
+
+constexpr auto ENTRY =
+    json_record::table<Entry>(json_record::lenient_required("text", &Entry::text),
+                              json_record::lenient("version", &Entry::version));
+
+constexpr auto NOTE = json_record::table<Note>(
+    json_record::lenient("uri", &Note::uri), json_record::lenient("count", &Note::count),
+    json_record::lenient("isOpen", &Note::is_open), json_record::lenient("entries", &Note::entries),
+    json_record::lenient("first", &Note::first));
+
+bool read_lenient_json(json_record::JsonReader& reader, Entry& entry) {
+  return json_record::read_lenient_object(reader, entry, ENTRY);
+}
+bool read_lenient_json(json_record::JsonReader& reader, Note& note) {
+  return json_record::read_lenient_object(reader, note, NOTE);
+}
+
 }  // namespace shapes
 
 namespace {
@@ -220,6 +252,40 @@ TEST(JsonRecord, FailsWithThePathAndPlaceOfTheFault) {
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), (JsonReadError{std::string(c.reason), fixture.line, fixture.column,
                                            std::string(c.path)}));
+  }
+}
+
+TEST(JsonRecord, ReadsLenientFieldsAsFarAsTheyHaveTheirForm) {
+  using shapes::Entry;
+  using shapes::Note;
+  struct Case {
+    std::string_view json;
+    Note note;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {R"("file:///a.css")", {}},
+      {R"({"uri":"file:///a.css","count":7,"isOpen":true,"unknown":{"x":[1]}})",
+       {.uri = "file:///a.css", .count = 7, .is_open = true}},
+      {R"({"uri":1,"count":"7","isOpen":1,"entries":{},"first":[]})", {}},
+      {R"({"uri":null,"count":-1})", {}},
+      {R"({"count":256})", {}},
+      {R"({"count":1.0})", {}},
+      {R"({"count":-0})", {.count = 0}},
+      {R"({"count":18446744073709551616})", {}},
+      // The last of a key given twice counts, even when it is of the wrong form.
+      {R"({"uri":"a","uri":"b","count":3,"count":"3"})", {.uri = "b"}},
+      // Entries without a text in the right form are skipped; other members
+      // of the wrong form keep their defaults.
+      {R"({"entries":[{"text":"a","version":-9223372036854775808},{"version":2},
+                      {"text":null},"b",{"text":"c","version":9223372036854775808}],
+           "first":{"version":1}})",
+       {.entries = {{.text = "a", .version = INT64_MIN}, {.text = "c"}}}},
+      {R"({"first":{"text":"","version":-2}})", {.first = Entry{.text = "", .version = -2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(json_record::read_lenient_record<Note>(c.json), c.note);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "zavel-lsp-server/src/document_state.hpp"
 #include "zavel-lsp-server/src/lsp_diagnostic.hpp"
+#include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <tl/expected.hpp>
@@ -60,11 +61,29 @@ bool is_foreign_style_document_uri(std::string_view uri);
 /// compact JSON text.
 using LspDocumentColorCache = std::map<std::string, std::string>;
 
+/// params.textDocument of a feature request.
+struct LspTextDocumentIdentifierParams {
+  std::optional<std::string> uri{};  // none when no string
+  bool operator==(const LspTextDocumentIdentifierParams&) const = default;
+};
+
+/// What the feature handlers read of a request's params, read once from
+/// their text: each member is none when absent or not of its type.
+struct LspFeatureParams {
+  LspTextDocumentIdentifierParams text_document{};
+  std::optional<protocol::LspPosition> position{};
+  std::optional<std::string> operation{};  // "zavel/sdkWorkflow"'s
+  bool operator==(const LspFeatureParams&) const = default;
+};
+
+/// The params from their JSON text (empty when absent): what is not an
+/// object reads as the default record.
+LspFeatureParams read_feature_params(std::string_view text);
+
 // The feature handlers, each declared through the one signature they share.
-// Each takes the request's "params" (null when the request has none) and
-// reads past members that are missing or of the wrong type; none fails.
+// Each takes the request's params; none fails.
 using LspFeatureHandler = nlohmann::ordered_json(const LspQueryReadView& view,
-                                                 const nlohmann::ordered_json* params);
+                                                 const LspFeatureParams& params);
 
 /// "textDocument/hover": the hover at params.position, or null.
 LspFeatureHandler resolve_lsp_hover;
@@ -120,14 +139,14 @@ resolve_source_diagnostics_for_uri(const LspQueryReadView& view, const std::stri
 
 /// "textDocument/colorPresentation": the presentations of params.color; an
 /// empty array when the colour is missing. Reads no state.
-nlohmann::ordered_json resolve_lsp_color_presentation(const nlohmann::ordered_json* params);
+nlohmann::ordered_json resolve_lsp_color_presentation(const LspFeatureParams& params);
 
 /// Whether the document params.textDocument.uri names is known to `view`, has
 /// a style summary and has a hover candidate of kind "sassVariableReference":
 /// only then can its colours differ from none, so without one the colour
 /// request is answered at once with an empty array.
 bool document_has_color_reference_candidates(const LspQueryReadView& view,
-                                             const nlohmann::ordered_json* params);
+                                             const LspFeatureParams& params);
 
 enum class ZavelErrorClassV0 : uint8_t {
   Input,
@@ -185,7 +204,7 @@ void write_json(json_writer::JsonSink& sink, const ZavelSdkErrorEnvelopeV0& enve
 /// fails as unsupported: "unsupported SDK workflow operation " and
 /// params.operation (empty when it is missing or not a string).
 tl::expected<nlohmann::ordered_json, ZavelSdkErrorEnvelopeV0>
-resolve_lsp_sdk_workflow(const LspQueryReadView& view, const nlohmann::ordered_json* params);
+resolve_lsp_sdk_workflow(const LspQueryReadView& view, const LspFeatureParams& params);
 
 /// What the source diagnostics of one document are rendered from, gathered
 /// on the main loop so that a worker can finish them. Empty until source
@@ -208,6 +227,6 @@ void write_json(json_writer::JsonSink& sink, const LspStyleHoverCandidatesResult
 /// The hover candidates at params.position: the document's folder and
 /// language when the view knows it, and no candidates.
 LspStyleHoverCandidatesResult resolve_style_hover_candidates(const LspQueryReadView& view,
-                                                             const nlohmann::ordered_json* params);
+                                                             const LspFeatureParams& params);
 
 }  // namespace zavel_lsp_server::services::language_features

@@ -56,47 +56,65 @@ void write_json(json_writer::JsonSink& sink, const LspStyleHoverCandidatesResult
   json_record::write_object(sink, result, CANDIDATES);
 }
 
-ordered_json resolve_lsp_hover(const LspQueryReadView&, const ordered_json*) { return nullptr; }
+static constexpr auto TEXT_DOCUMENT_PARAMS = json_record::table<LspTextDocumentIdentifierParams>(
+    json_record::lenient("uri", &LspTextDocumentIdentifierParams::uri));
 
-ordered_json resolve_lsp_definition(const LspQueryReadView&, const ordered_json*) {
+static constexpr auto FEATURE_PARAMS = json_record::table<LspFeatureParams>(
+    json_record::lenient("textDocument", &LspFeatureParams::text_document),
+    json_record::lenient("position", &LspFeatureParams::position),
+    json_record::lenient("operation", &LspFeatureParams::operation));
+
+static bool read_lenient_json(json_reader::JsonReader& reader,
+                              LspTextDocumentIdentifierParams& params) {
+  return json_record::read_lenient_object(reader, params, TEXT_DOCUMENT_PARAMS);
+}
+static bool read_lenient_json(json_reader::JsonReader& reader, LspFeatureParams& params) {
+  return json_record::read_lenient_object(reader, params, FEATURE_PARAMS);
+}
+
+LspFeatureParams read_feature_params(std::string_view text) {
+  return json_record::read_lenient_record<LspFeatureParams>(text);
+}
+
+ordered_json resolve_lsp_hover(const LspQueryReadView&, const LspFeatureParams&) { return nullptr; }
+
+ordered_json resolve_lsp_definition(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
-ordered_json resolve_lsp_code_lens(const LspQueryReadView&, const ordered_json*) { return nullptr; }
+ordered_json resolve_lsp_code_lens(const LspQueryReadView&, const LspFeatureParams&) {
+  return nullptr;
+}
 
-ordered_json resolve_lsp_document_links(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_document_links(const LspQueryReadView&, const LspFeatureParams&) {
   return ordered_json::array();
 }
 
-ordered_json resolve_lsp_document_color(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_document_color(const LspQueryReadView&, const LspFeatureParams&) {
   return ordered_json::array();
 }
 
-ordered_json resolve_lsp_workspace_symbols(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_workspace_symbols(const LspQueryReadView&, const LspFeatureParams&) {
   return ordered_json::array();
 }
 
-ordered_json resolve_lsp_completion(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_completion(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
-ordered_json resolve_lsp_references(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_references(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
-ordered_json resolve_lsp_rename(const LspQueryReadView&, const ordered_json*) { return nullptr; }
-
-ordered_json resolve_lsp_prepare_rename(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_rename(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
-ordered_json resolve_lsp_code_actions(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_prepare_rename(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
-ordered_json resolve_lsp_explain(const LspQueryReadView&, const ordered_json*) { return nullptr; }
-
-ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_lsp_code_actions(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
@@ -107,14 +125,24 @@ diagnostics_tree(const std::vector<lsp_diagnostic::LspDiagnosticV0>& diagnostics
   return tree.take();
 }
 
-ordered_json resolve_style_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
-  return diagnostics_tree(
-      resolve_style_diagnostics_for_uri(view, protocol::document_uri_from_params(params)));
+ordered_json resolve_lsp_explain(const LspQueryReadView&, const LspFeatureParams&) {
+  return nullptr;
 }
 
-ordered_json resolve_source_diagnostics(const LspQueryReadView& view, const ordered_json* params) {
+ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const LspFeatureParams&) {
+  return nullptr;
+}
+
+ordered_json resolve_style_diagnostics(const LspQueryReadView& view,
+                                       const LspFeatureParams& params) {
   return diagnostics_tree(
-      resolve_source_diagnostics_for_uri(view, protocol::document_uri_from_params(params)));
+      resolve_style_diagnostics_for_uri(view, params.text_document.uri.value_or("")));
+}
+
+ordered_json resolve_source_diagnostics(const LspQueryReadView& view,
+                                        const LspFeatureParams& params) {
+  return diagnostics_tree(
+      resolve_source_diagnostics_for_uri(view, params.text_document.uri.value_or("")));
 }
 
 std::vector<lsp_diagnostic::LspDiagnosticV0>
@@ -145,19 +173,17 @@ resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) 
   return {};
 }
 
-ordered_json resolve_cascade_at_position(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_cascade_at_position(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
-ordered_json resolve_style_context_index(const LspQueryReadView&, const ordered_json*) {
+ordered_json resolve_style_context_index(const LspQueryReadView&, const LspFeatureParams&) {
   return nullptr;
 }
 
 tl::expected<ordered_json, ZavelSdkErrorEnvelopeV0>
-resolve_lsp_sdk_workflow(const LspQueryReadView&, const ordered_json* params) {
-  std::string operation;
-  const ordered_json* value = protocol::member(params, "operation");
-  if (value != nullptr && value->is_string()) operation = value->get<std::string>();
+resolve_lsp_sdk_workflow(const LspQueryReadView&, const LspFeatureParams& params) {
+  const std::string operation = params.operation.value_or("");
   return tl::make_unexpected(ZavelSdkErrorEnvelopeV0{
       .error = {.error_class = ZavelErrorClassV0::Unsupported,
                 .message = "unsupported SDK workflow operation " + operation,
@@ -166,12 +192,14 @@ resolve_lsp_sdk_workflow(const LspQueryReadView&, const ordered_json* params) {
                             .recoverability = ZavelErrorRecoverabilityV0::UserAction}}});
 }
 
-ordered_json resolve_lsp_color_presentation(const ordered_json*) { return ordered_json::array(); }
+ordered_json resolve_lsp_color_presentation(const LspFeatureParams&) {
+  return ordered_json::array();
+}
 
 bool document_has_color_reference_candidates(const LspQueryReadView& view,
-                                             const ordered_json* params) {
+                                             const LspFeatureParams& params) {
   const document_state::LspTextDocumentState* document =
-      view.document(protocol::document_uri_from_params(params));
+      view.document(params.text_document.uri.value_or(""));
   return document && document->style_summary &&
          std::ranges::any_of(document->hover_candidates, [](const auto& candidate) {
            return candidate.kind == "sassVariableReference";
@@ -179,10 +207,12 @@ bool document_has_color_reference_candidates(const LspQueryReadView& view,
 }
 
 LspStyleHoverCandidatesResult resolve_style_hover_candidates(const LspQueryReadView& view,
-                                                             const ordered_json* params) {
-  LspStyleHoverCandidatesResult result{.document_uri = protocol::document_uri_from_params(params),
-                                       .query_position =
-                                           protocol::lsp_position_from_params(params)};
+                                                             const LspFeatureParams& params) {
+  LspStyleHoverCandidatesResult result{.document_uri = params.text_document.uri.value_or("")};
+  if (params.position) {
+    result.query_position = zavel_parser::spans::ParserPositionV0{
+        .line = params.position->line, .character = params.position->character};
+  }
   if (const document_state::LspTextDocumentState* document = view.document(result.document_uri)) {
     result.workspace_folder_uri = document->workspace_folder_uri;
     if (document->style_summary) result.language = document->style_summary->language;

@@ -45,12 +45,13 @@ struct LspCacheStorageConfigV0 {
   std::optional<std::filesystem::path> command_line_cache_dir{};
   uint8_t cache_location_mode = 0;  // 0 "editor", 1 "workspace", 2 "global"
 
-  /// Takes the storage paths from "initialize" `params` (null when absent)
-  /// when "/initializationOptions/storage" is an object: each of its members
+  /// Takes the storage paths from "initialize"'s initialisation `options`
+  /// when their "storage" is an object: each of its members
   /// "globalStoragePath", "workspaceStoragePath" and "logPath" sets its path,
   /// and a missing, empty or non-string one clears it. Otherwise changes
   /// nothing.
-  void apply_initialization_options(const nlohmann::ordered_json* params);
+  void
+  apply_initialization_options(const workspace_folders::LspInitializationOptionsParams& options);
 
   bool operator==(const LspCacheStorageConfigV0&) const = default;
 };

@@ -1,35 +1,26 @@
 #include "zavel-lsp-server/src/services/persistent_caches.hpp"
 
-#include "zavel-lsp-server/src/protocol.hpp"
-
 #include "json_record/src/record.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace zavel_lsp_server::services::persistent_caches {
 
 using json_record::field;
-using nlohmann::ordered_json;
-using protocol::member;
 
 namespace {
 
-std::optional<std::filesystem::path> storage_path(const ordered_json& storage, const char* key) {
-  const ordered_json* path = member(&storage, key);
-  if (path == nullptr || !path->is_string() || path->get_ref<const std::string&>().empty()) {
-    return std::nullopt;
-  }
-  return std::filesystem::path(path->get<std::string>());
+std::optional<std::filesystem::path> storage_path(const std::optional<std::string>& path) {
+  if (!path || path->empty()) return std::nullopt;
+  return std::filesystem::path(*path);
 }
 
 }  // namespace
 
-void LspCacheStorageConfigV0::apply_initialization_options(const ordered_json* params) {
-  const ordered_json* storage = member(member(params, "initializationOptions"), "storage");
-  if (storage == nullptr || !storage->is_object()) return;
-  initialization_global_storage_path = storage_path(*storage, "globalStoragePath");
-  initialization_workspace_storage_path = storage_path(*storage, "workspaceStoragePath");
-  initialization_log_path = storage_path(*storage, "logPath");
+void LspCacheStorageConfigV0::apply_initialization_options(
+    const workspace_folders::LspInitializationOptionsParams& options) {
+  if (!options.storage) return;
+  initialization_global_storage_path = storage_path(options.storage->global_storage_path);
+  initialization_workspace_storage_path = storage_path(options.storage->workspace_storage_path);
+  initialization_log_path = storage_path(options.storage->log_path);
 }
 
 using Telemetry = LspSourceTypeFactCacheTelemetryV0;
