@@ -422,16 +422,18 @@ PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime&
   return {.text = std::move(minified), .lookup = std::move(lookup)};
 }
 
-std::string render_minified_css(const pass_runtime::TransformPassRuntime& runtime,
-                                std::string_view text, zavel_syntax::StyleDialect dialect) {
+std::string
+render_minified_css(const pass_runtime::TransformPassRuntime& runtime, std::string_view text,
+                    zavel_syntax::StyleDialect dialect,
+                    const std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) {
   static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
                                                         TransformPassKind::WhitespaceStrip,
                                                         TransformPassKind::PrintCss};
   // The text is an execution's output: the strip passes continue that
   // execution instead of starting one of their own over the text.
   return runtime
-      .continue_transform_execution_on_output(text, dialect,
-                                              {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)})
+      .continue_transform_execution_on_output(
+          text, dialect, {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)}, parsed_tokens)
       .output_css;
 }
 
