@@ -270,6 +270,31 @@ TEST(PassRuntime, ContinuesOnTheTokensOfTheCallersParse) {
   }
 }
 
+// A minified print artifact reads the execution's output once: the CST
+// artifact parses it, and the strip passes take that parse's tokens. With a
+// map or without, the artifact is pinned by the tests above.
+TEST(PassRuntime, MinifiedPrintArtifactParsesTheOutputOnceAndLexesItNever) {
+  namespace print = zavel_transform_print;
+  const std::string_view source =
+      "/*! a */\n.a { color : #ff0000 } /* b */\n.b/**/.c { margin: 0 0 0 0 }\n";
+  const std::vector<Kind> passes = testing::minify_plan_pass_kinds();
+  const TransformPassRuntimeV0 runtime;
+  const TransformExecutionOutputV0 execution =
+      runtime.execute_transform_passes_on_source_with_dialect(
+          source, zavel_syntax::StyleDialect::Css, passes);
+  for (const bool emit_source_map : {false, true}) {
+    SCOPED_TRACE(emit_source_map);
+    EXPECT_EQ(
+        reads_of([&] {
+          print::print_transform_execution_artifact_with_dialect_and_source(
+              runtime, "a.css", source, zavel_syntax::StyleDialect::Css, "sig", passes,
+              {.emit_source_map = emit_source_map, .mode = print::TransformPrintModeV0::Minified},
+              execution);
+        }),
+        (Reads{.lexes = 0, .parses = 1}));
+  }
+}
+
 // The runtime as the printer reached it before executions could be
 // continued: every continuation a whole execution over the text.
 class WholeExecutionRuntime final : public zavel_transform_cst::pass_runtime::TransformPassRuntime {

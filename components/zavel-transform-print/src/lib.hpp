@@ -232,7 +232,8 @@ struct TransformPrintArtifactV0 {
 /// the execution's output, its text printed in `options.mode`, and with
 /// `options.emit_source_map` the map from the printed text through every
 /// pass back to `source_text` (in pretty mode through the printer's own
-/// anchor lookup, which carries each token exactly).
+/// anchor lookup, which carries each token exactly). The output is parsed
+/// once, in pretty and minified mode alike.
 TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_source(
     const zavel_transform_cst::pass_runtime::TransformPassRuntime& runtime,
     std::string_view source_path, std::string_view source_text, zavel_syntax::StyleDialect dialect,
