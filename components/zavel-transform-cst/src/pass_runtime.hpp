@@ -29,6 +29,10 @@ namespace json_writer {
 class JsonSink;
 }  // namespace json_writer
 
+namespace zavel_parser::parse {
+struct SyntaxTokenView;
+}  // namespace zavel_parser::parse
+
 namespace zavel_transform_cst::pass_runtime {
 
 /// The pass whose id is `pass_id`, compared byte for byte; none for an id
@@ -139,11 +143,15 @@ public:
   /// arguments, but passes that read nothing but the text (white space and
   /// comment stripping, the print boundary) run on it directly, without the
   /// IR or the stable names a full execution builds of it first. Where a pass
-  /// needs more, the runtime may run the whole execution.
-  virtual TransformExecutionOutputV0
-  continue_transform_execution_on_output(std::string_view output,
-                                         zavel_syntax::StyleDialect dialect,
-                                         const std::vector<TransformPassKind>& passes) const = 0;
+  /// needs more, the runtime may run the whole execution. A caller that
+  /// parsed `output` whole in `dialect` already hands over that parse's
+  /// tokens (`parsed_tokens`, as `stable_ir::collect_stable_ir_nodes` gives
+  /// them), and the passes read them instead of lexing the text again; null
+  /// when it has none.
+  virtual TransformExecutionOutputV0 continue_transform_execution_on_output(
+      std::string_view output, zavel_syntax::StyleDialect dialect,
+      const std::vector<TransformPassKind>& passes,
+      const std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) const = 0;
 
   /// The ids of the passes the runtime implements, in its registry's order.
   virtual std::vector<std::string> implemented_mutation_pass_ids() const = 0;

@@ -520,11 +520,12 @@ lower_transform_ir_collecting_stable_ir_nodes(std::string_view source,
   return lowered;
 }
 
-StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
-                                                          zavel_syntax::StyleDialect dialect,
-                                                          std::string_view semantic_signature) {
+StableTransformIrV0 build_stable_transform_ir_from_source(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    std::string_view semantic_signature,
+    std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) {
   StableNodeList nodes;
-  collect_stable_ir_nodes(source, dialect, nodes);
+  collect_stable_ir_nodes(source, dialect, nodes, parsed_tokens);
   return std::move(nodes).finish(source, dialect, semantic_signature);
 }
 

@@ -192,10 +192,12 @@ struct StableTransformIrV0 {
 /// The stable IR of `source` read in `dialect`: one node per name fact of
 /// its fact set, sorted stably by (span start, span end, kind, label bytes),
 /// numbered, seeded and anchored in that order. Keys are left to be
-/// computed on first use. Never fails.
-StableTransformIrV0 build_stable_transform_ir_from_source(std::string_view source,
-                                                          zavel_syntax::StyleDialect dialect,
-                                                          std::string_view semantic_signature);
+/// computed on first use. With `parsed_tokens`, it also receives the tokens
+/// of the parse, as `collect_stable_ir_nodes` hands them out. Never fails.
+StableTransformIrV0 build_stable_transform_ir_from_source(
+    std::string_view source, zavel_syntax::StyleDialect dialect,
+    std::string_view semantic_signature,
+    std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens = nullptr);
 
 /// One node of a stable IR as the build hands it on, in node order, before
 /// it is made into a `StableTransformIrNodeV0`.

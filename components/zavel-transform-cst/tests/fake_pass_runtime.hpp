@@ -66,7 +66,8 @@ struct FakeTransformPassRuntime final : pass_runtime::TransformPassRuntime {
   // The fake reads nothing but the text anyway.
   pass_runtime::TransformExecutionOutputV0 continue_transform_execution_on_output(
       std::string_view output, zavel_syntax::StyleDialect dialect,
-      const std::vector<TransformPassKind>& passes) const override {
+      const std::vector<TransformPassKind>& passes,
+      const std::vector<zavel_parser::parse::SyntaxTokenView>*) const override {
     return execute_transform_passes_on_source_with_dialect(output, dialect, passes);
   }
 

@@ -4,13 +4,18 @@
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-parser/src/instrumentation.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
+#include "zavel-transform-cst/src/stable_ir.hpp"
 #include "zavel-transform-print/src/lib.hpp"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavel_transform_passes::runtime::pass_runtime {
@@ -192,9 +197,101 @@ TEST(PassRuntime, ContinuesAnExecutionAsAWholeExecutionOfItsOutput) {
   for (const auto& [dialect, output] : outputs) {
     for (const std::vector<Kind>& passes : requests) {
       SCOPED_TRACE(std::string(output) + " with " + std::to_string(passes.size()) + " passes");
-      EXPECT_EQ(runtime.continue_transform_execution_on_output(output, dialect, passes),
+      EXPECT_EQ(runtime.continue_transform_execution_on_output(output, dialect, passes, nullptr),
                 runtime.execute_transform_passes_on_source_with_dialect(output, dialect, passes));
     }
+  }
+}
+
+// The lexes and parses of one call on this thread.
+struct Reads {
+  uint64_t lexes = 0;
+  uint64_t parses = 0;
+  bool operator==(const Reads&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reads& reads) {
+  return out << reads.lexes << " lexes, " << reads.parses << " parses";
+}
+
+template <class Call> Reads reads_of(Call&& call) {
+  namespace instrumentation = zavel_parser::instrumentation;
+  instrumentation::LEX_INSTRUMENTATION.emplace();
+  instrumentation::PARSE_INSTRUMENTATION.emplace();
+  call();
+  const Reads reads{.lexes = instrumentation::LEX_INSTRUMENTATION->calls,
+                    .parses = instrumentation::PARSE_INSTRUMENTATION->calls};
+  instrumentation::LEX_INSTRUMENTATION.reset();
+  instrumentation::PARSE_INSTRUMENTATION.reset();
+  return reads;
+}
+
+// A continuation handed the tokens of its caller's parse of the text answers
+// as one that lexes the text itself, with one lex fewer: the first pass's,
+// over a byte-order mark, Sass line comments and indented Sass alike. The
+// passes after it lex the texts they are handed as before, and a
+// continuation that falls back to the executor reads the text as it did.
+TEST(PassRuntime, ContinuesOnTheTokensOfTheCallersParse) {
+  using zavel_syntax::StyleDialect;
+  struct Case {
+    StyleDialect dialect;
+    std::string_view output;
+    std::vector<Kind> passes;
+    uint64_t lexes_spared;
+  };
+  const std::vector<Kind> strip = {Kind::CommentStrip, Kind::WhitespaceStrip, Kind::PrintCss};
+  const Case cases[] = {
+      {StyleDialect::Css, "", strip, 1},
+      {StyleDialect::Css, "a  {\n  color: red; /* x */\n}", strip, 1},
+      {StyleDialect::Css, "\xef\xbb\xbf/* lead */.a{}", strip, 1},
+      {StyleDialect::Scss, "// line\n$a : 1px ;\n.a { /* b */ width : $a }\n", strip, 1},
+      {StyleDialect::Sass, ".a\n  b: c // d\n  &:hover\n    e: f\n", strip, 1},
+      {StyleDialect::Css, "/* c */ .a { margin : 0.50px }", {Kind::NumberCompression}, 0},
+  };
+  const TransformPassRuntimeV0 runtime;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<zavel_parser::parse::SyntaxTokenView> parsed_tokens;
+    zavel_transform_cst::stable_ir::build_stable_transform_ir_from_source(c.output, c.dialect, "",
+                                                                          &parsed_tokens);
+    const auto continued = [&](const std::vector<zavel_parser::parse::SyntaxTokenView>* tokens) {
+      TransformExecutionOutputV0 output;
+      const Reads reads = reads_of([&] {
+        output =
+            runtime.continue_transform_execution_on_output(c.output, c.dialect, c.passes, tokens);
+      });
+      return std::pair(output, reads);
+    };
+    const auto [on_tokens, reads_on_tokens] = continued(&parsed_tokens);
+    const auto [lexing, reads_lexing] = continued(nullptr);
+    EXPECT_EQ(on_tokens, lexing);
+    EXPECT_EQ(reads_on_tokens,
+              (Reads{.lexes = reads_lexing.lexes - c.lexes_spared, .parses = reads_lexing.parses}));
+  }
+}
+
+// A minified print artifact reads the execution's output once: the CST
+// artifact parses it, and the strip passes take that parse's tokens. With a
+// map or without, the artifact is pinned by the tests above.
+TEST(PassRuntime, MinifiedPrintArtifactParsesTheOutputOnceAndLexesItNever) {
+  namespace print = zavel_transform_print;
+  const std::string_view source =
+      "/*! a */\n.a { color : #ff0000 } /* b */\n.b/**/.c { margin: 0 0 0 0 }\n";
+  const std::vector<Kind> passes = testing::minify_plan_pass_kinds();
+  const TransformPassRuntimeV0 runtime;
+  const TransformExecutionOutputV0 execution =
+      runtime.execute_transform_passes_on_source_with_dialect(
+          source, zavel_syntax::StyleDialect::Css, passes);
+  for (const bool emit_source_map : {false, true}) {
+    SCOPED_TRACE(emit_source_map);
+    EXPECT_EQ(
+        reads_of([&] {
+          print::print_transform_execution_artifact_with_dialect_and_source(
+              runtime, "a.css", source, zavel_syntax::StyleDialect::Css, "sig", passes,
+              {.emit_source_map = emit_source_map, .mode = print::TransformPrintModeV0::Minified},
+              execution);
+        }),
+        (Reads{.lexes = 0, .parses = 1}));
   }
 }
 
@@ -211,10 +308,9 @@ public:
                                                   const std::vector<Kind>& passes) const override {
     return real_.execute_transform_passes_on_source_with_dialect(source, dialect, passes);
   }
-  TransformExecutionOutputV0
-  continue_transform_execution_on_output(std::string_view output,
-                                         zavel_syntax::StyleDialect dialect,
-                                         const std::vector<Kind>& passes) const override {
+  TransformExecutionOutputV0 continue_transform_execution_on_output(
+      std::string_view output, zavel_syntax::StyleDialect dialect, const std::vector<Kind>& passes,
+      const std::vector<zavel_parser::parse::SyntaxTokenView>*) const override {
     return real_.execute_transform_passes_on_source_with_dialect(output, dialect, passes);
   }
   std::vector<std::string> implemented_mutation_pass_ids() const override {

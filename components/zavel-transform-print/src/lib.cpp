@@ -1,6 +1,7 @@
 #include "zavel-transform-print/src/lib.hpp"
 
 #include "base/src/sorted.hpp"
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-parser/src/public_product.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 
@@ -422,16 +423,18 @@ PrintedCssV0 render_css_for_print_mode(const pass_runtime::TransformPassRuntime&
   return {.text = std::move(minified), .lookup = std::move(lookup)};
 }
 
-std::string render_minified_css(const pass_runtime::TransformPassRuntime& runtime,
-                                std::string_view text, zavel_syntax::StyleDialect dialect) {
+std::string
+render_minified_css(const pass_runtime::TransformPassRuntime& runtime, std::string_view text,
+                    zavel_syntax::StyleDialect dialect,
+                    const std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) {
   static constexpr TransformPassKind MINIFY_PASSES[] = {TransformPassKind::CommentStrip,
                                                         TransformPassKind::WhitespaceStrip,
                                                         TransformPassKind::PrintCss};
   // The text is an execution's output: the strip passes continue that
   // execution instead of starting one of their own over the text.
   return runtime
-      .continue_transform_execution_on_output(text, dialect,
-                                              {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)})
+      .continue_transform_execution_on_output(
+          text, dialect, {std::begin(MINIFY_PASSES), std::end(MINIFY_PASSES)}, parsed_tokens)
       .output_css;
 }
 
@@ -459,18 +462,25 @@ TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_sou
     printed = pretty_printed(
         doc_ir::render_pretty_css_of_lowered_ir(execution.output_css, std::move(irs.lowered),
                                                 dialect, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH));
-  } else {
+  } else if (options.mode == TransformPrintModeV0::AsWritten) {
     artifact.cst_artifact = cst_artifact::build_transform_cst_artifact_with_dialect(
         execution.output_css, dialect, semantic_signature, passes);
+    printed.text = execution.output_css;
+  } else {
+    // The CST artifact's stable IR and the strip passes read one parse of
+    // the output: the passes take its tokens where they would lex it again.
+    std::vector<zavel_parser::parse::SyntaxTokenView> output_tokens;
+    artifact.cst_artifact = cst_artifact::transform_cst_artifact_of_stable_ir(
+        stable_ir::build_stable_transform_ir_from_source(execution.output_css, dialect,
+                                                         semantic_signature, &output_tokens),
+        passes);
+    printed.text = render_minified_css(runtime, execution.output_css, dialect, &output_tokens);
     // Only a source map reads the minified print's lookup, which holds eight
     // bytes for each byte of the output.
-    const bool minified_without_map =
-        !options.emit_source_map && options.mode != TransformPrintModeV0::AsWritten;
-    printed =
-        minified_without_map
-            ? PrintedCssV0{.text = render_minified_css(runtime, execution.output_css, dialect)}
-            : render_css_for_print_mode(runtime, execution.output_css, dialect, source_path,
-                                        options.mode, PRINT_LINE_WIDTH, PRINT_INDENT_WIDTH);
+    if (options.emit_source_map) {
+      printed.lookup =
+          generated_offset_lookup_for_deleted_subsequence(execution.output_css, printed.text);
+    }
   }
   artifact.css = std::move(printed.text);
   artifact.pretty_format_report = std::move(printed.pretty_format_report);

@@ -31,6 +31,10 @@ namespace json_writer {
 class JsonSink;
 }  // namespace json_writer
 
+namespace zavel_parser::parse {
+struct SyntaxTokenView;
+}  // namespace zavel_parser::parse
+
 namespace zavel_transform_print {
 
 using doc_ir::GeneratedOffsetLookupV0;
@@ -201,10 +205,13 @@ render_css_for_print_mode(const zavel_transform_cst::pass_runtime::TransformPass
                           uint64_t line_width, uint64_t indent_width);
 
 /// `text` printed minified as `render_css_for_print_mode` prints it, without
-/// the lookup: for a caller that maps no offsets.
-std::string
-render_minified_css(const zavel_transform_cst::pass_runtime::TransformPassRuntime& runtime,
-                    std::string_view text, zavel_syntax::StyleDialect dialect);
+/// the lookup: for a caller that maps no offsets. A caller that parsed
+/// `text` whole already hands over the parse's tokens (`parsed_tokens`), so
+/// that the strip passes do not lex it again.
+std::string render_minified_css(
+    const zavel_transform_cst::pass_runtime::TransformPassRuntime& runtime, std::string_view text,
+    zavel_syntax::StyleDialect dialect,
+    const std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens = nullptr);
 
 /// An executed transform printed and packaged (product
 /// "zavel-transform-print.artifact").
@@ -225,7 +232,8 @@ struct TransformPrintArtifactV0 {
 /// the execution's output, its text printed in `options.mode`, and with
 /// `options.emit_source_map` the map from the printed text through every
 /// pass back to `source_text` (in pretty mode through the printer's own
-/// anchor lookup, which carries each token exactly).
+/// anchor lookup, which carries each token exactly). The output is parsed
+/// once, in pretty and minified mode alike.
 TransformPrintArtifactV0 print_transform_execution_artifact_with_dialect_and_source(
     const zavel_transform_cst::pass_runtime::TransformPassRuntime& runtime,
     std::string_view source_path, std::string_view source_text, zavel_syntax::StyleDialect dialect,

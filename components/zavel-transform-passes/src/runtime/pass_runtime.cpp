@@ -1,5 +1,6 @@
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 
+#include "zavel-parser/src/parse.hpp"
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
@@ -96,7 +97,8 @@ TransformExecutionOutputV0 TransformPassRuntimeV0::execute_transform_passes_on_s
 
 TransformExecutionOutputV0 TransformPassRuntimeV0::continue_transform_execution_on_output(
     std::string_view output, zavel_syntax::StyleDialect dialect,
-    const std::vector<TransformPassKind>& passes) const {
+    const std::vector<TransformPassKind>& passes,
+    const std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) const {
   const TransformPassPlanV0 plan = planner::plan_transform_passes(passes);
   const std::optional<std::vector<TextOnlyPass>> text_only =
       text_only_passes(plan.ordered_pass_ids);
@@ -107,6 +109,9 @@ TransformExecutionOutputV0 TransformPassRuntimeV0::continue_transform_execution_
   // these lanes preserves provenance.
   const model::TransformExecutionContextV0 context{};
   return lex_cache::with_transform_lex_cache([&] {
+    // The first pass that lexes `output` reads the caller's parse instead.
+    if (parsed_tokens != nullptr)
+      lex_cache::adopt_parsed_lex_tokens(output, dialect, *parsed_tokens);
     TransformExecutionOutputV0 continued{.provenance_preserved = true};
     continued.pass_provenance.reserve(text_only->size());
     // The first pass reads `output` itself: each pass hands over a text of

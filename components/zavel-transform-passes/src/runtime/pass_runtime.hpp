@@ -40,11 +40,13 @@ public:
   /// Without the executor when every planned pass is a text-local pass over
   /// the whole text (white space, comments, :is/:where selectors) or the
   /// print boundary: the passes run on the text through a lex cache of the
-  /// continuation's own, and nothing is lowered or collected; otherwise the
-  /// executor's run.
+  /// continuation's own, which starts with `parsed_tokens` when given, and
+  /// nothing is lowered or collected; otherwise the executor's run, which
+  /// parses the text itself.
   TransformExecutionOutputV0 continue_transform_execution_on_output(
       std::string_view output, zavel_syntax::StyleDialect dialect,
-      const std::vector<TransformPassKind>& passes) const override;
+      const std::vector<TransformPassKind>& passes,
+      const std::vector<zavel_parser::parse::SyntaxTokenView>* parsed_tokens) const override;
 
   std::vector<std::string> implemented_mutation_pass_ids() const override;
 };
