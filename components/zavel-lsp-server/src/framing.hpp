@@ -125,9 +125,6 @@ private:
 /// output lock and passes its stream.
 base::Result<void> write_lsp_message(std::ostream& out, const LspMessageText& message);
 
-/// `write_lsp_message` of the text of `message`.
-base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message);
-
 /// Standard output, shared by every thread that writes to the editor: one
 /// whole message at a time, under one mutex. A holder that leaves by an
 /// exception marks the lock failed, since the stream may hold half a message;
