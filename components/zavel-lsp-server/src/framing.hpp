@@ -96,8 +96,8 @@ class LspMessageText {
 public:
   /// The message `null`.
   LspMessageText();
-  /// The text of `message`, a value built as a tree. Implicit, so that code
-  /// that builds its messages as trees hands them on as they are; a template
+  /// The text of `message`, a value built as a tree. Implicit, so that tests
+  /// that build their messages as trees hand them on as they are; a template
   /// so that a braced list, which the JSON library would read as an array or
   /// an object depending on its elements, cannot be taken for one.
   template <class Value>
