@@ -71,9 +71,4 @@ bool read_lenient_json(json_reader::JsonReader& reader, LspRange& range) {
   return json_record::read_lenient_object(reader, range, RANGE);
 }
 
-zavel_parser::spans::ParserRangeV0 parser_range(const LspRange& range) {
-  return {.start = {.line = range.start.line, .character = range.start.character},
-          .end = {.line = range.end.line, .character = range.end.character}};
-}
-
 }  // namespace zavel_lsp_server::protocol
