@@ -35,8 +35,6 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 [[noreturn]] void fail(const char* what) {

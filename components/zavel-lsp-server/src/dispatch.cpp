@@ -12,9 +12,7 @@
 #include "zavel-lsp-server/src/workspace_folders.hpp"
 
 #include "json_record/src/record.hpp"
-#include "json_writer/src/tree.hpp"
-
-#include <nlohmann/json.hpp>
+#include "json_writer/src/json_writer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +29,8 @@ namespace zavel_lsp_server::dispatch {
 using diagnostics_schedule::DiagnosticsScheduleEvent;
 using framing::LspIncomingMessage;
 using framing::LspMessageId;
-using nlohmann::ordered_json;
+using framing::LspMessageText;
+using json_writer::JsonSink;
 using scheduled_output::ScheduledLspOutput;
 using settings::LspFeatureSettings;
 using shell_state::LspShellState;
@@ -41,7 +40,7 @@ namespace {
 
 constexpr std::string_view DOCUMENT_COLOR_METHOD = "textDocument/documentColor";
 
-ScheduledLspOutput immediate_output(ordered_json message) {
+ScheduledLspOutput immediate_output(LspMessageText message) {
   return ScheduledLspOutput{.message = std::move(message)};
 }
 
@@ -52,72 +51,83 @@ uint64_t current_time_millis() {
   return since_epoch.count() < 0 ? 0 : static_cast<uint64_t>(since_epoch.count());
 }
 
-// The result of a request answered on the main loop, or the whole error
-// response when it failed in a way the protocol reports.
-struct RequestOutcome {
-  ordered_json result = nullptr;
-  std::optional<ordered_json> error_response{};
-};
+// The result of a request that is the record `record`, which must outlive the
+// writer.
+template <class Record> responses::LspValueWriter record_result(const Record& record) {
+  return [&record](JsonSink& sink) { json_record::write_value(sink, record); };
+}
 
-// `params` is the request's params as their text, empty when absent.
-using RequestAnswer = RequestOutcome (*)(LspShellState& state, const LspMessageId& id,
+void write_null(JsonSink& sink) { sink.null(); }
+
+// The reply to a request answered on the main loop; `params` is the
+// request's params as their text, empty when absent.
+using RequestAnswer = LspMessageText (*)(LspShellState& state, const LspMessageId& id,
                                          std::string_view params);
 
 template <features::LspFeatureHandler* handler>
-RequestOutcome answer_with_feature(LspShellState& state, const LspMessageId&,
+LspMessageText answer_with_feature(LspShellState& state, const LspMessageId& id,
                                    std::string_view params) {
-  return {.result = handler(state, features::read_feature_params(params))};
+  return responses::lsp_result_response(id.json,
+                                        handler(state, features::read_feature_params(params)));
 }
 
 // "initialize" may come again: each time it registers the folders anew and
 // gets the same answer.
-RequestOutcome answer_initialize(LspShellState& state, const LspMessageId&,
+LspMessageText answer_initialize(LspShellState& state, const LspMessageId& id,
                                  std::string_view params) {
   workspace_folders::initialize_workspace_folders(
       state, workspace_folders::read_initialize_params(params));
-  return {.result = json_writer::to_tree(settings::ZavelLspInitializeResultV0{
-              .capabilities = settings::current_node_lsp_capability_contract()})};
+  const settings::ZavelLspInitializeResultV0 result{
+      .capabilities = settings::current_node_lsp_capability_contract()};
+  return responses::lsp_result_response(id.json, record_result(result));
 }
 
-RequestOutcome answer_shutdown(LspShellState& state, const LspMessageId&, std::string_view) {
+LspMessageText answer_shutdown(LspShellState& state, const LspMessageId& id, std::string_view) {
   state.shutdown_requested = true;
-  return {};
+  return responses::lsp_result_response(id.json, write_null);
 }
 
-RequestOutcome answer_color_presentation(LspShellState&, const LspMessageId&,
+LspMessageText answer_color_presentation(LspShellState&, const LspMessageId& id,
                                          std::string_view params) {
-  return {.result =
-              features::resolve_lsp_color_presentation(features::read_feature_params(params))};
+  return responses::lsp_result_response(
+      id.json, features::resolve_lsp_color_presentation(features::read_feature_params(params)));
 }
 
-RequestOutcome answer_sdk_workflow(LspShellState& state, const LspMessageId& id,
+LspMessageText answer_sdk_workflow(LspShellState& state, const LspMessageId& id,
                                    std::string_view params) {
-  auto outcome = features::resolve_lsp_sdk_workflow(state, features::read_feature_params(params));
-  if (outcome) return {.result = std::move(*outcome)};
-  return {.error_response = responses::lsp_error_response_with_data(
-              id.json, responses::SDK_WORKFLOW_FAILED_CODE, outcome.error().error.message,
-              json_writer::to_tree(outcome.error()))};
+  const auto outcome =
+      features::resolve_lsp_sdk_workflow(state, features::read_feature_params(params));
+  if (outcome) return responses::lsp_result_response(id.json, *outcome);
+  return responses::lsp_error_response_with_data(id.json, responses::SDK_WORKFLOW_FAILED_CODE,
+                                                 outcome.error().error.message,
+                                                 record_result(outcome.error()));
 }
 
-RequestOutcome answer_clear_caches(LspShellState& state, const LspMessageId&, std::string_view) {
-  return {.result =
-              json_writer::to_tree(services::cache_operations::clear_owned_cache_paths(state))};
+LspMessageText answer_clear_caches(LspShellState& state, const LspMessageId& id, std::string_view) {
+  const services::cache_operations::LspCacheClearReportV0 report =
+      services::cache_operations::clear_owned_cache_paths(state);
+  return responses::lsp_result_response(id.json, record_result(report));
 }
 
-RequestOutcome answer_state(LspShellState& state, const LspMessageId&, std::string_view) {
-  return {.result = json_writer::to_tree(state.snapshot())};
+LspMessageText answer_state(LspShellState& state, const LspMessageId& id, std::string_view) {
+  const shell_state::LspShellStateSnapshot snapshot = state.snapshot();
+  return responses::lsp_result_response(id.json, record_result(snapshot));
 }
 
-RequestOutcome answer_runtime_loop_probe(LspShellState&, const LspMessageId&, std::string_view) {
-  ordered_json probe = ordered_json::object();
-  probe["now"] = current_time_millis();
-  return {.result = std::move(probe)};
+LspMessageText answer_runtime_loop_probe(LspShellState&, const LspMessageId& id, std::string_view) {
+  const uint64_t now = current_time_millis();
+  return responses::lsp_result_response(id.json, [now](JsonSink& sink) {
+    sink.begin_object();
+    sink.unsigned_integer_member(json_writer::PlainKey("now"), now);
+    sink.end_object();
+  });
 }
 
-RequestOutcome answer_style_hover_candidates(LspShellState& state, const LspMessageId&,
+LspMessageText answer_style_hover_candidates(LspShellState& state, const LspMessageId& id,
                                              std::string_view params) {
-  return {.result = json_writer::to_tree(features::resolve_style_hover_candidates(
-              state, features::read_feature_params(params)))};
+  const features::LspStyleHoverCandidatesResult result =
+      features::resolve_style_hover_candidates(state, features::read_feature_params(params));
+  return responses::lsp_result_response(id.json, record_result(result));
 }
 
 // A request answered on the main loop: its answer, and the feature switch
@@ -160,16 +170,14 @@ constexpr std::array REQUEST_ROUTES = {
     RequestRoute{"zavel/veskStyleHoverCandidates", nullptr, answer_style_hover_candidates},
 };
 
-ordered_json answer_request(LspShellState& state, const RequestRoute& route, const LspMessageId& id,
-                            std::string_view params) {
+LspMessageText answer_request(LspShellState& state, const RequestRoute& route,
+                              const LspMessageId& id, std::string_view params) {
   if (route.feature_switch && !(state.features.*route.feature_switch)) {
-    return responses::lsp_result_response(id.json, nullptr);
+    return responses::lsp_result_response(id.json, write_null);
   }
   // A handler that throws is the main loop's abnormal stop: it may have left
   // the shell state half changed, so the server must not answer on from it.
-  RequestOutcome outcome = route.answer(state, id, params);
-  if (outcome.error_response) return std::move(*outcome.error_response);
-  return responses::lsp_result_response(id.json, std::move(outcome.result));
+  return route.answer(state, id, params);
 }
 
 }  // namespace
@@ -288,9 +296,9 @@ NotificationParams notification_params(const LspIncomingMessage& message) {
 
 // A message with an "id": a request, or a response, the editor's answer to a
 // request of the server's.
-std::optional<ordered_json> answer_message_with_id(LspShellState& state,
-                                                   const LspIncomingMessage& message,
-                                                   const LspMessageId& id) {
+std::optional<LspMessageText> answer_message_with_id(LspShellState& state,
+                                                     const LspIncomingMessage& message,
+                                                     const LspMessageId& id) {
   if (!message.has_method) {
     // Only progress creation is ever asked, and its answer is not looked at.
     if (id.request_key && id.request_key->starts_with("s:") &&
@@ -360,8 +368,9 @@ std::optional<DiagnosticsScheduleEvent> diagnostics_event(const LspShellState& s
 }
 
 // `handle_lsp_message` with the notification's params already read.
-std::optional<ordered_json> answer_message(LspShellState& state, const LspIncomingMessage& message,
-                                           const NotificationParams& params) {
+std::optional<LspMessageText> answer_message(LspShellState& state,
+                                             const LspIncomingMessage& message,
+                                             const NotificationParams& params) {
   if (message.id) return answer_message_with_id(state, message, *message.id);
   if (const NotificationRoute* route = notification_route(message)) {
     route->apply(state, message, params);
@@ -377,8 +386,8 @@ diagnostics_schedule_event_for_message(const LspShellState& state,
   return diagnostics_event(state, message, notification_params(message));
 }
 
-std::optional<ordered_json> handle_lsp_message(LspShellState& state,
-                                               const LspIncomingMessage& message) {
+std::optional<LspMessageText> handle_lsp_message(LspShellState& state,
+                                                 const LspIncomingMessage& message) {
   return answer_message(state, message, notification_params(message));
 }
 
@@ -407,7 +416,7 @@ handle_lsp_message_scheduled_effects_with_deferral(LspShellState& state,
             state, std::get<WorkspaceFoldersParams>(params), false)) {
       index_in_background();
     }
-  } else if (std::optional<ordered_json> response = answer_message(state, message, params)) {
+  } else if (std::optional<LspMessageText> response = answer_message(state, message, params)) {
     effects.outputs.push_back(immediate_output(std::move(*response)));
   }
   if (event) {
@@ -445,7 +454,10 @@ handle_lsp_message_scheduled_outputs_or_dispatch(LspShellState& state, LspIncomi
       !features::document_has_color_reference_candidates(
           state, features::read_feature_params(message.params))) {
     return LspScheduledOutputs{
-        immediate_output(responses::lsp_result_response(id->json, ordered_json::array()))};
+        immediate_output(responses::lsp_result_response(id->json, [](JsonSink& sink) {
+          sink.begin_array();
+          sink.end_array();
+        }))};
   }
   std::string key = *id->request_key;
   return std::make_unique<query_lanes::LspQueryDispatchV0>(query_lanes::LspQueryDispatchV0{

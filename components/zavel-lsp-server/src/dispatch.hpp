@@ -23,8 +23,6 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace zavel_lsp_server::shell_state {
 class LspShellState;
 }
@@ -80,7 +78,7 @@ handle_lsp_message_scheduled_effects_with_deferral(shell_state::LspShellState& s
 /// A request without a "method" string gets -32600 "Invalid Request".
 /// The query workers' requests are not in the table (the entry sends them
 /// to a worker): here they are answered "Method not found".
-std::optional<nlohmann::ordered_json>
+std::optional<framing::LspMessageText>
 handle_lsp_message(shell_state::LspShellState& state, const framing::LspIncomingMessage& message);
 
 /// The diagnostics event `message` causes, read before it is applied; none

@@ -229,10 +229,6 @@ base::Result<void> write_lsp_message(std::ostream& out, const LspMessageText& me
   return tl::make_unexpected(std::string("failed to write a message"));
 }
 
-base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message) {
-  return write_lsp_message(out, LspMessageText(message));
-}
-
 LspOutputLock::Guard::Guard(LspOutputLock& lock, std::unique_lock<std::mutex> held)
     : lock_(&lock), held_(std::move(held)), uncaught_at_entry_(std::uncaught_exceptions()) {}
 

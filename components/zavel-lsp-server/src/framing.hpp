@@ -96,8 +96,8 @@ class LspMessageText {
 public:
   /// The message `null`.
   LspMessageText();
-  /// The text of `message`, a value built as a tree. Implicit, so that code
-  /// that builds its messages as trees hands them on as they are; a template
+  /// The text of `message`, a value built as a tree. Implicit, so that tests
+  /// that build their messages as trees hand them on as they are; a template
   /// so that a braced list, which the JSON library would read as an array or
   /// an object depending on its elements, cannot be taken for one.
   template <class Value>
@@ -124,9 +124,6 @@ private:
 /// in errno), after which nothing more is written. The caller holds the
 /// output lock and passes its stream.
 base::Result<void> write_lsp_message(std::ostream& out, const LspMessageText& message);
-
-/// `write_lsp_message` of the text of `message`.
-base::Result<void> write_lsp_response(std::ostream& out, const nlohmann::ordered_json& message);
 
 /// Standard output, shared by every thread that writes to the editor: one
 /// whole message at a time, under one mutex. A holder that leaves by an

@@ -9,8 +9,6 @@
 
 #include "base/src/saturating.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <chrono>
 #include <cstddef>

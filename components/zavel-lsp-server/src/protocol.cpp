@@ -213,4 +213,9 @@ std::optional<uint64_t> byte_offset_for_parser_position(std::string_view text, u
   return std::nullopt;
 }
 
+zavel_parser::spans::ParserRangeV0 parser_range(const LspRange& range) {
+  return {.start = {.line = range.start.line, .character = range.start.character},
+          .end = {.line = range.end.line, .character = range.end.character}};
+}
+
 }  // namespace zavel_lsp_server::protocol

@@ -70,8 +70,8 @@ bool file_uri_equivalent(std::string_view a, std::string_view b);
 /// decodes.
 std::string file_label_from_uri(std::string_view uri);
 
-// Request parameters. Each takes a request's "params", null when absent, and
-// reads past members that are missing or of the wrong type.
+// Members of a JSON value held as a tree, as the location keys read them:
+// each reads past members that are missing or of the wrong type.
 
 /// Member `key` of `object`; null when `object` is null or no object, or
 /// lacks the member. Chains: `member(member(params, "a"), "b")`.
@@ -80,26 +80,6 @@ const nlohmann::ordered_json* member(const nlohmann::ordered_json* object, const
 /// `value` when it is an integer from 0 to the largest unsigned 64-bit
 /// value; none for null, a fraction or any other type.
 std::optional<uint64_t> non_negative_integer(const nlohmann::ordered_json* value);
-
-/// `value` when it is an integer within the signed 64-bit range; none for
-/// null, a fraction, a larger integer or any other type.
-std::optional<int64_t> signed_integer(const nlohmann::ordered_json* value);
-
-/// params.textDocument.uri, or the empty string.
-std::string document_uri_from_params(const nlohmann::ordered_json* params);
-
-/// params.position, when its "line" and "character" are both non-negative
-/// integers.
-std::optional<zavel_parser::spans::ParserPositionV0>
-lsp_position_from_params(const nlohmann::ordered_json* params);
-
-/// params.context.includeDeclaration when a boolean, else false.
-bool include_declaration_from_params(const nlohmann::ordered_json* params);
-
-/// The range of `value`'s "start" and "end", when all four of their "line"
-/// and "character" members are non-negative integers.
-std::optional<zavel_parser::spans::ParserRangeV0>
-lsp_range_from_value(const nlohmann::ordered_json& value);
 
 // The records that params are read into (`json_record::read_lenient_value`):
 // the editor's members are taken where they have their form, and one of

@@ -5,7 +5,7 @@
 #include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-query/src/style/language.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json_writer/src/json_writer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,8 @@
 
 namespace zavel_lsp_server::query_lanes {
 
-using nlohmann::ordered_json;
+using framing::LspMessageText;
+using json_writer::PlainKey;
 using request_registry::LspCompletionOutcome;
 using settings::LspFeatureSettings;
 
@@ -76,15 +77,11 @@ bool dispatched_query_is_heavy(const framing::LspIncomingMessage& message) {
   return message.method && std::ranges::find(HEAVY_METHODS, *message.method) != HEAVY_METHODS.end();
 }
 
-LspQueryHandler query_handler(services::language_features::LspFeatureHandler* handler) {
-  return handler;
-}
-
 bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch) {
   return dispatched_query_is_heavy(dispatch.message);
 }
 
-ordered_json cancelled_request_response(const framing::LspMessageId& id) {
+LspMessageText cancelled_request_response(const framing::LspMessageId& id) {
   return responses::lsp_error_response(id.json, responses::REQUEST_CANCELLED);
 }
 
@@ -102,25 +99,28 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state) {
     }
     const zavel_parser::spans::ParserPositionV0 start =
         document->hover_candidates.front().range.start;
-    ordered_json position = ordered_json::object();
-    position["line"] = start.line;
-    position["character"] = start.character;
-    ordered_json text_document = ordered_json::object();
-    text_document["uri"] = document->uri;
-    ordered_json params = ordered_json::object();
-    params["textDocument"] = std::move(text_document);
-    params["position"] = std::move(position);
+    json_writer::TextWriter params(json_writer::Layout::Compact);
+    params.begin_object();
+    params.key(PlainKey("textDocument"));
+    params.begin_object();
+    params.string_member(PlainKey("uri"), document->uri);
+    params.end_object();
+    params.key(PlainKey("position"));
+    const json_writer::UnsignedIntegerMember position[] = {
+        {PlainKey("line"), start.line}, {PlainKey("character"), start.character}};
+    params.unsigned_integer_object(position);
+    params.end_object();
     return LspQueryDispatchV0{.snapshot = state.query_snapshot(),
                               .token = std::nullopt,
                               .message = {.has_method = true,
                                           .method = std::string(WARM_HOVER_METHOD),
-                                          .params = params.dump()}};
+                                          .params = params.take_text()}};
   }
   return std::nullopt;
 }
 
-std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
-                                                              const LspQueryHandlers& handlers) {
+std::optional<LspMessageText> resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
+                                                                const LspQueryHandlers& handlers) {
   const query_view::LspQueryReadView& view = dispatch.snapshot;
   const services::language_features::LspFeatureParams params =
       services::language_features::read_feature_params(dispatch.message.params);
@@ -133,17 +133,21 @@ std::optional<ordered_json> resolve_dispatched_query_response(const LspQueryDisp
   const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message);
   if (!id) return std::nullopt;
   const QueryRoute& route = *query_route(dispatch.message);
-  ordered_json result = nullptr;
+  // A switched-off feature answers null.
+  services::language_features::LspFeatureResult result = [](json_writer::JsonSink& sink) {
+    sink.null();
+  };
   if (!route.feature_switch || view.query_features().*route.feature_switch) {
     const auto start = std::chrono::steady_clock::now();
     result = (handlers.*route.handler)(view, params);
     if (!route.timing_event.empty()) trace_elapsed(route.timing_event, start);
   }
-  return responses::lsp_result_response(id->json, std::move(result));
+  return responses::lsp_result_response(id->json, result);
 }
 
-std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDispatchV0& dispatch,
-                                                               std::optional<ordered_json> reply) {
+std::optional<LspMessageText>
+complete_dispatched_query_response(const LspQueryDispatchV0& dispatch,
+                                   std::optional<LspMessageText> reply) {
   if (!dispatch.token) return reply;
   switch (dispatch.token->complete()) {
   case LspCompletionOutcome::Deliver:
@@ -160,7 +164,7 @@ std::optional<ordered_json> complete_dispatched_query_response(const LspQueryDis
   return std::nullopt;
 }
 
-std::optional<ordered_json>
+std::optional<LspMessageText>
 dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch) {
   const framing::LspMessageId* id = dispatchable_query_request_id(dispatch.message);
   if (!id) return std::nullopt;
@@ -170,7 +174,7 @@ dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch) {
 base::Result<void> answer_query_dispatch(LspQueryDispatchV0 dispatch,
                                          framing::LspOutputLock& output,
                                          const LspQueryHandlers& handlers) {
-  std::optional<ordered_json> reply;
+  std::optional<LspMessageText> reply;
   try {
     reply = resolve_dispatched_query_response(dispatch, handlers);
   } catch (...) {
@@ -182,7 +186,7 @@ base::Result<void> answer_query_dispatch(LspQueryDispatchV0 dispatch,
   if (!reply) return {};
   base::Result<framing::LspOutputLock::Guard> held = output.lock();
   if (!held) return tl::make_unexpected(std::move(held.error()));
-  return framing::write_lsp_response(held->stream(), *reply);
+  return framing::write_lsp_message(held->stream(), *reply);
 }
 
 }  // namespace zavel_lsp_server::query_lanes

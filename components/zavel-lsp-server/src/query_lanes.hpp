@@ -22,8 +22,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace zavel_lsp_server::query_lanes {
 
 /// `message`'s "id", whatever its type, when its "method" is one of the
@@ -43,7 +41,7 @@ bool dispatched_query_is_heavy(const framing::LspIncomingMessage& message);
 /// The answer to a request cancelled before it was answered:
 /// {"jsonrpc": "2.0", "id": `id`, "error": {"code": -32800, "message":
 /// "Request cancelled"}}.
-nlohmann::ordered_json cancelled_request_response(const framing::LspMessageId& id);
+framing::LspMessageText cancelled_request_response(const framing::LspMessageId& id);
 
 /// Takes the cancellation recorded for `id` out of `state`'s cancellation
 /// registry: whether there was one, and so the request must be answered as
@@ -66,22 +64,15 @@ bool dispatched_query_is_heavy(const LspQueryDispatchV0& dispatch);
 /// answers an internal error then.
 using LspQueryHandler = std::function<services::language_features::LspFeatureHandler>;
 
-/// `handler` as a query handler. Made where the JSON value it returns is a
-/// complete type, which wrapping it needs, so that this header does without.
-LspQueryHandler query_handler(services::language_features::LspFeatureHandler* handler);
-
 /// The handlers a query worker calls, one per request it answers; the
 /// language features' by default. Tests put their own in.
 struct LspQueryHandlers {
-  LspQueryHandler workspace_symbols =
-      query_handler(services::language_features::resolve_lsp_workspace_symbols);
-  LspQueryHandler hover = query_handler(services::language_features::resolve_lsp_hover);
-  LspQueryHandler code_lens = query_handler(services::language_features::resolve_lsp_code_lens);
-  LspQueryHandler definition = query_handler(services::language_features::resolve_lsp_definition);
-  LspQueryHandler document_links =
-      query_handler(services::language_features::resolve_lsp_document_links);
-  LspQueryHandler document_color =
-      query_handler(services::language_features::resolve_lsp_document_color);
+  LspQueryHandler workspace_symbols = services::language_features::resolve_lsp_workspace_symbols;
+  LspQueryHandler hover = services::language_features::resolve_lsp_hover;
+  LspQueryHandler code_lens = services::language_features::resolve_lsp_code_lens;
+  LspQueryHandler definition = services::language_features::resolve_lsp_definition;
+  LspQueryHandler document_links = services::language_features::resolve_lsp_document_links;
+  LspQueryHandler document_color = services::language_features::resolve_lsp_document_color;
 };
 
 /// The hover warm-up for `state`, or none: a dispatch without token of the
@@ -98,7 +89,7 @@ hover_substrate_warmup_dispatch(const shell_state::LspShellState& state);
 /// the warm-up (whose hover result is dropped; the hover switch does not stop
 /// it) and for a message that is no dispatchable request. Exceptions of a
 /// handler pass through. Query workers.
-std::optional<nlohmann::ordered_json>
+std::optional<framing::LspMessageText>
 resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
                                   const LspQueryHandlers& handlers = {});
 
@@ -107,14 +98,14 @@ resolve_dispatched_query_response(const LspQueryDispatchV0& dispatch,
 /// cancellation answer (whatever the reply) when it was cancelled while the
 /// handler ran; none when it was completed before. Completes the token.
 /// Query workers.
-std::optional<nlohmann::ordered_json>
+std::optional<framing::LspMessageText>
 complete_dispatched_query_response(const LspQueryDispatchV0& dispatch,
-                                   std::optional<nlohmann::ordered_json> reply);
+                                   std::optional<framing::LspMessageText> reply);
 
 /// The reply when `dispatch`'s handler failed: {"jsonrpc": "2.0", "id",
 /// "error": {"code": -32603, "message": "internal error while resolving the
 /// dispatched query"}}; none when the message has no dispatchable id.
-std::optional<nlohmann::ordered_json>
+std::optional<framing::LspMessageText>
 dispatched_query_internal_error_response(const LspQueryDispatchV0& dispatch);
 
 /// Answers `dispatch` as a query worker does, and releases it: resolves it

@@ -8,8 +8,6 @@
 #include <functional>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace json_writer {
 class JsonSink;
 }
@@ -31,28 +29,30 @@ inline constexpr LspResponseError DISPATCHED_QUERY_FAILED{
 /// The code of a failed SDK workflow; its message is the SDK error's own.
 inline constexpr int SDK_WORKFLOW_FAILED_CODE = -32001;
 
-// Replies take the request's id as its JSON text (`framing::LspMessageId`'s),
-// whatever its type.
+/// Writes one JSON value into a sink: a reply's result, an error's data, a
+/// notification's params. Called once, or twice for a text that is not UTF-8
+/// (see `framing::LspMessageText::written`), so it only writes.
+using LspValueWriter = std::function<void(json_writer::JsonSink&)>;
 
-/// {"jsonrpc": "2.0", "id": `id`, "result": `result`}.
-nlohmann::ordered_json lsp_result_response(std::string_view id, nlohmann::ordered_json result);
+// Replies take the request's id as its JSON text (`framing::LspMessageId`'s),
+// whatever its type, and write it back as it is.
+
+/// {"jsonrpc": "2.0", "id": `id`, "result": what `write_result` writes}.
+framing::LspMessageText lsp_result_response(std::string_view id,
+                                            const LspValueWriter& write_result);
 
 /// {"jsonrpc": "2.0", "id": `id`, "error": {"code", "message"}}.
-nlohmann::ordered_json lsp_error_response(std::string_view id, LspResponseError error);
+framing::LspMessageText lsp_error_response(std::string_view id, LspResponseError error);
 
 /// An error whose message is not from the catalogue, with "data" after the
 /// message: {"jsonrpc": "2.0", "id", "error": {"code", "message", "data"}}.
-nlohmann::ordered_json lsp_error_response_with_data(std::string_view id, int code,
-                                                    std::string_view message,
-                                                    nlohmann::ordered_json data);
+framing::LspMessageText lsp_error_response_with_data(std::string_view id, int code,
+                                                     std::string_view message,
+                                                     const LspValueWriter& write_data);
 
-/// {"jsonrpc": "2.0", "method": `method`, "params": `params`}.
-nlohmann::ordered_json lsp_notification(std::string_view method, nlohmann::ordered_json params);
-
-/// The same notification written at once into its text, `write_params`
-/// writing the params as one value.
-framing::LspMessageText
-lsp_notification_text(std::string_view method,
-                      const std::function<void(json_writer::JsonSink&)>& write_params);
+/// {"jsonrpc": "2.0", "method": `method`, "params": what `write_params`
+/// writes}.
+framing::LspMessageText lsp_notification_text(std::string_view method,
+                                              const LspValueWriter& write_params);
 
 }  // namespace zavel_lsp_server::responses

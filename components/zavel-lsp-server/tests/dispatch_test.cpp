@@ -157,8 +157,10 @@ TEST(Dispatch, ShutdownStopsNothingAndExitStopsTheLoop) {
 TEST(Dispatch, StateRequestReportsTheLifecycleFlags) {
   LspShellState state;
   check(state, R"({"id": 1, "method": "shutdown"})");
-  const ordered_json reply = *handle_lsp_message(
-      state, *framing::read_lsp_message(R"({"id": 2, "method": "zavel/veskLspState"})"));
+  const ordered_json reply = ordered_json::parse(
+      *handle_lsp_message(
+           state, *framing::read_lsp_message(R"({"id": 2, "method": "zavel/veskLspState"})"))
+           ->body());
   EXPECT_EQ(reply["result"]["shutdownRequested"], true);
   EXPECT_EQ(reply["result"]["shouldExit"], false);
 }
@@ -171,8 +173,10 @@ TEST(Dispatch, RuntimeLoopProbeReadsTheWallClock) {
   };
   LspShellState state;
   const uint64_t before = millis();
-  const ordered_json reply = *handle_lsp_message(
-      state, *framing::read_lsp_message(R"({"id": 1, "method": "zavel/runtimeLoopProbe"})"));
+  const ordered_json reply = ordered_json::parse(
+      *handle_lsp_message(
+           state, *framing::read_lsp_message(R"({"id": 1, "method": "zavel/runtimeLoopProbe"})"))
+           ->body());
   const uint64_t after = millis();
   const uint64_t now = reply["result"]["now"].get<uint64_t>();
   EXPECT_LE(before, now);

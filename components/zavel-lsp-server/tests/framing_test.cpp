@@ -161,7 +161,7 @@ TEST(WriteLspResponse, FramesCompactBodiesInInsertionOrder) {
   const nlohmann::ordered_json message = {
       {"jsonrpc", "2.0"}, {"id", 7}, {"result", {{"z", "\xc3\xa9"}, {"a", {1, 2}}}}};
   std::ostringstream out;
-  ASSERT_TRUE(write_lsp_response(out, message));
+  ASSERT_TRUE(write_lsp_message(out, LspMessageText(message)));
   const std::string body = R"({"jsonrpc":"2.0","id":7,"result":{"z":"é","a":[1,2]}})";
   EXPECT_EQ(out.str(), "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   std::istringstream in(out.str());
@@ -170,14 +170,16 @@ TEST(WriteLspResponse, FramesCompactBodiesInInsertionOrder) {
 
 TEST(WriteLspResponse, WritesNothingOnFailure) {
   std::ostringstream out;
-  const base::Result<void> unserialisable = write_lsp_response(out, {{"text", "\xff"}});
+  const base::Result<void> unserialisable =
+      write_lsp_message(out, LspMessageText(nlohmann::ordered_json{{"text", "\xff"}}));
   ASSERT_FALSE(unserialisable);
   EXPECT_NE(unserialisable.error().find("invalid UTF-8"), std::string::npos)
       << unserialisable.error();
   EXPECT_EQ(out.str(), "");
 
   out.setstate(std::ios::badbit);
-  const base::Result<void> unwritable = write_lsp_response(out, {{"id", 1}});
+  const base::Result<void> unwritable =
+      write_lsp_message(out, LspMessageText(nlohmann::ordered_json{{"id", 1}}));
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(unwritable.error(), "failed to write a message");
 }

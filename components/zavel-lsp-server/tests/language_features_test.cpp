@@ -76,6 +76,13 @@ ordered_json params_for(std::string_view uri) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 2}}}};
 }
 
+// The text `result` writes.
+std::string written(const LspFeatureResult& result) {
+  json_writer::TextWriter text(json_writer::Layout::Compact);
+  result(text);
+  return text.take_text();
+}
+
 TEST(FeatureHandlers, AnswerNothingFound) {
   using Handler = LspFeatureHandler*;
   const std::pair<Handler, std::string_view> cases[] = {
@@ -90,10 +97,10 @@ TEST(FeatureHandlers, AnswerNothingFound) {
   const ordered_json params = params_for("file:///w/a.scss");
   for (const auto& [handler, answer] : cases) {
     SCOPED_TRACE(answer);
-    EXPECT_EQ(handler(state, read_feature_params(params.dump())).dump(), answer);
-    EXPECT_EQ(handler(state, read_feature_params("")).dump(), answer);
+    EXPECT_EQ(written(handler(state, read_feature_params(params.dump()))), answer);
+    EXPECT_EQ(written(handler(state, read_feature_params(""))), answer);
   }
-  EXPECT_EQ(resolve_lsp_color_presentation(read_feature_params("")).dump(), "[]");
+  EXPECT_EQ(written(resolve_lsp_color_presentation(read_feature_params(""))), "[]");
 }
 
 TEST(ColorReferenceCandidates, NeedASummaryAndASassVariableReference) {
@@ -207,7 +214,7 @@ TEST(StyleDiagnostics, RenderTheParserDiagnosticsInThePathsDialect) {
     EXPECT_EQ(lsp_diagnostic::diagnostics_text(resolve_style_diagnostics_for_uri(state, c.uri)),
               c.diagnostics);
     const ordered_json params = params_for(c.uri);
-    EXPECT_EQ(resolve_style_diagnostics(state, read_feature_params(params.dump())).dump(),
+    EXPECT_EQ(written(resolve_style_diagnostics(state, read_feature_params(params.dump()))),
               c.diagnostics);
     EXPECT_EQ(lsp_diagnostic::diagnostics_text(resolve_source_diagnostics_for_uri(state, c.uri)),
               "[]");

@@ -5,6 +5,8 @@
 #include "zavel-lsp-server/src/services/cache_operations.hpp"
 #include "zavel-lsp-server/src/tide_republish.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -211,9 +213,11 @@ TEST(MainLoop, SendsQueriesToTheirLanesAndWritesTheWorkersReplies) {
     return LspScheduledOutputsOrDispatch{std::move(dispatch)};
   };
   const auto named = [](const char* name) -> query_lanes::LspQueryHandler {
-    return
-        [name](const query_view::LspQueryReadView&,
-               const services::language_features::LspFeatureParams&) { return ordered_json(name); };
+    return [name](const query_view::LspQueryReadView&,
+                  const services::language_features::LspFeatureParams&)
+               -> services::language_features::LspFeatureResult {
+      return [name](json_writer::JsonSink& sink) { sink.string(name); };
+    };
   };
   LspWorkerServices services;
   services.query_handlers.hover = named("hover");

@@ -1,4 +1,7 @@
 #include "zavel-lsp-server/src/protocol.hpp"
+#include "zavel-lsp-server/src/services/language_features.hpp"
+
+#include "json_record/src/record.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,50 +16,42 @@ namespace protocol_json_test {
 namespace {
 
 using nlohmann::ordered_json;
-using zavel_parser::spans::ParserPositionV0;
 
 TEST(RequestParams, ReadPositionsOnlyFromNonNegativeIntegers) {
-  const std::pair<const char*, std::optional<ParserPositionV0>> cases[] = {
-      {R"({"position": {"line": 3, "character": 4}})", ParserPositionV0{3, 4}},
+  const std::pair<const char*, std::optional<LspPosition>> cases[] = {
+      {R"({"position": {"line": 3, "character": 4}})", LspPosition{3, 4}},
       {R"({"position": {"line": -1, "character": 4}})", std::nullopt},
       {R"({"position": {"line": 1.5, "character": 4}})", std::nullopt},
       {R"({"position": {"line": 1}})", std::nullopt},
       {R"({"position": [1, 2]})", std::nullopt},
       {R"([])", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [params, position] : cases) {
     SCOPED_TRACE(params);
-    const ordered_json json = ordered_json::parse(params);
-    EXPECT_EQ(lsp_position_from_params(&json), position);
+    EXPECT_EQ(services::language_features::read_feature_params(params).position, position);
   }
-  EXPECT_EQ(lsp_position_from_params(nullptr), std::nullopt);
-  // Numbers built in code are signed; non-negative ones count.
-  const ordered_json built = {{"position", {{"line", 2}, {"character", 0}}}};
-  EXPECT_EQ(lsp_position_from_params(&built), (ParserPositionV0{2, 0}));
 }
 
-TEST(RequestParams, ReadUrisAndFlagsOrTheirDefaults) {
-  const ordered_json full = ordered_json::parse(
-      R"({"textDocument": {"uri": "file:///a.css"}, "context": {"includeDeclaration": true}})");
-  const ordered_json wrong_types =
-      ordered_json::parse(R"({"textDocument": {"uri": 1}, "context": {"includeDeclaration": 1}})");
-  const ordered_json empty = ordered_json::object();
-  EXPECT_EQ(document_uri_from_params(&full), "file:///a.css");
-  EXPECT_TRUE(include_declaration_from_params(&full));
-  for (const ordered_json* params :
-       {&wrong_types, &empty, static_cast<const ordered_json*>(nullptr)}) {
-    EXPECT_EQ(document_uri_from_params(params), "");
-    EXPECT_FALSE(include_declaration_from_params(params));
+TEST(RequestParams, ReadUrisOrTheirDefaults) {
+  const auto uri = [](const char* params) {
+    return services::language_features::read_feature_params(params).text_document.uri;
+  };
+  EXPECT_EQ(uri(R"({"textDocument": {"uri": "file:///a.css"}})"), "file:///a.css");
+  for (const char* params : {R"({"textDocument": {"uri": 1}})", "{}", ""}) {
+    EXPECT_EQ(uri(params), std::nullopt);
   }
 }
 
 TEST(RequestParams, ReadRangesWhole) {
-  EXPECT_EQ(lsp_range_from_value(ordered_json::parse(
-                R"({"start": {"line": 0, "character": 1}, "end": {"line": 2, "character": 3}})")),
-            (zavel_parser::spans::ParserRangeV0{{0, 1}, {2, 3}}));
-  EXPECT_EQ(lsp_range_from_value(ordered_json::parse(
-                R"({"start": {"line": 0, "character": 1}, "end": {"line": 2}})")),
-            std::nullopt);
+  const auto range = [](const char* text) {
+    return json_record::read_lenient_record<std::optional<LspRange>>(text);
+  };
+  const std::optional<LspRange> whole =
+      range(R"({"start": {"line": 0, "character": 1}, "end": {"line": 2, "character": 3}})");
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(parser_range(*whole), (zavel_parser::spans::ParserRangeV0{{0, 1}, {2, 3}}));
+  EXPECT_EQ(range(R"({"start": {"line": 0, "character": 1}, "end": {"line": 2}})"), std::nullopt);
 }
 
 TEST(LocationKeys, SortAbsentNumbersFirstAndTellEndsApart) {

@@ -4,6 +4,8 @@
 #include "zavel-lsp-server/src/framing.hpp"
 #include "zavel-lsp-server/src/request_registry.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -76,9 +78,9 @@ TEST(QueryLanes, DispatchOnlyTheReadOnlyRequests) {
 }
 
 TEST(CancelledRequestResponse, KeepsTheIdAsReceived) {
-  EXPECT_EQ(cancelled_request_response(framing::read_message_id("7")).dump(),
+  EXPECT_EQ(*cancelled_request_response(framing::read_message_id("7")).body(),
             R"({"jsonrpc":"2.0","id":7,"error":{"code":-32800,"message":"Request cancelled"}})");
-  EXPECT_EQ(cancelled_request_response(framing::read_message_id(R"("7")")).dump(),
+  EXPECT_EQ(*cancelled_request_response(framing::read_message_id(R"("7")")).body(),
             R"({"jsonrpc":"2.0","id":"7","error":{"code":-32800,"message":"Request cancelled"}})");
 }
 
@@ -163,12 +165,17 @@ LspQueryDispatchV0 dispatch_of(LspShellState& state, const char* message) {
   return dispatch;
 }
 
+// The result `name`, a string.
+services::language_features::LspFeatureResult named_result(const char* name) {
+  return [name](json_writer::JsonSink& sink) { sink.string(name); };
+}
+
 // Handlers that answer with their own name, so a reply shows which ran.
 LspQueryHandlers naming_handlers() {
   const auto named = [](const char* name) -> LspQueryHandler {
     return
         [name](const query_view::LspQueryReadView&,
-               const services::language_features::LspFeatureParams&) { return ordered_json(name); };
+               const services::language_features::LspFeatureParams&) { return named_result(name); };
   };
   return {.workspace_symbols = named("symbols"),
           .hover = named("hover"),
@@ -248,16 +255,19 @@ TEST(QueryWorker, TheTokenDecidesWhatIsWritten) {
     const char* name;
     const char* message;
     std::function<void(LspShellState&, const LspQueryDispatchV0&)> before;
-    std::optional<ordered_json> reply;
+    std::optional<framing::LspMessageText> reply;
     std::optional<std::string> written;
   };
   const auto nothing = [](LspShellState&, const LspQueryDispatchV0&) {};
   const auto cancel = [](LspShellState& state, const LspQueryDispatchV0&) {
     state.in_flight_requests.cancel("n:1");
   };
-  const ordered_json result = ordered_json::parse(R"({"jsonrpc":"2.0","id":1,"result":[]})");
+  const framing::LspMessageText result =
+      framing::LspMessageText::written([](json_writer::JsonSink& sink) {
+        sink.raw_value(R"({"jsonrpc":"2.0","id":1,"result":[]})");
+      });
   const Case cases[] = {
-      {"pending", R"({"id": 1, "method": "textDocument/hover"})", nothing, result, result.dump()},
+      {"pending", R"({"id": 1, "method": "textDocument/hover"})", nothing, result, *result.body()},
       {"cancelled", R"({"id": 1, "method": "textDocument/hover"})", cancel, result,
        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32800,"message":"Request cancelled"}})"},
       {"cancelled without a reply", R"({"id": 1, "method": "textDocument/hover"})", cancel,
@@ -267,16 +277,16 @@ TEST(QueryWorker, TheTokenDecidesWhatIsWritten) {
        [](LspShellState&, const LspQueryDispatchV0& dispatch) { (void)dispatch.token->complete(); },
        result, std::nullopt},
       {"no token", R"({"method": "zavel/internalWarmHoverSubstrate"})", nothing, result,
-       result.dump()},
+       *result.body()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LspShellState state;
     const LspQueryDispatchV0 dispatch = dispatch_of(state, c.message);
     c.before(state, dispatch);
-    const std::optional<ordered_json> written =
+    const std::optional<framing::LspMessageText> written =
         complete_dispatched_query_response(dispatch, c.reply);
-    EXPECT_EQ(written ? std::optional(written->dump()) : std::nullopt, c.written);
+    EXPECT_EQ(written ? std::optional(*written->body()) : std::nullopt, c.written);
   }
 }
 
@@ -289,7 +299,7 @@ TEST(QueryWorker, ACancellationWhileTheHandlerRunsIsTheOnlyReply) {
   handlers.hover = [&, released = release.get_future().share()](const auto&, const auto&) {
     entered.set_value();
     released.wait();
-    return ordered_json("hover");
+    return named_result("hover");
   };
   std::ostringstream out;
   framing::LspOutputLock output(out);
@@ -312,7 +322,8 @@ TEST(QueryWorker, ACancellationWhileTheHandlerRunsIsTheOnlyReply) {
 TEST(QueryWorker, AHandlerThatThrowsGetsAnInternalErrorAndTheWorkerGoesOn) {
   LspShellState state;
   LspQueryHandlers handlers = naming_handlers();
-  handlers.definition = [](const auto&, const auto&) -> ordered_json {
+  handlers.definition = [](const auto&,
+                           const auto&) -> services::language_features::LspFeatureResult {
     throw std::logic_error("handler bug");
   };
   std::ostringstream out;
@@ -428,7 +439,7 @@ TEST(HoverWarmup, RunsTheHoverHandlerWhenHoverIsOff) {
   LspQueryHandlers handlers = naming_handlers();
   handlers.hover = [&](const auto&, const services::language_features::LspFeatureParams& params) {
     hovered.push_back(params);
-    return ordered_json("hover");
+    return named_result("hover");
   };
   std::ostringstream out;
   framing::LspOutputLock output(out);

@@ -93,6 +93,10 @@ public:
   virtual void signed_integer(int64_t value) = 0;
   virtual void boolean(bool value) = 0;
   virtual void null() = 0;
+  /// One value given as its JSON text, written as it is: for a value that
+  /// arrived as text and is echoed back (a request's id). `json` must be one
+  /// valid JSON value; the sink does not check it.
+  virtual void raw_value(std::string_view json) = 0;
 
   /// A member of the innermost object in one event: the same as `key(name)`
   /// and then the value's own event, which is what a sink does unless it
@@ -153,6 +157,7 @@ public:
   void signed_integer(int64_t value) final;
   void boolean(bool value) final;
   void null() final;
+  void raw_value(std::string_view json) final;
   void string_member(std::string_view name, std::string_view value) final;
   void unsigned_integer_member(std::string_view name, uint64_t value) final;
   void key(PlainKey name) final;
@@ -311,6 +316,7 @@ public:
   void signed_integer(int64_t value) override;
   void boolean(bool value) override;
   void null() override;
+  void raw_value(std::string_view json) override;
 
   /// The finished document; call once, after the root value was written.
   nlohmann::ordered_json take();

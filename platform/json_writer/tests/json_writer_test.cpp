@@ -393,6 +393,37 @@ TEST(StreamWriter, LatchesTheFirstFailedWriteAndStopsWriting) {
   EXPECT_EQ(stream.failure(), std::error_code(EPIPE, std::system_category()));
 }
 
+// Raw values where any value may stand: a member, array elements after a
+// separator, and the document itself.
+void write_raw_values(JsonSink& sink) {
+  sink.begin_object();
+  sink.key(PlainKey("id"));
+  sink.raw_value(R"({"a":[1.50,"\u0041"]})");
+  sink.key("list");
+  sink.begin_array();
+  sink.raw_value("null");
+  sink.raw_value("-7");
+  sink.end_array();
+  sink.end_object();
+}
+
+TEST(RawValue, IsWrittenAsGivenWhereverAValueGoes) {
+  json_writer::TextWriter compact(Layout::Compact);
+  write_raw_values(compact);
+  EXPECT_EQ(compact.text(), R"({"id":{"a":[1.50,"\u0041"]},"list":[null,-7]})");
+  json_writer::TextWriter pretty(Layout::Pretty);
+  write_raw_values(pretty);
+  EXPECT_EQ(pretty.text(), "{\n  \"id\": {\"a\":[1.50,\"\\u0041\"]},\n  \"list\": [\n    null,\n"
+                           "    -7\n  ]\n}");
+  json_writer::TextWriter root(Layout::Compact);
+  root.raw_value("\"x\"");
+  EXPECT_EQ(root.text(), "\"x\"");
+  // A tree holds the value the text stands for.
+  json_writer::TreeWriter tree;
+  write_raw_values(tree);
+  EXPECT_EQ(tree.take(), nlohmann::ordered_json::parse(R"({"id":{"a":[1.5,"A"]},"list":[null,-7]})"));
+}
+
 TEST(TreeWriter, BuildsTheSameDocumentInKeyOrder) {
   json_writer::TreeWriter tree;
   write_sample(tree);

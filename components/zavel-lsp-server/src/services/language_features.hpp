@@ -14,6 +14,7 @@
 #include "zavel-lsp-server/src/document_state.hpp"
 #include "zavel-lsp-server/src/lsp_diagnostic.hpp"
 #include "zavel-lsp-server/src/protocol.hpp"
+#include "zavel-lsp-server/src/responses.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <tl/expected.hpp>
@@ -25,8 +26,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace json_writer {
 class JsonSink;
@@ -80,10 +79,14 @@ struct LspFeatureParams {
 /// object reads as the default record.
 LspFeatureParams read_feature_params(std::string_view text);
 
+/// A feature's answer, held until its reply is written: writes the reply's
+/// result.
+using LspFeatureResult = responses::LspValueWriter;
+
 // The feature handlers, each declared through the one signature they share.
 // Each takes the request's params; none fails.
-using LspFeatureHandler = nlohmann::ordered_json(const LspQueryReadView& view,
-                                                 const LspFeatureParams& params);
+using LspFeatureHandler = LspFeatureResult(const LspQueryReadView& view,
+                                           const LspFeatureParams& params);
 
 /// "textDocument/hover": the hover at params.position, or null.
 LspFeatureHandler resolve_lsp_hover;
@@ -139,7 +142,7 @@ resolve_source_diagnostics_for_uri(const LspQueryReadView& view, const std::stri
 
 /// "textDocument/colorPresentation": the presentations of params.color; an
 /// empty array when the colour is missing. Reads no state.
-nlohmann::ordered_json resolve_lsp_color_presentation(const LspFeatureParams& params);
+LspFeatureResult resolve_lsp_color_presentation(const LspFeatureParams& params);
 
 /// Whether the document params.textDocument.uri names is known to `view`, has
 /// a style summary and has a hover candidate of kind "sassVariableReference":
@@ -199,11 +202,11 @@ void write_json(json_writer::JsonSink& sink, const ZavelErrorContextV0& context)
 void write_json(json_writer::JsonSink& sink, const ZavelErrorV0& error);
 void write_json(json_writer::JsonSink& sink, const ZavelSdkErrorEnvelopeV0& envelope);
 
-/// "zavel/sdkWorkflow": the operation's result value, or the SDK error it
-/// failed with. Until the SDK workspace facade is served, every operation
+/// "zavel/sdkWorkflow": the operation's result, or the SDK error it failed
+/// with. Until the SDK workspace facade is served, every operation
 /// fails as unsupported: "unsupported SDK workflow operation " and
 /// params.operation (empty when it is missing or not a string).
-tl::expected<nlohmann::ordered_json, ZavelSdkErrorEnvelopeV0>
+tl::expected<LspFeatureResult, ZavelSdkErrorEnvelopeV0>
 resolve_lsp_sdk_workflow(const LspQueryReadView& view, const LspFeatureParams& params);
 
 /// What the source diagnostics of one document are rendered from, gathered

@@ -7,9 +7,6 @@
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-parser/src/spans.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +14,6 @@ namespace zavel_lsp_server::services::language_features {
 
 using json_record::computed;
 using json_record::field;
-using nlohmann::ordered_json;
 
 static constexpr auto ERROR_CONTEXT = json_record::table<ZavelErrorContextV0>(
     field("code", &ZavelErrorContextV0::code), field("severity", &ZavelErrorContextV0::severity),
@@ -76,75 +72,6 @@ LspFeatureParams read_feature_params(std::string_view text) {
   return json_record::read_lenient_record<LspFeatureParams>(text);
 }
 
-ordered_json resolve_lsp_hover(const LspQueryReadView&, const LspFeatureParams&) { return nullptr; }
-
-ordered_json resolve_lsp_definition(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_code_lens(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_document_links(const LspQueryReadView&, const LspFeatureParams&) {
-  return ordered_json::array();
-}
-
-ordered_json resolve_lsp_document_color(const LspQueryReadView&, const LspFeatureParams&) {
-  return ordered_json::array();
-}
-
-ordered_json resolve_lsp_workspace_symbols(const LspQueryReadView&, const LspFeatureParams&) {
-  return ordered_json::array();
-}
-
-ordered_json resolve_lsp_completion(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_references(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_rename(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_prepare_rename(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_code_actions(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-static ordered_json
-diagnostics_tree(const std::vector<lsp_diagnostic::LspDiagnosticV0>& diagnostics) {
-  json_writer::TreeWriter tree;
-  json_record::write_value(tree, diagnostics);
-  return tree.take();
-}
-
-ordered_json resolve_lsp_explain(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_lsp_hover_trace(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_style_diagnostics(const LspQueryReadView& view,
-                                       const LspFeatureParams& params) {
-  return diagnostics_tree(
-      resolve_style_diagnostics_for_uri(view, params.text_document.uri.value_or("")));
-}
-
-ordered_json resolve_source_diagnostics(const LspQueryReadView& view,
-                                        const LspFeatureParams& params) {
-  return diagnostics_tree(
-      resolve_source_diagnostics_for_uri(view, params.text_document.uri.value_or("")));
-}
-
 std::vector<lsp_diagnostic::LspDiagnosticV0>
 resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::string& uri) {
   std::vector<lsp_diagnostic::LspDiagnosticV0> diagnostics;
@@ -171,53 +98,6 @@ resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::strin
 std::vector<lsp_diagnostic::LspDiagnosticV0>
 resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) {
   return {};
-}
-
-ordered_json resolve_cascade_at_position(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-ordered_json resolve_style_context_index(const LspQueryReadView&, const LspFeatureParams&) {
-  return nullptr;
-}
-
-tl::expected<ordered_json, ZavelSdkErrorEnvelopeV0>
-resolve_lsp_sdk_workflow(const LspQueryReadView&, const LspFeatureParams& params) {
-  const std::string operation = params.operation.value_or("");
-  return tl::make_unexpected(ZavelSdkErrorEnvelopeV0{
-      .error = {.error_class = ZavelErrorClassV0::Unsupported,
-                .message = "unsupported SDK workflow operation " + operation,
-                .context = {.code = "sdk.unsupported-operation",
-                            .severity = ZavelErrorSeverityV0::Error,
-                            .recoverability = ZavelErrorRecoverabilityV0::UserAction}}});
-}
-
-ordered_json resolve_lsp_color_presentation(const LspFeatureParams&) {
-  return ordered_json::array();
-}
-
-bool document_has_color_reference_candidates(const LspQueryReadView& view,
-                                             const LspFeatureParams& params) {
-  const document_state::LspTextDocumentState* document =
-      view.document(params.text_document.uri.value_or(""));
-  return document && document->style_summary &&
-         std::ranges::any_of(document->hover_candidates, [](const auto& candidate) {
-           return candidate.kind == "sassVariableReference";
-         });
-}
-
-LspStyleHoverCandidatesResult resolve_style_hover_candidates(const LspQueryReadView& view,
-                                                             const LspFeatureParams& params) {
-  LspStyleHoverCandidatesResult result{.document_uri = params.text_document.uri.value_or("")};
-  if (params.position) {
-    result.query_position = zavel_parser::spans::ParserPositionV0{
-        .line = params.position->line, .character = params.position->character};
-  }
-  if (const document_state::LspTextDocumentState* document = view.document(result.document_uri)) {
-    result.workspace_folder_uri = document->workspace_folder_uri;
-    if (document->style_summary) result.language = document->style_summary->language;
-  }
-  return result;
 }
 
 }  // namespace zavel_lsp_server::services::language_features

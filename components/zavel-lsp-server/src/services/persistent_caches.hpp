@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace json_writer {
 class JsonSink;
 }
