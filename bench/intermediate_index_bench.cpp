@@ -56,6 +56,7 @@ public:
   void signed_integer(int64_t) override {}
   void boolean(bool) override {}
   void null() override {}
+  void raw_value(std::string_view) override {}
 };
 
 void write_fixture(benchmark::State& state, std::string fixture, StyleDialect dialect) {

@@ -93,6 +93,11 @@ public:
   virtual void signed_integer(int64_t value) = 0;
   virtual void boolean(bool value) = 0;
   virtual void null() = 0;
+  /// A value given as its JSON text, one well-formed JSON value in UTF-8: a
+  /// value already written as text once (to be hashed, say) goes into a
+  /// larger document without its events being written again. A text sink
+  /// copies the text as it is, whatever its layout; a tree sink parses it.
+  virtual void raw_value(std::string_view json) = 0;
 
   /// A member of the innermost object in one event: the same as `key(name)`
   /// and then the value's own event, which is what a sink does unless it
@@ -153,6 +158,7 @@ public:
   void signed_integer(int64_t value) final;
   void boolean(bool value) final;
   void null() final;
+  void raw_value(std::string_view json) final;
   void string_member(std::string_view name, std::string_view value) final;
   void unsigned_integer_member(std::string_view name, uint64_t value) final;
   void key(PlainKey name) final;
@@ -311,6 +317,7 @@ public:
   void signed_integer(int64_t value) override;
   void boolean(bool value) override;
   void null() override;
+  void raw_value(std::string_view json) override;
 
   /// The finished document; call once, after the root value was written.
   nlohmann::ordered_json take();
