@@ -585,9 +585,8 @@ std::string diagnostics_heavy_sheet(std::size_t version) {
   std::string sheet;
   for (std::size_t rule = 0; sheet.size() < 50000; ++rule) {
     const std::string name = std::to_string(rule);
-    sheet += rule % 7 == 0
-                 ? ".b" + name + " { content: \"\U0001F600\"; background: url(a b); }\n"
-                 : ".a" + name + " { margin: " + std::to_string(version) + "px; }\n";
+    sheet += rule % 7 == 0 ? ".b" + name + " { content: \"\U0001F600\"; background: url(a b); }\n"
+                           : ".a" + name + " { margin: " + std::to_string(version) + "px; }\n";
   }
   return sheet;
 }
@@ -603,8 +602,9 @@ std::vector<double> heavy_edits_once(const Sandbox& sandbox) {
   if (!probe(server)) throw std::runtime_error("no answer to the loop probe after the open");
   std::vector<double> latencies;
   for (std::size_t edit = 1; edit <= EDITS; ++edit) {
-    const json change = {{"textDocument", {{"uri", uri}, {"version", edit + 1}}},
-                         {"contentChanges", json::array({{{"text", diagnostics_heavy_sheet(edit)}}})}};
+    const json change = {
+        {"textDocument", {{"uri", uri}, {"version", edit + 1}}},
+        {"contentChanges", json::array({{{"text", diagnostics_heavy_sheet(edit)}}})}};
     const Clock::time_point sent = Clock::now();
     server.notify("textDocument/didChange", change);
     if (!probe(server)) throw std::runtime_error("no answer to the loop probe after an edit");
@@ -631,6 +631,9 @@ void BM_LspDiagnosticsHeavyEdits(benchmark::State& state) {
   state.counters["heavy_edit_p50_ms"] = quantile(latencies, 0.5);
   state.counters["heavy_edit_max_ms"] = quantile(latencies, 1);
 }
-BENCHMARK(BM_LspDiagnosticsHeavyEdits)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LspDiagnosticsHeavyEdits)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
