@@ -17,6 +17,10 @@
 //     at p99 (edit_p99_ms) at most 50 ms; resident memory (VmRSS) from edit
 //     100 to edit 1,000 (rss_growth_kB) at most 4 MB more; 8 threads once
 //     idle (idle_threads).
+//   - BM_LspDiagnosticsHeavyEdits: 80 full-text edits of a generated 50 KB
+//     sheet with about 150 parser diagnostics per version, each followed by
+//     the loop probe: the edit-to-answer latency (heavy_edit_p50_ms), which
+//     holds positioning and publishing the diagnostics of every version.
 // The benchmark time is the measured latencies' sum. The bench speaks the
 // wire format itself, so that the server's own reader and writer are part of
 // what is timed. A benchmark whose publication never comes skips with an
@@ -573,5 +577,63 @@ void BM_LspTypingSession(benchmark::State& state) {
   state.counters["idle_threads"] = static_cast<double>(figures.idle_threads);
 }
 BENCHMARK(BM_LspTypingSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// About 50 KB of rules; every seventh holds a bad url, which the parser
+// reports, after an astral character, so that positions count UTF-16 units.
+// The value of every other rule is `version`.
+std::string diagnostics_heavy_sheet(std::size_t version) {
+  std::string sheet;
+  for (std::size_t rule = 0; sheet.size() < 50000; ++rule) {
+    const std::string name = std::to_string(rule);
+    sheet += rule % 7 == 0 ? ".b" + name + " { content: \"\U0001F600\"; background: url(a b); }\n"
+                           : ".a" + name + " { margin: " + std::to_string(version) + "px; }\n";
+  }
+  return sheet;
+}
+
+// One process: the sheet opened, then the edits, each answered by the probe;
+// the milliseconds from each edit sent to the answer.
+std::vector<double> heavy_edits_once(const Sandbox& sandbox) {
+  constexpr std::size_t EDITS = 80;
+  ServerProcess server(sandbox.cache);
+  initialize(server, sandbox.workspace);
+  const std::string uri = file_uri(sandbox.workspace / "diagnostics.css");
+  open_sheet(server, uri, diagnostics_heavy_sheet(0));
+  if (!probe(server)) throw std::runtime_error("no answer to the loop probe after the open");
+  std::vector<double> latencies;
+  for (std::size_t edit = 1; edit <= EDITS; ++edit) {
+    const json change = {
+        {"textDocument", {{"uri", uri}, {"version", edit + 1}}},
+        {"contentChanges", json::array({{{"text", diagnostics_heavy_sheet(edit)}}})}};
+    const Clock::time_point sent = Clock::now();
+    server.notify("textDocument/didChange", change);
+    if (!probe(server)) throw std::runtime_error("no answer to the loop probe after an edit");
+    latencies.push_back(milliseconds_between(sent, Clock::now()));
+  }
+  shut_down(server);
+  return latencies;
+}
+
+void BM_LspDiagnosticsHeavyEdits(benchmark::State& state) {
+  const Sandbox sandbox;
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    try {
+      latencies = heavy_edits_once(sandbox);
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      break;
+    }
+    double total_ms = 0;
+    for (const double latency : latencies) total_ms += latency;
+    state.SetIterationTime(total_ms / 1000);
+  }
+  state.counters["heavy_edit_p50_ms"] = quantile(latencies, 0.5);
+  state.counters["heavy_edit_max_ms"] = quantile(latencies, 1);
+}
+BENCHMARK(BM_LspDiagnosticsHeavyEdits)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <array>
 #include <cassert>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -180,25 +181,44 @@ std::vector<LspDiagnosticV0> full_list(const std::vector<LspDiagnosticV0>& diagn
 
 // Outputs.
 
+// The notification for `uri` whose diagnostics array `write_diagnostics`
+// writes.
 framing::LspMessageText
-publish_diagnostics_notification(const std::string& uri,
-                                 const std::vector<LspDiagnosticV0>& diagnostics) {
+publish_diagnostics_message(const std::string& uri,
+                            const std::function<void(JsonSink&)>& write_diagnostics) {
   return responses::lsp_notification_text(PUBLISH_DIAGNOSTICS_METHOD, [&](JsonSink& sink) {
     sink.begin_object();
     json_record::write_member(sink, PlainKey("uri"), uri);
-    json_record::write_member(sink, PlainKey("diagnostics"), diagnostics);
+    sink.key(PlainKey("diagnostics"));
+    write_diagnostics(sink);
     sink.end_object();
   });
 }
 
+framing::LspMessageText
+publish_diagnostics_notification(const std::string& uri,
+                                 const std::vector<LspDiagnosticV0>& diagnostics) {
+  return publish_diagnostics_message(
+      uri, [&](JsonSink& sink) { json_record::write_value(sink, diagnostics); });
+}
+
+// The array is written once, as text: its digest is of that text, and the
+// message carries the same text.
 ScheduledLspOutput tier_output(const LspShellState& state, const std::string& uri,
                                const std::vector<LspDiagnosticV0>& diagnostics,
                                DiagnosticsPublishTierV0 tier, bool optimizing) {
-  return {.coalesce_key = coalesce_key_for(uri),
-          .publish_receipt = state.publish_digests.tier_receipt_for_shadow_flush(
-              uri, tier, lsp_diagnostic::diagnostics_text(diagnostics), optimizing,
-              current_flush_id(state)),
-          .message = publish_diagnostics_notification(uri, diagnostics)};
+  const std::string text = lsp_diagnostic::diagnostics_text(diagnostics);
+  ScheduledLspOutput output{.coalesce_key = coalesce_key_for(uri),
+                            .publish_receipt = state.publish_digests.tier_receipt_for_shadow_flush(
+                                uri, tier, text, optimizing, current_flush_id(state))};
+  // A text that is not UTF-8 gets no receipt and cannot be sent. Its message
+  // is written from the diagnostics, so that it fails as any such message
+  // does, in the serialiser's words: the text itself would not even parse.
+  output.message =
+      output.publish_receipt
+          ? publish_diagnostics_message(uri, [&](JsonSink& sink) { sink.raw_value(text); })
+          : publish_diagnostics_notification(uri, diagnostics);
+  return output;
 }
 
 ScheduledLspOutput immediate_tier_output(const LspShellState& state, const std::string& uri,

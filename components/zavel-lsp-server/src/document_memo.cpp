@@ -1,11 +1,32 @@
 #include "zavel-lsp-server/src/document_memo.hpp"
 
+#include "zavel-lsp-server/src/protocol.hpp"
+
 #include "zavel-parser/src/facts.hpp"
 #include "zavel-syntax/src/lib.hpp"
 
 #include <utility>
 
 namespace zavel_lsp_server::document_memo {
+
+namespace {
+
+std::vector<LspPositionedSyntaxDiagnosticV0>
+positioned(std::string_view text, const std::vector<zavel_parser::lex::SyntaxDiagnostic>& found) {
+  // Most versions read clean: they cost no scan for an index.
+  if (found.empty()) return {};
+  const zavel_parser::public_product::SourceLineIndex lines(text);
+  std::vector<LspPositionedSyntaxDiagnosticV0> diagnostics;
+  diagnostics.reserve(found.size());
+  for (const zavel_parser::lex::SyntaxDiagnostic& diagnostic : found) {
+    diagnostics.push_back({.found = diagnostic,
+                           .range = protocol::parser_range_for_byte_span(
+                               lines, text, diagnostic.range.start, diagnostic.range.end)});
+  }
+  return diagnostics;
+}
+
+}  // namespace
 
 const LspStyleTextDerivationsV0& LspDocumentMemo::style_derivations(std::string_view path,
                                                                     std::string_view text) const {
@@ -19,7 +40,7 @@ const LspStyleTextDerivationsV0& LspDocumentMemo::style_derivations(std::string_
         zavel_query::style::analyzed_graph::summarize_zavel_query_analyzed_graph_from_facts(
             path, dialect, facts);
     style_ = LspStyleTextDerivationsV0{
-        .diagnostics = parsed.diagnostics,
+        .diagnostics = positioned(text, parsed.diagnostics),
         .summary =
             zavel_query::style::document_summary::summarize_zavel_query_style_document_from_facts(
                 dialect, std::move(facts)),

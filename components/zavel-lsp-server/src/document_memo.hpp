@@ -15,6 +15,7 @@
 #pragma once
 
 #include "zavel-parser/src/lex.hpp"
+#include "zavel-parser/src/spans.hpp"
 #include "zavel-query/src/style/analyzed_graph.hpp"
 #include "zavel-query/src/style/document_summary.hpp"
 
@@ -26,9 +27,19 @@
 
 namespace zavel_lsp_server::document_memo {
 
-/// What one parse of a style text gives the server.
+/// A parser diagnostic with the editor range of its bytes.
+struct LspPositionedSyntaxDiagnosticV0 {
+  zavel_parser::lex::SyntaxDiagnostic found{};
+  zavel_parser::spans::ParserRangeV0 range{};
+  bool operator==(const LspPositionedSyntaxDiagnosticV0&) const = default;
+};
+
+/// What one parse of a style text gives the server. The diagnostics' ranges
+/// come from one line index of the text: they depend on the text alone, so
+/// every publication of this version (a settings change republishes) reuses
+/// them, and a version costs its length plus a search per diagnostic.
 struct LspStyleTextDerivationsV0 {
-  std::vector<zavel_parser::lex::SyntaxDiagnostic> diagnostics{};  // the lexer's, then the parser's
+  std::vector<LspPositionedSyntaxDiagnosticV0> diagnostics{};  // the lexer's, then the parser's
   zavel_query::style::document_summary::ZavelQueryStyleDocumentSummaryV0 summary{};
   zavel_query::style::analyzed_graph::AnalyzedGraphV0 analyzed_graph{};
   bool operator==(const LspStyleTextDerivationsV0&) const = default;

@@ -12,7 +12,7 @@
 namespace zavel_lsp_server::protocol {
 
 namespace fs = std::filesystem;
-using zavel_parser::spans::ParserPositionV0;
+using zavel_parser::public_product::SourceLineIndex;
 using zavel_parser::spans::ParserRangeV0;
 
 namespace {
@@ -80,20 +80,13 @@ uint64_t utf16_length(zavel_syntax::utf8::CodePoint code_point) {
   return code_point.value > 0xFFFF && code_point.value != zavel_syntax::utf8::INVALID_BYTE ? 2 : 1;
 }
 
-ParserPositionV0 position_for_byte_offset(std::string_view text, uint64_t offset) {
-  const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(offset, text.size()));
-  ParserPositionV0 position;
-  for (std::size_t at = 0; at < end;) {
-    const zavel_syntax::utf8::CodePoint code_point = zavel_syntax::utf8::decode(text, at);
-    if (code_point.value == '\n') {
-      ++position.line;
-      position.character = 0;
-    } else {
-      position.character += utf16_length(code_point);
-    }
-    at += code_point.length;
-  }
-  return position;
+// `offset`, clamped to the text, or the end of the code point it falls
+// inside: where a walk over whole code points from the start gets to first.
+// The line index would count the bytes before it instead.
+uint64_t code_point_boundary_at_or_after(std::string_view text, uint64_t offset) {
+  std::size_t at = static_cast<std::size_t>(std::min<uint64_t>(offset, text.size()));
+  while (!zavel_syntax::utf8::is_boundary(text, at)) ++at;
+  return at;
 }
 
 }  // namespace
@@ -186,9 +179,14 @@ std::string file_label_from_uri(std::string_view uri) {
   return percent_decode_uri_path(segment).value_or(std::string(segment));
 }
 
+ParserRangeV0 parser_range_for_byte_span(const SourceLineIndex& lines, std::string_view text,
+                                         uint64_t start, uint64_t end) {
+  return lines.range_for_span(text, code_point_boundary_at_or_after(text, start),
+                              code_point_boundary_at_or_after(text, end));
+}
+
 ParserRangeV0 parser_range_for_byte_span(std::string_view text, uint64_t start, uint64_t end) {
-  return {.start = position_for_byte_offset(text, start),
-          .end = position_for_byte_offset(text, end)};
+  return parser_range_for_byte_span(SourceLineIndex(text), text, start, end);
 }
 
 std::optional<uint64_t> byte_offset_for_parser_position(std::string_view text, uint64_t line,

@@ -7,6 +7,7 @@
 // invalidates on every thread at once; everything else is a pure function.
 #pragma once
 
+#include "zavel-parser/src/public_product.hpp"
 #include "zavel-parser/src/spans.hpp"
 
 #include <compare>
@@ -135,6 +136,13 @@ LocationIdentityKey location_identity_key(const nlohmann::ordered_json& location
 
 /// The positions of byte offsets `start` and `end` of `text`, each clamped to
 /// its length; an offset inside a multi-byte code point lands after it.
+/// `lines` is the line index of `text`, so that the many spans of one text
+/// cost a search each rather than a scan of the text.
+zavel_parser::spans::ParserRangeV0
+parser_range_for_byte_span(const zavel_parser::public_product::SourceLineIndex& lines,
+                           std::string_view text, uint64_t start, uint64_t end);
+
+/// The same through a line index built for this one span.
 zavel_parser::spans::ParserRangeV0 parser_range_for_byte_span(std::string_view text, uint64_t start,
                                                               uint64_t end);
 

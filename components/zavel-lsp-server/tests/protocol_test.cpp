@@ -2,8 +2,12 @@
 
 #include "zavel-lsp-server/tests/temporary_directory.hpp"
 
+#include "zavel-syntax/src/utf8.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zavel_lsp_server::protocol {
 namespace protocol_test {
@@ -152,6 +157,69 @@ TEST(TextPositions, CountUtf16UnitsPerLine) {
     SCOPED_TRACE(testing::Message() << c.position.line << ":" << c.position.character);
     EXPECT_EQ(byte_offset_for_parser_position(text, c.position.line, c.position.character),
               c.offset);
+  }
+}
+
+// The position of `offset` as a walk over whole code points from the start
+// of `text` counts it: the one reading of a position that the line index must
+// reproduce for every offset.
+ParserPositionV0 scanned_position(std::string_view text, uint64_t offset) {
+  const std::size_t end = static_cast<std::size_t>(std::min<uint64_t>(offset, text.size()));
+  ParserPositionV0 position;
+  for (std::size_t at = 0; at < end;) {
+    const zavel_syntax::utf8::CodePoint code_point = zavel_syntax::utf8::decode(text, at);
+    if (code_point.value == '\n') {
+      ++position.line;
+      position.character = 0;
+    } else {
+      const bool is_astral =
+          code_point.value > 0xFFFF && code_point.value != zavel_syntax::utf8::INVALID_BYTE;
+      position.character += is_astral ? 2 : 1;
+    }
+    at += code_point.length;
+  }
+  return position;
+}
+
+TEST(TextPositions, SpansThroughALineIndexMatchAScanFromTheStart) {
+  // Long lines pass the index's checkpoints and line buckets, with code
+  // points straddling them.
+  std::string long_line;
+  for (int i = 0; i < 40; ++i) long_line += "ab\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xAC\xED\xA0\x80";
+  std::string many_lines;
+  for (const char* line : {"x\r\n", "\xC3\xA9y\n", "\r"}) {
+    for (int i = 0; i < 20; ++i) many_lines += line;
+  }
+  const std::string texts[] = {
+      "",
+      "a",
+      "a\r\nb\r\n",
+      "a\rb\rc",                             // a carriage return alone ends no line
+      "\n\n\xC3\xA9",                        // a two-byte code point at the very end
+      "\xED\xA0\x80x\xED\xBF\xBF",           // encoded surrogates: three invalid bytes each
+      "\xF0\x9F\x98\x80\n\xF0\x9F\x98",      // an astral code point, then a truncated one
+      "\x80\x80\xC3\xA9\x80\xC0\xAF\xFF\n",  // stray continuations, an overlong form, 0xFF
+      "\xE2\x82\x61\xE2\x82\xAC",            // a truncated sequence, "a", a whole one
+      long_line,
+      long_line + "\n" + many_lines + long_line,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::vector<ParserPositionV0> scanned;
+    for (uint64_t offset = 0; offset <= text.size() + 2; ++offset) {
+      scanned.push_back(scanned_position(text, offset));
+    }
+    const zavel_parser::public_product::SourceLineIndex lines(text);
+    for (uint64_t start = 0; start < scanned.size(); ++start) {
+      for (uint64_t end = 0; end < scanned.size(); ++end) {
+        const ParserRangeV0 expected{.start = scanned[start], .end = scanned[end]};
+        if (parser_range_for_byte_span(lines, text, start, end) != expected) {
+          ADD_FAILURE() << "span " << start << ".." << end;
+          return;
+        }
+      }
+      EXPECT_EQ(parser_range_for_byte_span(text, start, UINT64_MAX).start, scanned[start]);
+    }
   }
 }
 

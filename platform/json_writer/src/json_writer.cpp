@@ -534,6 +534,11 @@ void TextFormatter::null() {
   cursor_ = std::copy(TEXT.begin(), TEXT.end(), cursor_);
 }
 
+void TextFormatter::raw_value(std::string_view json) {
+  begin_formatted_value();
+  append_formatted(json);
+}
+
 void TextFormatter::string_member(std::string_view name, std::string_view value) {
   write_key(name);
   write_string_literal(value);
@@ -588,11 +593,6 @@ void TextFormatter::unsigned_integer_object(std::span<const UnsignedIntegerMembe
 }
 
 void TextFormatter::begin_formatted_value() { before_value(); }
-
-void TextFormatter::raw_value(std::string_view json) {
-  begin_formatted_value();
-  append_formatted(json);
-}
 
 void TextFormatter::append_formatted(std::string_view text) {
   while (!text.empty()) {
@@ -748,7 +748,9 @@ void TreeWriter::unsigned_integer(uint64_t value) { impl_->place(value); }
 void TreeWriter::signed_integer(int64_t value) { impl_->place(value); }
 void TreeWriter::boolean(bool value) { impl_->place(value); }
 void TreeWriter::null() { impl_->place(nullptr); }
-void TreeWriter::raw_value(std::string_view json) { impl_->place(nlohmann::ordered_json::parse(json)); }
+void TreeWriter::raw_value(std::string_view json) {
+  impl_->place(nlohmann::ordered_json::parse(json));
+}
 
 nlohmann::ordered_json TreeWriter::take() {
   assert(impl_->has_root && impl_->open.empty() && "the document is not finished");

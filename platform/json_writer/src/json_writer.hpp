@@ -93,9 +93,12 @@ public:
   virtual void signed_integer(int64_t value) = 0;
   virtual void boolean(bool value) = 0;
   virtual void null() = 0;
-  /// One value given as its JSON text, written as it is: for a value that
-  /// arrived as text and is echoed back (a request's id). `json` must be one
-  /// valid JSON value; the sink does not check it.
+  /// A value given as its JSON text, one well-formed JSON value in UTF-8,
+  /// which the sink does not check: a value that arrived as text and is
+  /// echoed back (a request's id), or one already written as text once (to be
+  /// hashed, say), goes into a larger document without its events being
+  /// written again. A text sink copies the text as it is, whatever its
+  /// layout; a tree sink parses it.
   virtual void raw_value(std::string_view json) = 0;
 
   /// A member of the innermost object in one event: the same as `key(name)`

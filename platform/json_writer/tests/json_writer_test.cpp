@@ -424,6 +424,75 @@ TEST(RawValue, IsWrittenAsGivenWhereverAValueGoes) {
   EXPECT_EQ(tree.take(), nlohmann::ordered_json::parse(R"({"id":{"a":[1.5,"A"]},"list":[null,-7]})"));
 }
 
+// A value's text in place of its events, at the root, after a key and as a
+// later member of an array, gives every sink the document the events give.
+TEST(JsonSink, RawValuesStandForTheirEvents) {
+  const auto write = [](JsonSink& sink, bool raw) {
+    const auto value = [&](std::string_view text, auto events) {
+      if (raw) {
+        sink.raw_value(text);
+      } else {
+        events();
+      }
+    };
+    sink.begin_object();
+    sink.key(PlainKey("list"));
+    sink.begin_array();
+    sink.unsigned_integer(1);
+    value(R"({"a":[true,null],"b":"\u00e9\""})", [&] {
+      sink.begin_object();
+      sink.key("a");
+      sink.begin_array();
+      sink.boolean(true);
+      sink.null();
+      sink.end_array();
+      sink.string_member("b", "é\"");
+      sink.end_object();
+    });
+    value("[]", [&] {
+      sink.begin_array();
+      sink.end_array();
+    });
+    sink.end_array();
+    sink.key("n");
+    value("-3", [&] { sink.signed_integer(-3); });
+    sink.end_object();
+  };
+  json_writer::TextWriter events(Layout::Compact);
+  write(events, false);
+  json_writer::TextWriter raw(Layout::Compact);
+  write(raw, true);
+  EXPECT_EQ(raw.text(), R"({"list":[1,{"a":[true,null],"b":"\u00e9\""},[]],"n":-3})");
+  // Parsing turns the escape into its character, as the events have it.
+  EXPECT_EQ(nlohmann::ordered_json::parse(raw.text()),
+            nlohmann::ordered_json::parse(events.text()));
+
+  json_writer::TreeWriter event_tree;
+  write(event_tree, false);
+  json_writer::TreeWriter raw_tree;
+  write(raw_tree, true);
+  EXPECT_EQ(raw_tree.take(), event_tree.take());
+
+  // A text sink copies the text as it is: a compact value stays compact in
+  // the pretty layout.
+  json_writer::TextWriter pretty(Layout::Pretty);
+  pretty.begin_array();
+  pretty.raw_value("{\"a\":1}");
+  pretty.end_array();
+  EXPECT_EQ(pretty.text(), "[\n  {\"a\":1}\n]");
+
+  // A text longer than the stream's buffer arrives whole and in order.
+  const std::string long_text = "\"" + std::string(200000, 'x') + "\"";
+  std::ostringstream out;
+  json_writer::StreamWriter stream(Layout::Compact, out);
+  stream.begin_array();
+  stream.raw_value(long_text);
+  stream.raw_value(long_text);
+  stream.end_array();
+  stream.flush();
+  EXPECT_EQ(out.str(), "[" + long_text + "," + long_text + "]");
+}
+
 TEST(TreeWriter, BuildsTheSameDocumentInKeyOrder) {
   json_writer::TreeWriter tree;
   write_sample(tree);

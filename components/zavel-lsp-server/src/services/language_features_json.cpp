@@ -1,6 +1,5 @@
 #include "zavel-lsp-server/src/services/language_features.hpp"
 
-#include "zavel-lsp-server/src/protocol.hpp"
 #include "zavel-lsp-server/src/query_view.hpp"
 
 #include "json_record/src/record.hpp"
@@ -81,15 +80,14 @@ resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::strin
   // of warning.
   const uint8_t configured = view.query_diagnostics().severity;
   const uint8_t severity = configured == 2 ? 1 : configured;
-  for (const zavel_parser::lex::SyntaxDiagnostic& found :
+  for (const document_memo::LspPositionedSyntaxDiagnosticV0& positioned :
        document->memo->style_derivations(uri, document->text).diagnostics) {
     diagnostics.push_back(
-        {.range = protocol::parser_range_for_byte_span(document->text, found.range.start,
-                                                       found.range.end),
+        {.range = positioned.range,
          .severity = severity,
-         .code = std::to_string(found.code),
+         .code = std::to_string(positioned.found.code),
          .source = "zavel-css",
-         .message = std::string(found.message),
+         .message = std::string(positioned.found.message),
          .data = {.query_severity = "error", .provenance = std::vector<std::string>{}}});
   }
   return diagnostics;
