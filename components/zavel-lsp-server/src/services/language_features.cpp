@@ -8,6 +8,8 @@
 #include "json_writer/src/json_writer.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,33 @@ LspStyleHoverCandidatesResult resolve_style_hover_candidates(const LspQueryReadV
     if (document->style_summary) result.language = document->style_summary->language;
   }
   return result;
+}
+
+std::vector<lsp_diagnostic::LspDiagnosticV0>
+resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::string& uri) {
+  std::vector<lsp_diagnostic::LspDiagnosticV0> diagnostics;
+  const document_state::LspTextDocumentState* document = view.document(uri);
+  if (document == nullptr || !document->style_summary) return diagnostics;
+  // A parser diagnostic is an error; the setting overrides only its default
+  // of warning.
+  const uint8_t configured = view.query_diagnostics().severity;
+  const uint8_t severity = configured == 2 ? 1 : configured;
+  for (const document_memo::LspPositionedSyntaxDiagnosticV0& positioned :
+       document->memo->style_derivations(uri, document->text).diagnostics) {
+    diagnostics.push_back(
+        {.range = positioned.range,
+         .severity = severity,
+         .code = std::to_string(positioned.found.code),
+         .source = "zavel-css",
+         .message = std::string(positioned.found.message),
+         .data = {.query_severity = "error", .provenance = std::vector<std::string>{}}});
+  }
+  return diagnostics;
+}
+
+std::vector<lsp_diagnostic::LspDiagnosticV0>
+resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) {
+  return {};
 }
 
 }  // namespace zavel_lsp_server::services::language_features

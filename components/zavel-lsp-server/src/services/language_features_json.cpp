@@ -1,10 +1,7 @@
 #include "zavel-lsp-server/src/services/language_features.hpp"
 
-#include "zavel-lsp-server/src/query_view.hpp"
-
 #include "json_record/src/record.hpp"
 #include "json_writer/src/json_writer.hpp"
-#include "zavel-parser/src/spans.hpp"
 
 #include <cstdint>
 #include <string>
@@ -69,33 +66,6 @@ static bool read_lenient_json(json_reader::JsonReader& reader, LspFeatureParams&
 
 LspFeatureParams read_feature_params(std::string_view text) {
   return json_record::read_lenient_record<LspFeatureParams>(text);
-}
-
-std::vector<lsp_diagnostic::LspDiagnosticV0>
-resolve_style_diagnostics_for_uri(const LspQueryReadView& view, const std::string& uri) {
-  std::vector<lsp_diagnostic::LspDiagnosticV0> diagnostics;
-  const document_state::LspTextDocumentState* document = view.document(uri);
-  if (document == nullptr || !document->style_summary) return diagnostics;
-  // A parser diagnostic is an error; the setting overrides only its default
-  // of warning.
-  const uint8_t configured = view.query_diagnostics().severity;
-  const uint8_t severity = configured == 2 ? 1 : configured;
-  for (const document_memo::LspPositionedSyntaxDiagnosticV0& positioned :
-       document->memo->style_derivations(uri, document->text).diagnostics) {
-    diagnostics.push_back(
-        {.range = positioned.range,
-         .severity = severity,
-         .code = std::to_string(positioned.found.code),
-         .source = "zavel-css",
-         .message = std::string(positioned.found.message),
-         .data = {.query_severity = "error", .provenance = std::vector<std::string>{}}});
-  }
-  return diagnostics;
-}
-
-std::vector<lsp_diagnostic::LspDiagnosticV0>
-resolve_source_diagnostics_for_uri(const LspQueryReadView&, const std::string&) {
-  return {};
 }
 
 }  // namespace zavel_lsp_server::services::language_features
