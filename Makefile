@@ -35,7 +35,8 @@ bench: configure
 fuzz-configure: setup
 	@[ -f build-fuzz/build.ninja ] || cmake -S . -B build-fuzz -G Ninja \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_TESTS=OFF -DZAVEL_BUILD_BENCH=ON >/dev/null
+		-DZAVEL_BUILD_FUZZ=ON -DZAVEL_BUILD_FUZZ_SEEDS=OFF -DZAVEL_BUILD_TESTS=OFF \
+		-DZAVEL_BUILD_BENCH=ON >/dev/null
 
 # Checks with clang every source of the libraries, the runner, the fuzz
 # targets and the benchmarks, without building them: clang refuses some code
@@ -46,108 +47,11 @@ clang-syntax: fuzz-configure
 	@ninja -C build-fuzz build.ninja >/dev/null  # picks up sources added since configuring
 	@scripts/check-clang-syntax build-fuzz all zavel-bench
 
-# Builds the libFuzzer targets with clang and runs each for a minute.
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
 fuzz: fuzz-configure
 	@cmake --build build-fuzz --target fuzzers
-	@build-fuzz/fuzz/lex-fuzz build-fuzz/fuzz/lex-corpus fuzz/seeds/lex \
-		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/parse-fuzz build-fuzz/fuzz/parse-corpus fuzz/seeds/parse \
-		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/index-fuzz build-fuzz/fuzz/index-corpus fuzz/seeds/index fuzz/seeds/parse \
-		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/value-fuzz build-fuzz/fuzz/value-corpus fuzz/seeds/value \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/class-value-fuzz build-fuzz/fuzz/class-value-corpus fuzz/seeds/class_value \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/value-grammar-fuzz build-fuzz/fuzz/value-grammar-corpus \
-		fuzz/seeds/value_grammar -max_len=4096 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/supports-fuzz build-fuzz/fuzz/supports-corpus fuzz/seeds/supports \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/selector-fuzz build-fuzz/fuzz/selector-corpus fuzz/seeds/selector \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/lsp-framing-fuzz build-fuzz/fuzz/lsp-framing-corpus fuzz/seeds/lsp_framing \
-		-max_len=16384 -timeout=10 -malloc_limit_mb=256 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/transform-ir-fuzz build-fuzz/fuzz/transform-ir-corpus fuzz/seeds/transform_ir \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-handlers-fuzz build-fuzz/fuzz/scss-handlers-corpus fuzz/seeds/scss_handlers \
-		-max_len=1048576 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-control-flow-fuzz build-fuzz/fuzz/scss-control-flow-corpus \
-		fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-flow-fuzz build-fuzz/fuzz/scss-flow-corpus fuzz/seeds/scss_flow \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-stylesheet-fuzz build-fuzz/fuzz/scss-stylesheet-corpus \
-		fuzz/seeds/scss_stylesheet -max_len=1048576 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/native-css-fuzz build-fuzz/fuzz/native-css-corpus fuzz/seeds/native_css \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-truthiness-fuzz build-fuzz/fuzz/scss-truthiness-corpus \
-		fuzz/seeds/scss_truthiness -max_len=4096 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/pretty-print-fuzz build-fuzz/fuzz/pretty-print-corpus fuzz/seeds/pretty_print \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/browser-query-fuzz build-fuzz/fuzz/browser-query-corpus \
-		fuzz/seeds/browser_query -max_len=1024 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/target-toml-fuzz build-fuzz/fuzz/target-toml-corpus fuzz/seeds/target_toml \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/egraph-witness-fuzz build-fuzz/fuzz/egraph-witness-corpus \
-		fuzz/seeds/egraph_witness -max_len=700000 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/egraph-term-fuzz build-fuzz/fuzz/egraph-term-corpus fuzz/seeds/egraph_term \
-		-max_len=700000 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/transform-context-fuzz build-fuzz/fuzz/transform-context-corpus \
-		fuzz/seeds/transform_context -max_len=8192 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-call-return-fuzz build-fuzz/fuzz/scss-call-return-corpus \
-		fuzz/seeds/scss_call_return fuzz/seeds/scss_control_flow -max_len=8192 -timeout=10 \
-		-max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-callables-fuzz build-fuzz/fuzz/scss-callables-corpus \
-		fuzz/seeds/scss_callables -max_len=1048576 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-evaluation-fuzz build-fuzz/fuzz/scss-evaluation-corpus \
-		fuzz/seeds/scss_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/scss-mixins-fuzz build-fuzz/fuzz/scss-mixins-corpus fuzz/seeds/scss_mixins \
-		-max_len=16384 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/module-evaluation-fuzz build-fuzz/fuzz/module-evaluation-corpus \
-		fuzz/seeds/module_evaluation -max_len=16384 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/value-oracle-fuzz build-fuzz/fuzz/value-oracle-corpus \
-		fuzz/seeds/value_oracle -max_len=65536 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/less-values-fuzz build-fuzz/fuzz/less-values-corpus fuzz/seeds/less_values \
-		-max_len=8192 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/less-resolution-fuzz build-fuzz/fuzz/less-resolution-corpus \
-		-max_len=1048576 -timeout=30 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/less-module-fuzz build-fuzz/fuzz/less-module-corpus fuzz/seeds/less_module \
-		-max_len=1048576 -timeout=30 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/less-exports-fuzz build-fuzz/fuzz/less-exports-corpus fuzz/seeds/less_exports \
-		-max_len=65536 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/lex-cache-fuzz build-fuzz/fuzz/lex-cache-corpus fuzz/seeds/lex_cache \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/transform-executor-fuzz build-fuzz/fuzz/transform-executor-corpus \
-		fuzz/seeds/transform_executor -max_len=8192 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/transform-passes-fuzz build-fuzz/fuzz/transform-passes-corpus \
-		fuzz/seeds/transform_passes -max_len=1048576 -timeout=30 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/shorthand-fuzz build-fuzz/fuzz/shorthand-corpus fuzz/seeds/shorthand \
-		-max_len=4096 -timeout=10 -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/structural-passes-fuzz build-fuzz/fuzz/structural-passes-corpus \
-		fuzz/seeds/structural_passes -max_len=1048576 -timeout=30 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/native-css-eval-fuzz build-fuzz/fuzz/native-css-eval-corpus \
-		fuzz/seeds/native_css -max_len=1048576 -timeout=30 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/native-css-truthiness-fuzz build-fuzz/fuzz/native-css-truthiness-corpus \
-		fuzz/seeds/native_css -max_len=8192 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
-	@build-fuzz/fuzz/semantic-comparison-fuzz build-fuzz/fuzz/semantic-comparison-corpus \
-		fuzz/seeds/parse -max_len=4096 -timeout=10 -max_total_time=60 \
-		-artifact_prefix=build-fuzz/fuzz/
+	@sh build-fuzz/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD) build-fuzz
