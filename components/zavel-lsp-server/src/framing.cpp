@@ -148,7 +148,7 @@ std::string unreadable_body_reason(const std::string& body) {
     return std::move(checked.error());
   }
   try {
-    (void)nlohmann::ordered_json::parse(body);
+    [[maybe_unused]] const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(body);
   } catch (const nlohmann::json::exception& failure) {
     return failure.what();
   }

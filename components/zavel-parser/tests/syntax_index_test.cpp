@@ -327,7 +327,9 @@ TEST(SpansIndexReader, ListsTheDeclarationsHoldingTheOffsetsWithTheSameInnermost
     const ParserDeclarationSyntaxFactV0* expected = whole.innermost_declaration(offset);
     const ParserDeclarationSyntaxFactV0* found = held.innermost_declaration(offset);
     ASSERT_EQ(found == nullptr, expected == nullptr);
-    if (found != nullptr) EXPECT_EQ(found->byte_span, expected->byte_span);
+    if (found != nullptr) {
+      EXPECT_EQ(found->byte_span, expected->byte_span);
+    }
   }
 }
 

@@ -58,7 +58,7 @@ struct ParsedVariableFact {
   /// has a fallback.
   bool has_fallback = false;
   /// The declared value of an SCSS variable.
-  std::optional<std::string> value_text;
+  std::optional<std::string> value_text{};
   bool is_default = false;    // the declaration carries `!default`
   bool is_top_level = false;  // the declaration stands directly in the style sheet
   bool operator==(const ParsedVariableFact&) const = default;

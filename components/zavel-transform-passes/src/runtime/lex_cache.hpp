@@ -90,8 +90,8 @@ struct RelexedRange {
 /// lexed again (outside them the new tokens are the old ones, moved).
 struct LexTokenLineage {
   uint64_t id = 0;
-  std::optional<uint64_t> spliced_from;
-  std::span<const RelexedRange> relexed;  // in order, not overlapping
+  std::optional<uint64_t> spliced_from{};
+  std::span<const RelexedRange> relexed{};  // in order, not overlapping
 };
 
 /// The lineage of `tokens` when it is the list the innermost cache last
