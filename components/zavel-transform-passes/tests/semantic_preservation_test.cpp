@@ -2,6 +2,7 @@
 
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/model.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "zavel-transform-cst/src/stable_ir.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -15,12 +15,13 @@
 
 #include "zavel-cascade-proof/src/lib.hpp"
 #include "zavel-cascade/src/proofs.hpp"
+#include "zavel-cascade/src/supports.hpp"
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-egraph/src/witnesses.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,8 +32,8 @@
 
 namespace zavel_transform_passes::runtime::pass_collectors {
 
-using model::SupportsTargetCapabilityV0;
 using model::TransformSemanticRemovalCandidate;
+using zavel_cascade::supports::SupportsTargetCapabilityV0;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/pass_runtime.hpp"
 
 #include "zavel-parser/src/parse.hpp"
+#include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"

@@ -9,11 +9,14 @@
 #pragma once
 
 #include "zavel-transform-cst/src/pass_runtime.hpp"
-#include "zavel-transform-passes/src/model.hpp"
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace zavel_transform_passes::model {
+struct TransformExecutionSummaryV0;
+}  // namespace zavel_transform_passes::model
 
 namespace zavel_transform_passes::runtime::pass_runtime {
 

@@ -11,6 +11,7 @@
 #include "zavel-transform-passes/src/helpers/byte_ranges.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
+#include "zavel-transform-passes/src/model.hpp"
 
 #include <algorithm>
 #include <limits>

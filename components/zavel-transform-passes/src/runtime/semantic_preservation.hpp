@@ -23,7 +23,6 @@
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-passes/src/helpers/byte_ranges.hpp"
-#include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 
 #include <compare>
@@ -37,6 +36,10 @@
 namespace json_writer {
 class JsonSink;
 }  // namespace json_writer
+
+namespace zavel_transform_passes::model {
+struct TransformSemanticObservationSurfaceV0;
+}  // namespace zavel_transform_passes::model
 
 namespace zavel_transform_passes::runtime::semantic_preservation {
 

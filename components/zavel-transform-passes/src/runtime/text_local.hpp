@@ -18,7 +18,7 @@
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
-#include "zavel-transform-passes/src/model.hpp"
+#include "zavel-transform-passes/src/pass/mutation_span.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +26,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace zavel_transform_passes::model {
+struct TransformExecutionContextV0;
+}  // namespace zavel_transform_passes::model
 
 namespace zavel_transform_passes::runtime::text_local {
 
