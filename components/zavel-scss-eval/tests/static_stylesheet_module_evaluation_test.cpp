@@ -165,6 +165,16 @@ TEST(ModuleEvaluation, AtKeywordAfterANameStartsNoDeclaration) {
   }
 }
 
+// "<NUL>@if" is a nested rule's selector as well: the chain stays as written
+// and only the reference in it folds.
+TEST(ModuleEvaluation, IfAfterANameIsNoChain) {
+  using namespace std::string_view_literals;
+  const auto record = derive_static_stylesheet_module_evaluation(
+      "$w: 1px; .e { f: 1;\0@if true { .a { b: $w; } } }"sv, StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->evaluated_css, " .e { f: 1;\0@if true { .a { b: 1px; } } }"sv);
+}
+
 // A form feed is white space, and CR or CR LF ends an indented line as LF
 // does: a declaration after one begins its own statement and folds.
 TEST(ModuleEvaluation, DeclarationAfterAFormFeedOrCarriageReturn) {

@@ -31,23 +31,6 @@ bool is_keyword(const Token& token, std::string_view keyword) {
          zavel_syntax::keyword::CssKeywordText(token.text()).equals(keyword);
 }
 
-// Whether token `at` begins a statement as the parser reads it: nothing but
-// trivia between it and the sheet's start, a block's opener or closer, or the
-// end of the statement before. After any other token, a name above all, the
-// keyword is part of that statement: "x@function f() {…}" is a nested rule's
-// selector. The tokenizer reads a NUL, a byte that is not UTF-8 and a lone
-// surrogate's encoding as U+FFFD, a name code point, so they count as names.
-bool begins_statement(std::span<const Token> tokens, std::size_t at) {
-  while (at-- > 0) {
-    const SyntaxKind kind = tokens[at].kind;
-    if (tokens::is_static_stylesheet_trivia(kind)) continue;
-    return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
-           kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassOptionalSemicolon ||
-           kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassDedent;
-  }
-  return true;
-}
-
 // The next declaration from token `at` on: its keyword and name tokens.
 // Keywords that begin no statement or are followed by no plain name are
 // passed over; one followed by nothing at all breaks the collection.
@@ -61,7 +44,9 @@ struct Head {
 Head next_declaration_head(std::span<const Token> tokens, std::size_t at,
                            std::string_view keyword) {
   for (; at < tokens.size(); ++at) {
-    if (!is_keyword(tokens[at], keyword) || !begins_statement(tokens, at)) continue;
+    if (!is_keyword(tokens[at], keyword) ||
+        !tokens::static_stylesheet_token_begins_statement(tokens, at))
+      continue;
     const std::size_t name = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
     if (name >= tokens.size()) return {.read = HeadRead::Broken};
     if (tokens[name].kind == SyntaxKind::Ident &&
