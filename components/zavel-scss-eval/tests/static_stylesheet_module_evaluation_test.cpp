@@ -125,6 +125,78 @@ TEST(ModuleEvaluation, ScssAndSassAnswers) {
   }
 }
 
+// An at-keyword right after a name is part of that statement to the parser:
+// "x@function f() {…}" is a nested rule's selector, not a declaration. A NUL
+// byte reads as U+FFFD, a name code point, so "<NUL>@function" is such a
+// selector too, and so is one after a byte that is not UTF-8 or a lone
+// surrogate's encoding. Sass refuses each of these sheets; the evaluator
+// declares no callable there and folds no call of one.
+TEST(ModuleEvaluation, AtKeywordAfterANameStartsNoDeclaration) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view name;
+    std::string_view source;
+    StyleDialect dialect;
+  } cases[] = {
+      {"the fuzz finding",
+       "$gap: 1px; .card { margin: $gap;\0@function double($n) { @return $n * 2; } } $w: 2px; "
+       ".a { b: double($w); c: #{$w}; }"sv,
+       StyleDialect::Scss},
+      {"a NUL before a function", ".a { b: 1;\0@function f() { @return 1px; } } .c { d: f(); }"sv,
+       StyleDialect::Scss},
+      {"a NUL before a top-level function", "\0@function f() { @return 1px; } .c { d: f(); }"sv,
+       StyleDialect::Scss},
+      {"a NUL before a mixin", ".a { b: 1;\0@mixin m { c: d; } } .e { @include m; }"sv,
+       StyleDialect::Scss},
+      {"a name before a function", ".a { b: 1; x@function f() { @return 1px; } } .c { d: f(); }",
+       StyleDialect::Scss},
+      {"a byte that is not UTF-8", ".a { b: 1;\xff@function f() { @return 1px; } } .c { d: f(); }",
+       StyleDialect::Scss},
+      {"a lone surrogate's encoding",
+       ".a { b: 1;\xed\xa0\x80@function f() { @return 1px; } } .c { d: f(); }", StyleDialect::Scss},
+      {"a NUL in the indented syntax",
+       ".a\n  b: 1\n  \0@function f()\n    @return 1px\n.c\n  d: f()\n"sv, StyleDialect::Sass},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(zavel_parser::parse::parse_only(c.source, c.dialect).diagnostics.empty());
+    const auto record = derive_static_stylesheet_module_evaluation(c.source, c.dialect);
+    if (record) EXPECT_EQ(record->evaluated_css, c.source);
+  }
+}
+
+// "<NUL>@if" is a nested rule's selector as well: the chain stays as written
+// and only the reference in it folds.
+TEST(ModuleEvaluation, IfAfterANameIsNoChain) {
+  using namespace std::string_view_literals;
+  const auto record = derive_static_stylesheet_module_evaluation(
+      "$w: 1px; .e { f: 1;\0@if true { .a { b: $w; } } }"sv, StyleDialect::Scss);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->evaluated_css, " .e { f: 1;\0@if true { .a { b: 1px; } } }"sv);
+}
+
+// A form feed is white space, and CR or CR LF ends an indented line as LF
+// does: a declaration after one begins its own statement and folds.
+TEST(ModuleEvaluation, DeclarationAfterAFormFeedOrCarriageReturn) {
+  const struct {
+    std::string_view source;
+    StyleDialect dialect;
+    std::string_view evaluated;
+  } cases[] = {
+      {".a { b: 1;\f@function f() { @return 1px; } } .c { d: f(); }", StyleDialect::Scss,
+       ".a { b: 1;\f } .c { d: 1px; }"},
+      {"@function f()\r\n  @return 1px\r\n.c\r\n  d: f()\r\n", StyleDialect::Sass,
+       ".c\r\n  d: 1px\r\n"},
+      {"@function f()\r  @return 1px\r.c\r  d: f()\r", StyleDialect::Sass, ".c\r  d: 1px\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto record = derive_static_stylesheet_module_evaluation(c.source, c.dialect);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->evaluated_css, c.evaluated);
+  }
+}
+
 TEST(ModuleEvaluation, FoldedVariableRecord) {
   const auto record = derive_static_stylesheet_module_evaluation(
       "$gap: 1px; .card { margin: $gap; }", StyleDialect::Scss);

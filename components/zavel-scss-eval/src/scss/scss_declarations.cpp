@@ -32,8 +32,8 @@ bool is_keyword(const Token& token, std::string_view keyword) {
 }
 
 // The next declaration from token `at` on: its keyword and name tokens.
-// Keywords followed by no plain name are passed over; one followed by
-// nothing at all breaks the collection.
+// Keywords that begin no statement or are followed by no plain name are
+// passed over; one followed by nothing at all breaks the collection.
 enum class HeadRead : uint8_t { End, Broken, Found };
 struct Head {
   HeadRead read = HeadRead::End;
@@ -44,7 +44,9 @@ struct Head {
 Head next_declaration_head(std::span<const Token> tokens, std::size_t at,
                            std::string_view keyword) {
   for (; at < tokens.size(); ++at) {
-    if (!is_keyword(tokens[at], keyword)) continue;
+    if (!is_keyword(tokens[at], keyword) ||
+        !tokens::static_stylesheet_token_begins_statement(tokens, at))
+      continue;
     const std::size_t name = tokens::static_stylesheet_skip_trivia_tokens(tokens, at + 1);
     if (name >= tokens.size()) return {.read = HeadRead::Broken};
     if (tokens[name].kind == SyntaxKind::Ident &&

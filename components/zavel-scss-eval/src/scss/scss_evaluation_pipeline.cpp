@@ -446,6 +446,7 @@ derive_static_scss_stylesheet_module_evaluation(
     std::set<std::string, std::less<>> used_functions;
     for (std::size_t at = 0; at < tokens.size();) {
       if (!is_at_keyword(tokens[at], "@if") ||
+          !tokens::static_stylesheet_token_begins_statement(tokens, at) ||
           in_callable_declaration.contains(tokens[at].range.start)) {
         ++at;
         continue;

@@ -19,6 +19,18 @@ std::size_t static_stylesheet_skip_trivia_tokens(std::span<const zavel_parser::l
   return at;
 }
 
+bool static_stylesheet_token_begins_statement(std::span<const zavel_parser::lex::Token> tokens,
+                                              std::size_t index) {
+  while (index-- > 0) {
+    const SyntaxKind kind = tokens[index].kind;
+    if (is_static_stylesheet_trivia(kind)) continue;
+    return kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
+           kind == SyntaxKind::RightBrace || kind == SyntaxKind::SassOptionalSemicolon ||
+           kind == SyntaxKind::SassIndent || kind == SyntaxKind::SassDedent;
+  }
+  return true;
+}
+
 std::optional<std::size_t>
 static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token> tokens,
                                         std::size_t start, std::size_t limit) {

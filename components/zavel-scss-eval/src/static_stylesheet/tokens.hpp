@@ -42,6 +42,15 @@ static_stylesheet_matching_token_index(std::span<const zavel_parser::lex::Token>
                                        std::size_t index, zavel_syntax::SyntaxKind open,
                                        zavel_syntax::SyntaxKind close);
 
+/// Whether the token at `index` begins a statement as the parser reads it:
+/// nothing but trivia between it and the sheet's start, a block's opener or
+/// closer, or the end of the statement before. After any other token, a name
+/// above all, it is part of that statement: "x@function f() {…}" is a nested
+/// rule's selector. A NUL, a byte that is not UTF-8 and a lone surrogate's
+/// encoding read as U+FFFD, a name code point, so they count as names.
+bool static_stylesheet_token_begins_statement(std::span<const zavel_parser::lex::Token> tokens,
+                                              std::size_t index);
+
 /// Whether the variable token at `index` starts an assignment: its next
 /// significant token is ":", "+=" or "-=". Parentheses and brackets are the
 /// caller's to count (inside them such a variable labels an argument or
