@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <ranges>
@@ -199,20 +202,54 @@ TEST(AutomatonFromValues, ChoosesTheKindAndWidensAtTheLimits) {
   }
 }
 
+// The strings `next` makes one at a time until it gives none, read once, as
+// a filtered or generated view would give them; clang 14 cannot compile
+// libstdc++ 12's views (it substitutes the alias templates in their members'
+// constraints before the view is complete).
+class Produced {
+public:
+  explicit Produced(std::function<std::optional<std::string>()> next) : next_(std::move(next)) {
+    current_ = next_();
+  }
+
+  struct Iterator {
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    std::string& operator*() const { return *sequence->current_; }
+    Iterator& operator++() {
+      sequence->current_ = sequence->next_();
+      return *this;
+    }
+    void operator++(int) { ++*this; }
+    bool operator==(std::default_sentinel_t) const { return !sequence->current_; }
+    Produced* sequence;
+  };
+  Iterator begin() { return {this}; }
+  std::default_sentinel_t end() { return {}; }
+
+private:
+  std::function<std::optional<std::string>()> next_;
+  std::optional<std::string> current_;
+};
+
 TEST(AutomatonFromOwnedValues, ReadsASequenceNoFurtherThanTheFirstLimit) {
   const Texts values = numbered("x", 20);
-  auto odd = values | std::views::filter(
-                          [](const std::string& value) { return (value.back() - '0') % 2 == 1; });
+  auto odd = Produced([&values, next = values.begin()]() mutable -> std::optional<std::string> {
+    next = std::find_if(next, values.end(),
+                        [](const std::string& value) { return (value.back() - '0') % 2 == 1; });
+    if (next == values.end()) return std::nullopt;
+    return *next++;
+  });
   EXPECT_EQ(
       automaton_class_value_from_owned_values(odd, std::nullopt),
       automaton_class_value_from_values(
           Texts{"x1", "x11", "x13", "x15", "x17", "x19", "x3", "x5", "x7", "x9"}, std::nullopt));
 
   int produced = 0;
-  auto endless = std::views::iota(0) | std::views::transform([&produced](int) {
-                   ++produced;
-                   return std::string("a");
-                 });
+  auto endless = Produced([&produced]() -> std::optional<std::string> {
+    ++produced;
+    return std::string("a");
+  });
   EXPECT_EQ(automaton_class_value_from_owned_values(endless, std::nullopt),
             top(Provenance::AutomatonLanguageCardinalityLimit));
   EXPECT_EQ(produced, 513);

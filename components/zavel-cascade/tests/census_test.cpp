@@ -122,9 +122,10 @@ TEST_F(CensusCapture, CascadeEntryReportsWithItsCallersSite) {
       candidate("a", {.source_order = 1}, INEXACT),
       candidate("b", {.source_order = 2}, EXACT),
   };
+  // On one line: g++ names a call's first line, clang the line of its ")".
+  const CascadeRankingSite site = CascadeRankingSite::ComputeCascadeComputedValue;
   const int line = __LINE__ + 1;
-  const CascadeOutcome outcome = zavel_cascade::cascade_property(
-      declarations, "color", CascadeRankingSite::ComputeCascadeComputedValue);
+  const CascadeOutcome outcome = zavel_cascade::cascade_property(declarations, "color", site);
   EXPECT_EQ(outcome, ranking::cascade_property(declarations, "color"));
   EXPECT_EQ(counted(), (CascadeCensusCountersV0{1, 1, 1, 0}));
   const std::vector<CascadeRankedSetLossCensusRowV0> rows = take_cascade_census_rows();

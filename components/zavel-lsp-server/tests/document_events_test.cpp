@@ -179,7 +179,7 @@ ordered_json edit(int start_line, int start_character, int end_line, int end_cha
 }
 
 TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
-  constexpr std::string_view STYLE = "file:///w/a.css";
+  static constexpr std::string_view STYLE = "file:///w/a.css";
   struct Case {
     std::string_view text;  // opened as version 1
     std::optional<ordered_json> version;
@@ -192,11 +192,11 @@ TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
   const ordered_json full = {{"text", "full"}};
   const Case cases[] = {
       {"a{}", 2, ordered_json{edit(0, 1, 0, 1, " "), edit(0, 3, 0, 3, "x")}, "a {x}", 2, true},
-      {"a{\n  b: c\n}", std::nullopt, ordered_json{edit(1, 2, 1, 3, "d")}, "a{\n  d: c\n}", 1,
-       true},
+      {"a{\n  b: c\n}", std::nullopt, ordered_json::array({edit(1, 2, 1, 3, "d")}), "a{\n  d: c\n}",
+       1, true},
       // The emoji takes the UTF-16 columns 1 and 2: an end between them is
       // refused, and later entries still apply.
-      {"a😀b", std::nullopt, ordered_json{edit(0, 1, 0, 3, "x")}, "axb", 1, true},
+      {"a😀b", std::nullopt, ordered_json::array({edit(0, 1, 0, 3, "x")}), "axb", 1, true},
       {"a😀b", std::nullopt, ordered_json{edit(0, 1, 0, 2, "x"), full}, "full", 1, true},
       {"a😀b", std::nullopt, ordered_json{edit(0, 2, 0, 3, "x"), edit(0, 3, 0, 4, "c")}, "a😀c", 1,
        true},
@@ -207,12 +207,13 @@ TEST(DidChange, AppliesEachEntryToTheTextThePreviousOneLeft) {
        "ab", 1, false},
       // A range that does not parse is none: the whole text goes.
       {"ab", std::nullopt,
-       ordered_json{ordered_json::parse(R"({"range": {"start": {"line": -1}}, "text": "z"})")}, "z",
-       1, true},
+       ordered_json::array(
+           {ordered_json::parse(R"({"range": {"start": {"line": -1}}, "text": "z"})")}),
+       "z", 1, true},
       {"ab", 7, std::nullopt, "ab", 7, false},
       {"ab", "8", full, "ab", 1, false},
-      {"ab", 1.5, ordered_json{full}, "full", 1, true},
-      {"let a", std::nullopt, ordered_json{full}, "full", 1, true, "file:///w/a.ts"},
+      {"ab", 1.5, ordered_json::array({full}), "full", 1, true},
+      {"let a", std::nullopt, ordered_json::array({full}), "full", 1, true, "file:///w/a.ts"},
   };
   for (const Case& c : cases) {
     const std::string uri(c.uri);

@@ -119,8 +119,9 @@ TEST(LessOracle, OurDiagnosticsAgreeWithTheLessParser) {
   }
   for (const auto& [path, reason] : listed) {
     if (!verdicts.contains(path)) failures.push_back(path + ": listed, but not judged");
-    if (std::ranges::none_of(REASON_KINDS,
-                             [&](std::string_view kind) { return reason.starts_with(kind); })) {
+    if (std::ranges::none_of(REASON_KINDS, [&reason = reason](std::string_view kind) {
+          return reason.starts_with(kind);
+        })) {
       failures.push_back(path + ": the reason should start \"a deliberate difference: \" or "
                                 "\"not read yet: \"");
     }

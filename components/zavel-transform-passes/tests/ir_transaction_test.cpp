@@ -347,7 +347,7 @@ TEST_F(IrTransactionHelpers, FragmentsOfOneRequestReadAsEachAlone) {
          return runs;
        }()) {
     SCOPED_TRACE(c.fragments[0] + (source.size() > short_source.size() ? " (long)" : ""));
-    const auto lowered = [&] {
+    const auto lowered = [&c = c, &source = source] {
       return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
           source, c.dialect, "test");
     };

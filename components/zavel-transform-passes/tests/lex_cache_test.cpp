@@ -721,7 +721,7 @@ TEST(LexCache, SplicesOfEditsTheLexerReadsFarAcrossReadAsTheFullLex) {
   };
   for (const auto& [old_text, new_text] : edits) {
     SCOPED_TRACE(new_text);
-    with_transform_lex_cache([&] {
+    with_transform_lex_cache([&old_text = old_text, &new_text = new_text] {
       active_lex_tokens(old_text, StyleDialect::Css);
       splice_active_lex_cache(StyleDialect::Css, old_text, new_text,
                               provenance::derive_transform_mutation_spans(old_text, new_text));
