@@ -164,6 +164,44 @@ TEST(ModuleEvaluationSass, GeneratedStylesheetsCompileAsWritten) {
   std::cout << "generated: " << tally << "\n";
 }
 
+// An indented value may go on in the next line after a ":" or an operator,
+// and CR and CR LF end a line. Where sass compiles such a sheet, the
+// evaluated text compiles the same; where it refuses one, the evaluation
+// leaves it as written.
+TEST(ModuleEvaluationSass, IndentedValuesOverLineBreaks) {
+  if (!base::testing::node_on_path()) GTEST_SKIP() << "node is not on the path";
+  const std::string_view sources[] = {
+      "$gap:\nx margin\n.a\n  b: $gap\n",
+      "$gap:\n  x margin\n.a\n  b: $gap\n",
+      "$gap:\rx margin\r.a\r  b: $gap\r",
+      "$gap:\r\nx margin\r\n.a\r\n  b: $gap\r\n",
+      ".a\n  $gap:\n    x margin\n  b: $gap\n",
+      ".a\n  $gap:\n  x margin\n  b: $gap\n",
+      "$gap: 1px +\n2px\n.a\n  b: $gap\n",
+      "$gap: 1px,\n2px\n.a\n  b: $gap\n",
+      "$gap: 1\n  x\n.a\n  b: $gap\n",
+  };
+  std::vector<SassCase> cases;
+  std::vector<std::string> outputs;
+  for (const std::string_view source : sources) {
+    const auto record = derive_static_stylesheet_module_evaluation(source, StyleDialect::Sass);
+    outputs.push_back(record ? record->native_edit_output : std::string(source));
+    cases.push_back({"indented", std::string(source)});
+    cases.push_back({"indented", outputs.back()});
+  }
+  const auto answers = zavel_scss_eval::testing::ask_sass(cases);
+  ASSERT_TRUE(answers) << answers.error();
+  for (std::size_t at = 0; at < std::size(sources); ++at) {
+    SCOPED_TRACE(std::string(sources[at]) + "\n---- evaluated:\n" + outputs[at]);
+    const auto& written = (*answers)[2 * at];
+    if (written.contains("css")) {
+      EXPECT_EQ((*answers)[2 * at + 1], written);
+    } else {
+      EXPECT_EQ(outputs[at], sources[at]);
+    }
+  }
+}
+
 // Corpus examples the reference compilers refuse on purpose.
 const std::set<std::string_view> REFUSED_FIXTURES = {
     "scss.unresolved-forward-composite",

@@ -197,6 +197,31 @@ TEST(ModuleEvaluation, DeclarationAfterAFormFeedOrCarriageReturn) {
   }
 }
 
+// An indented line ending in ":" goes on in the next, and CR or CR LF ends
+// it as LF does: the declaration is both lines, removed together.
+TEST(ModuleEvaluation, IndentedValueAfterALineBreak) {
+  const struct {
+    std::string_view name;
+    std::string_view source;
+    std::string_view evaluated;
+  } cases[] = {
+      {"the fuzz finding", "$gap:\nxcpardra margin\xff\xff\xff\xff\xff\xff\xff", ""},
+      {"a value on the next line", "$gap:\nx margin\n.a\n  b: $gap\n", ".a\n  b: x margin\n"},
+      {"in a block", ".a\n  $gap:\n  x margin\n  b: $gap\n", ".a\n  b: x margin\n"},
+      {"CR", "$gap:\rx margin\r.a\r  b: $gap\r", ".a\r  b: x margin\r"},
+      {"CR LF", "$gap:\r\nx margin\r\n.a\r\n  b: $gap\r\n", ".a\r\n  b: x margin\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(zavel_parser::parse::parse_only(c.source, StyleDialect::Sass).diagnostics.empty());
+    const auto record = derive_static_stylesheet_module_evaluation(c.source, StyleDialect::Sass);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->evaluated_css, c.evaluated);
+    EXPECT_TRUE(zavel_parser::parse::parse_only(record->evaluated_css, StyleDialect::Sass)
+                    .diagnostics.empty());
+  }
+}
+
 TEST(ModuleEvaluation, FoldedVariableRecord) {
   const auto record = derive_static_stylesheet_module_evaluation(
       "$gap: 1px; .card { margin: $gap; }", StyleDialect::Scss);

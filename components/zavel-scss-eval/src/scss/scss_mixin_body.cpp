@@ -199,11 +199,8 @@ collect_static_scss_mixin_body_local_declarations(std::string_view body, StyleDi
   std::vector<StaticScssMixinBodyLocalDeclaration> locals;
   // Every declaration is a variable followed by ":"; a body without one
   // declares nothing, and its facts need no parse.
-  if (tokens::static_stylesheet_assignment_token_indices(
-          zavel_parser::parse::tokenize(body, dialect).tokens)
-          .empty()) {
-    return locals;
-  }
+  const auto body_tokens = zavel_parser::parse::tokenize(body, dialect).tokens;
+  if (tokens::static_stylesheet_assignment_token_indices(body_tokens).empty()) return locals;
   const auto facts = zavel_parser::parse::collect_style_facts(body, dialect);
   variable_references::ParenthesisDepthScanner depths(body);
   for (const auto& fact : facts.variables) {
@@ -213,7 +210,7 @@ collect_static_scss_mixin_body_local_declarations(std::string_view body, StyleDi
       continue;
     }
     auto declaration = declarations::extract_static_stylesheet_variable_declaration(
-        body, fact.start, fact.end, dialect, false);
+        body, body_tokens, fact.start, fact.end, dialect, false);
     if (!declaration ||
         !safety::static_stylesheet_scss_declaration_value_is_removal_safe(declaration->value)) {
       return std::nullopt;

@@ -41,17 +41,52 @@ std::optional<ValueEnd> semicolon_value_end(std::string_view source, std::size_t
 // Where the line holding `start` begins, when only blanks stand before
 // `start` on it; `start` otherwise. A statement of the indented syntax that
 // is removed takes its indentation with it: left behind, the blanks would
-// indent the next line, which then nests into the block before it.
+// indent the next line, which then nests into the block before it. LF and CR
+// end a line there, as the tokenizer reads them.
 std::size_t indented_line_start(std::string_view source, std::size_t start) {
   std::size_t at = start;
   while (at > 0 && (source[at - 1] == ' ' || source[at - 1] == '\t')) --at;
-  return at == 0 || source[at - 1] == '\n' ? at : start;
+  return at == 0 || source[at - 1] == '\n' || source[at - 1] == '\r' ? at : start;
 }
 
-ValueEnd line_value_end(std::string_view source, std::size_t from) {
-  const std::size_t line_feed = source.find('\n', from);
-  if (line_feed == std::string_view::npos) return {source.size(), source.size()};
-  return {line_feed, line_feed + 1};
+// Where an indented value after the ":" at `colon` ends: where the parser
+// ends it, at the token that ends its statement. A line that ends after a
+// ":", a "," or an operator goes on in the next one, and CR and CR LF end a
+// line as LF does. The statement takes the line break after the value. None
+// when no ":" token is at `colon`, a ";", "}" or an unopened ")" or "]" ends
+// the value, or a line break stands in it after its first token.
+std::optional<ValueEnd> indented_value_end(std::string_view source, std::span<const Token> tokens,
+                                           std::size_t colon) {
+  const auto colon_token = std::ranges::lower_bound(
+      tokens, colon, {}, [](const Token& token) { return token.range.start; });
+  if (colon_token == tokens.end() || colon_token->range.start != colon ||
+      colon_token->kind != SyntaxKind::Colon) {
+    return std::nullopt;
+  }
+  const std::size_t first = static_cast<std::size_t>(colon_token - tokens.begin()) + 1;
+  const auto stop = tokens::static_stylesheet_value_end_token_or_list_end(tokens, first);
+  if (!stop) return std::nullopt;
+  // sass goes on in the next line after the ":", but not after every token
+  // the tokenizer goes on after ("1px,"), and refuses a line indented
+  // beneath a value: a value that holds a line break is not folded.
+  const std::size_t value_first = tokens::static_stylesheet_skip_trivia_tokens(tokens, first);
+  for (std::size_t at = value_first; at < *stop; ++at) {
+    if (tokens[at].kind == SyntaxKind::SassIndentedNewline) return std::nullopt;
+  }
+  if (*stop == tokens.size()) return ValueEnd{source.size(), source.size()};
+  const Token& end = tokens[*stop];
+  if (end.kind != SyntaxKind::SassOptionalSemicolon && end.kind != SyntaxKind::SassDedent) {
+    return std::nullopt;
+  }
+  const std::size_t value_end = end.range.start;
+  std::size_t statement_end = value_end;
+  if (source.substr(value_end).starts_with("\r\n")) {
+    statement_end += 2;
+  } else if (value_end < source.size() &&
+             (source[value_end] == '\n' || source[value_end] == '\r')) {
+    statement_end += 1;
+  }
+  return ValueEnd{value_end, statement_end};
 }
 
 // Drops `flag` from the end of `value` when white space stands before it and
@@ -131,16 +166,14 @@ std::vector<StaticStylesheetByteRange> block_at_rule_ranges(std::span<const Toke
 
 }  // namespace
 
-std::optional<StaticStylesheetVariableDeclaration>
-extract_static_stylesheet_variable_declaration(std::string_view source, std::size_t start,
-                                               std::size_t search_from, StyleDialect dialect,
-                                               bool plain_value) {
+std::optional<StaticStylesheetVariableDeclaration> extract_static_stylesheet_variable_declaration(
+    std::string_view source, std::span<const Token> tokens, std::size_t start,
+    std::size_t search_from, StyleDialect dialect, bool plain_value) {
   if (search_from > source.size()) return std::nullopt;
   const std::size_t colon = source.find(':', search_from);
   if (colon == std::string_view::npos) return std::nullopt;
-  const auto end = dialect == StyleDialect::Sass
-                       ? std::optional<ValueEnd>(line_value_end(source, colon + 1))
-                       : semicolon_value_end(source, colon + 1);
+  const auto end = dialect == StyleDialect::Sass ? indented_value_end(source, tokens, colon)
+                                                 : semicolon_value_end(source, colon + 1);
   if (!end) return std::nullopt;
   std::string_view value =
       zavel_value_lattice::trim_white_space(source.substr(colon + 1, end->value_end - colon - 1));
@@ -161,6 +194,17 @@ extract_static_stylesheet_variable_declaration(std::string_view source, std::siz
   }
   declaration.value = value;
   return declaration;
+}
+
+std::optional<StaticStylesheetVariableDeclaration>
+extract_static_stylesheet_variable_declaration(std::string_view source, std::size_t start,
+                                               std::size_t search_from, StyleDialect dialect,
+                                               bool plain_value) {
+  const auto tokens = dialect == StyleDialect::Sass
+                          ? zavel_parser::parse::tokenize(source, dialect).tokens
+                          : std::vector<Token>();
+  return extract_static_stylesheet_variable_declaration(source, tokens, start, search_from, dialect,
+                                                        plain_value);
 }
 
 bool static_stylesheet_position_is_inside_any(std::span<const StaticStylesheetByteRange> ranges,
@@ -206,8 +250,8 @@ collect_static_scss_variable_declarations(std::string_view source, StyleDialect 
     }
     const auto scope = scopes::static_stylesheet_innermost_scope(scopes, fact.start);
     if (!scope) return std::nullopt;
-    auto declaration = extract_static_stylesheet_variable_declaration(source, fact.start, fact.end,
-                                                                      dialect, false);
+    auto declaration = extract_static_stylesheet_variable_declaration(source, tokens, fact.start,
+                                                                      fact.end, dialect, false);
     if (!declaration ||
         !safety::static_stylesheet_scss_declaration_value_is_removal_safe(declaration->value)) {
       return std::nullopt;

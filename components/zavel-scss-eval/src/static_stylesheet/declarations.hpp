@@ -93,13 +93,23 @@ bool static_stylesheet_position_is_inside_any(std::span<const StaticStylesheetBy
 
 /// The declaration whose variable starts at `start`, its value after the
 /// first ":" at or after `search_from`. In the indented syntax the value
-/// ends at the line's end. Elsewhere it ends at the first ";" outside quoted
-/// strings, "()" and "[]", so `url("a;b")` stays whole; none when no such
-/// ";" follows, or a string or bracket is left open or closes unopened
-/// before it. Unless `plain_value`, trailing "!default" and "!global" set
-/// their flags when white space precedes them and something else is left.
-/// The statement range of an indented declaration is its whole line,
-/// indentation and line feed included, when only blanks precede it there.
+/// ends where the parser ends it, at the end of its statement in `tokens`
+/// (those of `source`): a line ending in its ":" goes on in the next; none
+/// when a ";", "}" or an unopened bracket ends it, or a line break follows
+/// its first token (sass goes on after fewer tokens than the tokenizer).
+/// Elsewhere it ends at the first ";" outside quoted strings, "()" and "[]",
+/// so `url("a;b")` stays whole; none when no such ";" follows, or a string
+/// or bracket is left open or closes unopened before it. Unless
+/// `plain_value`, trailing "!default" and "!global" set their flags when
+/// white space precedes them and something else is left. The statement
+/// range of an indented declaration is its whole lines, indentation and
+/// final line break included, when only blanks precede it on its first.
+std::optional<StaticStylesheetVariableDeclaration> extract_static_stylesheet_variable_declaration(
+    std::string_view source, std::span<const zavel_parser::lex::Token> tokens, std::size_t start,
+    std::size_t search_from, zavel_syntax::StyleDialect dialect, bool plain_value);
+
+/// The same for one declaration alone, the tokens of an indented `source`
+/// read here.
 std::optional<StaticStylesheetVariableDeclaration> extract_static_stylesheet_variable_declaration(
     std::string_view source, std::size_t start, std::size_t search_from,
     zavel_syntax::StyleDialect dialect, bool plain_value);

@@ -31,12 +31,17 @@ bool static_stylesheet_token_begins_statement(std::span<const zavel_parser::lex:
   return true;
 }
 
-std::optional<std::size_t>
-static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token> tokens,
-                                        std::size_t start, std::size_t limit) {
+namespace {
+
+// Where a value starting at `start` ends, as `static_stylesheet_value_end_token_until`
+// reads it; `limit` itself when the value runs up to it with every group
+// closed and `limit_ends_value`.
+std::optional<std::size_t> value_end_token(std::span<const zavel_parser::lex::Token> tokens,
+                                           std::size_t start, std::size_t limit,
+                                           bool limit_ends_value) {
   std::size_t parentheses = 0;
   std::size_t brackets = 0;
-  for (std::size_t at = start; at < limit && at < tokens.size(); ++at) {
+  for (std::size_t at = start; at < limit; ++at) {
     switch (tokens[at].kind) {
     case SyntaxKind::Semicolon:
     case SyntaxKind::RightBrace:
@@ -62,7 +67,22 @@ static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token
       break;
     }
   }
+  if (limit_ends_value && parentheses == 0 && brackets == 0) return limit;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t>
+static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token> tokens,
+                                        std::size_t start, std::size_t limit) {
+  return value_end_token(tokens, start, std::min(limit, tokens.size()), false);
+}
+
+std::optional<std::size_t>
+static_stylesheet_value_end_token_or_list_end(std::span<const zavel_parser::lex::Token> tokens,
+                                              std::size_t start) {
+  return value_end_token(tokens, start, tokens.size(), true);
 }
 
 std::optional<std::size_t>

@@ -34,6 +34,13 @@ std::optional<std::size_t>
 static_stylesheet_value_end_token_until(std::span<const zavel_parser::lex::Token> tokens,
                                         std::size_t start, std::size_t limit);
 
+/// As `static_stylesheet_value_end_token_until` up to the end of the list,
+/// where a value with every group closed ends as well: the token count then.
+/// The last statement of an indented sheet has no token that ends it.
+std::optional<std::size_t>
+static_stylesheet_value_end_token_or_list_end(std::span<const zavel_parser::lex::Token> tokens,
+                                              std::size_t start);
+
 /// The index of the `close` token that matches the `open` token at `index`,
 /// nested pairs counted; none when no `open` token is there or the list ends
 /// first.
