@@ -117,7 +117,7 @@ private:
     if (!visiting_.insert(name).second) {
       // A cycle: the name is already being substituted further out, and stays
       // so until that outer reference releases it.
-      results_.push_back({CascadeValue::GuaranteedInvalid{}});
+      results_.emplace_back(CascadeValue::GuaranteedInvalid{});
       return;
     }
     const auto binding = environment_.find(name);
@@ -136,7 +136,7 @@ private:
   void fall_back(std::string_view name, const CascadeValue* fallback) {
     if (fallback == nullptr) {
       visiting_.erase(name);
-      results_.push_back({CascadeValue::GuaranteedInvalid{}});
+      results_.emplace_back(CascadeValue::GuaranteedInvalid{});
       return;
     }
     steps_.push_back({.kind = Step::Kind::Release, .name = name});

@@ -2,9 +2,12 @@
 
 #include "base/src/enum_text.hpp"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace zavel_cascade::model {
 
@@ -18,6 +21,73 @@ std::strong_ordering compare_cascade_key_axes_v0(const CascadeKey& a, const Casc
                                                    b.specificity.ids, b.specificity.classes,
                                                    b.specificity.elements, a.scope_proximity,
                                                    b.source_order);
+}
+
+namespace {
+
+// A value still to copy and the placeholder it is copied into.
+using PendingCopy = std::pair<const CascadeValue*, CascadeValue*>;
+
+// Copies the node `source` into `target`, which holds a default value. A
+// composite's pieces start as placeholders queued on `pending`; everything
+// else is copied whole, which is shallow: a reference shares its fallback.
+void copy_node(const CascadeValue& source, CascadeValue& target,
+               std::vector<PendingCopy>& pending) {
+  const auto* composite = std::get_if<CascadeValue::Composite>(&source.variant);
+  if (composite == nullptr) {
+    target.variant = source.variant;
+    return;
+  }
+  std::vector<CascadeValue>& pieces = target.variant.emplace<CascadeValue::Composite>().pieces;
+  // Sized once, so the placeholders queued below stay where they are.
+  pieces.resize(composite->pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pending.emplace_back(&composite->pieces[i], &pieces[i]);
+  }
+}
+
+// Moves what `value` alone owns (its pieces, and a fallback it is the last
+// owner of) onto `pending`, so that dropping `value` destroys nothing nested.
+void release_children(CascadeValue& value, std::vector<CascadeValue>& pending) {
+  if (auto* composite = std::get_if<CascadeValue::Composite>(&value.variant)) {
+    std::move(composite->pieces.begin(), composite->pieces.end(), std::back_inserter(pending));
+    composite->pieces.clear();
+    return;
+  }
+  auto* reference = std::get_if<CascadeValue::Var>(&value.variant);
+  if (reference == nullptr || reference->fallback.use_count() != 1) return;
+  // No other owner can see the fallback, and `var` made it non-const, so it
+  // may be moved from. A shared fallback is left to its last owner.
+  pending.push_back(std::move(const_cast<CascadeValue&>(*reference->fallback)));
+  reference->fallback.reset();
+}
+
+}  // namespace
+
+CascadeValue::CascadeValue(const CascadeValue& other) {
+  std::vector<PendingCopy> pending;  // allocates only for a composite
+  copy_node(other, *this, pending);
+  while (!pending.empty()) {
+    const auto [source, target] = pending.back();
+    pending.pop_back();
+    copy_node(*source, *target, pending);
+  }
+}
+
+CascadeValue& CascadeValue::operator=(const CascadeValue& other) {
+  // Copied first, so that `other` may be part of this value.
+  *this = CascadeValue(other);
+  return *this;
+}
+
+CascadeValue::~CascadeValue() {
+  std::vector<CascadeValue> pending;  // allocates only for a value that owns another
+  release_children(*this, pending);
+  while (!pending.empty()) {
+    CascadeValue next = std::move(pending.back());
+    pending.pop_back();
+    release_children(next, pending);
+  }  // `next` is destroyed here, owning nothing nested
 }
 
 bool CascadeValue::Var::operator==(const Var& other) const {
@@ -58,7 +128,8 @@ bool CascadeValue::operator==(const CascadeValue& other) const {
 
 CascadeValue CascadeValue::var(std::string name, std::optional<CascadeValue> fallback) {
   Var reference{.name = std::move(name)};
-  if (fallback) reference.fallback = std::make_shared<const CascadeValue>(std::move(*fallback));
+  // Non-const, so that the destructor of the last owner may move out of it.
+  if (fallback) reference.fallback = std::make_shared<CascadeValue>(std::move(*fallback));
   return {std::move(reference)};
 }
 

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -108,6 +109,11 @@ constexpr std::array<std::string_view, 2> enum_texts(SpecificityExactness) {
 
 /// A declared value, written in the externally tagged form: unit variants as
 /// bare strings, the others as one-key objects. Equality is structural.
+///
+/// A value nests without limit (a sheet may wrap a reference in thousands of
+/// fallbacks), so copying, destroying and comparing it walk with stacks of
+/// their own: the call stack stays flat however deep the value is. A copy owns
+/// its composite pieces and shares its fallbacks.
 struct CascadeValue {
   struct Literal {
     std::string text{};  // holds no var() reference
@@ -119,7 +125,9 @@ struct CascadeValue {
   };
   struct Var {
     std::string name{};
-    std::shared_ptr<const CascadeValue> fallback{};  // absent when null
+    // Absent when null. Made by `var` as a non-const value and never watched
+    // through a weak_ptr: the destructor of its last owner moves out of it.
+    std::shared_ptr<const CascadeValue> fallback{};
     bool operator==(const Var& other) const;
   };
   struct Initial {
@@ -141,6 +149,16 @@ struct CascadeValue {
                                GuaranteedInvalid, Unset>;
 
   Variant variant{Literal{}};
+
+  CascadeValue() = default;
+  // Implicit: an alternative (`{CascadeValue::Inherit{}}`) stands for the value holding it.
+  CascadeValue(Variant alternative) : variant(std::move(alternative)) {}
+  CascadeValue(const CascadeValue& other);
+  CascadeValue(CascadeValue&&) noexcept = default;
+  CascadeValue& operator=(const CascadeValue& other);
+  CascadeValue& operator=(CascadeValue&&) noexcept = default;
+  ~CascadeValue();
+
   /// Structural; walks nested parts and fallbacks with a stack of its own,
   /// so values nested without limit compare without a deep call stack.
   bool operator==(const CascadeValue& other) const;

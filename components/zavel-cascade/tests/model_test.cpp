@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace zavel_cascade::model {
@@ -99,6 +104,74 @@ TEST(CascadeJson, DeeplyNestedFallbacksNeedNoDeepStack) {
   for (int i = 0; i < 100000; ++i) value = CascadeValue::var("v", std::move(value));
   const std::string json = json_of(value);
   EXPECT_EQ(std::count(json.begin(), json.end(), '{'), 2 * 100000 + 1);
+}
+
+// A composite of one part, without the copy an initializer list would make.
+CascadeValue wrap(CascadeValue part) {
+  std::vector<CascadeValue> pieces;
+  pieces.push_back(std::move(part));
+  return CascadeValue::composite(std::move(pieces));
+}
+
+TEST(CascadeValue, CopiesOwnPiecesAndShareFallbacks) {
+  const CascadeValue reference = CascadeValue::var("a", CascadeValue::literal("1"));
+  const CascadeValue value = CascadeValue::composite({CascadeValue::literal("x"), reference});
+  CascadeValue copy = value;
+  std::vector<CascadeValue>& pieces = std::get<CascadeValue::Composite>(copy.variant).pieces;
+  pieces.front() = CascadeValue::literal("y");
+  EXPECT_EQ(std::get<CascadeValue::Composite>(value.variant).pieces.front(),
+            CascadeValue::literal("x"));
+  EXPECT_EQ(std::get<CascadeValue::Var>(pieces.back().variant).fallback,
+            std::get<CascadeValue::Var>(reference.variant).fallback);
+  // A part assigned over the value holding it.
+  copy = pieces.back();
+  EXPECT_EQ(copy, reference);
+}
+
+// Runs `work` on a thread with a stack far too small for a walk that
+// recurses once per level of the deep values below, so that such a walk
+// crashes under every compiler, not only where its frames are large.
+template <class Work> void run_on_small_stack(Work work) {
+  constexpr std::size_t STACK_BYTES = 256 * 1024;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, STACK_BYTES), 0);
+  pthread_t thread;
+  const auto run = [](void* work) -> void* {
+    (*static_cast<Work*>(work))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(CascadeValue, DeepValuesCopyAndDropWithoutDeepStack) {
+  constexpr int DEPTH = 100000;
+  struct Case {
+    const char* name;
+    CascadeValue (*enclose)(CascadeValue inner);
+  };
+  const Case cases[] = {
+      {"composites", [](CascadeValue inner) { return wrap(std::move(inner)); }},
+      {"fallbacks", [](CascadeValue inner) { return CascadeValue::var("v", std::move(inner)); }},
+      {"fallbacks in composites",
+       [](CascadeValue inner) { return wrap(CascadeValue::var("v", std::move(inner))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_on_small_stack([&] {
+      CascadeValue value = CascadeValue::literal("end");
+      for (int i = 0; i < DEPTH; ++i) value = c.enclose(std::move(value));
+      const CascadeValue copy = value;
+      EXPECT_EQ(copy, value);
+      CascadeValue assigned = CascadeValue::literal("x");
+      assigned = value;
+      EXPECT_EQ(assigned, value);
+      // Over a deep value, which is dropped.
+      assigned = CascadeValue::literal("x");
+    });  // `value` goes last, as the only owner of its nested fallbacks
+  }
 }
 
 TEST(CascadeJson, ElementSignatureSetsSorted) {
