@@ -620,6 +620,9 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Less, "@import \"x\"", "1:12 expected semicolon after Less @import"},
       {D::Less, "@media (x) {\n  a {b: c}\n", "3:1 unterminated at-rule block"},
       {D::Less, "a {b: c}\n}", "2:1 unexpected closing brace"},
+      // Sass rejects a stray closing brace as well, in both syntaxes.
+      {D::Scss, "a {b: c}\n}", "2:1 unexpected closing brace"},
+      {D::Sass, "a\n  b: c\n}\n", "3:1 unexpected closing brace"},
       {D::Less, "a {* : 1;}", "1:6 expected declaration property name"},
       {D::Less, "a{.m(@a: 5; @b: 6, @c: 7);}", "1:20 mixed ; and , between Less mixin arguments"},
       {D::Less, "a{.m(@a: 5, @b: 6; @c: 7);}", "1:18 mixed ; and , between Less mixin arguments"},

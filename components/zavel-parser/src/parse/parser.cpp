@@ -224,8 +224,9 @@ void Parser::parse_stylesheet_items() {
       parse_any_at_rule();
       break;
     case SyntaxKind::RightBrace:
-      // A brace that closes nothing: Less rejects it.
-      if (dialect_ == StyleDialect::Less) record_diagnostic(diagnostics::UNEXPECTED_CLOSING_BRACE);
+      // A brace that closes nothing: the preprocessors reject it, where CSS
+      // reads on past it.
+      if (dialect_ != StyleDialect::Css) record_diagnostic(diagnostics::UNEXPECTED_CLOSING_BRACE);
       token_current();
       break;
     case SyntaxKind::Semicolon:
