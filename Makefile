@@ -2,15 +2,19 @@
 BUILD ?= build
 VERIDRIVE := $(BUILD)/components/veridrive/veridrive
 
-.PHONY: all setup configure build run test bench fuzz-configure clang-syntax fuzz clean
+.PHONY: all setup configure build benchmarks run test bench fuzz-configure clang-syntax fuzz clean
 
 all: build
 
 setup:
 	@scripts/setup
 
+# Options of $(BUILD)'s first configure, such as CI's
+# -DZAVEL_WARNINGS_AS_ERRORS=ON; the compiler comes from CC and CXX as usual.
+CMAKE_OPTIONS ?=
+
 configure: setup
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_OPTIONS) >/dev/null
 
 # The libraries, the runner and the tests; the benchmarks build with `make bench`.
 build: configure
@@ -24,6 +28,10 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
+
+# The benchmark programs, built but not run.
+benchmarks: configure
+	@cmake --build $(BUILD) --target zavel-bench zavel-minify
 
 bench: configure
 	@cmake --build $(BUILD) --target zavel-bench
@@ -40,9 +48,8 @@ fuzz-configure: setup
 
 # Checks with clang every source of the libraries, the runner, the fuzz
 # targets and the benchmarks, without building them: clang refuses some code
-# that g++ accepts, `make fuzz` builds with clang, and the benchmarks are not
-# part of the build the tests run, so nothing else would notice them break.
-# CI runs it.
+# that g++ accepts, and `make fuzz` builds with clang. A g++ build finds
+# there what CI, which builds with clang, would find.
 clang-syntax: fuzz-configure
 	@ninja -C build-fuzz build.ninja >/dev/null  # picks up sources added since configuring
 	@scripts/check-clang-syntax build-fuzz all zavel-bench

@@ -9,7 +9,12 @@
 # sees its own headers and those of the libraries it declares, transitively as
 # link dependencies are, and an include of anything else fails to compile.
 
+# CI builds with ZAVEL_WARNINGS_AS_ERRORS: a warning of either compiler fails
+# the build there rather than scrolling past.
 set(ZAVEL_WARNINGS -Wall -Wextra)
+if(ZAVEL_WARNINGS_AS_ERRORS)
+  list(APPEND ZAVEL_WARNINGS -Werror)
+endif()
 
 # An include of the whole JSON library, directly or through the header that
 # includes it (see scripts/check-json-includes).
