@@ -934,7 +934,8 @@ detail::Scanned Tokenizer<Extension, Tokens>::scan_other_token(std::size_t start
     }
     return {unexpected_character(start), SyntaxKind::Delim};
   case '%':
-    if (is_scss_like_ && (name_start_at(b, start + 1) || b.is(start + 1, '-'))) {
+    if (is_scss_like_ && (name_start_at(b, start + 1) || b.is(start + 1, '-')) &&
+        !follows_modulo_operand()) {
       return consume_prefixed_name(start, SyntaxKind::ScssPlaceholder);
     }
     return {start + 1, SyntaxKind::Percent};
@@ -1274,6 +1275,30 @@ bool Tokenizer<Extension, Tokens>::less_at_name_starts_rule(std::size_t end) con
     } else {
       return !b.is(i, ':');
     }
+  }
+}
+
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+bool Tokenizer<Extension, Tokens>::follows_modulo_operand() const {
+  std::size_t i = tokens_.size();
+  if (i > 0 && tokens_[i - 1].kind == SyntaxKind::Whitespace) --i;
+  if (i == 0) return false;
+  switch (tokens_[i - 1].kind) {
+  case SyntaxKind::ScssVariable:
+  case SyntaxKind::Number:
+  case SyntaxKind::Percentage:
+  case SyntaxKind::Dimension:
+  case SyntaxKind::String:
+    return true;
+  // These end a compound selector as well (`a%b`, `:not(.a)%b`, `[x]%b`,
+  // `#{$a}%b`), except inside an interpolation, which holds a value alone.
+  case SyntaxKind::Ident:
+  case SyntaxKind::RightParen:
+  case SyntaxKind::RightBracket:
+  case SyntaxKind::ScssInterpolationEnd:
+    return scss_interpolation_depth_ > 0;
+  default:
+    return false;
   }
 }
 

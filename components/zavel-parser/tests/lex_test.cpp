@@ -476,6 +476,24 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
                                {"%-x", {K::ScssPlaceholder}},
                                {"%", {K::Percent}},
                                {"%1", {K::Percent, K::Number}},
+                               // After an operand a `%` is the modulo operator
+                               // whatever follows it. After what also ends a
+                               // compound selector it starts a placeholder, but
+                               // inside an interpolation.
+                               {"$i%x", {K::ScssVariable, K::Percent, K::Ident}},
+                               {"$i %-x", {K::ScssVariable, K::Whitespace, K::Percent, K::Ident}},
+                               {"1px%x", {K::Dimension, K::Percent, K::Ident}},
+                               {"1%%x", {K::Percentage, K::Percent, K::Ident}},
+                               {"\"a\"%-1", {K::String, K::Percent, K::Number}},
+                               {"a%x", {K::Ident, K::ScssPlaceholder}},
+                               {")%x", {K::RightParen, K::ScssPlaceholder}},
+                               {"]%x", {K::RightBracket, K::ScssPlaceholder}},
+                               {"#{$a}%x",
+                                {K::ScssInterpolationStart, K::ScssVariable,
+                                 K::ScssInterpolationEnd, K::ScssPlaceholder}},
+                               {"#{f()%x}",
+                                {K::ScssInterpolationStart, K::Ident, K::LeftParen, K::RightParen,
+                                 K::Percent, K::Ident, K::ScssInterpolationEnd}},
                                {"@media", {K::AtKeyword}},
                                {"@mixin", {K::AtKeyword}},
                                {"@", {K::AtKeyword}},

@@ -162,6 +162,37 @@ TEST(RealWorldConstructs, Values) {
       {D::Sass,
        "$err: validation.validate-allowed-values(map.keys($config or ()), $allowed...)\n",
        {K::FunctionCall, K::FunctionCall, K::ScssRestArgument}},
+      // A `%` after an operand is the modulo operator, spaces or not, even
+      // where a name follows it; after a number's digits it is the number's
+      // unit, and in a selector it starts a placeholder.
+      {D::Scss,
+       "a{b: nth($c, (($i%length($c)) + 1))}",
+       {K::FunctionCall, K::ParenthesizedExpression, K::BinaryExpression,
+        K::ParenthesizedExpression, K::BinaryExpression, K::ScssVariableReference, K::FunctionCall,
+        K::NumberValue}},
+      {D::Scss, "a{b: $i%-2}", {K::BinaryExpression, K::ScssVariableReference, K::NumberValue}},
+      {D::Scss,
+       "a{b: $i %length($c)}",
+       {K::BinaryExpression, K::ScssVariableReference, K::FunctionCall}},
+      {D::Scss, "a{b: 10px%length($c)}", {K::BinaryExpression, K::DimensionValue, K::FunctionCall}},
+      {D::Scss, "a{b: 10%%length($c)}", {K::BinaryExpression, K::PercentageValue, K::FunctionCall}},
+      {D::Scss, "a{b: \"a\"%-2}", {K::BinaryExpression, K::StringValue, K::NumberValue}},
+      {D::Scss,
+       "$x: $i%length($c);",
+       {K::ScssVariableDeclaration, K::BinaryExpression, K::FunctionCall}},
+      {D::Scss,
+       "@if $i%length($c) == 0 {}",
+       {K::ScssCondition, K::BinaryExpression, K::BinaryExpression, K::FunctionCall,
+        K::NumberValue}},
+      {D::Sass, "a\n  b: $i%length($c)\n", {K::Declaration, K::BinaryExpression, K::FunctionCall}},
+      {D::Scss,
+       "a{b: 10%length($c) 1%2}",
+       {K::ScssList, K::PercentageValue, K::FunctionCall, K::PercentageValue, K::NumberValue}},
+      {D::Scss,
+       "%a, .b%c, d%e, :not(.f)%g, [h]%i, #{$j}%k, &%l {@extend %a;}",
+       {K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::ScssPlaceholderSelector,
+        K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::ScssPlaceholderSelector,
+        K::ScssPlaceholderSelector, K::ScssExtendRule}},
       // Newer and legacy CSS values, in every dialect.
       {D::Css,
        "a{aspect-ratio: attr(width type(<number>)) / attr(height type(<number>));}",
@@ -646,6 +677,10 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Less, "x", "1:1 expected declaration block after selector"},
       {D::Less, ".m(@a) when @a {}", "1:8 expected parenthesized Less guard condition"},
       {D::Css, "a{b}", "1:3 expected declaration colon"},
+      // A modulo operator whose right operand is missing or no operand.
+      {D::Scss, "a{b: $i%-}", "1:10 expected value"},
+      {D::Scss, "a{b: $i%.c}", "1:9 expected value"},
+      {D::Scss, "a{b: $i%not}", "1:12 expected value"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);
