@@ -1315,7 +1315,7 @@ detail::Scanned Tokenizer<Extension, Tokens>::consume_prefixed_name(std::size_t 
 // Indented Sass: line breaks, indentation and the end of the text.
 
 template <extension::DialectExtensionType Extension, TokenStore Tokens>
-bool Tokenizer<Extension, Tokens>::sass_wants_optional_semicolon() {
+std::optional<SyntaxKind> Tokenizer<Extension, Tokens>::sass_last_significant_kind() {
   std::size_t i = tokens_.size();
   while (i > sass_scan_index_) {
     --i;
@@ -1326,7 +1326,74 @@ bool Tokenizer<Extension, Tokens>::sass_wants_optional_semicolon() {
     }
   }
   sass_scan_index_ = tokens_.size();
-  return sass_scan_kind_.has_value() && allows_optional_semicolon_after(*sass_scan_kind_);
+  return sass_scan_kind_;
+}
+
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+bool Tokenizer<Extension, Tokens>::sass_statement_is_selector() {
+  if (sass_statement_is_selector_) return *sass_statement_is_selector_;
+  const auto significant_from = [this](std::size_t i) {
+    while (i < tokens_.size() && (zavel_syntax::is_trivia(tokens_[i].kind) ||
+                                  tokens_[i].kind == SyntaxKind::SassIndentedNewline)) {
+      ++i;
+    }
+    return i;
+  };
+  const auto kind_at = [this](std::size_t i) {
+    return i < tokens_.size() ? tokens_[i].kind : SyntaxKind::Unknown;
+  };
+  const std::size_t first = significant_from(sass_statement_start_);
+  bool is_selector = false;
+  switch (kind_at(first)) {
+  case SyntaxKind::AtKeyword: {
+    // `@at-root` takes a selector, unless a query in parentheses comes first.
+    const TextRange range = tokens_[first].range;
+    is_selector = source_.substr(range.start, range.end - range.start) == "@at-root" &&
+                  kind_at(significant_from(first + 1)) != SyntaxKind::LeftParen;
+    break;
+  }
+  case SyntaxKind::Ident:
+  case SyntaxKind::Star:
+  case SyntaxKind::ScssInterpolationStart: {
+    // A name may begin a declaration: sass takes it for one when white
+    // space or a value that is no identifier follows its colon (`b: c,`,
+    // `b:1px,`), and for a selector when an identifier does (`a:hover,`).
+    // The colons inside interpolations are theirs.
+    is_selector = true;
+    std::size_t interpolations = 0;
+    for (std::size_t i = first; i < tokens_.size(); ++i) {
+      const SyntaxKind kind = tokens_[i].kind;
+      if (kind == SyntaxKind::ScssInterpolationStart) {
+        ++interpolations;
+      } else if (kind == SyntaxKind::ScssInterpolationEnd && interpolations > 0) {
+        --interpolations;
+      } else if (kind == SyntaxKind::Colon && interpolations == 0) {
+        const SyntaxKind next = kind_at(i + 1);
+        is_selector = next == SyntaxKind::Ident || next == SyntaxKind::ScssInterpolationStart;
+        break;
+      }
+    }
+    break;
+  }
+  // What else begins a compound selector or a relative one; a `+` that
+  // begins a statement includes a mixin, and a percentage names a keyframe.
+  case SyntaxKind::Hash:
+  case SyntaxKind::Dot:
+  case SyntaxKind::Colon:
+  case SyntaxKind::DoubleColon:
+  case SyntaxKind::LeftBracket:
+  case SyntaxKind::Ampersand:
+  case SyntaxKind::ScssPlaceholder:
+  case SyntaxKind::GreaterThan:
+  case SyntaxKind::Tilde:
+  case SyntaxKind::Percentage:
+    is_selector = true;
+    break;
+  default:
+    break;
+  }
+  sass_statement_is_selector_ = is_selector;
+  return is_selector;
 }
 
 template <extension::DialectExtensionType Extension, TokenStore Tokens>
@@ -1349,21 +1416,40 @@ std::size_t Tokenizer<Extension, Tokens>::consume_sass_line_break(std::size_t st
       }
     }
   } while (i < size_ && (data_[i] == '\n' || data_[i] == '\r'));
+  const std::optional<SyntaxKind> last = sass_last_significant_kind();
+  // A selector list goes on after a line that ends in "," whatever the next
+  // line's indentation, which then neither opens nor closes a block: the
+  // rule's block is measured from the rule's first line.
+  if (last == SyntaxKind::Comma && sass_statement_is_selector()) {
+    push(SyntaxKind::SassIndentedNewline, start, i);
+    return i;
+  }
   const uint64_t top = indent_stack_.empty() ? 0 : indent_stack_.back();
   if (top < width) {
     push(SyntaxKind::SassIndentedNewline, start, i);
     indent_stack_.push_back(width);
     push(SyntaxKind::SassIndent, i, i);
+    begin_sass_statement();
     return i;
   }
-  if (sass_wants_optional_semicolon()) push(SyntaxKind::SassOptionalSemicolon, start, start);
+  const bool ends_statement = last && allows_optional_semicolon_after(*last);
+  if (ends_statement) push(SyntaxKind::SassOptionalSemicolon, start, start);
   push(SyntaxKind::SassIndentedNewline, start, i);
+  bool closes_block = false;
   while (indent_stack_.size() >= 2 && width < indent_stack_.back()) {
     indent_stack_.pop_back();
     push(SyntaxKind::SassDedent, i, i);
+    closes_block = true;
   }
+  if (ends_statement || closes_block) begin_sass_statement();
   if (width != indent_stack_.back()) record(diagnostics::INCONSISTENT_SASS_INDENTATION, i, i);
   return i;
+}
+
+template <extension::DialectExtensionType Extension, TokenStore Tokens>
+void Tokenizer<Extension, Tokens>::begin_sass_statement() {
+  sass_statement_start_ = tokens_.size();
+  sass_statement_is_selector_.reset();
 }
 
 template <extension::DialectExtensionType Extension, TokenStore Tokens>

@@ -274,7 +274,16 @@ private:
   // through `push`.
   void push(zavel_syntax::SyntaxKind kind, std::size_t start, std::size_t end);
   [[gnu::noinline]] std::size_t consume_sass_line_break(std::size_t start);
-  bool sass_wants_optional_semicolon();
+  // The kind of the last token that is neither trivia nor a line break;
+  // none before the first.
+  std::optional<zavel_syntax::SyntaxKind> sass_last_significant_kind();
+  // Whether the statement under way, a line of which ends in ",", is the
+  // selector list of a style rule or of `@at-root`: sass reads the next line
+  // as more of the list, whatever its indentation.
+  bool sass_statement_is_selector();
+  // A statement begins after the indentation tokens or the optional
+  // semicolon a line break pushed.
+  void begin_sass_statement();
   void finish_sass_indentation();
   // Gives the semicolons inside each closed `if(` group, whose branches they
   // separate, the kind `IfBranchSemicolon`; a group that a brace or the end
@@ -302,11 +311,17 @@ private:
   // Open parentheses in Less, counted alone; a stray ")" leaves it at 0.
   uint32_t less_paren_depth_ = 0;
   SourceStart source_start_;
-  // The optional-semicolon look-back skips trivia and `SassIndentedNewline`;
+  // The look-back at a line break skips trivia and `SassIndentedNewline`;
   // remembering the last significant kind up to `sass_scan_index_` keeps
   // runs of blank or comment lines linear instead of quadratic.
   std::size_t sass_scan_index_ = 0;
   std::optional<zavel_syntax::SyntaxKind> sass_scan_kind_;
+  // Where the statement under way begins: after the last indentation token
+  // or optional semicolon that a line break pushed. Whether it is a selector
+  // list is asked once, at its first line that ends in ",", and kept, so a
+  // list of many lines is read once.
+  std::size_t sass_statement_start_ = 0;
+  std::optional<bool> sass_statement_is_selector_;
   bool tokenized_ = false;
   // Whether a "(" followed "if" outside Less: the one case that needs
   // `mark_if_branch_semicolons`.

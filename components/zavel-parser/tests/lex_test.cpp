@@ -944,6 +944,50 @@ TEST(Lex, SassInconsistentIndentation) {
   });
 }
 
+// After a line that ends in ",", a selector list goes on in the next line
+// whatever its indentation, which then neither opens nor closes a block;
+// after a declaration, a variable or another at-rule the indentation counts.
+TEST(Lex, SassSelectorListGoesOnOverLines) {
+  check_kinds(
+      D::Sass,
+      {
+          {".a,\n    b\n  c",
+           {K::Dot, K::Ident, K::Comma, K::SassIndentedNewline, K::Ident, K::SassIndentedNewline,
+            K::SassIndent, K::Ident, K::SassDedent}},
+          {"a\n  b,\nc\n    d",
+           {K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident, K::Comma,
+            K::SassIndentedNewline, K::Ident, K::SassIndentedNewline, K::SassIndent, K::Ident,
+            K::SassDedent, K::SassDedent}},
+          // Comment and blank lines go on with it.
+          {"a, // x\n  // y\n\n    b",
+           {K::Ident, K::Comma, K::Whitespace, K::LineComment, K::SassIndentedNewline,
+            K::LineComment, K::SassIndentedNewline, K::Ident}},
+          // A name glued to its colon and an identifier make a selector.
+          {"a:b,\n  c", {K::Ident, K::Colon, K::Ident, K::Comma, K::SassIndentedNewline, K::Ident}},
+          {"@at-root a,\n  b",
+           {K::AtKeyword, K::Whitespace, K::Ident, K::Comma, K::SassIndentedNewline, K::Ident}},
+          {"a: b,\n  c",
+           {K::Ident, K::Colon, K::Whitespace, K::Ident, K::Comma, K::SassIndentedNewline,
+            K::SassIndent, K::Ident, K::SassDedent}},
+          {"a:1px,\n  c",
+           {K::Ident, K::Colon, K::Dimension, K::Comma, K::SassIndentedNewline, K::SassIndent,
+            K::Ident, K::SassDedent}},
+          {"$a: b,\n  c",
+           {K::ScssVariable, K::Colon, K::Whitespace, K::Ident, K::Comma, K::SassIndentedNewline,
+            K::SassIndent, K::Ident, K::SassDedent}},
+          {"+a(b,\n  c)",
+           {K::Plus, K::Ident, K::LeftParen, K::Ident, K::Comma, K::SassIndentedNewline,
+            K::SassIndent, K::Ident, K::RightParen, K::SassDedent}},
+          {"@media a,\n  b",
+           {K::AtKeyword, K::Whitespace, K::Ident, K::Comma, K::SassIndentedNewline, K::SassIndent,
+            K::Ident, K::SassDedent}},
+      });
+  // A line under the rule's first line and beside it is out of step.
+  check_diags({
+      {"a\n    b,\n  c\n   d", D::Sass, {{"inconsistent Sass indentation", 16, 16, 2}}},
+  });
+}
+
 TEST(Lex, OtherDialectsTreatLineBreaksAsWhitespace) {
   for (D dialect : {D::Css, D::Scss, D::Less}) {
     check_kinds(dialect, {{"a\n  b", {K::Ident, K::Whitespace, K::Ident}}});

@@ -339,6 +339,27 @@ TEST(RealWorldConstructs, IndentedSass) {
       {D::Sass,
        ".c\n  $root: &\n  position: relative\n",
        {K::ScssVariableDeclaration, K::NestingSelectorNode, K::Declaration}},
+      // A selector list goes on after a line that ends in ",", whatever the
+      // indentation of the next line, past comment and blank lines; its
+      // block nests under the rule's first line.
+      {D::Sass,
+       ".w\n  > table\n    > thead,\n      tbody\n      > tr\n        color: red\n",
+       {K::Rule, K::Rule, K::Rule, K::SelectorList, K::Selector, K::Selector, K::SassIndentedBlock,
+        K::Rule, K::Declaration}},
+      {D::Sass,
+       ".x\n    .a,\n  .b\n      c: d\n    .e\n      f: g\n",
+       {K::Rule, K::Rule, K::Selector, K::Selector, K::SassIndentedBlock, K::Declaration, K::Rule,
+        K::Declaration}},
+      {D::Sass,
+       ".x\n  a:hover, // x\n\n  // y\n      b\n    c: d\n",
+       {K::Rule, K::Rule, K::PseudoClassSelector, K::Selector, K::TypeSelector,
+        K::SassIndentedBlock, K::Declaration}},
+      {D::Sass,
+       "@keyframes k\n  0%,\n50%\n    a: b\n",
+       {K::KeyframesRule, K::KeyframeBlock, K::SassIndentedBlock, K::Declaration}},
+      {D::Sass,
+       ".y\n  @at-root .a,\n      .b\n    c: d\n",
+       {K::Rule, K::ScssAtRootRule, K::SassIndentedBlock, K::Declaration}},
   };
   for (const Case& c : cases) check(c);
   check_invalid(D::Sass, "@keyframes x\n  0%\n  a: b\n");
@@ -681,6 +702,14 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, "a{b: $i%-}", "1:10 expected value"},
       {D::Scss, "a{b: $i%.c}", "1:9 expected value"},
       {D::Scss, "a{b: $i%not}", "1:12 expected value"},
+      // What follows an indented selector list's last "," is more of the
+      // list, a declaration too; a line beside the rule's first and under it
+      // is out of step. A declaration or variable does not go on so.
+      {D::Sass, ".a,\n  c: d\n", "2:5 expected pseudo selector name"},
+      {D::Sass, ".x\n  b:c,\n    d: e\n", "3:5 expected semicolon between declarations"},
+      {D::Sass, ".x\n    .a,\n  .b\n   c: d\n", "4:4 inconsistent Sass indentation"},
+      {D::Sass, ".a\n  b: 1px,\n    2px\n", "2:5 empty list item"},
+      {D::Sass, "$a: 1px,\n  2px\n", "2:3 expected value"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);
