@@ -643,6 +643,11 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Less, "x", "1:1 expected declaration block after selector"},
       {D::Less, ".m(@a) when @a {}", "1:8 expected parenthesized Less guard condition"},
       {D::Css, "a{b}", "1:3 expected declaration colon"},
+      // An interpolation left open before a block, whose `}` the lexer takes
+      // for the interpolation's end.
+      {D::Scss, ".a-#{$b {}", "1:9 unterminated interpolation"},
+      {D::Scss, "@media #{$a {} {}", "1:13 unterminated interpolation"},
+      {D::Scss, "$x: #{$a {};", "1:10 unterminated interpolation"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);
