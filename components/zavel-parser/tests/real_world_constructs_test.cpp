@@ -362,6 +362,16 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
        ".#{$a}-#{$b}:#{$b} {}",
        {K::ClassSelector, K::Interpolation, K::Interpolation, K::PseudoClassSelector}},
       {D::Scss, ".c#{f($a, $b)} {}", {K::ClassSelector, K::Interpolation}},
+      // Names that start with a `-` and go on with an interpolation.
+      {D::Scss,
+       ".-#{$p}#{$n}-1 { a: b }",
+       {K::ClassSelector, K::Interpolation, K::Interpolation, K::Declaration}},
+      {D::Scss,
+       ".--#{$a}, #-#{$a} {}",
+       {K::ClassSelector, K::Interpolation, K::IdSelector, K::Interpolation}},
+      {D::Sass, ".-#{$a}\n  b: c\n", {K::ClassSelector, K::Interpolation, K::Declaration}},
+      {D::Scss, "x{.-#{$a} {c:d}}", nested_then({K::ClassSelector, K::Interpolation})},
+      {D::Scss, "input::-#{$v}-placeholder {}", {K::PseudoElementSelector, K::Interpolation}},
       // Combinators that end a selector.
       {D::Scss, "x{input:checked ~, &[open] {c:d}}", nested_then({K::Combinator, K::Selector})},
       {D::Less, "x{input:checked ~, &[open] {c:d}}", nested_then({K::Combinator, K::Selector})},
@@ -648,6 +658,13 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, ".a-#{$b {}", "1:9 unterminated interpolation"},
       {D::Scss, "@media #{$a {} {}", "1:13 unterminated interpolation"},
       {D::Scss, "$x: #{$a {};", "1:10 unterminated interpolation"},
+      // A `-` that names nothing: alone, before a digit, or apart from the
+      // interpolation after it.
+      {D::Scss, ".- {}", "1:2 expected class selector name"},
+      {D::Scss, ".-1 {}", "1:2 expected class selector name"},
+      {D::Scss, ".- #{$a} {}", "1:2 expected class selector name"},
+      {D::Sass, ".-\n  a: b\n", "1:2 expected class selector name"},
+      {D::Scss, ".-#{$a {}", "1:8 unterminated interpolation"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);

@@ -411,6 +411,9 @@ public:
   /// Whether a Less id with an interpolated name (`#@{name}`) starts at
   /// `index`.
   bool less_interpolated_id_at(std::size_t index) const;
+  /// Whether a `-` that an interpolation goes on from stands at `index`
+  /// (`.-#{$p}`, `:-#{$p}`): no name alone, but in SCSS the start of one.
+  bool scss_dash_before_interpolation_at(std::size_t index) const;
   /// Whether a namespace source (a string or a url) starts at `index`.
   static bool namespace_source_starts_at(std::span<const lex::Token> tokens, std::size_t index,
                                          SyntaxKind kind);

@@ -250,6 +250,11 @@ bool Parser::less_interpolated_id_at(std::size_t index) const {
          tokens_[index].text() == "#" && kind_at(index + 1) == SyntaxKind::LessInterpolationStart;
 }
 
+bool Parser::scss_dash_before_interpolation_at(std::size_t index) const {
+  return kind_at(index) == SyntaxKind::Minus &&
+         kind_at(index + 1) == SyntaxKind::ScssInterpolationStart;
+}
+
 void Parser::parse_selector_list_until(const StopSet& stops) {
   if (recover_if_too_deep()) return;
   assert((!stops.first() || stops.first() == SyntaxKind::RightParen) &&
@@ -527,9 +532,11 @@ void Parser::parse_class_selector() {
   start_node(SyntaxKind::ClassSelector);
   append_token(pos_++);  // .
   // An interpolated name is no missing name: the interpolation follows in
-  // the compound, as it does after a partial name such as `.a-#{$b}`.
+  // the compound, as it does after a partial name such as `.a-#{$b}` or
+  // `.-#{$b}`.
   const SyntaxKind name = current();
-  if (name == SyntaxKind::Ident || name == SyntaxKind::CustomPropertyName) {
+  if (name == SyntaxKind::Ident || name == SyntaxKind::CustomPropertyName ||
+      scss_dash_before_interpolation_at(pos_)) {
     append_token(pos_++);
   } else if (!is_interpolation_start(name)) {
     empty_bogus_node(SyntaxKind::BogusSelector, diagnostics::EXPECTED_CLASS_NAME);
@@ -593,13 +600,14 @@ void Parser::parse_pseudo_selector(SyntaxKind kind) {
   // The argument grammar follows this text even when it is no name.
   const std::string_view name = is_element ? std::string_view() : current_text();
   bool is_scope = false;
-  if (at(SyntaxKind::Ident) || is_interpolation_start(current())) {
+  const bool is_dash_name = scss_dash_before_interpolation_at(pos_);
+  if (at(SyntaxKind::Ident) || is_dash_name || is_interpolation_start(current())) {
     if (name == "global" || name == "local") {
       start_node(name == "global" ? SyntaxKind::CssModuleGlobalBlock
                                   : SyntaxKind::CssModuleLocalBlock);
       is_scope = true;
     }
-    if (at(SyntaxKind::Ident)) token_current();
+    if (at(SyntaxKind::Ident) || is_dash_name) token_current();
     // A name may be interpolated in whole or in part (`:#{$p}-placeholder`).
     while (is_interpolation_start(current())) {
       parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
