@@ -263,6 +263,11 @@ TEST(Selectors, DialectForms) {
       {"a:-#{$p}::-#{$q}-x {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") PseudoClassSelector(":" "-" Interpolation(…)) PseudoElementSelector("::" "-" Interpolation(…) "-x")) " "))))t",
        "", D::Scss},
+      // A placeholder holds every piece of its name, a `%` that an
+      // interpolation follows included.
+      {"%#{$a}-b%c-#{$d}:hover {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(ScssPlaceholderSelector("%" Interpolation(…) "-b") ScssPlaceholderSelector("%c-" Interpolation(…)) PseudoClassSelector(":" "hover")) " "))))t",
+       "", D::Scss},
       {"#{$a} b {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(Interpolation(…)) Combinator(" ") CompoundSelector(TypeSelector("b")) " "))))t",
        "", D::Scss},
