@@ -414,6 +414,31 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
        ".#{$a}-#{$b}:#{$b} {}",
        {K::ClassSelector, K::Interpolation, K::Interpolation, K::PseudoClassSelector}},
       {D::Scss, ".c#{f($a, $b)} {}", {K::ClassSelector, K::Interpolation}},
+      // Names that start with a `-` and go on with an interpolation.
+      {D::Scss,
+       ".-#{$p}#{$n}-1 { a: b }",
+       {K::ClassSelector, K::Interpolation, K::Interpolation, K::Declaration}},
+      {D::Scss,
+       ".--#{$a}, #-#{$a} {}",
+       {K::ClassSelector, K::Interpolation, K::IdSelector, K::Interpolation}},
+      {D::Sass, ".-#{$a}\n  b: c\n", {K::ClassSelector, K::Interpolation, K::Declaration}},
+      {D::Scss, "x{.-#{$a} {c:d}}", nested_then({K::ClassSelector, K::Interpolation})},
+      {D::Scss, "input::-#{$v}-placeholder {}", {K::PseudoElementSelector, K::Interpolation}},
+      // Placeholders named by interpolations, in whole or in part, wherever
+      // a selector stands.
+      {D::Scss,
+       "%#{$tag} { font-weight: bold }",
+       {K::Rule, K::ScssPlaceholderSelector, K::Interpolation, K::Declaration}},
+      {D::Scss,
+       "%a-#{$b}, %#{$a}-b {}",
+       {K::ScssPlaceholderSelector, K::Interpolation, K::ScssPlaceholderSelector,
+        K::Interpolation}},
+      {D::Scss, "x{%#{$a} {c:d}}", nested_then({K::ScssPlaceholderSelector, K::Interpolation})},
+      {D::Scss, "x{> %#{$a} {c:d}}", nested_then({K::Combinator, K::ScssPlaceholderSelector})},
+      {D::Scss, "a:is(%#{$a}) {}", {K::PseudoClassSelector, K::ScssPlaceholderSelector}},
+      {D::Scss, ".u { @extend %#{$tag}; }", {K::Rule, K::ScssExtendRule}},
+      {D::Sass, "x\n  %#{$tag}\n    b: c\n",
+       nested_then({K::ScssPlaceholderSelector, K::Interpolation, K::Declaration})},
       // Combinators that end a selector.
       {D::Scss, "x{input:checked ~, &[open] {c:d}}", nested_then({K::Combinator, K::Selector})},
       {D::Less, "x{input:checked ~, &[open] {c:d}}", nested_then({K::Combinator, K::Selector})},
@@ -710,6 +735,21 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Sass, ".x\n    .a,\n  .b\n   c: d\n", "4:4 inconsistent Sass indentation"},
       {D::Sass, ".a\n  b: 1px,\n    2px\n", "2:5 empty list item"},
       {D::Sass, "$a: 1px,\n  2px\n", "2:3 expected value"},
+      // An interpolation left open before a block, whose `}` the lexer takes
+      // for the interpolation's end.
+      {D::Scss, ".a-#{$b {}", "1:9 unterminated interpolation"},
+      {D::Scss, "@media #{$a {} {}", "1:13 unterminated interpolation"},
+      {D::Scss, "$x: #{$a {};", "1:10 unterminated interpolation"},
+      // A `-` or a `%` that names nothing: alone, before a digit, or apart
+      // from the interpolation after it.
+      {D::Scss, ".- {}", "1:2 expected class selector name"},
+      {D::Scss, ".-1 {}", "1:2 expected class selector name"},
+      {D::Scss, ".- #{$a} {}", "1:2 expected class selector name"},
+      {D::Sass, ".-\n  a: b\n", "1:2 expected class selector name"},
+      {D::Scss, "% {}", "1:2 expected selector component"},
+      {D::Scss, "% #{$a} {}", "1:2 expected selector component"},
+      {D::Scss, "%#{$tag {}", "1:9 unterminated interpolation"},
+      {D::Scss, ".-#{$a {}", "1:8 unterminated interpolation"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);

@@ -256,6 +256,18 @@ TEST(Selectors, DialectForms) {
       {".#{$b} {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector(".") Interpolation(…)) " "))))t",
        "", D::Scss},
+      // A `-` that an interpolation goes on from starts a name.
+      {".-#{$p}#{$n}-1 {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector("." "-") Interpolation(…) Interpolation(…) "-1") " "))))t",
+       "", D::Scss},
+      {"a:-#{$p}::-#{$q}-x {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a") PseudoClassSelector(":" "-" Interpolation(…)) PseudoElementSelector("::" "-" Interpolation(…) "-x")) " "))))t",
+       "", D::Scss},
+      // A placeholder holds every piece of its name, a `%` that an
+      // interpolation follows included.
+      {"%#{$a}-b%c-#{$d}:hover {}",
+       R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(ScssPlaceholderSelector("%" Interpolation(…) "-b") ScssPlaceholderSelector("%c-" Interpolation(…)) PseudoClassSelector(":" "hover")) " "))))t",
+       "", D::Scss},
       {"#{$a} b {}",
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(Interpolation(…)) Combinator(" ") CompoundSelector(TypeSelector("b")) " "))))t",
        "", D::Scss},

@@ -448,6 +448,11 @@ TEST(ValueGroups, InterpolationBodiesRunToTheirMatchingEnd) {
       {"f(@{x) g(@{y) @{z}",
        R"t(Root(Value(FunctionCall("f" "(" FunctionArguments(BogusInterpolation("@{" "x")) ")") " " FunctionCall("g" "(" FunctionArguments(BogusInterpolation("@{" "y")) ")") " " Interpolation("@{" "z" "}"))))t",
        "unterminated interpolation@5..6#2;unterminated interpolation@12..13#2;", D::Less},
+      // SassScript has no braces: the `}` that ends this body is the one of
+      // the block opened inside it. Less keeps the body to that end.
+      {"#{$a {}", R"t(Root(Value(BogusInterpolation("#{" "$a" " " "{" "}"))))t",
+       "unterminated interpolation@5..6#2;", D::Scss},
+      {"@{a {}", R"t(Root(Value(Interpolation("@{" "a" " " "{" "}"))))t", "", D::Less},
   };
   for (const Case& c : cases) check(c);
 }

@@ -411,6 +411,17 @@ public:
   /// Whether a Less id with an interpolated name (`#@{name}`) starts at
   /// `index`.
   bool less_interpolated_id_at(std::size_t index) const;
+  /// Whether an SCSS placeholder whose name starts with an interpolation
+  /// (`%#{$tag}`) starts at `index`: the lexer keeps its `%` apart, as the
+  /// operator it is in a value.
+  bool scss_interpolated_placeholder_at(std::size_t index) const;
+  /// Whether a `-` that an interpolation goes on from stands at `index`
+  /// (`.-#{$p}`, `:-#{$p}`): no name alone, but in SCSS the start of one.
+  bool scss_dash_before_interpolation_at(std::size_t index) const;
+  /// Whether a compound starts at `index` with a token whose kind alone
+  /// starts none, as the token after it decides: a Less `.3d` or
+  /// `#@{name}`, an SCSS `%#{name}`.
+  bool starts_compound_by_context_at(std::size_t index) const;
   /// Whether a namespace source (a string or a url) starts at `index`.
   static bool namespace_source_starts_at(std::span<const lex::Token> tokens, std::size_t index,
                                          SyntaxKind kind);
@@ -557,6 +568,9 @@ private:
   // is the prefix, or the `|` of an empty prefix, and a name follows the `|`.
   void parse_namespace_qualified_selector();
   void parse_class_selector();
+  // A placeholder with its name, which interpolations may make in whole or
+  // in part; the current token is its `%` or `%name`.
+  void parse_placeholder_selector();
   void parse_attribute_selector();
   // The argument of a pseudo selector, by the text after its colon; empty
   // for pseudo-elements, which take raw arguments.

@@ -181,10 +181,10 @@ bool Parser::current_starts_nested_rule() {
   case SyntaxKind::ColumnCombinator:
     return body_opener_before_statement_end();
   case SyntaxKind::Delim:
-    return less_interpolated_id_at(pos_) && body_opener_before_statement_end();
   case SyntaxKind::Number:
   case SyntaxKind::Dimension:
-    return less_numeric_class_at(pos_) && body_opener_before_statement_end();
+  case SyntaxKind::Percent:
+    return starts_compound_by_context_at(pos_) && body_opener_before_statement_end();
   default:
     return false;
   }

@@ -250,6 +250,22 @@ bool Parser::less_interpolated_id_at(std::size_t index) const {
          tokens_[index].text() == "#" && kind_at(index + 1) == SyntaxKind::LessInterpolationStart;
 }
 
+bool Parser::scss_interpolated_placeholder_at(std::size_t index) const {
+  // Only the SCSS lexers make `#{`, so the dialect needs no test.
+  return kind_at(index) == SyntaxKind::Percent &&
+         kind_at(index + 1) == SyntaxKind::ScssInterpolationStart;
+}
+
+bool Parser::scss_dash_before_interpolation_at(std::size_t index) const {
+  return kind_at(index) == SyntaxKind::Minus &&
+         kind_at(index + 1) == SyntaxKind::ScssInterpolationStart;
+}
+
+bool Parser::starts_compound_by_context_at(std::size_t index) const {
+  return less_interpolated_id_at(index) || less_numeric_class_at(index) ||
+         scss_interpolated_placeholder_at(index);
+}
+
 void Parser::parse_selector_list_until(const StopSet& stops) {
   if (recover_if_too_deep()) return;
   assert((!stops.first() || stops.first() == SyntaxKind::RightParen) &&
@@ -317,6 +333,9 @@ std::optional<std::size_t> Parser::selector_item_end_from(std::size_t index,
     if (syntax_helpers::is_trivia(kind)) continue;
     if (depth.is_top_level() && kinds.ends_item(kind)) break;
     if (!kinds.has(kind, SelectorKinds::IN_FORGIVING_ITEM)) {
+      // A `%` that an interpolation follows names a placeholder
+      // (`%#{$tag}`); the interpolation is read next.
+      if (scss_interpolated_placeholder_at(index)) continue;
       // An interpolation may stand for a name or a whole compound; its body
       // is an expression, whatever tokens it holds.
       if (!is_interpolation_start(kind)) return std::nullopt;
@@ -385,8 +404,8 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
       const std::size_t next = significant_from(end);
       const uint8_t next_bits = kinds.bits(kind_at(next));
       const bool has_operand =
-          (next_bits & SelectorKinds::STARTS_COMPOUND) != 0 || less_interpolated_id_at(next) ||
-          less_numeric_class_at(next) ||
+          (next_bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
+          starts_compound_by_context_at(next) ||
           (dialect_ != StyleDialect::Css && (next_bits & SelectorKinds::ENDS_ITEM) != 0);
       start_node(has_operand ? SyntaxKind::Combinator : SyntaxKind::BogusCombinator);
       while (pos_ < end) append_token(pos_++);
@@ -424,7 +443,7 @@ void Parser::parse_complex_selector_until(const SelectorKinds& kinds) {
     if (pos_ == less_guard_) return;
     const bool is_valid = (bits & SelectorKinds::STARTS_COMPOUND) != 0 ||
                           (kind == SyntaxKind::Pipe && is_namespaced_name(kind_at(pos_ + 1))) ||
-                          less_interpolated_id_at(pos_) || less_numeric_class_at(pos_);
+                          starts_compound_by_context_at(pos_);
     start_node(is_valid ? SyntaxKind::CompoundSelector : SyntaxKind::BogusCompoundSelector);
     [[maybe_unused]] const std::size_t start = pos_;
     parse_compound_selector_items(kinds);
@@ -463,7 +482,14 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
       wrap_current_token(SyntaxKind::NestingSelectorNode);
       break;
     case SyntaxKind::ScssPlaceholder:
-      wrap_current_token(SyntaxKind::ScssPlaceholderSelector);
+      parse_placeholder_selector();
+      break;
+    case SyntaxKind::Percent:
+      if (scss_interpolated_placeholder_at(pos_)) {
+        parse_placeholder_selector();
+      } else {
+        append_token(pos_++);
+      }
       break;
     case SyntaxKind::Dot:
       parse_class_selector();
@@ -527,12 +553,26 @@ void Parser::parse_class_selector() {
   start_node(SyntaxKind::ClassSelector);
   append_token(pos_++);  // .
   // An interpolated name is no missing name: the interpolation follows in
-  // the compound, as it does after a partial name such as `.a-#{$b}`.
+  // the compound, as it does after a partial name such as `.a-#{$b}` or
+  // `.-#{$b}`.
   const SyntaxKind name = current();
-  if (name == SyntaxKind::Ident || name == SyntaxKind::CustomPropertyName) {
+  if (name == SyntaxKind::Ident || name == SyntaxKind::CustomPropertyName ||
+      scss_dash_before_interpolation_at(pos_)) {
     append_token(pos_++);
   } else if (!is_interpolation_start(name)) {
     empty_bogus_node(SyntaxKind::BogusSelector, diagnostics::EXPECTED_CLASS_NAME);
+  }
+  finish_node();
+}
+
+void Parser::parse_placeholder_selector() {
+  start_node(SyntaxKind::ScssPlaceholderSelector);
+  token_current();  // % or %name
+  // The pieces of an interpolated name stay in the node, so that the
+  // placeholder is one selector however its name is made (`%#{$a}-b`).
+  while (at(SyntaxKind::ScssInterpolationStart)) {
+    parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
+    if (at(SyntaxKind::Ident) || at(SyntaxKind::CustomPropertyName)) token_current();
   }
   finish_node();
 }
@@ -593,13 +633,14 @@ void Parser::parse_pseudo_selector(SyntaxKind kind) {
   // The argument grammar follows this text even when it is no name.
   const std::string_view name = is_element ? std::string_view() : current_text();
   bool is_scope = false;
-  if (at(SyntaxKind::Ident) || is_interpolation_start(current())) {
+  const bool is_dash_name = scss_dash_before_interpolation_at(pos_);
+  if (at(SyntaxKind::Ident) || is_dash_name || is_interpolation_start(current())) {
     if (name == "global" || name == "local") {
       start_node(name == "global" ? SyntaxKind::CssModuleGlobalBlock
                                   : SyntaxKind::CssModuleLocalBlock);
       is_scope = true;
     }
-    if (at(SyntaxKind::Ident)) token_current();
+    if (at(SyntaxKind::Ident) || is_dash_name) token_current();
     // A name may be interpolated in whole or in part (`:#{$p}-placeholder`).
     while (is_interpolation_start(current())) {
       parse_interpolation(COMPOUND_INTERPOLATION_STOPS);

@@ -745,14 +745,26 @@ void Parser::parse_interpolation(const StopSet& stops) {
   // (`#{f($a, $b)}`, `.a#{g(1)} {`). Only without its end does the
   // construct around it take over again at its first stop.
   const std::optional<std::size_t> close = interpolation_close_index(pos_);
-  start_node(close ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
+  // SassScript has no braces: a `{` in the body of an SCSS interpolation
+  // opens the block that the interpolation was left open before, and the
+  // lexer took that block's `}` for the interpolation's end (`.a-#{$b {}`).
+  const bool is_scss = *end == SyntaxKind::ScssInterpolationEnd;
+  bool is_closed = close.has_value();
+  const green_tree::Checkpoint start = checkpoint();
   token_current();
   if (close) {
-    while (pos_ <= *close) token_current();
+    while (pos_ <= *close) {
+      if (is_scss && is_closed && at(SyntaxKind::LeftBrace)) {
+        record_diagnostic(diagnostics::UNTERMINATED_INTERPOLATION);
+        is_closed = false;
+      }
+      token_current();
+    }
   } else {
     while (!at_end() && !stops.contains(current())) token_current();
     record_diagnostic(diagnostics::UNTERMINATED_INTERPOLATION);
   }
+  start_node_at(start, is_closed ? SyntaxKind::Interpolation : SyntaxKind::BogusInterpolation);
   finish_node();
 }
 
