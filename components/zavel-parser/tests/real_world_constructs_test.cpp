@@ -315,6 +315,26 @@ TEST(RealWorldConstructs, IndentedSass) {
   check_invalid(D::Sass, "a\n    b: c\n\n  d: e\n");
 }
 
+// SCSS keyframes named at compile time: names pieced together with
+// interpolations.
+TEST(RealWorldConstructs, GeneratedKeyframes) {
+  const Case cases[] = {
+      {D::Scss,
+       "@keyframes fade-in-#{$uid} {from{opacity:0}}",
+       {K::KeyframesRule, K::AtRulePrelude, K::Interpolation, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes #{$n} {to{a:b}}",
+       {K::KeyframesRule, K::Interpolation, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes -#{$a}-x {to{a:b}}",
+       {K::KeyframesRule, K::Interpolation, K::KeyframeBlock}},
+      {D::Sass,
+       "@keyframes fade-#{$i}\n  from\n    a: b\n",
+       {K::KeyframesRule, K::Interpolation, K::SassIndentedBlock, K::KeyframeBlock}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
@@ -611,6 +631,10 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
       {D::Less, "a{margin:}", "1:10 expected declaration value"},
       {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      // Keyframes names with an interpolation left open.
+      {D::Scss, "@keyframes fade-#{$a {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes #{$a {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Sass, "@keyframes fade-#{$a\n  from\n    a: b\n", "1:11 invalid @keyframes name"},
       {D::Css, "@media #a {}", "1:7 invalid @media prelude"},
       // What the Less parser rejects where its structure is wrong.
       {D::Less, ".a:extend(.b).c {}", "1:14 Less extend before the end of its selector"},
