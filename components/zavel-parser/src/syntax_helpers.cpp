@@ -327,6 +327,29 @@ std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> t
   return std::nullopt;
 }
 
+std::optional<std::size_t> interpolated_run_end(std::span<const lex::Token> tokens,
+                                                std::size_t first, std::size_t end) {
+  assert(end <= tokens.size() && "range beyond the token list");
+  bool has_interpolation = false;
+  std::size_t i = first;
+  while (i < end) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (syntax_helpers::is_trivia(kind) || kind == SyntaxKind::Comma ||
+        is_prelude_terminator(kind) || closes_enclosing_block(kind)) {
+      break;
+    }
+    if (is_interpolation_start(kind)) {
+      const std::optional<std::size_t> close = interpolation_end_index(tokens, i);
+      if (!close) return std::nullopt;
+      has_interpolation = true;
+      i = *close;
+    }
+    ++i;
+  }
+  if (!has_interpolation) return std::nullopt;
+  return i;
+}
+
 std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token> tokens,
                                                       std::size_t first, std::size_t end,
                                                       std::string_view keyword) {

@@ -344,6 +344,16 @@ find_block_after_header(std::span<const lex::Token> tokens, std::size_t first, s
 std::optional<std::size_t> interpolation_end_index(std::span<const lex::Token> tokens,
                                                    std::size_t index);
 
+/// One past the last token of the run that starts at `first` when an
+/// interpolation is among its pieces, which are then only known once compiled
+/// (`fade-#{$i}`, `#{$i * 10}%`). The run is the tokens written against each
+/// other, each interpolation taken whole; it stops before trivia, a comma,
+/// the end of its statement or `end`. None when the run holds no
+/// interpolation or one of its interpolations is not closed (as
+/// `interpolation_end_index` finds).
+std::optional<std::size_t> interpolated_run_end(std::span<const lex::Token> tokens,
+                                                std::size_t first, std::size_t end);
+
 /// The index of the first `Ident` in [first, end) outside parentheses and
 /// brackets whose text equals `keyword` (ASCII case-insensitive), or none.
 std::optional<std::size_t> top_level_token_text_index(std::span<const lex::Token> tokens,

@@ -134,8 +134,13 @@ TEST(AtRule, Keyframes) {
        "invalid keyframe selector@15..19#5;"},
       {"@keyframes k { a b {} }", R"t(KeyframeBlock("a" " " "b" " " "{")t",
        "invalid keyframe selector@15..16#5;"},
-      // Selectors stay flat tokens; an interpolation makes any list valid.
-      {"@keyframes k { #{$x} {} }", R"t(KeyframeBlock("#{" "$x" "}" " " "{")t", "", D::Scss},
+      // Selectors stay flat tokens but for their interpolations. A selector
+      // pieced together with one is only known once compiled; the others of
+      // its list are still checked.
+      {"@keyframes k { #{$x} {} }", R"t(KeyframeBlock(Interpolation("#{" "$x" "}") " " "{")t", "",
+       D::Scss},
+      {"@keyframes k { #{$x} b, c {} }", R"t(KeyframeBlock(Interpolation("#{" "$x" "}") " " "b")t",
+       "invalid keyframe selector@15..17#5;", D::Scss},
       {"@keyframes k { from }", R"t(BogusKeyframeBlock("from" " ") "}")t",
        "expected keyframe declaration block@20..21#2;"},
       // An unclosed body ends quietly.

@@ -88,6 +88,9 @@ TEST(AnimationFacts, FindsKeyframesNamesAndReferences) {
       // Names glued to an interpolation are only built at compile time.
       {"a { animation: #{$prefix}-spin 1s, x-#{$p} 2s, spin 1s; }", D::Scss, {"ref spin"}},
       {"a { animation-name: #{$prefix}-spin; }", D::Scss, {}},
+      {"@keyframes fade-#{$i} {} @keyframes #{$p}-spin {} @keyframes spin {}",
+       D::Scss,
+       {"keyframes spin"}},
       {"@keyframes @{name} {}", D::Less, {}},
       {"@keyframes pulse\n  from\n    color: red\n.a\n  animation: pulse 1s\n",
        D::Sass,

@@ -367,6 +367,58 @@ TEST(RealWorldConstructs, IndentedSass) {
   check_invalid(D::Sass, "a\n    b: c\n\n  d: e\n");
 }
 
+// SCSS keyframes named and filled at compile time: names and selectors
+// pieced together with interpolations, and the control rules, mixin
+// includes and variables that generate the keyframes of a body.
+TEST(RealWorldConstructs, GeneratedKeyframes) {
+  const Case cases[] = {
+      {D::Scss,
+       "@keyframes fade-in-#{$uid} {from{opacity:0}}",
+       {K::KeyframesRule, K::AtRulePrelude, K::Interpolation, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes #{$n} {to{a:b}}",
+       {K::KeyframesRule, K::Interpolation, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes -#{$a}-x {to{a:b}}",
+       {K::KeyframesRule, K::Interpolation, K::KeyframeBlock}},
+      {D::Sass,
+       "@keyframes fade-#{$i}\n  from\n    a: b\n",
+       {K::KeyframesRule, K::Interpolation, K::SassIndentedBlock, K::KeyframeBlock}},
+      // Selectors pieced together with interpolations, alone or in a list.
+      {D::Scss,
+       "@keyframes k { #{$p} { a: b } from, #{$q}0% { a: c } }",
+       {K::KeyframeBlock, K::Interpolation, K::Declaration, K::KeyframeBlock, K::Interpolation}},
+      {D::Scss,
+       "@keyframes spin { @for $i from 1 through 2 { #{$i * 10}% { opacity: $i } } }",
+       {K::KeyframesRule, K::ScssControlFor, K::KeyframeBlock, K::Interpolation, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @each $p in 0, 50 { #{$p}% { a: b } } }",
+       {K::ScssControlEach, K::KeyframeBlock, K::Interpolation}},
+      {D::Scss,
+       "@keyframes k { $i: 0; @while $i < 2 { #{$i * 50}% { a: $i } $i: $i + 1; } }",
+       {K::ScssVariableDeclaration, K::ScssControlWhile, K::ScssCondition, K::KeyframeBlock,
+        K::Interpolation, K::ScssVariableDeclaration}},
+      {D::Scss,
+       "@keyframes k { @if $x { from {a:b} } @else if $y { to {a:c} } @else { 50% {a:d} } }",
+       {K::ScssControlIf, K::KeyframeBlock, K::ScssControlElse, K::KeyframeBlock,
+        K::ScssControlElse, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes k { @include frames; @include at(1) { from { a: b } } }",
+       {K::ScssIncludeRule, K::ScssIncludeRule, K::KeyframeBlock}},
+      // Inside a keyframe the block holds declarations again.
+      {D::Scss,
+       "@keyframes k { @for $i from 1 through 2 { #{$i * 10}% { @if $i == 1 { a: $i } } } }",
+       {K::ScssControlFor, K::KeyframeBlock, K::ScssControlIf, K::DeclarationList, K::Declaration}},
+      {D::Sass,
+       "@keyframes k\n  @for $i from 1 through 2\n    #{$i * 10}%\n      a: $i\n  +frames\n"
+       "  $p: 50%\n  @if $p\n    #{$p}\n      a: b\n  @else\n    to\n      a: c\n",
+       {K::ScssControlFor, K::SassIndentedBlock, K::KeyframeBlock, K::Interpolation, K::Declaration,
+        K::ScssIncludeRule, K::ScssVariableDeclaration, K::ScssControlIf, K::KeyframeBlock,
+        K::ScssControlElse, K::KeyframeBlock}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
@@ -688,6 +740,20 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
       {D::Less, "a{margin:}", "1:10 expected declaration value"},
       {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      // Keyframes names and selectors with an interpolation left open, a
+      // selector of two parts, keyframes that are generated but still
+      // invalid, and CSS, which generates none.
+      {D::Scss, "@keyframes fade-#{$a {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes #{$a {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Sass, "@keyframes fade-#{$a\n  from\n    a: b\n", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes k { 50% #{1} { a: b } }", "1:16 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { #{$i { a: b } }", "1:16 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { @for $i from 1 { to { a: b } } }",
+       "1:20 invalid SCSS control prelude"},
+      {D::Scss, "@keyframes k { @for $i from 1 through 2 { foo { a: b } } }",
+       "1:43 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { @extend .a; }", "1:28 expected keyframe declaration block"},
+      {D::Css, "@keyframes k { @include frames; to {} }", "1:16 invalid keyframe selector"},
       {D::Css, "@media #a {}", "1:7 invalid @media prelude"},
       // What the Less parser rejects where its structure is wrong.
       {D::Less, ".a:extend(.b).c {}", "1:14 Less extend before the end of its selector"},

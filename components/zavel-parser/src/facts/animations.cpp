@@ -120,7 +120,9 @@ public:
         }
       } else if (token.kind == SyntaxKind::AtKeyword && is_keyframes_at_keyword(token.text())) {
         const std::size_t name = scan::next_significant(tokens, i + 1);
-        if (name < tokens.size()) push(ParsedAnimationFactKind::KeyframesDeclaration, tokens[name]);
+        if (name < tokens.size() && !touches_interpolation(tokens, name)) {
+          push(ParsedAnimationFactKind::KeyframesDeclaration, tokens[name]);
+        }
       }
     }
   }

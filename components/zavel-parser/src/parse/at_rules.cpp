@@ -21,6 +21,25 @@ namespace {
 // Groups and interpolations inside a prelude stop at these kinds.
 constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
 
+// The SCSS at-rule named `at_keyword` when it may stand among keyframes: a
+// control rule or a mixin include, which generate keyframes. Its block (the
+// content block of an include) holds keyframes as the body around it does.
+std::optional<extension::AtRuleSpec> keyframes_statement_spec(std::string_view at_keyword) {
+  const std::optional<extension::AtRuleSpec> spec = extension::scss_at_rule_spec(at_keyword);
+  if (!spec) return std::nullopt;
+  switch (spec->kind) {
+  case SyntaxKind::ScssControlIf:
+  case SyntaxKind::ScssControlElse:
+  case SyntaxKind::ScssControlEach:
+  case SyntaxKind::ScssControlFor:
+  case SyntaxKind::ScssControlWhile:
+  case SyntaxKind::ScssIncludeRule:
+    return extension::AtRuleSpec{.kind = spec->kind, .body_form = AtRuleBodyForm::KeyframeBlocks};
+  default:
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -232,15 +251,20 @@ bool Parser::keyframe_selectors_are_valid(std::size_t first, std::size_t brace) 
   bool expects_selector = true;
   for (std::size_t i = significant_from(first); i < brace; i = significant_from(i + 1)) {
     const lex::Token& token = tokens_[i];
-    if (expects_selector) {
-      if (is_interpolation_start(token.kind)) return true;
-      if (!syntax_helpers::keyframe_selector_token_is_valid(token)) return false;
-      expects_selector = false;
-    } else if (token.kind == SyntaxKind::Comma) {
+    if (!expects_selector) {
+      if (token.kind != SyntaxKind::Comma) return false;
       expects_selector = true;
-    } else {
+      continue;
+    }
+    // A selector pieced together with interpolations (`#{$i * 10}%`) is
+    // only known once compiled.
+    if (const std::optional<std::size_t> end =
+            syntax_helpers::interpolated_run_end(tokens_, i, brace)) {
+      i = *end - 1;
+    } else if (!syntax_helpers::keyframe_selector_token_is_valid(token)) {
       return false;
     }
+    expects_selector = false;
   }
   return !expects_selector;
 }
@@ -254,6 +278,33 @@ void Parser::start_keyframe_block(std::optional<std::size_t> block) {
   if (!keyframe_selectors_are_valid(pos_, *block)) {
     record_diagnostic(diagnostics::INVALID_KEYFRAME_SELECTOR);
   }
+}
+
+void Parser::bump_keyframe_selectors(std::size_t end) {
+  while (pos_ < end) {
+    if (is_interpolation_start(current())) {
+      parse_interpolation(PRELUDE_GROUP_STOPS);
+    } else {
+      token_current();
+    }
+  }
+}
+
+bool Parser::parse_scss_keyframes_statement() {
+  if (!is_scss_like()) return false;
+  if (at(SyntaxKind::ScssVariable)) {
+    parse_variable_declaration(SyntaxKind::ScssVariableDeclaration);
+    return true;
+  }
+  std::optional<extension::AtRuleSpec> spec;
+  if (at(SyntaxKind::AtKeyword)) {
+    spec = keyframes_statement_spec(current_text());
+  } else if (at(SyntaxKind::Plus) && current_starts_sass_callable_shorthand()) {
+    spec = keyframes_statement_spec("@include");
+  }
+  if (!spec) return false;
+  parse_dialect_at_rule_of(*spec);
+  return true;
 }
 
 void Parser::parse_keyframes_block() {
@@ -275,6 +326,7 @@ void Parser::parse_keyframes_block() {
       parse_rule();
       continue;
     }
+    if (parse_scss_keyframes_statement()) continue;
     std::size_t brace = pos_;
     while (brace < tokens_.size() && tokens_[brace].kind != SyntaxKind::LeftBrace &&
            tokens_[brace].kind != SyntaxKind::RightBrace) {
@@ -282,14 +334,8 @@ void Parser::parse_keyframes_block() {
     }
     const bool has_block = brace < tokens_.size() && tokens_[brace].kind == SyntaxKind::LeftBrace;
     start_keyframe_block(has_block ? std::optional(brace) : std::nullopt);
-    while (!at_end()) {
-      if (at(SyntaxKind::LeftBrace)) {
-        parse_declaration_block();
-        break;
-      }
-      if (at(SyntaxKind::RightBrace)) break;
-      token_current();
-    }
+    bump_keyframe_selectors(brace);
+    if (has_block && at(SyntaxKind::LeftBrace)) parse_declaration_block();
     if (!has_block) record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
     finish_node();
   }
@@ -303,6 +349,7 @@ void Parser::parse_sass_keyframe_blocks() {
       token_current();
       continue;
     }
+    if (parse_scss_keyframes_statement()) continue;
     // The selectors run to the indented block of the keyframe, as far as
     // their line (or a comma at its end) goes.
     std::size_t indent = pos_;
@@ -316,7 +363,7 @@ void Parser::parse_sass_keyframe_blocks() {
     const bool has_block = kind_at(indent) == SyntaxKind::SassIndent;
     start_keyframe_block(has_block ? std::optional(indent) : std::nullopt);
     if (!has_block) record_diagnostic(diagnostics::EXPECTED_KEYFRAME_BLOCK);
-    while (pos_ < indent) token_current();
+    bump_keyframe_selectors(indent);
     if (has_block) parse_sass_indented_block(diagnostics::UNTERMINATED_SASS_BLOCK, true);
     finish_node();
   }

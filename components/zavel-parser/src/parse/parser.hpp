@@ -644,6 +644,14 @@ private:
   // token and run to the opener of its `block`, checking them; without a
   // block, a `BogusKeyframeBlock`.
   void start_keyframe_block(std::optional<std::size_t> block);
+  // The selector tokens of a keyframe up to the token at `end`,
+  // interpolations as nodes.
+  void bump_keyframe_selectors(std::size_t end);
+  // In SCSS and indented Sass, a statement that may stand among keyframes
+  // at the current token: a control rule or a mixin include, whose block
+  // holds keyframes, or a variable declaration. False, with nothing
+  // consumed, for anything else and in the other dialects.
+  bool parse_scss_keyframes_statement();
   // The keyframe blocks of an indented `@keyframes` body, each its selectors
   // and an indented block of declarations, up to the body's dedent.
   void parse_sass_keyframe_blocks();

@@ -13,6 +13,7 @@
 namespace zavel_parser::parse {
 
 using syntax_helpers::closes_enclosing_block;
+using syntax_helpers::interpolated_run_end;
 using syntax_helpers::interpolation_end_index;
 using syntax_helpers::is_interpolation_start;
 using syntax_helpers::is_prelude_terminator;
@@ -176,8 +177,10 @@ bool page_selectors_are_valid_at(std::span<const lex::Token> tokens, std::size_t
 bool keyframes_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
   const TokenCursor cursor(tokens);
   const std::size_t first = cursor.skip_trivia(index);
+  // A name pieced together with interpolations (`fade-#{$i}`, `#{$n}`) is
+  // only known once compiled, and so is whatever follows it.
+  if (interpolated_run_end(tokens, first, tokens.size())) return true;
   const SyntaxKind kind = cursor.kind_at(first);
-  if (is_interpolation_start(kind)) return true;
   // Less names a keyframes rule with a variable or an escaped string as well
   // (`@keyframes @name`, `@keyframes ~"@{p}-spin"`).
   const bool is_name = kind == SyntaxKind::Ident || kind == SyntaxKind::String ||
