@@ -161,7 +161,9 @@ TEST(ModuleEvaluation, AtKeywordAfterANameStartsNoDeclaration) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(zavel_parser::parse::parse_only(c.source, c.dialect).diagnostics.empty());
     const auto record = derive_static_stylesheet_module_evaluation(c.source, c.dialect);
-    if (record) EXPECT_EQ(record->evaluated_css, c.source);
+    if (record) {
+      EXPECT_EQ(record->evaluated_css, c.source);
+    }
   }
 }
 
