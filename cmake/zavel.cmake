@@ -16,6 +16,11 @@ if(ZAVEL_WARNINGS_AS_ERRORS)
   list(APPEND ZAVEL_WARNINGS -Werror)
 endif()
 
+# Options of the test programs' own sources, after the build type's. CI
+# gives -O0, which compiles them about three times as fast with clang, while
+# the libraries they test keep the build's optimisation.
+set(ZAVEL_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test programs' sources")
+
 # An include of the whole JSON library, directly or through the header that
 # includes it (see scripts/check-json-includes).
 set(ZAVEL_JSON_INCLUDE
@@ -80,7 +85,7 @@ function(zavel_tests target)
     return()
   endif()
   add_executable(${target}-tests ${tests})
-  target_compile_options(${target}-tests PRIVATE ${ZAVEL_WARNINGS})
+  target_compile_options(${target}-tests PRIVATE ${ZAVEL_WARNINGS} ${ZAVEL_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target}-tests PRIVATE ${target} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target}-tests PRIVATE
     ZAVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
