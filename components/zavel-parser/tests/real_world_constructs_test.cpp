@@ -419,6 +419,23 @@ TEST(RealWorldConstructs, GeneratedKeyframes) {
   for (const Case& c : cases) check(c);
 }
 
+// Sass passes a keyframes prelude through as written, whatever it holds.
+TEST(RealWorldConstructs, KeyframesAsSassReadsThem) {
+  const Case cases[] = {
+      {D::Scss, "@keyframes $a {}", {K::KeyframesRule}},
+      {D::Scss, "@keyframes a b {from{c:d}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes a #{$b} {to{c:d}}",
+       {K::KeyframesRule, K::Interpolation, K::KeyframeBlock}},
+      {D::Scss, "@keyframes \"s\" 1 f(x) [b] {to{c:d}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Scss, "@keyframes {to{c:d}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Sass,
+       "@keyframes $a b\n  from\n    c: d\n",
+       {K::KeyframesRule, K::SassIndentedBlock, K::KeyframeBlock}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
@@ -739,7 +756,17 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, ".3d {}", "1:4 expected selector component"},
       {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
       {D::Less, "a{margin:}", "1:10 expected declaration value"},
-      {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      // Keyframes preludes whose groups or interpolations do not close, and
+      // what CSS reads as its own.
+      {D::Scss, "@keyframes ( {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes a) {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes [ {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes a] {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Sass, "@keyframes (\n  from\n    a: b\n", "1:11 invalid @keyframes name"},
+      {D::Css, "@keyframes $a {}", "1:12 unexpected character"},
+      {D::Css, "@keyframes a b {}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes #{} {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes a #{ } {from{a:b}}", "1:11 invalid @keyframes name"},
       // Keyframes names and selectors with an interpolation left open, a
       // selector of two parts, keyframes that are generated but still
       // invalid, and CSS, which generates none.
