@@ -419,7 +419,9 @@ TEST(RealWorldConstructs, GeneratedKeyframes) {
   for (const Case& c : cases) check(c);
 }
 
-// Sass passes a keyframes prelude through as written, whatever it holds.
+// Sass passes a keyframes prelude through as written, whatever it holds,
+// and lets declarations, `@media`, `@at-root` and the debug rules stand
+// among the keyframes of a body, directly or inside a control rule.
 TEST(RealWorldConstructs, KeyframesAsSassReadsThem) {
   const Case cases[] = {
       {D::Scss, "@keyframes $a {}", {K::KeyframesRule}},
@@ -432,6 +434,28 @@ TEST(RealWorldConstructs, KeyframesAsSassReadsThem) {
       {D::Sass,
        "@keyframes $a b\n  from\n    c: d\n",
        {K::KeyframesRule, K::SassIndentedBlock, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes k { opacity: 1; from { a: b } --x: 1 }",
+       {K::KeyframesRule, K::Declaration, K::KeyframeBlock, K::Declaration, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { #{$p}: 1; a: b { c: d } }",
+       {K::Declaration, K::Interpolation, K::ScssNestedProperty}},
+      {D::Scss,
+       "@keyframes k { @for $i from 1 through 2 { opacity: $i } }",
+       {K::ScssControlFor, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @media (min-width: 1px) { from { a: b } c: d } }",
+       {K::MediaRule, K::MediaQueryList, K::KeyframeBlock, K::Declaration, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @at-root { from { a: b } } }",
+       {K::ScssAtRootRule, K::KeyframeBlock, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @debug 1; @warn 2; @if false { @error 3; } }",
+       {K::ScssDebugRule, K::ScssWarnRule, K::ScssControlIf, K::ScssErrorRule}},
+      {D::Sass,
+       "@keyframes k\n  opacity: 1\n  @media print\n    from\n      a: b\n  @debug 1\n",
+       {K::KeyframesRule, K::Declaration, K::MediaRule, K::KeyframeBlock, K::Declaration,
+        K::ScssDebugRule}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -767,6 +791,16 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, "@keyframes a b {}", "1:11 invalid @keyframes name"},
       {D::Scss, "@keyframes #{} {from{a:b}}", "1:11 invalid @keyframes name"},
       {D::Scss, "@keyframes a #{ } {from{a:b}}", "1:11 invalid @keyframes name"},
+      // Among keyframes: a tight colon before a block, a selector without
+      // its block, a style rule that `@at-root` or `@media` holds, and in
+      // CSS a declaration or an `@media`.
+      {D::Scss, "@keyframes k { a:b { c: d } }", "1:16 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { from }", "1:21 expected keyframe declaration block"},
+      {D::Scss, "@keyframes k { @at-root { .a { b: c } } }", "1:27 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { @at-root .a { b: c } }", "1:16 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { @media print { .a { b: c } } }", "1:31 invalid keyframe selector"},
+      {D::Css, "@keyframes k { opacity: 1; }", "1:28 expected keyframe declaration block"},
+      {D::Css, "@keyframes k { @media print { from { a: b } } }", "1:16 invalid keyframe selector"},
       // Keyframes names and selectors with an interpolation left open, a
       // selector of two parts, keyframes that are generated but still
       // invalid, and CSS, which generates none.
