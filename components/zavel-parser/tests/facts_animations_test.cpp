@@ -91,6 +91,11 @@ TEST(AnimationFacts, FindsKeyframesNamesAndReferences) {
       {"@keyframes fade-#{$i} {} @keyframes #{$p}-spin {} @keyframes spin {}",
        D::Scss,
        {"keyframes spin"}},
+      // Sass passes any other prelude through as written: it names none.
+      {"@keyframes $a {} @keyframes a b {} @keyframes a #{$b} {} @keyframes spin {}",
+       D::Scss,
+       {"keyframes spin"}},
+      {"@keyframes k { animation-name: inner; }", D::Scss, {"keyframes k", "ref inner"}},
       {"@keyframes @{name} {}", D::Less, {}},
       {"@keyframes pulse\n  from\n    color: red\n.a\n  animation: pulse 1s\n",
        D::Sass,

@@ -419,6 +419,47 @@ TEST(RealWorldConstructs, GeneratedKeyframes) {
   for (const Case& c : cases) check(c);
 }
 
+// Sass passes a keyframes prelude through as written, whatever it holds,
+// and lets declarations, `@media`, `@at-root` and the debug rules stand
+// among the keyframes of a body, directly or inside a control rule.
+TEST(RealWorldConstructs, KeyframesAsSassReadsThem) {
+  const Case cases[] = {
+      {D::Scss, "@keyframes $a {}", {K::KeyframesRule}},
+      {D::Scss, "@keyframes a b {from{c:d}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes a #{$b} {to{c:d}}",
+       {K::KeyframesRule, K::Interpolation, K::KeyframeBlock}},
+      {D::Scss, "@keyframes \"s\" 1 f(x) [b] {to{c:d}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Scss, "@keyframes {to{c:d}}", {K::KeyframesRule, K::KeyframeBlock}},
+      {D::Sass,
+       "@keyframes $a b\n  from\n    c: d\n",
+       {K::KeyframesRule, K::SassIndentedBlock, K::KeyframeBlock}},
+      {D::Scss,
+       "@keyframes k { opacity: 1; from { a: b } --x: 1 }",
+       {K::KeyframesRule, K::Declaration, K::KeyframeBlock, K::Declaration, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { #{$p}: 1; a: b { c: d } }",
+       {K::Declaration, K::Interpolation, K::ScssNestedProperty}},
+      {D::Scss,
+       "@keyframes k { @for $i from 1 through 2 { opacity: $i } }",
+       {K::ScssControlFor, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @media (min-width: 1px) { from { a: b } c: d } }",
+       {K::MediaRule, K::MediaQueryList, K::KeyframeBlock, K::Declaration, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @at-root { from { a: b } } }",
+       {K::ScssAtRootRule, K::KeyframeBlock, K::Declaration}},
+      {D::Scss,
+       "@keyframes k { @debug 1; @warn 2; @if false { @error 3; } }",
+       {K::ScssDebugRule, K::ScssWarnRule, K::ScssControlIf, K::ScssErrorRule}},
+      {D::Sass,
+       "@keyframes k\n  opacity: 1\n  @media print\n    from\n      a: b\n  @debug 1\n",
+       {K::KeyframesRule, K::Declaration, K::MediaRule, K::KeyframeBlock, K::Declaration,
+        K::ScssDebugRule}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(RealWorldConstructs, SelectorsAndNesting) {
   // A nested rule: its selector under the outer rule's declaration list.
   const std::vector<K> nested = {K::Rule, K::DeclarationList, K::Rule, K::SelectorList};
@@ -739,7 +780,27 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Css, ".3d {}", "1:4 expected selector component"},
       {D::Css, "a{margin: ;}", "1:10 expected declaration value"},
       {D::Less, "a{margin:}", "1:10 expected declaration value"},
-      {D::Scss, "@keyframes $a {}", "1:11 invalid @keyframes name"},
+      // Keyframes preludes whose groups or interpolations do not close, and
+      // what CSS reads as its own.
+      {D::Scss, "@keyframes ( {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes a) {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes [ {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes a] {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Sass, "@keyframes (\n  from\n    a: b\n", "1:11 invalid @keyframes name"},
+      {D::Css, "@keyframes $a {}", "1:12 unexpected character"},
+      {D::Css, "@keyframes a b {}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes #{} {from{a:b}}", "1:11 invalid @keyframes name"},
+      {D::Scss, "@keyframes a #{ } {from{a:b}}", "1:11 invalid @keyframes name"},
+      // Among keyframes: a tight colon before a block, a selector without
+      // its block, a style rule that `@at-root` or `@media` holds, and in
+      // CSS a declaration or an `@media`.
+      {D::Scss, "@keyframes k { a:b { c: d } }", "1:16 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { from }", "1:21 expected keyframe declaration block"},
+      {D::Scss, "@keyframes k { @at-root { .a { b: c } } }", "1:27 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { @at-root .a { b: c } }", "1:16 invalid keyframe selector"},
+      {D::Scss, "@keyframes k { @media print { .a { b: c } } }", "1:31 invalid keyframe selector"},
+      {D::Css, "@keyframes k { opacity: 1; }", "1:28 expected keyframe declaration block"},
+      {D::Css, "@keyframes k { @media print { from { a: b } } }", "1:16 invalid keyframe selector"},
       // Keyframes names and selectors with an interpolation left open, a
       // selector of two parts, keyframes that are generated but still
       // invalid, and CSS, which generates none.

@@ -73,6 +73,15 @@ bool touches_interpolation(std::span<const lex::Token> tokens, std::size_t index
   return false;
 }
 
+// Whether the prelude of an at-rule ends at `index`: its block, the end of
+// its statement, or the end of the tokens.
+bool ends_prelude_at(std::span<const lex::Token> tokens, std::size_t index) {
+  if (index >= tokens.size()) return true;
+  const SyntaxKind kind = tokens[index].kind;
+  return kind == SyntaxKind::Eof || syntax_helpers::is_prelude_terminator(kind) ||
+         syntax_helpers::closes_enclosing_block(kind);
+}
+
 // Whether a top-level token of an `animation` value can be the name: every
 // other component of the shorthand is a number, a dimension, a function or
 // one of its keywords.
@@ -119,8 +128,11 @@ public:
           scan_value(tokens, colon + 1, !is_name_property);
         }
       } else if (token.kind == SyntaxKind::AtKeyword && is_keyframes_at_keyword(token.text())) {
+        // Only a prelude of one name names the keyframes; Sass passes any
+        // other (`a b`, `$a`) through as written.
         const std::size_t name = scan::next_significant(tokens, i + 1);
-        if (name < tokens.size() && !touches_interpolation(tokens, name)) {
+        if (name < tokens.size() && !touches_interpolation(tokens, name) &&
+            ends_prelude_at(tokens, scan::next_significant(tokens, name + 1))) {
           push(ParsedAnimationFactKind::KeyframesDeclaration, tokens[name]);
         }
       }

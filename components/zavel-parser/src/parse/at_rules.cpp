@@ -21,12 +21,18 @@ namespace {
 // Groups and interpolations inside a prelude stop at these kinds.
 constexpr StopSet PRELUDE_GROUP_STOPS = {SyntaxKind::LeftBrace, SyntaxKind::Semicolon};
 
-// The SCSS at-rule named `at_keyword` when it may stand among keyframes: a
-// control rule or a mixin include, which generate keyframes. Its block (the
-// content block of an include) holds keyframes as the body around it does.
+// The at-rule named `at_keyword` when Sass lets it stand among keyframes: a
+// control rule or a mixin include, which generate keyframes, an `@at-root`
+// or `@media` around keyframes, or a debug rule. The block of the first
+// ones (the content block of an include) holds keyframes as the body
+// around it does.
 std::optional<extension::AtRuleSpec> keyframes_statement_spec(std::string_view at_keyword) {
   const std::optional<extension::AtRuleSpec> spec = extension::scss_at_rule_spec(at_keyword);
-  if (!spec) return std::nullopt;
+  if (!spec) {
+    const std::optional<extension::AtRuleSpec> css = extension::at_rule_spec(at_keyword);
+    if (!css || css->kind != SyntaxKind::MediaRule) return std::nullopt;
+    return extension::AtRuleSpec{.kind = css->kind, .body_form = AtRuleBodyForm::KeyframeBlocks};
+  }
   switch (spec->kind) {
   case SyntaxKind::ScssControlIf:
   case SyntaxKind::ScssControlElse:
@@ -34,7 +40,12 @@ std::optional<extension::AtRuleSpec> keyframes_statement_spec(std::string_view a
   case SyntaxKind::ScssControlFor:
   case SyntaxKind::ScssControlWhile:
   case SyntaxKind::ScssIncludeRule:
+  case SyntaxKind::ScssAtRootRule:
     return extension::AtRuleSpec{.kind = spec->kind, .body_form = AtRuleBodyForm::KeyframeBlocks};
+  case SyntaxKind::ScssDebugRule:
+  case SyntaxKind::ScssWarnRule:
+  case SyntaxKind::ScssErrorRule:
+    return spec;
   default:
     return std::nullopt;
   }
@@ -51,27 +62,36 @@ void Parser::parse_at_rule() {
   // its own.
   const std::optional<extension::AtRuleSpec> spec =
       extension::at_rule_spec(at_end() ? std::string_view{} : current_text());
-  if (!spec && current_text() == "@") {
+  if (spec) {
+    parse_at_rule_of(*spec);
+    return;
+  }
+  if (current_text() == "@") {
     start_node(SyntaxKind::BogusAtRule);
     record_diagnostic(diagnostics::EXPECTED_AT_RULE_NAME);
   } else {
     start_node(SyntaxKind::AtRule);
-    if (spec) start_node(spec->kind);
   }
   const std::string_view name = current_text();
   if (at(SyntaxKind::AtKeyword)) token_current();
-  if (spec) {
-    parse_at_rule_prelude(spec->kind);
-  } else {
-    consume_at_rule_prelude_tokens();
-  }
+  consume_at_rule_prelude_tokens();
+  parse_at_rule_body(extension::legacy_at_rule_body_form(name));
+  finish_node();
+}
+
+void Parser::parse_at_rule_of(const extension::AtRuleSpec& spec) {
+  if (recover_if_too_deep()) return;
+  start_node(SyntaxKind::AtRule);
+  start_node(spec.kind);
+  token_current();  // the at-keyword
+  parse_at_rule_prelude(spec.kind);
   // Less wants a semicolon after an import, even at the end of the text.
-  if (spec && spec->kind == SyntaxKind::ImportRule && dialect_ == StyleDialect::Less &&
+  if (spec.kind == SyntaxKind::ImportRule && dialect_ == StyleDialect::Less &&
       !at(SyntaxKind::Semicolon)) {
     record_diagnostic(diagnostics::EXPECTED_IMPORT_SEMICOLON);
   }
-  parse_at_rule_body(spec ? spec->body_form : extension::legacy_at_rule_body_form(name));
-  if (spec) finish_node();
+  parse_at_rule_body(spec.body_form);
+  finish_node();
   finish_node();
 }
 
@@ -302,8 +322,38 @@ bool Parser::parse_scss_keyframes_statement() {
   } else if (at(SyntaxKind::Plus) && current_starts_sass_callable_shorthand()) {
     spec = keyframes_statement_spec("@include");
   }
-  if (!spec) return false;
-  parse_dialect_at_rule_of(*spec);
+  if (spec) {
+    // `@at-root from { … }` roots one keyframe, which Sass accepts as well;
+    // until its selector is checked as a keyframe's, it stays a keyframe
+    // whose selector is invalid.
+    if (spec->kind == SyntaxKind::ScssAtRootRule &&
+        !syntax_helpers::is_prelude_terminator(kind_at(significant_from(pos_ + 1)))) {
+      return false;
+    }
+    if (spec->kind == SyntaxKind::MediaRule) {
+      parse_at_rule_of(*spec);
+    } else {
+      parse_dialect_at_rule_of(*spec);
+    }
+    return true;
+  }
+  return parse_scss_keyframes_declaration();
+}
+
+bool Parser::parse_scss_keyframes_declaration() {
+  // A name and its colon, or an interpolated name, which a keyframe
+  // selector may be as well until its block shows.
+  const bool is_named = (at(SyntaxKind::Ident) || at(SyntaxKind::CustomPropertyName)) &&
+                        kind_at(significant_from(pos_ + 1)) == SyntaxKind::Colon;
+  if (!is_named && !is_interpolation_start(current())) return false;
+  const NamedItemShape shape = scan_named_item();
+  if (shape == NamedItemShape::WithoutBody) {
+    parse_declaration();
+  } else if (shape == NamedItemShape::SpacedColonThenBody) {
+    parse_scss_nested_property();
+  } else {
+    return false;
+  }
   return true;
 }
 

@@ -429,6 +429,9 @@ public:
   // -- At-rules -------------------------------------------------------------
 
   void parse_at_rule();
+  /// A known CSS at-rule at its at-keyword, its body read in the form
+  /// `spec` gives (which keyframes change for an `@media` among them).
+  void parse_at_rule_of(const extension::AtRuleSpec& spec);
   /// The prelude of a known CSS at-rule of node kind `rule_kind`.
   void parse_at_rule_prelude(SyntaxKind rule_kind);
   void consume_at_rule_prelude_tokens();
@@ -648,10 +651,15 @@ private:
   // interpolations as nodes.
   void bump_keyframe_selectors(std::size_t end);
   // In SCSS and indented Sass, a statement that may stand among keyframes
-  // at the current token: a control rule or a mixin include, whose block
-  // holds keyframes, or a variable declaration. False, with nothing
-  // consumed, for anything else and in the other dialects.
+  // at the current token: a control rule, a mixin include, an `@at-root` or
+  // an `@media`, whose block holds keyframes, a debug rule, or a variable
+  // declaration or declaration. False, with nothing consumed, for anything
+  // else and in the other dialects.
   bool parse_scss_keyframes_statement();
+  // A declaration or nested property among keyframes, told from a keyframe
+  // by the block that a keyframe has before any colon. False, with nothing
+  // consumed, for a keyframe.
+  bool parse_scss_keyframes_declaration();
   // The keyframe blocks of an indented `@keyframes` body, each its selectors
   // and an indented block of declarations, up to the body's dedent.
   void parse_sass_keyframe_blocks();

@@ -188,6 +188,35 @@ bool keyframes_name_is_valid_at(std::span<const lex::Token> tokens, std::size_t 
   return is_name && is_prelude_end(cursor.kind_after(first));
 }
 
+// Sass passes a keyframes prelude through as written (`$a`, `a b`, `"x" 1`, or
+// nothing at all), so only a group left open or an interpolation left open
+// or empty makes it invalid.
+bool sass_keyframes_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
+  const TokenCursor cursor(tokens);
+  std::size_t parens = 0;
+  std::size_t brackets = 0;
+  for (std::size_t i = index; i < tokens.size(); ++i) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (is_prelude_end(kind)) break;
+    if (is_interpolation_start(kind)) {
+      const std::optional<std::size_t> end = interpolation_end_index(tokens, i);
+      if (!end || cursor.next_significant(i) == *end) return false;
+      i = *end;
+    } else if (kind == SyntaxKind::LeftParen) {
+      ++parens;
+    } else if (kind == SyntaxKind::LeftBracket) {
+      ++brackets;
+    } else if (kind == SyntaxKind::RightParen) {
+      if (parens == 0) return false;
+      --parens;
+    } else if (kind == SyntaxKind::RightBracket) {
+      if (brackets == 0) return false;
+      --brackets;
+    }
+  }
+  return parens == 0 && brackets == 0;
+}
+
 bool namespace_prelude_is_valid_at(std::span<const lex::Token> tokens, std::size_t index) {
   const TokenCursor cursor(tokens);
   const std::size_t first = cursor.skip_trivia(index);
@@ -320,7 +349,9 @@ void Parser::parse_at_rule_prelude(SyntaxKind rule_kind) {
         SyntaxKind::ScopeRange, SyntaxKind::BogusScopeRange, diagnostics::INVALID_SCOPE);
     return;
   case SyntaxKind::KeyframesRule:
-    consume_checked_at_rule_prelude(keyframes_name_is_valid_at(tokens_, pos_),
+    consume_checked_at_rule_prelude(is_scss_like()
+                                        ? sass_keyframes_prelude_is_valid_at(tokens_, pos_)
+                                        : keyframes_name_is_valid_at(tokens_, pos_),
                                     diagnostics::INVALID_KEYFRAMES_NAME);
     return;
   case SyntaxKind::PageRule:
