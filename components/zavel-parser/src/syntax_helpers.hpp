@@ -271,8 +271,8 @@ value_infix_operator_binding(zavel_syntax::StyleDialect dialect, SyntaxKind kind
                              std::string_view text, std::optional<SyntaxKind> next_kind,
                              bool next_is_adjacent);
 
-/// What the first significant token of a call's arguments must be. A
-/// variable or an interpolation may stand for any of them.
+/// What the first significant token of a call's arguments must be, in CSS.
+/// The preprocessors' compilers take any head.
 enum class ArgumentHead : uint8_t {
   Any,
   CustomProperty,        // `var(--x)`
@@ -303,7 +303,7 @@ struct FunctionTraits {
   /// functions and `color-mix`.
   ArgumentHead argument_head = ArgumentHead::Any;
   /// Whether any of the checks above applies: a count limit, filled
-  /// arguments or a head.
+  /// arguments or a head. The parser makes them in CSS alone.
   bool has_argument_checks = false;
 
   constexpr bool accepts_argument_count(std::size_t count) const {

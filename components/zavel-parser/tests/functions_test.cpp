@@ -187,9 +187,9 @@ TEST(FunctionCalls, ArgumentChecksReportAtTheName) {
 }
 
 // The preprocessors have functions of their own under the names of the CSS
-// math functions, with other signatures; the heads of the reference
-// functions are checked in every dialect.
-TEST(FunctionCalls, ArgumentCountsAreCheckedInCssOnly) {
+// math functions, with other signatures, and their compilers pass a call of
+// a reference function or `color-mix` through whatever its head.
+TEST(FunctionCalls, ArgumentChecksAreMadeInCssOnly) {
   const struct {
     D dialect;
     std::string_view source;
@@ -200,7 +200,10 @@ TEST(FunctionCalls, ArgumentCountsAreCheckedInCssOnly) {
       {D::Less, "round((@a / 2))", ""},
       {D::Less, "clamp(1px,)", "empty list item@6..10#2;"},
       {D::Css, "round(1.5)", "invalid function argument count@0..5#5;"},
-      {D::Scss, "var(x)", "invalid function argument head@0..3#5;"},
+      {D::Scss, "var(x)", ""},
+      {D::Sass, "color-mix(red, blue, 1%)", ""},
+      {D::Less, "attr()", ""},
+      {D::Css, "env(1px)", "invalid function argument head@0..3#5;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
@@ -300,10 +303,10 @@ TEST(FunctionCalls, PreprocessorReferencesMayStartReferenceArguments) {
       {"var(--@{name})",
        R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(IdentifierValue("--") Interpolation("@{" "name" "}")) ")")))))t",
        "", D::Less},
-      // Apart, the two are no name.
+      // Apart, the two are no name, but Sass takes any head.
       {"var(-- #{$a})",
        R"t(Root(Value(FunctionCall(VarFunction("var" "(" FunctionArguments(ScssList(IdentifierValue("--") " " Interpolation("#{" "$a" "}"))) ")")))))t",
-       "invalid function argument head@0..3#5;", D::Scss},
+       "", D::Scss},
   };
   for (const Case& c : cases) check(c);
 }

@@ -322,6 +322,36 @@ TEST(RealWorldConstructs, PermissiveValuesAndIfBranches) {
   }
 }
 
+// The compilers of the preprocessors pass a call of a function whose first
+// argument CSS constrains through whatever its arguments: an interpolation,
+// a variable, another call or no argument at all.
+TEST(RealWorldConstructs, PreprocessorCallsOfFunctionsWithCheckedHeads) {
+  const Case cases[] = {
+      {D::Scss, "a{b: var(var(--a))}", {K::VarFunction, K::VarFunction}},
+      {D::Scss, "a{c: color-mix(red, blue, 1%)}", {K::ColorValue, K::ValueList}},
+      {D::Scss,
+       "a{d: var(#{$n}); e: var($name, 1px)}",
+       {K::VarFunction, K::Interpolation, K::VarFunction, K::ScssVariableReference}},
+      {D::Scss, "a{f: color-mix(in srgb, $a, $b)}", {K::ColorValue, K::ScssVariableReference}},
+      {D::Scss,
+       "a{g: var(x); h: var(); i: attr(1px); j: env(1px)}",
+       {K::VarFunction, K::VarFunction, K::AttrFunction, K::EnvFunction}},
+      {D::Scss, "a{k: calc(var(x) + 1px)}", {K::CalcFunction, K::VarFunction}},
+      {D::Sass,
+       "a\n  b: var(var(--a))\n  c: color-mix(red, blue, 1%)\n",
+       {K::VarFunction, K::VarFunction, K::ColorValue}},
+      {D::Sass,
+       "a\n  d: var(#{$n})\n  e: color-mix(srgb, $a)\n",
+       {K::VarFunction, K::Interpolation, K::ColorValue, K::ScssVariableReference}},
+      // The Less compiler does the same.
+      {D::Less,
+       "a{b: var(var(--a)); c: color-mix(red, blue, 1%); d: var(@n); e: attr()}",
+       {K::VarFunction, K::VarFunction, K::ColorValue, K::VarFunction, K::LessVariableReference,
+        K::AttrFunction}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 // Indented Sass: blank lines keep the indentation level, keyframes have
 // indented blocks, and the parent selector ends a line as a value.
 TEST(RealWorldConstructs, IndentedSass) {
@@ -877,6 +907,12 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, "% #{$a} {}", "1:2 expected selector component"},
       {D::Scss, "%#{$tag {}", "1:9 unterminated interpolation"},
       {D::Scss, ".-#{$a {}", "1:8 unterminated interpolation"},
+      // The preprocessors take any head of a reference or `color-mix`, but
+      // not an empty argument before a comma.
+      {D::Scss, "a{b: var(, 1px)}", "1:10 empty list item"},
+      {D::Sass, "a\n  b: attr(,x)\n", "2:11 empty list item"},
+      {D::Scss, "a{b: color-mix(red, , blue)}", "1:16 empty list item"},
+      {D::Less, "a{b: var(,)}", "1:10 empty list item"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);

@@ -151,6 +151,8 @@ TEST(CallerValues, CheckedCallsReadAsTheParserReadsThem) {
                                        "clamp(1px, 2px, 3px)",
                                        "clamp(1px)",
                                        "rgb(1, 2, 3)",
+                                       "color-mix(in srgb, red, blue)",
+                                       "color-mix(red, blue, 1%)",
                                        "f(var(x))",
                                        "var (--a)",
                                        "a, b",

@@ -218,35 +218,16 @@ const lex::Token* first_argument_token(std::span<const lex::Token> tokens, std::
   return &token;
 }
 
-// Whether `head`, a token of `tokens`, is the `--` of a custom property name
-// that an interpolation completes (`--#{$prefix}x`).
-[[gnu::noinline]] bool is_interpolated_custom_property_head(const lex::Token* head,
-                                                            std::span<const lex::Token> tokens) {
-  return syntax_helpers::starts_interpolated_custom_property_name(
-      tokens, static_cast<std::size_t>(head - tokens.data()));
-}
-
-// Whether `head`, the first significant token of the arguments in `tokens`
+// Whether `head`, the first significant token of a CSS call's arguments
 // (none when they are empty or missing), fits `rule`.
-bool argument_head_fits(ArgumentHead rule, const lex::Token* head,
-                        std::span<const lex::Token> tokens) {
+bool argument_head_fits(ArgumentHead rule, const lex::Token* head) {
   if (rule == ArgumentHead::Any) return true;
   if (head == nullptr) return false;
-  switch (head->kind) {
-  case SyntaxKind::ScssVariable:
-  case SyntaxKind::ScssInterpolationStart:
-  case SyntaxKind::LessVariable:
-  case SyntaxKind::LessInterpolationStart:
-    return true;
-  default:
-    break;
-  }
   switch (rule) {
   case ArgumentHead::Any:
     return true;
   case ArgumentHead::CustomProperty:
-    return head->kind == SyntaxKind::CustomPropertyName ||
-           is_interpolated_custom_property_head(head, tokens);
+    return head->kind == SyntaxKind::CustomPropertyName;
   case ArgumentHead::CustomPropertyOrName:
     return head->kind == SyntaxKind::CustomPropertyName || head->kind == SyntaxKind::Ident;
   case ArgumentHead::Name:
@@ -510,10 +491,13 @@ void Parser::parse_function_call(const StopSet& stops) {
     }
   }
 
-  if (traits.has_argument_checks) {
-    // The counts are those of the CSS functions. The preprocessors have
-    // functions of their own under the same names with other signatures
-    // (`round($x)`, `min($list...)`), so they are not checked there.
+  // The checks are those of the CSS functions, made in CSS alone. A
+  // preprocessor's compiler is the judge of its calls: Sass and Less pass a
+  // call of `var`, `env`, `attr` or `color-mix` through whatever its
+  // arguments (`var(var(--a))`, `color-mix(red, blue, 1%)`, `var($name)`), and
+  // have functions of their own under the names of the math functions, with
+  // other signatures (`round($x)`, `min($list...)`).
+  if (traits.has_argument_checks && dialect_ == StyleDialect::Css) {
     // A substitution function's own arguments are checked as written; the
     // checks of any other call hold only when no substitution stands among
     // its arguments, which is asked only of a failed check.
@@ -521,17 +505,14 @@ void Parser::parse_function_call(const StopSet& stops) {
       return is_substitution_function(specialized) || !has_open ||
              !holds_substitution_call(tokens_, open, call_stops);
     };
-    if (dialect_ == StyleDialect::Css) {
-      if (arguments.count && !traits.accepts_argument_count(*arguments.count) && is_checked()) {
-        record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_COUNT);
-      }
-      if (arguments.has_empty_argument && traits.requires_filled_arguments && is_checked()) {
-        record_diagnostic_at(name_index, diagnostics::EMPTY_ARGUMENT);
-      }
+    if (arguments.count && !traits.accepts_argument_count(*arguments.count) && is_checked()) {
+      record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_COUNT);
+    }
+    if (arguments.has_empty_argument && traits.requires_filled_arguments && is_checked()) {
+      record_diagnostic_at(name_index, diagnostics::EMPTY_ARGUMENT);
     }
     if (!argument_head_fits(traits.argument_head,
-                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr,
-                            tokens_) &&
+                            has_open ? first_argument_token(tokens_, open, call_stops) : nullptr) &&
         is_checked()) {
       record_diagnostic_at(name_index, diagnostics::INVALID_ARGUMENT_HEAD);
     }

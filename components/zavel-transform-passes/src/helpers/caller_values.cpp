@@ -195,9 +195,10 @@ bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::Styl
       runtime::lex_cache::active_lex_tokens(value, dialect);
   std::size_t depth = 0;
   bool plain = true;
-  // A call the parser checks the arguments of is plain only with the head
-  // they must start with (var(--x), not var(--) or var(x)); one whose
-  // count or filling it checks is parsed.
+  // A CSS call the parser checks the arguments of is plain only with the
+  // head they must start with (var(--x), not var(--) or var(x)); one whose
+  // count or filling it checks is parsed. The parser checks no call of a
+  // preprocessor.
   // An empty item of a comma list is parsed too ("a,,b"; "var(--x,)" is
   // valid, and parsed).
   bool item = false;                 // since the list began or its last comma
@@ -211,7 +212,7 @@ bool value_reads_as_declaration_value(std::string_view value, zavel_syntax::Styl
     }
     if (token.kind == SyntaxKind::LeftParen && !previous_name.empty()) {
       const auto& traits = zavel_parser::syntax_helpers::function_traits(previous_name);
-      if (traits.has_argument_checks) {
+      if (traits.has_argument_checks && dialect == zavel_syntax::StyleDialect::Css) {
         const bool head_only = !traits.requires_filled_arguments &&
                                traits.accepts_argument_count(0) &&
                                traits.accepts_argument_count(SIZE_MAX);
