@@ -193,6 +193,30 @@ TEST(RealWorldConstructs, Values) {
        {K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::ScssPlaceholderSelector,
         K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::ScssPlaceholderSelector,
         K::ScssPlaceholderSelector, K::ScssExtendRule}},
+      // After a `)`, too, the `%` is the operator before a function, called
+      // or a module's member, and before a sign; a selector has neither there.
+      {D::Scss,
+       "a{b: ($i + 1)%length($c)}",
+       {K::BinaryExpression, K::ParenthesizedExpression, K::FunctionCall}},
+      {D::Scss, "a{b: f($i)%length($c)}", {K::BinaryExpression, K::FunctionCall, K::FunctionCall}},
+      {D::Scss,
+       "a{b: ($i) %math.div(6, 2)}",
+       {K::BinaryExpression, K::ParenthesizedExpression, K::FunctionCall}},
+      {D::Scss,
+       "a{b: f($i)%math.$pi}",
+       {K::BinaryExpression, K::FunctionCall, K::ScssVariableReference}},
+      {D::Scss,
+       "a{b: ($i)%-2, ($i)%-$n}",
+       {K::BinaryExpression, K::ParenthesizedExpression, K::NumberValue, K::BinaryExpression,
+        K::ParenthesizedExpression, K::UnaryExpression}},
+      {D::Sass,
+       "a\n  b: ($i + 1)%length($c)\n",
+       {K::Declaration, K::BinaryExpression, K::ParenthesizedExpression, K::FunctionCall}},
+      {D::Scss,
+       ":not(.a)%b.c, :not(.a) %b, :not(.a)%-b, :not(.a)%-#{$c} {@extend %b;}",
+       {K::ScssPlaceholderSelector, K::ClassSelector, K::ScssPlaceholderSelector,
+        K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::Interpolation,
+        K::ScssExtendRule}},
       // Newer and legacy CSS values, in every dialect.
       {D::Css,
        "a{aspect-ratio: attr(width type(<number>)) / attr(height type(<number>));}",
@@ -793,6 +817,10 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, "a{b: $i%-}", "1:10 expected value"},
       {D::Scss, "a{b: $i%.c}", "1:9 expected value"},
       {D::Scss, "a{b: $i%not}", "1:12 expected value"},
+      {D::Scss, "a{b: ($i)%-}", "1:12 expected value"},
+      {D::Scss, "a{b: f($i)%m.}", "1:11 expected value"},
+      // A `-` before a digit starts no placeholder's name.
+      {D::Scss, "%-2 {}", "1:4 expected selector component"},
       // What follows an indented selector list's last "," is more of the
       // list, a declaration too; a line beside the rule's first and under it
       // is out of step. A declaration or variable does not go on so.
