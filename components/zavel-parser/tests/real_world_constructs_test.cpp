@@ -500,6 +500,19 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
       {D::Sass, ".-#{$a}\n  b: c\n", {K::ClassSelector, K::Interpolation, K::Declaration}},
       {D::Scss, "x{.-#{$a} {c:d}}", nested_then({K::ClassSelector, K::Interpolation})},
       {D::Scss, "input::-#{$v}-placeholder {}", {K::PseudoElementSelector, K::Interpolation}},
+      // A type name that starts so, alone or after the parent selector; at
+      // the start of a nested statement, a rule or a declaration by what
+      // follows, as for any name.
+      {D::Scss, "-#{$a} {}", {K::CompoundSelector, K::TypeSelector, K::Interpolation}},
+      {D::Scss, "x{&-#{$a}, a > -#{$a}-b {c:d}}",
+       nested_then({K::NestingSelectorNode, K::TypeSelector, K::Interpolation, K::Combinator,
+                    K::TypeSelector, K::Interpolation, K::TypeSelector})},
+      {D::Scss,
+       "x{-#{$a} {c:d} -#{$a}.b:hover {c:d} -#{$p}-radius: 0;}",
+       {K::Rule, K::TypeSelector, K::Interpolation, K::Rule, K::TypeSelector, K::ClassSelector,
+        K::PseudoClassSelector, K::Declaration}},
+      {D::Sass, "x\n  -#{$a},\n  .b\n    c: d\n",
+       nested_then({K::TypeSelector, K::Interpolation, K::ClassSelector, K::Declaration})},
       // Placeholders named by interpolations, in whole or in part, wherever
       // a selector stands.
       {D::Scss,
@@ -844,6 +857,10 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, "% #{$a} {}", "1:2 expected selector component"},
       {D::Scss, "%#{$tag {}", "1:9 unterminated interpolation"},
       {D::Scss, ".-#{$a {}", "1:8 unterminated interpolation"},
+      {D::Scss, "- #{$a} {}", "1:2 expected selector component"},
+      {D::Scss, "x{- #{$a} {c:d}}", "1:16 unexpected closing brace"},
+      {D::Scss, "-{}", "1:2 expected selector component"},
+      {D::Scss, "x{-#{$a {c:d}}", "1:9 unterminated interpolation"},
   };
   for (const Invalid& c : cases) {
     SCOPED_TRACE(c.source);
