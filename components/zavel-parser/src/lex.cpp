@@ -456,6 +456,29 @@ std::size_t consume_name_code_points(Bytes b, std::size_t i) {
   }
 }
 
+// Whether the name of a SCSS placeholder starts at `offset`, after its `%`: a
+// name, or a `-` that a name, a second `-`, an escape or an interpolation
+// goes on from (`%-a`, `%--a`, `%-#{$b}`). No name starts with a `-` that
+// anything else follows: that `-` is the sign of a modulo's right operand
+// (`($i)%-2`, `($i)%-$n`).
+bool starts_placeholder_name_at(Bytes b, std::size_t offset) {
+  if (!b.is(offset, '-')) return name_start_at(b, offset);
+  return name_start_at(b, offset + 1) || b.is(offset + 1, '-') || escape_starts_at(b, offset + 1) ||
+         (b.is(offset + 1, '#') && b.is(offset + 2, '{'));
+}
+
+// Whether the name after the `%` at `percent` is a function's, called
+// (`%length(`) or a module's member (`%math.div(`, `%math.$pi`): no selector
+// goes on with a `(` or a `$` after a placeholder or a class.
+bool names_function_after_percent(Bytes b, std::size_t percent) {
+  std::size_t end = consume_name_code_points(b, percent + 1);
+  if (b.is(end, '.')) {
+    if (b.is(end + 1, '$')) return true;
+    end = consume_name_code_points(b, end + 1);
+  }
+  return b.is(end, '(');
+}
+
 // Whitespace code points; ASCII ones only when their class has a bit of
 // `mask`, so that a Sass run stops before a line break.
 ZAVEL_LEX_INLINE std::size_t consume_whitespace(Bytes b, std::size_t i, unsigned char mask) {
@@ -934,8 +957,8 @@ detail::Scanned Tokenizer<Extension, Tokens>::scan_other_token(std::size_t start
     }
     return {unexpected_character(start), SyntaxKind::Delim};
   case '%':
-    if (is_scss_like_ && (name_start_at(b, start + 1) || b.is(start + 1, '-')) &&
-        !follows_modulo_operand()) {
+    if (is_scss_like_ && starts_placeholder_name_at(b, start + 1) &&
+        !follows_modulo_operand(start)) {
       return consume_prefixed_name(start, SyntaxKind::ScssPlaceholder);
     }
     return {start + 1, SyntaxKind::Percent};
@@ -1279,7 +1302,7 @@ bool Tokenizer<Extension, Tokens>::less_at_name_starts_rule(std::size_t end) con
 }
 
 template <extension::DialectExtensionType Extension, TokenStore Tokens>
-bool Tokenizer<Extension, Tokens>::follows_modulo_operand() const {
+bool Tokenizer<Extension, Tokens>::follows_modulo_operand(std::size_t percent) const {
   std::size_t i = tokens_.size();
   if (i > 0 && tokens_[i - 1].kind == SyntaxKind::Whitespace) --i;
   if (i == 0) return false;
@@ -1291,12 +1314,14 @@ bool Tokenizer<Extension, Tokens>::follows_modulo_operand() const {
   case SyntaxKind::String:
     return true;
   // These end a compound selector as well (`a%b`, `:not(.a)%b`, `[x]%b`,
-  // `#{$a}%b`), except inside an interpolation, which holds a value alone.
+  // `#{$a}%b`), except inside an interpolation, which holds a value alone,
+  // and before a function, which no selector holds (`($i + 1)%length($c)`).
   case SyntaxKind::Ident:
   case SyntaxKind::RightParen:
   case SyntaxKind::RightBracket:
   case SyntaxKind::ScssInterpolationEnd:
-    return scss_interpolation_depth_ > 0;
+    return scss_interpolation_depth_ > 0 ||
+           names_function_after_percent(Bytes{data_, size_}, percent);
   default:
     return false;
   }

@@ -248,13 +248,15 @@ private:
   // outside parentheses, and no ":" or "(" follows it.
   bool less_at_name_starts_rule(std::size_t end) const;
   Scanned consume_prefixed_name(std::size_t start, zavel_syntax::SyntaxKind kind);
-  // Whether a SCSS or Sass `%` read now follows an operand, maybe past
-  // spaces, so that it is the modulo operator even where a name follows it
-  // (`$i%length($c)`, `$i %-2`) rather than the start of a placeholder. The
-  // tokenizer cannot tell a value from a selector, so only the tokens that
-  // end a value and never a selector count, but inside an interpolation,
-  // which holds a value alone, so do those that end either (`f()`, `a`).
-  bool follows_modulo_operand() const;
+  // Whether the SCSS or Sass `%` at `percent`, read now, follows an
+  // operand, maybe past spaces, so that it is the modulo operator even where
+  // a name follows it (`$i%length($c)`, `$i %-2`) rather than the start of a
+  // placeholder. The tokenizer cannot tell a value from a selector, so only
+  // the tokens that end a value and never a selector count, but inside an
+  // interpolation, which holds a value alone, so do those that end either
+  // (`f()`, `a`), and so do they before the name of a function, which no
+  // selector holds (`f($i)%length($c)`).
+  bool follows_modulo_operand(std::size_t percent) const;
   void record(const diagnostics::Entry& diagnostic, std::size_t start, std::size_t end);
   // Appends a token and keeps the unmatched braces; inlined into the main
   // loop, where the kind is mostly a constant and the brace tests fold away.

@@ -499,6 +499,22 @@ TEST(Lex, DollarPercentAndAtPerDialect) {
                                {"@", {K::AtKeyword}},
                                {"@{", {K::AtKeyword, K::LeftBrace}},
                            });
+    // Before a function's name, called or a module's member, and before a
+    // sign, which starts no name, the `%` is the operator after those too.
+    check_kinds(
+        scss_like,
+        {
+            {")%f(", {K::RightParen, K::Percent, K::Ident, K::LeftParen}},
+            {"a %m.f(",
+             {K::Ident, K::Whitespace, K::Percent, K::Ident, K::Dot, K::Ident, K::LeftParen}},
+            {"]%m.$x", {K::RightBracket, K::Percent, K::Ident, K::Dot, K::ScssVariable}},
+            {")%-2", {K::RightParen, K::Percent, K::Number}},
+            {")%-$x", {K::RightParen, K::Percent, K::Minus, K::ScssVariable}},
+            {")%x.y", {K::RightParen, K::ScssPlaceholder, K::Dot, K::Ident}},
+            {")%-#{$a}",
+             {K::RightParen, K::ScssPlaceholder, K::ScssInterpolationStart, K::ScssVariable,
+              K::ScssInterpolationEnd}},
+        });
   }
   check_kinds(D::Less, {
                            {"$", {K::Delim}},

@@ -193,6 +193,30 @@ TEST(RealWorldConstructs, Values) {
        {K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::ScssPlaceholderSelector,
         K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::ScssPlaceholderSelector,
         K::ScssPlaceholderSelector, K::ScssExtendRule}},
+      // After a `)`, too, the `%` is the operator before a function, called
+      // or a module's member, and before a sign; a selector has neither there.
+      {D::Scss,
+       "a{b: ($i + 1)%length($c)}",
+       {K::BinaryExpression, K::ParenthesizedExpression, K::FunctionCall}},
+      {D::Scss, "a{b: f($i)%length($c)}", {K::BinaryExpression, K::FunctionCall, K::FunctionCall}},
+      {D::Scss,
+       "a{b: ($i) %math.div(6, 2)}",
+       {K::BinaryExpression, K::ParenthesizedExpression, K::FunctionCall}},
+      {D::Scss,
+       "a{b: f($i)%math.$pi}",
+       {K::BinaryExpression, K::FunctionCall, K::ScssVariableReference}},
+      {D::Scss,
+       "a{b: ($i)%-2, ($i)%-$n}",
+       {K::BinaryExpression, K::ParenthesizedExpression, K::NumberValue, K::BinaryExpression,
+        K::ParenthesizedExpression, K::UnaryExpression}},
+      {D::Sass,
+       "a\n  b: ($i + 1)%length($c)\n",
+       {K::Declaration, K::BinaryExpression, K::ParenthesizedExpression, K::FunctionCall}},
+      {D::Scss,
+       ":not(.a)%b.c, :not(.a) %b, :not(.a)%-b, :not(.a)%-#{$c} {@extend %b;}",
+       {K::ScssPlaceholderSelector, K::ClassSelector, K::ScssPlaceholderSelector,
+        K::ScssPlaceholderSelector, K::ScssPlaceholderSelector, K::Interpolation,
+        K::ScssExtendRule}},
       // Newer and legacy CSS values, in every dialect.
       {D::Css,
        "a{aspect-ratio: attr(width type(<number>)) / attr(height type(<number>));}",
@@ -547,6 +571,19 @@ TEST(RealWorldConstructs, SelectorsAndNesting) {
       {D::Sass, ".-#{$a}\n  b: c\n", {K::ClassSelector, K::Interpolation, K::Declaration}},
       {D::Scss, "x{.-#{$a} {c:d}}", nested_then({K::ClassSelector, K::Interpolation})},
       {D::Scss, "input::-#{$v}-placeholder {}", {K::PseudoElementSelector, K::Interpolation}},
+      // A type name that starts so, alone or after the parent selector; at
+      // the start of a nested statement, a rule or a declaration by what
+      // follows, as for any name.
+      {D::Scss, "-#{$a} {}", {K::CompoundSelector, K::TypeSelector, K::Interpolation}},
+      {D::Scss, "x{&-#{$a}, a > -#{$a}-b {c:d}}",
+       nested_then({K::NestingSelectorNode, K::TypeSelector, K::Interpolation, K::Combinator,
+                    K::TypeSelector, K::Interpolation, K::TypeSelector})},
+      {D::Scss,
+       "x{-#{$a} {c:d} -#{$a}.b:hover {c:d} -#{$p}-radius: 0;}",
+       {K::Rule, K::TypeSelector, K::Interpolation, K::Rule, K::TypeSelector, K::ClassSelector,
+        K::PseudoClassSelector, K::Declaration}},
+      {D::Sass, "x\n  -#{$a},\n  .b\n    c: d\n",
+       nested_then({K::TypeSelector, K::Interpolation, K::ClassSelector, K::Declaration})},
       // Placeholders named by interpolations, in whole or in part, wherever
       // a selector stands.
       {D::Scss,
@@ -884,6 +921,10 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, "a{b: $i%-}", "1:10 expected value"},
       {D::Scss, "a{b: $i%.c}", "1:9 expected value"},
       {D::Scss, "a{b: $i%not}", "1:12 expected value"},
+      {D::Scss, "a{b: ($i)%-}", "1:12 expected value"},
+      {D::Scss, "a{b: f($i)%m.}", "1:11 expected value"},
+      // A `-` before a digit starts no placeholder's name.
+      {D::Scss, "%-2 {}", "1:4 expected selector component"},
       // What follows an indented selector list's last "," is more of the
       // list, a declaration too; a line beside the rule's first and under it
       // is out of step. A declaration or variable does not go on so.
@@ -907,6 +948,10 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Scss, "% #{$a} {}", "1:2 expected selector component"},
       {D::Scss, "%#{$tag {}", "1:9 unterminated interpolation"},
       {D::Scss, ".-#{$a {}", "1:8 unterminated interpolation"},
+      {D::Scss, "- #{$a} {}", "1:2 expected selector component"},
+      {D::Scss, "x{- #{$a} {c:d}}", "1:16 unexpected closing brace"},
+      {D::Scss, "-{}", "1:2 expected selector component"},
+      {D::Scss, "x{-#{$a {c:d}}", "1:9 unterminated interpolation"},
       // The preprocessors take any head of a reference or `color-mix`, but
       // not an empty argument before a comma.
       {D::Scss, "a{b: var(, 1px)}", "1:10 empty list item"},

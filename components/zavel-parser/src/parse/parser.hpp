@@ -420,7 +420,7 @@ public:
   bool scss_dash_before_interpolation_at(std::size_t index) const;
   /// Whether a compound starts at `index` with a token whose kind alone
   /// starts none, as the token after it decides: a Less `.3d` or
-  /// `#@{name}`, an SCSS `%#{name}`.
+  /// `#@{name}`, an SCSS `%#{name}` or `-#{name}`.
   bool starts_compound_by_context_at(std::size_t index) const;
   /// Whether a namespace source (a string or a url) starts at `index`.
   static bool namespace_source_starts_at(std::span<const lex::Token> tokens, std::size_t index,

@@ -322,7 +322,10 @@ void Parser::parse_declaration_list() {
       parse_rule();
       continue;
     }
-    if (kind == SyntaxKind::Ident || kind == SyntaxKind::Star || is_interpolation_start(kind)) {
+    // A `-` that an interpolation goes on from starts a name, of a property
+    // or a type (`-#{$prefix}-radius: 0`, `-#{$tag} {}`).
+    if (kind == SyntaxKind::Ident || kind == SyntaxKind::Star || is_interpolation_start(kind) ||
+        scss_dash_before_interpolation_at(pos_)) {
       parse_named_item();
       continue;
     }

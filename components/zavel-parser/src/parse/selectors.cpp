@@ -263,7 +263,7 @@ bool Parser::scss_dash_before_interpolation_at(std::size_t index) const {
 
 bool Parser::starts_compound_by_context_at(std::size_t index) const {
   return less_interpolated_id_at(index) || less_numeric_class_at(index) ||
-         scss_interpolated_placeholder_at(index);
+         scss_interpolated_placeholder_at(index) || scss_dash_before_interpolation_at(index);
 }
 
 void Parser::parse_selector_list_until(const StopSet& stops) {
@@ -487,6 +487,15 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
     case SyntaxKind::Percent:
       if (scss_interpolated_placeholder_at(pos_)) {
         parse_placeholder_selector();
+      } else {
+        append_token(pos_++);
+      }
+      break;
+    case SyntaxKind::Minus:
+      // A `-` that an interpolation goes on from starts a type name
+      // (`-#{$a}`, `&-#{$a}`), as the `-a-` of `&-a-#{$b}` does.
+      if (scss_dash_before_interpolation_at(pos_)) {
+        wrap_current_token(SyntaxKind::TypeSelector);
       } else {
         append_token(pos_++);
       }
