@@ -158,7 +158,7 @@ TEST(AtRule, IndentedBodies) {
       {"@import 'x'\n  y\n  z\nw", R"t(SassIndentedBlock("" "y" "" "
   " "z" "" "
 " ""))t",
-       "expected declaration block after selector@20..21#2;", D::Sass},
+       "", D::Sass},
   };
   for (const Case& c : cases) check(c);
 }

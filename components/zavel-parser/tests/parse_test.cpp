@@ -120,9 +120,9 @@ TEST(Parse, RulesAndBodies) {
        "", D::Sass},
       {"a\n    b\n  c",
        R"t(Root(Stylesheet(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("a")) "
-    "))) SassIndentedBlock("" DeclarationList(BogusDeclaration(PropertyName("b") "") "
-  ") "")) BogusRule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("c"))))))) BogusSassIndentation()))t",
-       "inconsistent Sass indentation@10..10#2;expected declaration colon@6..7#2;", D::Sass},
+    "))) SassIndentedBlock("" DeclarationList(Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("b"))))) "") "
+  ") "")) Rule(SelectorList(Selector(ComplexSelector(CompoundSelector(TypeSelector("c"))))))) BogusSassIndentation()))t",
+       "inconsistent Sass indentation@10..10#2;", D::Sass},
   };
   for (const Case& c : cases) check(c);
 }

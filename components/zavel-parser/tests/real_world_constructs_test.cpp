@@ -414,8 +414,34 @@ TEST(RealWorldConstructs, IndentedSass) {
       {D::Sass,
        ".y\n  @at-root .a,\n      .b\n    c: d\n",
        {K::Rule, K::ScssAtRootRule, K::SassIndentedBlock, K::Declaration}},
+      // A rule that no body follows, which sass compiles to nothing: at the
+      // top level, after a selector list's last ",", nested, and in the
+      // bodies of group rules and mixins.
+      {D::Sass, ".a\n.b\n  c: d\n", {K::Rule, K::ClassSelector, K::Rule, K::Declaration}},
+      {D::Sass, ".a", {K::Rule, K::ClassSelector}},
+      {D::Sass, ".a,\n", {K::Rule, K::SelectorList, K::Selector}},
+      {D::Sass, ".a,\n  // only\n", {K::Rule, K::SelectorList, K::Selector}},
+      {D::Sass,
+       "a\n  b c\n  &:hover\n  > i\n  #{$t}\n  [x]\n  d: e\n",
+       {K::Rule, K::Rule, K::Combinator, K::Rule, K::PseudoClassSelector, K::Rule, K::Combinator,
+        K::Rule, K::Interpolation, K::Rule, K::AttributeSelector, K::Declaration}},
+      {D::Sass, "@media print\n  .a\n", {K::MediaRule, K::RuleList, K::Rule}},
+      {D::Sass, "@mixin m\n  .a\n", {K::DeclarationList, K::Rule}},
   };
   for (const Case& c : cases) check(c);
+  // The block of a selector list over lines is measured from its first
+  // line: the declaration under `.b` belongs to `.x`, beside the empty rule.
+  EXPECT_EQ(
+      zavel_parser::testing::tree_text(
+          zavel_parser::parse::parse(".x\n  .a,\n.b\n  c: d\n", D::Sass)),
+      "Root(Stylesheet(Rule("
+      "SelectorList(Selector(ComplexSelector(CompoundSelector(ClassSelector(\".\" \"x\")) "
+      "\"\n  \"))) SassIndentedBlock(\"\" DeclarationList("
+      "Rule(SelectorList("
+      "Selector(ComplexSelector(CompoundSelector(ClassSelector(\".\" \"a\")))) \",\" \"\n\" "
+      "Selector(ComplexSelector(CompoundSelector(ClassSelector(\".\" \"b\"))))) \"\") \"\n  \" "
+      "Declaration(PropertyName(\"c\") \":\" Value(\" \" IdentifierValue(\"d\")) \"\") "
+      "\"\n\") \"\"))))");
   check_invalid(D::Sass, "@keyframes x\n  0%\n  a: b\n");
   check_invalid(D::Sass, "@keyframes x\n  0% 1\n    a: b\n");
   check_invalid(D::Sass, "a\n    b: c\n\n  d: e\n");
@@ -933,6 +959,18 @@ TEST(RealWorldConstructs, NeighboursThatStayInvalid) {
       {D::Sass, ".x\n    .a,\n  .b\n   c: d\n", "4:4 inconsistent Sass indentation"},
       {D::Sass, ".a\n  b: 1px,\n    2px\n", "2:5 empty list item"},
       {D::Sass, "$a: 1px,\n  2px\n", "2:3 expected value"},
+      // An indented rule without a body still wants a selector that ends at
+      // the line's end, and SCSS wants the body.
+      {D::Sass, ".a;\n", "1:1 expected declaration block after selector"},
+      {D::Sass, "a\n  b;\n", "2:3 expected declaration block after selector"},
+      {D::Sass, "a\n  b(c)\n", "2:3 expected declaration block after selector"},
+      {D::Sass, "a\n  b!\n", "2:3 expected declaration block after selector"},
+      {D::Sass, "a\n  b=c\n", "2:3 expected declaration block after selector"},
+      {D::Sass, ",\n", "1:1 expected declaration block after selector"},
+      {D::Sass, "a\n  .\n", "2:4 expected class selector name"},
+      {D::Sass, "a\n  1\n", "2:3 expected declaration colon"},
+      {D::Scss, ".a\n", "1:1 expected declaration block after selector"},
+      {D::Scss, "a { b }", "1:5 expected declaration colon"},
       // An interpolation left open before a block, whose `}` the lexer takes
       // for the interpolation's end.
       {D::Scss, ".a-#{$b {}", "1:9 unterminated interpolation"},

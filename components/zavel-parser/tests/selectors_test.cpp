@@ -158,8 +158,7 @@ TEST(Selectors, AttributeSelectors) {
        R"t(SelectorList(Selector(ComplexSelector(CompoundSelector(BogusSelector("[" AttributeName("a") ")t"
        "\n  "
        R"t("))))))t",
-       "unterminated attribute selector@5..5#4;expected declaration block after selector@10..13#2;",
-       D::Sass},
+       "unterminated attribute selector@5..5#4;", D::Sass},
   };
   for (const Case& c : cases) check(c);
 }

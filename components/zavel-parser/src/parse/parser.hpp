@@ -567,6 +567,9 @@ private:
   // The simple selectors of one compound, up to whitespace, an explicit
   // combinator or the end of the item.
   void parse_compound_selector_items(const SelectorKinds& kinds);
+  // A token of a compound that names no part of a selector, kept as it
+  // came and counted in `stray_selector_tokens_`.
+  void append_stray_selector_token();
   // A type or universal selector with a namespace prefix; the current token
   // is the prefix, or the `|` of an empty prefix, and a name follows the `|`.
   void parse_namespace_qualified_selector();
@@ -710,6 +713,10 @@ private:
   void parse_rule_or_sass_callable_shorthand();
   // Bodies of rules and nested properties.
   void parse_rule_body();
+  // An indented Sass rule that no body follows, which sass compiles to
+  // nothing: a `Rule` when its selectors end at the line's end and hold no
+  // stray token, else a `BogusRule` that lacks its body.
+  void parse_sass_rule_without_body();
   void parse_sass_indented_block(const diagnostics::Entry& missing_dedent, bool with_marker);
   void parse_scss_nested_property();
   // The tokens of a property name, interpolations included, up to its colon
@@ -806,6 +813,10 @@ private:
   enum class NamedItemShape : uint8_t {
     // No body opener comes before the statement end (`color: red;`).
     WithoutBody,
+    // Neither a colon nor a body opener does (`b;`, `b c`): a declaration
+    // that lacks its colon, but in indented Sass a style rule with no body,
+    // which sass compiles to nothing.
+    WithoutColonOrBody,
     // The body opener comes before any colon (`a { … }`, `#{$s} { … }`).
     BodyBeforeColon,
     // White space or the body follows the first colon (`font: bold { … }`,
@@ -927,6 +938,10 @@ private:
   // How many recovery nodes are open: while none is, closing a node needs
   // no look at its kind.
   std::size_t open_recoveries_ = 0;
+  // How many tokens the compound selectors so far took as they came, naming
+  // no part of a selector (`b(c)`, `b!`): what an indented Sass rule without
+  // a body, which has no block to show it a selector, is checked by.
+  std::size_t stray_selector_tokens_ = 0;
   // The depth at which the outermost open group began, if one is open.
   std::optional<std::size_t> group_base_;
   // How many entries at the front of `diagnostics_` the lexer made; they

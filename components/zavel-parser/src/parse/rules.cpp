@@ -139,7 +139,8 @@ Parser::NamedItemShape Parser::scan_named_item() {
   if (!knows_boundary) statement_boundary_ = {.from = pos_, .at = end};
   const SyntaxKind boundary = kind_at(end);
   if (boundary != SyntaxKind::LeftBrace && boundary != SyntaxKind::SassIndent) {
-    return NamedItemShape::WithoutBody;
+    return is_colon_spaced.has_value() ? NamedItemShape::WithoutBody
+                                       : NamedItemShape::WithoutColonOrBody;
   }
   if (!is_colon_spaced) return NamedItemShape::BodyBeforeColon;
   return *is_colon_spaced ? NamedItemShape::SpacedColonThenBody
@@ -150,6 +151,13 @@ void Parser::parse_named_item() {
   switch (scan_named_item()) {
   case NamedItemShape::WithoutBody:
     parse_declaration();
+    return;
+  case NamedItemShape::WithoutColonOrBody:
+    if (dialect_ == StyleDialect::Sass) {
+      parse_rule();
+    } else {
+      parse_declaration();
+    }
     return;
   case NamedItemShape::BodyBeforeColon:
   case NamedItemShape::TightColonThenBody:
@@ -179,7 +187,9 @@ bool Parser::current_starts_nested_rule() {
   case SyntaxKind::Plus:
   case SyntaxKind::Tilde:
   case SyntaxKind::ColumnCombinator:
-    return body_opener_before_statement_end();
+    // An indented Sass rule needs no body: sass compiles one without to
+    // nothing.
+    return dialect_ == StyleDialect::Sass || body_opener_before_statement_end();
   case SyntaxKind::Delim:
   case SyntaxKind::Number:
   case SyntaxKind::Dimension:
@@ -235,8 +245,28 @@ void Parser::parse_rule() {
     parse_less_rule(*less);
     return;
   }
+  if (!has_body && dialect_ == StyleDialect::Sass) {
+    parse_sass_rule_without_body();
+    return;
+  }
   start_node(has_body ? SyntaxKind::Rule : SyntaxKind::BogusRule);
   parse_selector_list_until({});
+  parse_rule_body();
+  finish_node();
+}
+
+void Parser::parse_sass_rule_without_body() {
+  const green_tree::Checkpoint start = checkpoint();
+  const std::size_t stray_before = stray_selector_tokens_;
+  // A list that starts at a comma has no first selector (`,`).
+  const bool has_first_selector = !at(SyntaxKind::Comma);
+  parse_selector_list_until({});
+  // sass ends the rule at the line's end; a `;` after it is an error there.
+  const bool ends_at_line_end =
+      at_end() || at(SyntaxKind::SassOptionalSemicolon) || at(SyntaxKind::SassDedent);
+  const bool is_rule =
+      has_first_selector && ends_at_line_end && stray_selector_tokens_ == stray_before;
+  start_node_at(start, is_rule ? SyntaxKind::Rule : SyntaxKind::BogusRule);
   parse_rule_body();
   finish_node();
 }

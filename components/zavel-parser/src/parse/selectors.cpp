@@ -472,7 +472,7 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
       if (is_namespaced_name(kind_at(pos_ + 1))) {
         parse_namespace_qualified_selector();
       } else {
-        append_token(pos_++);
+        append_stray_selector_token();
       }
       break;
     case SyntaxKind::Hash:
@@ -488,7 +488,7 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
       if (scss_interpolated_placeholder_at(pos_)) {
         parse_placeholder_selector();
       } else {
-        append_token(pos_++);
+        append_stray_selector_token();
       }
       break;
     case SyntaxKind::Minus:
@@ -538,11 +538,16 @@ void Parser::parse_compound_selector_items(const SelectorKinds& kinds) {
         parse_interpolation(COMPOUND_INTERPOLATION_STOPS);
         finish_node();
       } else {
-        append_token(pos_++);
+        append_stray_selector_token();
       }
       break;
     }
   }
+}
+
+void Parser::append_stray_selector_token() {
+  ++stray_selector_tokens_;
+  append_token(pos_++);
 }
 
 void Parser::parse_namespace_qualified_selector() {
