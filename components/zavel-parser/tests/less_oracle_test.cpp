@@ -7,10 +7,10 @@
 // the reason why; the list may only shrink. `less_verdicts.mjs` beside this
 // file asks the compiler; `scripts/regenerate-lists` rewrites the list.
 #include "base/tests/node_script.hpp"
+#include "zavel-parser/tests/compiler_verdicts.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <map>
@@ -23,7 +23,6 @@ namespace {
 
 using namespace zavel_parser::testing;
 using base::testing::node_on_path;
-using base::testing::run_node_script;
 using zavel_syntax::StyleDialect;
 
 constexpr std::string_view DIFFERENCES_LIST = "less_differences.txt";
@@ -45,14 +44,6 @@ std::vector<CorpusFile> judged_files() {
   return files;
 }
 
-/// The compiler's verdict on one file: accepted when `rejection` and
-/// `failure` are both empty; `rejection` is its parse error as "LINE:COLUMN
-/// MESSAGE"; `failure` says why it gave no verdict.
-struct Verdict {
-  std::string rejection;
-  std::string failure;
-};
-
 TEST(LessOracle, OurDiagnosticsAgreeWithTheLessParser) {
   if (!node_on_path()) GTEST_SKIP() << "node is not on PATH; the Less compiler needs Node.js";
   if (!std::filesystem::exists(corpus_root() / "less/package.json") ||
@@ -63,16 +54,10 @@ TEST(LessOracle, OurDiagnosticsAgreeWithTheLessParser) {
   const std::vector<CorpusFile> files = judged_files();
   std::vector<std::string> paths;
   for (const CorpusFile& file : files) paths.push_back(file.path);
-  const auto output = run_node_script("components/zavel-parser/tests/less_verdicts.mjs", paths);
-  ASSERT_TRUE(output) << output.error();
-  std::map<std::string, Verdict> verdicts;
-  for (const std::string& text : *output) {
-    const nlohmann::json line = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    ASSERT_TRUE(!line.is_discarded() && line.contains("path")) << "unreadable line: " << text;
-    Verdict& verdict = verdicts[line["path"].get<std::string>()];
-    if (line.contains("rejected")) verdict.rejection = line["rejected"].get<std::string>();
-    if (line.contains("failed")) verdict.failure = line["failed"].get<std::string>();
-  }
+  const auto answers =
+      ask_compiler_verdicts("components/zavel-parser/tests/less_verdicts.mjs", paths);
+  ASSERT_TRUE(answers) << answers.error();
+  const std::map<std::string, CompilerVerdict>& verdicts = *answers;
 
   const std::map<std::string, std::string> listed = read_path_reason_list(DIFFERENCES_LIST);
   std::vector<std::string> failures;

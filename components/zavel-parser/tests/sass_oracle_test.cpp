@@ -6,12 +6,12 @@
 // one diagnostic. A fixture in the wrong folder fails as surely as a parse
 // that disagrees. `sass_verdicts.mjs` beside this file asks the compiler.
 #include "base/tests/node_script.hpp"
+#include "zavel-parser/tests/compiler_verdicts.hpp"
 #include "zavel-parser/tests/corpus_file.hpp"
 #include "zavel-parser/tests/real_world_corpus.hpp"
 #include "zavel-parser/tests/tree_dump.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +25,6 @@ namespace {
 
 using namespace zavel_parser::testing;
 using base::testing::node_on_path;
-using base::testing::run_node_script;
 
 constexpr std::string_view FIXTURES = "sass_constructs";
 
@@ -54,14 +53,6 @@ std::vector<Fixture> fixtures() {
   return found;
 }
 
-/// sass's verdict on one file: it compiles the file when `rejection` and
-/// `failure` are both empty; `rejection` is its error as "LINE:COLUMN
-/// MESSAGE"; `failure` says why it gave no verdict.
-struct Verdict {
-  std::string rejection;
-  std::string failure;
-};
-
 /// The script's path for a fixture: from the repository root.
 std::string script_path(const Fixture& fixture) {
   return "components/zavel-parser/tests/fixtures/" + fixture.name;
@@ -82,16 +73,10 @@ TEST(SassOracle, ConstructFixturesAgreeWithTheSassCompiler) {
 
   std::vector<std::string> paths;
   for (const Fixture& file : files) paths.push_back(script_path(file));
-  const auto output = run_node_script("components/zavel-parser/tests/sass_verdicts.mjs", paths);
-  ASSERT_TRUE(output) << output.error();
-  std::map<std::string, Verdict> verdicts;
-  for (const std::string& text : *output) {
-    const nlohmann::json line = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    ASSERT_TRUE(!line.is_discarded() && line.contains("path")) << "unreadable line: " << text;
-    Verdict& verdict = verdicts[line["path"].get<std::string>()];
-    if (line.contains("rejected")) verdict.rejection = line["rejected"].get<std::string>();
-    if (line.contains("failed")) verdict.failure = line["failed"].get<std::string>();
-  }
+  const auto answers =
+      ask_compiler_verdicts("components/zavel-parser/tests/sass_verdicts.mjs", paths);
+  ASSERT_TRUE(answers) << answers.error();
+  const std::map<std::string, CompilerVerdict>& verdicts = *answers;
 
   for (const Fixture& file : files) {
     SCOPED_TRACE(file.name);
