@@ -454,6 +454,31 @@ std::string_view JsonReader::read_value_text() {
   return text_.substr(start, position_ - start);
 }
 
+JsonReader::PlacedText JsonReader::read_placed_value_text() {
+  const JsonValueKind kind = begin_value();
+  const std::size_t start = position_;
+  const JsonTextPlace place = place_at(start);
+  skip_started_value(kind);
+  return {text_.substr(start, position_ - start), place};
+}
+
+JsonTextPlace JsonReader::place_at(std::size_t position) {
+  if (position < counted_position_) {
+    counted_position_ = 0;
+    counted_place_ = {};
+  }
+  for (; counted_position_ < position; ++counted_position_) {
+    const char c = text_[counted_position_];
+    if (c == '\n') {
+      ++counted_place_.line;
+      counted_place_.column = 0;
+    } else if (!is_continuation_byte(c)) {
+      ++counted_place_.column;
+    }
+  }
+  return counted_place_;
+}
+
 void JsonReader::skip_started_value(JsonValueKind kind) {
   switch (kind) {
   case JsonValueKind::Null:
@@ -555,6 +580,24 @@ read_json_text(std::string_view text, const std::function<void(JsonReader&)>& re
     return tl::make_unexpected(std::move(failure.error));
   }
   return {};
+}
+
+JsonTextPlace place_within(JsonTextPlace place, JsonTextPlace origin) {
+  // Only the value's first line shares its line with what stands before it.
+  if (place.line == 1) place.column += origin.column;
+  place.line += origin.line - 1;
+  return place;
+}
+
+JsonReadError error_within(JsonReadError error, std::string_view path, JsonTextPlace origin) {
+  const JsonTextPlace place = place_within({error.line, error.column}, origin);
+  error.line = place.line;
+  error.column = place.column;
+  std::string inner = std::move(error.path);
+  error.path = path;
+  if (!inner.empty() && !path.empty() && inner.front() != '[') error.path += '.';
+  error.path += inner;
+  return error;
 }
 
 std::string describe(const JsonReadError& error) {

@@ -44,6 +44,23 @@ struct JsonReadError {
   bool operator==(const JsonReadError&) const = default;
 };
 
+/// Where a value begins in its document: `line` counts from 1, `column` is
+/// the number of characters before the value on its line.
+struct JsonTextPlace {
+  uint64_t line = 1;
+  uint64_t column = 0;
+  bool operator==(const JsonTextPlace&) const = default;
+};
+
+/// `place`, counted in the text of one value on its own, as counted in the
+/// document the value was taken from, where it begins at `origin`.
+JsonTextPlace place_within(JsonTextPlace place, JsonTextPlace origin);
+
+/// `error`, found reading the text of one value on its own, as reading the
+/// whole document it was taken from reports it: the value begins at `origin`
+/// there and `path` names it (empty at the root).
+JsonReadError error_within(JsonReadError error, std::string_view path, JsonTextPlace origin);
+
 /// The error as one line of text: "<path>: <reason> at line L column C", the
 /// path and its colon left out at the root.
 std::string describe(const JsonReadError& error);
@@ -110,6 +127,18 @@ public:
   /// white space around it: for a part of a document that is read later, by
   /// a reader chosen from what came before it. The view lives in the text.
   std::string_view read_value_text();
+
+  /// A value's text, as `read_value_text` gives it, and where it begins.
+  struct PlacedText {
+    std::string_view text;
+    JsonTextPlace place;
+  };
+
+  /// `read_value_text` with the place of the value, so that a later read of
+  /// the text can report its failures where they stand in this document.
+  /// Places are counted on from the last one asked for, so taking the texts
+  /// of a document's values in order costs one pass over it.
+  PlacedText read_placed_value_text();
 
   /// An integer as written, its sign apart so that "-0" stays zero.
   struct IntegerValue {
@@ -189,8 +218,14 @@ private:
   // Only whitespace may follow the document's value.
   void finish();
 
+  // The place of the character at `position`.
+  JsonTextPlace place_at(std::size_t position);
+
   std::string_view text_;
   std::size_t position_ = 0;
+  // Where `place_at` last counted to, and the place there.
+  std::size_t counted_position_ = 0;
+  JsonTextPlace counted_place_{};
   std::vector<Frame> frames_;
   bool owes_colon_ = false;
 };

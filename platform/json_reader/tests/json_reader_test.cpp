@@ -249,6 +249,69 @@ TEST(JsonReader, NamesThePathToTheValueBeingRead) {
   }
 }
 
+// A value's text read on its own fails where the whole document's read
+// fails, once the failure is placed within that document.
+TEST(JsonReader, PlacesFailuresInAValuesTextWithinItsDocument) {
+  struct Case {
+    std::string_view document;
+    std::string_view path;  // of the value whose read fails
+  };
+  const Case cases[] = {
+      {R"({"doc": {"b": 1}})", "doc"},
+      {R"({"é€": "😀", "doc": {"a": [1], "b": true}})", "doc"},
+      {"{\n  \"x\": 1,\n  \"é\": 2, \"doc\": {\n    \"b\": [\n      2]}}", "doc"},
+      {"[{\"doc\": {\"a\": 1}},\r\n {\"doc\": {\"b\":\r\n null}}]", "[1].doc"},
+      {R"({"doc": 3})", "doc"},
+  };
+  // Reads member "b" of an object as a text.
+  const auto read_b = [](JsonReader& reader) {
+    reader.begin_object();
+    while (const auto key = reader.next_key()) {
+      if (*key == "b") {
+        (void)reader.read_string();
+      } else {
+        reader.skip_value();
+      }
+    }
+  };
+  // Calls `at_doc` for member "doc" of the document's object or of each
+  // object of its array.
+  const auto each_doc = [](JsonReader& reader, const auto& at_doc) {
+    const auto object = [&] {
+      reader.begin_object();
+      while (const auto key = reader.next_key()) {
+        if (*key == "doc") {
+          at_doc(reader);
+        } else {
+          reader.skip_value();
+        }
+      }
+    };
+    if (reader.peek_kind() != json_reader::JsonValueKind::Array) return object();
+    reader.begin_array();
+    while (reader.next_element()) object();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const auto direct =
+        read_json_text(c.document, [&](JsonReader& reader) { each_doc(reader, read_b); });
+    ASSERT_FALSE(direct.has_value());
+    std::vector<JsonReader::PlacedText> texts;
+    ASSERT_TRUE(read_json_text(c.document, [&](JsonReader& reader) {
+      each_doc(reader, [&texts](JsonReader& at) { texts.push_back(at.read_placed_value_text()); });
+    }));
+    std::optional<JsonReadError> placed;
+    for (const JsonReader::PlacedText& text : texts) {
+      auto read = read_json_text(text.text, read_b);
+      if (read) continue;
+      placed = json_reader::error_within(std::move(read.error()), c.path, text.place);
+      break;
+    }
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(*placed, direct.error());
+  }
+}
+
 TEST(JsonReader, CheckingADocumentGivesTheReasonWithItsPlace) {
   struct Case {
     std::string text;

@@ -339,18 +339,21 @@ template <class... Items> constexpr auto group(Items... items) {
 }
 
 /// The fields of `Record` in key order, and what a value of the wrong shape
-/// is expected to be in read failures.
+/// is expected to be in read failures. A positional record also reads from
+/// an array of its fields' values in table order.
 template <class Record, class... Fields> struct Table {
   std::string_view expectation;
   std::tuple<Fields...> fields;
+  bool is_positional = false;
 };
 
 namespace detail {
 
 template <class Record, class... Fields>
 constexpr Table<Record, Fields...> make_table(std::string_view expectation,
-                                              std::tuple<Fields...> fields) {
-  return {expectation, fields};
+                                              std::tuple<Fields...> fields,
+                                              bool is_positional = false) {
+  return {expectation, fields, is_positional};
 }
 
 }  // namespace detail
@@ -366,6 +369,16 @@ template <class Record, class... Items> constexpr auto table(Items... items) {
 template <class Record, class... Items>
 constexpr auto named_table(std::string_view expectation, Items... items) {
   return detail::make_table<Record>(expectation, std::tuple_cat(detail::as_tuple(items)...));
+}
+
+/// The table of a record read from an object or, positionally, from an array
+/// that holds every field's value in table order (an optional one may be
+/// null); an array of any other length fails with "invalid length N,
+/// expected <expectation> with M elements" after its closing bracket.
+/// Documents written by tools that store records as tuples take this form.
+template <class Record, class... Items>
+constexpr auto positional_table(std::string_view expectation, Items... items) {
+  return detail::make_table<Record>(expectation, std::tuple_cat(detail::as_tuple(items)...), true);
 }
 
 namespace detail {
@@ -532,11 +545,42 @@ bool read_listed_field(const std::tuple<Fields...>& fields, std::string_view key
 
 }  // namespace detail
 
-/// Reads one object into `record`, which starts value-initialised.
+namespace detail {
+
+// Reads the array form of a positional record.
+template <class Record, class... Fields>
+void read_positional(JsonReader& reader, Record& record, const Table<Record, Fields...>& table) {
+  constexpr std::size_t count = sizeof...(Fields);
+  std::size_t length = 0;
+  reader.begin_array(table.expectation);
+  const bool is_whole = std::apply(
+      [&](const auto&... field) {
+        return ((reader.next_element() && (read_field(reader, record, field), ++length, true)) &&
+                ...);
+      },
+      table.fields);
+  if (is_whole) {
+    for (; reader.next_element(); ++length) reader.skip_value();
+  }
+  if (length != count) {
+    reader.fail("invalid length " + std::to_string(length) + ", expected " +
+                std::string(table.expectation) + " with " + std::to_string(count) +
+                (count == 1 ? " element" : " elements"));
+  }
+}
+
+}  // namespace detail
+
+/// Reads one object into `record`, which starts value-initialised; a
+/// positional record reads from an array too.
 template <class Record, class... Fields>
 void read_object(JsonReader& reader, Record& record, const Table<Record, Fields...>& table) {
   constexpr std::size_t count = sizeof...(Fields);
   std::array<bool, count> is_seen{};
+  if (table.is_positional && reader.peek_kind() == json_reader::JsonValueKind::Array) {
+    detail::read_positional(reader, record, table);
+    return;
+  }
   reader.begin_object(table.expectation);
   while (const auto key = reader.next_key()) {
     const bool is_listed =

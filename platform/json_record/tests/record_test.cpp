@@ -1,5 +1,7 @@
 #include "json_record/src/record.hpp"
 
+#include "json_record/src/json_text.hpp"
+
 #include "json_reader/tests/caret_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,22 @@ bool read_lenient_json(json_record::JsonReader& reader, Entry& entry) {
 }
 bool read_lenient_json(json_record::JsonReader& reader, Note& note) {
   return json_record::read_lenient_object(reader, note, NOTE);
+}
+
+// A record that also reads as an array of its fields, and holds any JSON.
+struct Mark {
+  uint64_t at = 0;
+  std::optional<std::string> label{};
+  json_record::JsonText data{};
+  bool operator==(const Mark&) const = default;
+};
+
+constexpr auto MARK = json_record::positional_table<Mark>(
+    "struct Mark", json_record::field("at", &Mark::at), json_record::field("label", &Mark::label),
+    json_record::field("data", &Mark::data));
+
+void read_json(json_record::JsonReader& reader, Mark& mark) {
+  json_record::read_object(reader, mark, MARK);
 }
 
 }  // namespace shapes
@@ -294,6 +312,71 @@ TEST(JsonRecord, DescribesAFailureWithItsPathAndPlace) {
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(json_reader::describe(read.error()),
             "points[0].x: invalid type: boolean `true`, expected i32 at line 2 column 19");
+}
+
+}  // namespace
+
+namespace {
+
+using shapes::Mark;
+
+json_record::JsonText json_text(std::string text) { return {.text = std::move(text)}; }
+
+TEST(JsonRecord, ReadsAPositionalRecordFromAnObjectOrAnArray) {
+  struct Case {
+    std::string_view text;
+    Mark mark;
+  };
+  const Case cases[] = {
+      {R"({"data": [1, {"a": 2}], "at": 3})", {.at = 3, .data = json_text(R"([1, {"a": 2}])")}},
+      {R"([3, "x", {"a" : null}])", {.at = 3, .label = "x", .data = json_text(R"({"a" : null})")}},
+      {"[3, null, null]", {.at = 3, .data = json_text("null")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(json_record::read_record<Mark>(c.text), c.mark);
+  }
+}
+
+TEST(JsonRecord, FailsAPositionalRecordOfTheWrongLengthOrShape) {
+  struct Case {
+    std::string_view marked;
+    std::string_view reason;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"[]^", "invalid length 0, expected struct Mark with 3 elements", ""},
+      {"[1, \"x\"]^", "invalid length 2, expected struct Mark with 3 elements", ""},
+      {"[1, \"x\", 2, 3, [4]]^", "invalid length 5, expected struct Mark with 3 elements", ""},
+      {"[1, 2^, 3]", "invalid type: integer `2`, expected a string", "[1]"},
+      {"\"x\"^", "invalid type: string \"x\", expected struct Mark", ""},
+      {R"({"at": 1}^)", "missing field `data`", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    const auto fixture = split_caret(c.marked);
+    const auto read = json_record::read_record<Mark>(fixture.text);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), (JsonReadError{std::string(c.reason), fixture.line, fixture.column,
+                                           std::string(c.path)}));
+  }
+}
+
+// A value held as text, read later, fails where it stood in its document.
+TEST(JsonRecord, ReadsAHeldValueLaterWithItsPlaceInTheDocument) {
+  const std::string_view document = "{\"at\": 1, \"label\": \"é\",\n \"data\": {\"a\":\n  [true]}}";
+  const auto mark = json_record::read_record<Mark>(document);
+  ASSERT_TRUE(mark.has_value());
+  EXPECT_EQ(mark->data.text, "{\"a\":\n  [true]}");
+  EXPECT_EQ(mark->data.place, (json_reader::JsonTextPlace{2, 9}));
+  const auto read = json_record::read_json_text_within(
+      mark->data, "data", [](json_record::JsonReader& reader) {
+        std::map<std::string, std::vector<std::string>> map;
+        json_record::read_value(reader, map);
+      });
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(),
+            (JsonReadError{"invalid type: boolean `true`, expected a string", 3, 7, "data.a[0]"}));
 }
 
 }  // namespace
