@@ -15,6 +15,7 @@
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
+#include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 #include "zavel-transform-passes/src/runtime/structural.hpp"
@@ -142,6 +143,12 @@ IrHelperResult<StructuralEntryAnswerV0> inline_imports(TransformIrV0& ir,
                                                        const StructuralEntryInputV0& input) {
   return counted(domains::import_inline::inline_css_imports_with_ir_transaction_on_ir(
       ir, input.dialect, input.import_inlines));
+}
+
+IrHelperResult<StructuralEntryAnswerV0>
+hash_css_module_class_names(TransformIrV0& ir, const StructuralEntryInputV0& input) {
+  return counted(
+      registry::rewrite_css_module_class_names_in_ir(ir, input.dialect, input.class_name_rewrites));
 }
 
 IrHelperResult<StructuralEntryAnswerV0>
@@ -465,7 +472,8 @@ constexpr PassRow ROWS[] = {
              .applied_detail = "rewrote CSS Modules class selectors and scope markers through the "
                                "structural IR boundary",
              .rejected_detail =
-                 "typed IR transaction rejected the CSS Modules class hashing structural rewrite"}},
+                 "typed IR transaction rejected the CSS Modules class hashing structural rewrite",
+             .entry = hash_css_module_class_names}},
     {.kind = Kind::ResolveCssModulesComposes,
      .structural =
          StructuralRow{
