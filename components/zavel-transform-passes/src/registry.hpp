@@ -1,9 +1,11 @@
-// The IR entry points of the structural passes that other layers name: the
-// pass runtime binds them to their passes, and queries call them by name.
-// Each edits the IR it is handed only through IR transactions and answers
-// as its pass domain does; the dialect is taken for a uniform shape.
+// The IR entry points of the passes whose work spans a whole CSS Module:
+// what the structural lane of the pass runtime calls with a sheet's IR and
+// the inputs its caller resolved, and what queries call them by.
 //
-// Threading: the caller's thread; the IR belongs to it.
+// Invariant: an entry point commits through IR transactions only, and a
+// failure leaves the IR as it was before the call. The dialect is taken by
+// every entry point for one shape, whether it reads it or not.
+// Threading: the caller's thread; an IR belongs to one thread.
 #pragma once
 
 #include "zavel-syntax/src/lib.hpp"
@@ -19,10 +21,23 @@
 namespace zavel_transform_passes::registry {
 
 using helpers::ir_transaction::IrHelperResult;
+using model::TransformClassNameRewriteV0;
 using model::TransformCssModuleComposesResolutionV0;
 using model::TransformSemanticRemovalCandidate;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
+
+/// "css-modules-class-hashing": renames the local classes of `ir`, a sheet
+/// in `dialect`, by `rewrites` (original to rewritten name) and turns its
+/// scope syntax into plain CSS: one IR transaction for the renames outside
+/// scope wrappers, one that puts each outermost wrapper's rules, renamed,
+/// in its place. Answers the number of edits applied, 0 without a
+/// transaction when there is nothing to edit; or the first refusal, with
+/// `ir` as it was before the first commit (the transaction counters keep
+/// what was committed, as after any pass the executor rolls back).
+IrHelperResult<uint64_t>
+rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
+                                     std::span<const TransformClassNameRewriteV0> rewrites);
 
 /// The composes resolutions of `ir`'s local classes, followed through the
 /// local classes, merged with `given` (their names appended to a class's
@@ -31,7 +46,7 @@ std::vector<TransformCssModuleComposesResolutionV0> css_module_composes_resoluti
     const TransformIrV0& ir, StyleDialect dialect,
     std::span<const TransformCssModuleComposesResolutionV0> given);
 
-/// Deletes, in one transaction labelled "composes-resolution", the composes
+/// "composes-resolution": deletes, in one IR transaction, the composes
 /// declarations of every rule whose classes `resolutions` all resolve;
 /// answers their number.
 IrHelperResult<uint64_t> resolve_css_module_composes_in_ir(
@@ -40,7 +55,8 @@ IrHelperResult<uint64_t> resolve_css_module_composes_in_ir(
 
 /// "tree-shake-class": the branches and rules none of whose owner classes is
 /// in `reachable_class_names` removed; answers one removal candidate per
-/// rule edited, or the refusal with the IR as it was.
+/// rule edited, or the refusal with the IR, the transaction counter and the
+/// span batches as they were.
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
 tree_shake_css_class_rules_in_ir(TransformIrV0& ir, StyleDialect dialect,
                                  std::span<const std::string> reachable_class_names);

@@ -1,6 +1,8 @@
 #include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/registry.hpp"
+#include "zavel-transform-passes/src/runtime/semantic_preservation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,14 @@ namespace {
 
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using Rewrites = std::vector<TransformClassNameRewriteV0>;
+
+// A pair for every name the tables use, each renamed to its upper case.
+const Rewrites EVERY_NAME = {
+    {"a", "A"},         {"b", "B"},       {"c", "C"},         {"x", "X"},
+    {"btn", "BTN"},     {"card", "CARD"}, {"title", "TITLE"}, {"content", "CONTENT"},
+    {"mixin", "MIXIN"}, {"ns", "NS"},
+};
 
 TransformIrV0 lower(std::string_view source, StyleDialect dialect = StyleDialect::Css) {
   return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
@@ -203,6 +213,279 @@ TEST(ComposesValues, LocalWordsOnlyForValuesNamingThisModulesClasses) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(local_composes_value_words(c.value), c.words);
   }
+}
+
+// ---- Renaming ---------------------------------------------------------------
+
+struct RewriteCase {
+  std::string_view text;
+  std::optional<std::string_view> rewritten;
+};
+
+// Each case's text through `rewrite` (a text and the renames of every name
+// the tables use).
+template <class Rewrite> void check_rewrites(std::span<const RewriteCase> cases, Rewrite rewrite) {
+  const CssModuleClassRenames renames(EVERY_NAME);
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> rewritten = rewrite(c.text, renames);
+    EXPECT_EQ(rewritten ? std::optional<std::string_view>(*rewritten) : std::nullopt, c.rewritten);
+  }
+}
+
+TEST(CssModuleClassRenames, LooksUpNormalizedPairsAsWrittenFirstThenByIdentity) {
+  const Rewrites rewrites = {
+      {".btn ", "b1"},
+      {"btn", "b2"},  // the first pair wins
+      {"skip", "."},
+      {"skip", " "},  // no rewritten name
+      {"\\61 x", "decoded"},
+      {"ax", "as-written"},  // "ax" written out wins over its escape
+      {"a\\:hover", "hover-escaped"},
+      {"q:r", "colon"},
+      {"", "empty"},
+  };
+  const CssModuleClassRenames renames(rewrites);
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> rewritten;
+  };
+  const Case cases[] = {
+      {"btn", "b1"},
+      {"skip", std::nullopt},
+      {"ax", "as-written"},
+      {"\\61 x", "decoded"},
+      {"\\61x", "decoded"},  // decodes to "ax": the first pair of that identity
+      {"a\\:hover", "hover-escaped"},
+      {"q\\:r", "colon"},
+      {"BTN", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rewritten_class_name_for(c.name, renames), c.rewritten);
+  }
+}
+
+TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
+  const RewriteCase cases[] = {
+      {".a:global(.b) .c", ".A.b .C"},
+      {":global .x", ":global .X"},
+      {":local(.a .b):hover", ".A .B:hover"},
+      {":LOCAL(.a :global(.b) :local(.c))", ".A .b .C"},
+      {":local(.unknown)", ".unknown"},  // unwrapping alone is a change
+      {":global(.a)", ".a"},
+      {"[title=\".a\"].a", "[title=\".a\"].A"},
+      {"[title='\\'.a'] .a", "[title='\\'.a'] .A"},
+      {"[data-x=x.y]", std::nullopt},
+      {"[a=:global(.b)]", std::nullopt},
+      {".a\\:hover", std::nullopt},  // one name, and no pair for it
+      {"div > .unknown, #a", std::nullopt},
+      {".", std::nullopt},
+      {".1a .b", ".1a .B"},
+      {":global(.a", ":global(.A"},  // does not close: no wrapper
+      {":local(:local(.a) .b)", ".A .B"},
+      {":local([a).b", "[a.B"},  // the inside is read as a selector of its own
+      {":local", std::nullopt},
+  };
+  check_rewrites(cases, rewrite_class_selectors_in_selector);
+}
+
+TEST(CssModuleClassRenames, RewritesSelectorFunctionsOfSupportsPreludes) {
+  const RewriteCase cases[] = {
+      {" selector(.a) and selector(.b) ", " selector(.A) and selector(.B) "},
+      {" not SELECTOR(:global(.a) .b)", " not SELECTOR(.a .B)"},
+      {" notselector(.a)", std::nullopt},
+      {" -selector(.a) or _selector(.a)", std::nullopt},
+      {" (display: grid) and \"selector(.a)\"", std::nullopt},
+      {" selector (.a)", std::nullopt},
+      {" selector(.unknown)", std::nullopt},
+      {" selector(.a) and selector(.b", std::nullopt},  // one does not close
+  };
+  check_rewrites(cases, rewrite_supports_selector_functions);
+}
+
+TEST(CssModuleClassRenames, RewritesLocalComposesValues) {
+  const RewriteCase cases[] = {
+      {"a global(b)", "A global(b)"},
+      {"a\n  unknown\tb", "A unknown B"},
+      {"global(a) unknown", std::nullopt},
+      {"a, b", std::nullopt},
+      {"a b from \"./x.css\"", std::nullopt},
+      {"a from global", std::nullopt},
+      {"a b.c", std::nullopt},
+  };
+  check_rewrites(cases, rewrite_local_composes_value);
+}
+
+TEST(CssModuleClassRenames, ReadsComposesDeclarationsFromBodySegments) {
+  // The body starts at offset 100 of its source.
+  const std::string_view body = " color: red; composes: a b ;; \n COMPOSES :  c  ;  composes: ;";
+  struct Case {
+    std::string_view segment;  // a piece of `body`
+    std::optional<std::string_view> declaration{};
+    std::string_view value{};
+  };
+  const Case cases[] = {
+      {" color: red;"},
+      {" composes: a b ;;", "composes: a b ;;", "a b"},
+      {" \n COMPOSES :  c  ;", "COMPOSES :  c  ;", "c"},
+      {"  composes: ;"},
+      {"  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.segment);
+    const uint64_t start = body.find(c.segment);
+    ASSERT_NE(start, std::string_view::npos);
+    const auto view =
+        composes_declaration_from_body_segment(body, 100, start, start + c.segment.size());
+    ASSERT_EQ(view.has_value(), c.declaration.has_value());
+    if (!view) continue;
+    EXPECT_EQ(view->property, "composes");
+    EXPECT_EQ(view->value, c.value);
+    EXPECT_EQ(body.substr(view->start - 100, view->end - view->start), *c.declaration);
+  }
+}
+
+TEST(CssModuleClassRenames, TellsLessMixinDefinitions) {
+  struct Case {
+    std::string_view selector;
+    bool mixin = false;
+  };
+  const Case cases[] = {
+      {".mixin(@a) when (@a > 0)", true},
+      {"#ns()", true},
+      {" .m (@a; @b: 2) ", true},
+      {".m() WHEN (default())", true},
+      {".m()", true},
+      {".m", false},
+      {".m() .n", false},
+      {".m(", false},
+      {".(a)", false},
+      {"a()", false},
+      {".a:hover()", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_EQ(less_rule_selector_is_mixin_definition(c.selector), c.mixin);
+  }
+}
+
+// ---- The pass ---------------------------------------------------------------
+
+struct HashCase {
+  std::string_view source;
+  std::string_view hashed;
+  Rewrites rewrites = EVERY_NAME;
+  StyleDialect dialect = StyleDialect::Css;
+};
+
+void check_hashing(std::span<const HashCase> cases) {
+  for (const HashCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    TransformIrV0 ir = lower(c.source, c.dialect);
+    const auto count = registry::rewrite_css_module_class_names_in_ir(ir, c.dialect, c.rewrites);
+    if (!count) {
+      ADD_FAILURE() << "refused: " << testing::PrintToString(count.error());
+      continue;
+    }
+    EXPECT_EQ(ir.source, c.hashed);
+    EXPECT_EQ(*count == 0, c.hashed == c.source);
+  }
+}
+
+TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
+  const HashCase cases[] = {
+      {".a:global(.b) .c {}", ".A.b .C{}"},
+      {":global .x {}", ":global .X{}"},  // the edit runs to the "{"
+      {":global { .a{} }", " .a{} ", {}},
+      {":global { .a {} :local { .b {} } }", " .a {}  .B{}  "},
+      {":local { .a {} }", " .A{} "},
+      {":global { :local { :global { .b {} } .c {} } }", "   .b {}  .C{}  "},
+      {":global { :local { } }", ""},  // nothing left but white space
+      {":global { /* c */ .a {} }", " /* c */ .a {} "},
+      {".x {} :global { .a {} } .b {}", ".X{}  .a {}  .B{}"},
+      {"[title=\".a\"].a {}", "[title=\".a\"].A{}"},
+      {"[data-x=x.y] {}", "[data-x=x.y] {}"},
+      {".a\\:hover {}", ".h{}", {{"a:hover", "h"}}},
+      {".btn {}", ".h{}", {{".btn ", "h"}}},
+      {".btn {}", ".btn {}", {{"btn", "."}}},
+      {".btn { /* c */ color: red }", ".BTN{ /* c */ color: red }"},
+      {".card { color: red; .title { } }", ".CARD{ color: red; .TITLE{ } }"},
+      {".a { .b { .c {} } }", ".A{ .B{ .C{} } }"},
+      {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C{ d: e } }"},
+  };
+  check_hashing(cases);
+}
+
+TEST(CssModuleClassHashing, RenamesLocalComposesOfFlatBodies) {
+  const HashCase cases[] = {
+      {".r { composes: a global(b) }", ".r { composes: A global(b); }"},
+      {".a { color: red; composes: b c; }", ".A{ color: red; composes: B C; }"},
+      {".r { composes: a, b }", ".r { composes: a, b }"},
+      {".r { composes: a b from \"./x.css\" }", ".r { composes: a b from \"./x.css\" }"},
+      {".r { /* c */ composes: a }", ".r { /* c */ composes: a }"},
+      {":global { .r { composes: a } }", " .r { composes: a } "},
+  };
+  check_hashing(cases);
+}
+
+TEST(CssModuleClassHashing, KeepsLessMixinDefinitions) {
+  const HashCase cases[] = {
+      {".mixin(@a) when (@a > 0) { b: c }", ".mixin(@a) when (@a > 0) { b: c }", EVERY_NAME,
+       StyleDialect::Less},
+      {".ns() { .a { b: c } }", ".ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
+      {".a { b: c }", ".A{ b: c }", EVERY_NAME, StyleDialect::Less},
+      {".mixin(@a) when (@a > 0) { b: c }", ".MIXIN(@a) when (@a > 0){ b: c }"},
+      {".ns() { b: c }", ".NS(){ b: c }"},
+  };
+  check_hashing(cases);
+}
+
+TEST(CssModuleClassHashing, RenamesScopeAndSupportsPreludes) {
+  const HashCase cases[] = {
+      {"@supports selector(.a) and selector(.b) { .c {} }",
+       "@supports selector(.A) and selector(.B) { .C{} }"},
+      {"@supports notselector(.a) {}", "@supports notselector(.a) {}"},
+      {"@scope (.card) to (.content) { .title {} }", "@scope (.CARD) to (.CONTENT) { .TITLE{} }"},
+      {":global { @scope (.card) { } }", " @scope (.card) { } "},
+  };
+  check_hashing(cases);
+}
+
+// The rules of a dropped wrapper take its place in the IR: the executor's
+// semantic observation reads the committed IR as it reads its printed text,
+// which a later observed pass compares its output with.
+TEST(CssModuleClassHashing, DroppedWrappersLeaveAnIrObservedAsItsText) {
+  namespace semantics = runtime::semantic_preservation;
+  const std::string_view sources[] = {
+      ":global { .a { color: red } .b { margin: 0 } }\n.c { color: blue }",
+      ":global { :local { .a { color: red } } }",
+      "@media print { :global { .a { color: red } } }",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    TransformIrV0 after = lower(source);
+    ASSERT_TRUE(registry::rewrite_css_module_class_names_in_ir(after, StyleDialect::Css, {}));
+    EXPECT_TRUE(collect_css_module_scope_blocks_from_ir(after).empty());
+    const auto observed = [](const TransformIrV0& ir) {
+      return semantics::semantic_observation(ir, {});
+    };
+    const std::string_view pass_id = "css-modules-class-hashing";
+    EXPECT_TRUE(semantics::compare_semantic_observations(pass_id, observed(lower(after.source)),
+                                                         observed(after))
+                    .preserved);
+  }
+}
+
+TEST(CssModuleClassHashing, NothingToEditIsNoTransaction) {
+  TransformIrV0 ir = lower(".unknown { color: red }");
+  const TransformIrV0 before = ir;
+  const auto count =
+      registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, EVERY_NAME);
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, 0u);
+  EXPECT_EQ(ir, before);
 }
 
 }  // namespace

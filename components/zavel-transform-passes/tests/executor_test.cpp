@@ -558,6 +558,44 @@ TEST(Executor, TheCssModulesPassesApply) {
   EXPECT_EQ(open.output_css, ".btn, .card { a: b }");
 }
 
+// CSS Modules class hashing runs with the default operations: renamed
+// where a pair names a class, kept only when that changed something.
+TEST(Executor, HashesCssModuleClassNamesWithTheDefaultOperations) {
+  const TransformPassOperationsV0 defaults = default_transform_pass_operations();
+  const auto hash = [&](std::string_view source, const TransformExecutionContextV0& context) {
+    return execute_transform_passes_with_operations(
+        defaults, source, zavel_syntax::StyleDialect::Css, kinds_of({"css-modules-class-hashing"}),
+        context, nullptr, std::nullopt, nullptr);
+  };
+  const TransformExecutionContextV0 pairs{.class_name_rewrites = {{"a", "x_a"}}};
+  struct Case {
+    const char* name;
+    std::string_view source;
+    TransformExecutionContextV0 context;
+    std::string_view output;
+    bool applied = false;
+  };
+  const Case cases[] = {
+      {"renamed", ".a, .b .a { color: red }", pairs, ".x_a, .b .x_a{ color: red }", true},
+      {"no pair matches", ".b { color: red }", pairs, ".b { color: red }"},
+      {"no pairs and no scope syntax", ".a { color: red }", {}, ".a { color: red }"},
+      {"a wrapper dropped", ":global { .a { color: red } }", {}, " .a { color: red } ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransformExecutionSummaryV0 summary = hash(c.source, c.context);
+    EXPECT_EQ(summary.output_css, c.output);
+    ASSERT_EQ(summary.decisions.size(), 1u);
+    EXPECT_EQ(std::holds_alternative<TransformDecision::Applied>(summary.decisions[0].shape),
+              c.applied);
+    if (const auto* blocked =
+            std::get_if<TransformDecision::Blocked>(&summary.decisions[0].shape)) {
+      EXPECT_FALSE(std::holds_alternative<TransformBlockedReasonV0::PassImplementation>(
+          blocked->reason.shape));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace executor_test
 }  // namespace zavel_transform_passes::runtime::executor

@@ -17,6 +17,10 @@ bool css_identifier_names_match(std::string_view a, std::string_view b) {
          std::string_view(decoded_b ? *decoded_b : b);
 }
 
+std::string decoded_css_identifier(std::string_view name) {
+  return zavel_syntax::ident::decode_css_identifier_escapes(name).value_or(std::string(name));
+}
+
 std::string_view class_name_without_leading_dot(std::string_view name) {
   name = zavel_syntax::utf8::trim_white_space(name);
   if (name.starts_with('.')) name.remove_prefix(1);
@@ -30,10 +34,7 @@ CssClassNameSet::CssClassNameSet(std::span<const std::string> names) {
   }
 }
 
-void CssClassNameSet::insert(std::string_view name) {
-  keys_.insert(
-      zavel_syntax::ident::decode_css_identifier_escapes(name).value_or(std::string(name)));
-}
+void CssClassNameSet::insert(std::string_view name) { keys_.insert(decoded_css_identifier(name)); }
 
 bool CssClassNameSet::contains(std::string_view name) const {
   if (name.find('\\') == std::string_view::npos) return keys_.contains(name);

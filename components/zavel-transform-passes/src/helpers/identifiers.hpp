@@ -16,6 +16,10 @@ namespace zavel_transform_passes::helpers::identifiers {
 /// decoded; case-sensitive.
 bool css_identifier_names_match(std::string_view a, std::string_view b);
 
+/// `name` with its CSS escapes decoded: the identity that
+/// `css_identifier_names_match` compares.
+std::string decoded_css_identifier(std::string_view name);
+
 /// `name` trimmed of white space and without one leading ".": a class name
 /// as a list of names outside any selector may write it. A view into
 /// `name`; blank when it names no class.

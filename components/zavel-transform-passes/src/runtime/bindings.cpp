@@ -156,6 +156,12 @@ removing(IrHelperResult<std::vector<TransformSemanticRemovalCandidate>> removed)
 }
 
 IrHelperResult<StructuralEntryAnswerV0>
+hash_css_module_class_names(TransformIrV0& ir, const StructuralEntryInputV0& input) {
+  return counted(
+      registry::rewrite_css_module_class_names_in_ir(ir, input.dialect, input.class_name_rewrites));
+}
+
+IrHelperResult<StructuralEntryAnswerV0>
 shake_css_modules_values(TransformIrV0& ir, const StructuralEntryInputV0& input) {
   return removing(
       domains::css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
@@ -484,7 +490,8 @@ constexpr PassRow ROWS[] = {
              .applied_detail = "rewrote CSS Modules class selectors and scope markers through the "
                                "structural IR boundary",
              .rejected_detail =
-                 "typed IR transaction rejected the CSS Modules class hashing structural rewrite"}},
+                 "typed IR transaction rejected the CSS Modules class hashing structural rewrite",
+             .entry = hash_css_module_class_names}},
     {.kind = Kind::ResolveCssModulesComposes,
      .structural =
          StructuralRow{
