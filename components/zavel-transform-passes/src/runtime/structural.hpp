@@ -142,8 +142,9 @@ struct StructuralOperationsV0 {
 };
 
 /// The @media, @supports and @container evaluations, import-inline, CSS
-/// Modules class hashing, the @value tree shaking, design-token routing and
-/// nesting unwrap.
+/// Modules class hashing and composes resolution (with the composes
+/// collector of the registry), the class and @value tree shaking,
+/// design-token routing and nesting unwrap.
 StructuralOperationsV0 default_structural_operations();
 
 /// What the executor hands a runner.
