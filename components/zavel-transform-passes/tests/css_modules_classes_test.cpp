@@ -434,6 +434,7 @@ TEST(CssModuleClassHashing, KeepsLessMixinDefinitions) {
   const HashCase cases[] = {
       {".mixin(@a) when (@a > 0) { b: c }", ".mixin(@a) when (@a > 0) { b: c }", EVERY_NAME,
        StyleDialect::Less},
+      {"#ns() { .a { b: c } }", "#ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
       {".ns() { .a { b: c } }", ".ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
       {".a { b: c }", ".A{ b: c }", EVERY_NAME, StyleDialect::Less},
       {".mixin(@a) when (@a > 0) { b: c }", ".MIXIN(@a) when (@a > 0){ b: c }"},
