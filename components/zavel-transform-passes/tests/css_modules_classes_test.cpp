@@ -479,6 +479,16 @@ TEST(CssModuleClassHashing, DroppedWrappersLeaveAnIrObservedAsItsText) {
   }
 }
 
+// A wrapper whose contents hold a comment stays one node with a new text,
+// which its nested wrapper, gone from that text, cannot be placed in: the
+// second commit fails, and the renames committed before it are undone.
+TEST(CssModuleClassHashing, AFailingUnwrapLeavesTheIrAsItWas) {
+  TransformIrV0 ir = lower(".x {} :global { :local { } /* c */ .a {} }");
+  const TransformIrV0 before = ir;
+  EXPECT_FALSE(registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, EVERY_NAME));
+  EXPECT_EQ(ir, before);
+}
+
 TEST(CssModuleClassHashing, NothingToEditIsNoTransaction) {
   TransformIrV0 ir = lower(".unknown { color: red }");
   const TransformIrV0 before = ir;
