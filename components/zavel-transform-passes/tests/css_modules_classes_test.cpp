@@ -434,6 +434,7 @@ TEST(CssModuleClassHashing, KeepsLessMixinDefinitions) {
   const HashCase cases[] = {
       {".mixin(@a) when (@a > 0) { b: c }", ".mixin(@a) when (@a > 0) { b: c }", EVERY_NAME,
        StyleDialect::Less},
+      {"#ns() { .a { b: c } }", "#ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
       {".ns() { .a { b: c } }", ".ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
       {".a { b: c }", ".A{ b: c }", EVERY_NAME, StyleDialect::Less},
       {".mixin(@a) when (@a > 0) { b: c }", ".MIXIN(@a) when (@a > 0){ b: c }"},
@@ -476,6 +477,16 @@ TEST(CssModuleClassHashing, DroppedWrappersLeaveAnIrObservedAsItsText) {
                                                          observed(after))
                     .preserved);
   }
+}
+
+// A wrapper whose contents hold a comment stays one node with a new text,
+// which its nested wrapper, gone from that text, cannot be placed in: the
+// second commit fails, and the renames committed before it are undone.
+TEST(CssModuleClassHashing, AFailingUnwrapLeavesTheIrAsItWas) {
+  TransformIrV0 ir = lower(".x {} :global { :local { } /* c */ .a {} }");
+  const TransformIrV0 before = ir;
+  EXPECT_FALSE(registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, EVERY_NAME));
+  EXPECT_EQ(ir, before);
 }
 
 TEST(CssModuleClassHashing, NothingToEditIsNoTransaction) {
