@@ -148,20 +148,9 @@ struct TransformModuleEvaluationV0 {
   bool operator==(const TransformModuleEvaluationV0&) const = default;
 };
 
-// The import inlines, design-token routes and CSS Modules value resolutions
-// that passes read are in pass/records.hpp.
-
-struct TransformClassNameRewriteV0 {
-  std::string original_name{};
-  std::string rewritten_name{};
-  bool operator==(const TransformClassNameRewriteV0&) const = default;
-};
-
-struct TransformCssModuleComposesResolutionV0 {
-  std::string local_class_name{};
-  std::vector<std::string> exported_class_names{};
-  bool operator==(const TransformCssModuleComposesResolutionV0&) const = default;
-};
+// The import inlines, design-token routes, CSS Modules value resolutions,
+// class-name rewrites and composes resolutions that passes read are in
+// pass/records.hpp.
 
 /// A declaration of the cascade around the transformed sheet.
 struct TransformCascadeEnvironmentDeclarationV0 {

@@ -396,15 +396,28 @@ TEST(CssModulesValueTreeShake, RemovesWhatTheWorldDoesNotReach) {
   };
   check_shaking(cases);
 
-  // The product stand-in keeps every rule, so only what nothing uses goes.
-  TransformIrV0 ir = lower("@value used: 1px; @value unused: 2px; .x { a: used }");
-  const auto removals =
-      tree_shake_css_modules_values_with_ir_transaction_on_ir(ir, StyleDialect::Css, {}, {}, {});
-  ASSERT_TRUE(removals);
-  ASSERT_EQ(removals->size(), 1u);
-  EXPECT_EQ((*removals)[0].name, "unused");
-  EXPECT_EQ((*removals)[0].symbol_kind, "cssModuleValue");
-  EXPECT_EQ(ir.source, "@value used: 1px;  .x { a: used }");
+  // The product's rule answer keeps every rule while no class is reachable,
+  // so only what nothing uses goes; with reachable classes, a rule none of
+  // whose owners is among them uses nothing.
+  const struct {
+    Names classes;
+    std::string_view output;
+  } product_cases[] = {
+      {{}, "@value used: 1px;  @value other: 3px; .x { a: used } .y { b: other }"},
+      {{"x"}, "@value used: 1px;   .x { a: used } .y { b: other }"},
+  };
+  for (const auto& c : product_cases) {
+    TransformIrV0 ir =
+        lower("@value used: 1px; @value unused: 2px; @value other: 3px; .x { a: used } .y { b: "
+              "other }");
+    const auto removals = tree_shake_css_modules_values_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, {}, {}, c.classes);
+    ASSERT_TRUE(removals);
+    ASSERT_FALSE(removals->empty());
+    EXPECT_EQ((*removals)[0].name, "unused");
+    EXPECT_EQ((*removals)[0].symbol_kind, "cssModuleValue");
+    EXPECT_EQ(ir.source, c.output);
+  }
 }
 
 TEST(CssModulesValueTreeShake, FailsBeforeAnyCommitWhenADeletionHasNoNode) {

@@ -500,6 +500,104 @@ TEST(Executor, RunsTheModuleEvaluationAndPrintLanes) {
       std::get<TransformDecision::NoChange>(print.shape).reason.shape));
 }
 
+// A closed style world of one module, with complete evidence, whose
+// reachable classes are `classes`.
+ClosedWorldBundleV0 closed_world_reaching(std::vector<std::string> classes) {
+  using namespace zavel_parser::closed_world::contract;
+  const ModuleInstanceKeyV0 module = ModuleInstanceKeyV0::unconfigured(ModuleIdV0{"a.css"});
+  auto bundle = ClosedWorldBundleV0::try_from_linked_modules_with_metadata(
+      {module}, {{.instance = module}},
+      {{.instance = module,
+        .interface_hash = "h",
+        .reachability_evidence = ClosedWorldModuleReachabilityEvidenceV0::Exact}});
+  EXPECT_TRUE(bundle);
+  ClosedWorldBundleV0 world = bundle.value_or(ClosedWorldBundleV0{});
+  world.reachability.classes = std::move(classes);
+  return world;
+}
+
+// The CSS Modules passes as the default operations bind them.
+TEST(Executor, TheCssModulesPassesApply) {
+  const TransformPassOperationsV0 operations = default_transform_pass_operations();
+  const auto execute = [&](std::string_view source, std::string_view pass,
+                           const ClosedWorldBundleV0* bundle) {
+    return execute_transform_passes_with_operations(
+        operations, source, zavel_syntax::StyleDialect::Css, kinds_of({pass}), {}, bundle,
+        std::nullopt, nullptr);
+  };
+  const TransformExecutionSummaryV0 composed =
+      execute(".a { composes: b } .b { color: red }", "composes-resolution", nullptr);
+  EXPECT_TRUE(std::holds_alternative<TransformDecision::Applied>(composed.decisions.at(0).shape));
+  EXPECT_EQ(composed.output_css, ".a { } .b { color: red }");
+  EXPECT_EQ(composed.css_module_composes_exports,
+            (std::vector<model::TransformCssModuleComposesResolutionV0>{{"a", {"a", "b"}}}));
+
+  // Without an edge or a resolution from the context there is nothing to
+  // resolve with.
+  const TransformExecutionSummaryV0 unresolved =
+      execute(".a { color: red }", "composes-resolution", nullptr);
+  const auto* blocked = std::get_if<TransformDecision::Blocked>(&unresolved.decisions.at(0).shape);
+  ASSERT_TRUE(blocked);
+  EXPECT_EQ(blocked->reason,
+            (TransformBlockedReasonV0{TransformBlockedReasonV0::MissingPrecondition{
+                {model::TransformPreconditionV0::CssModulesComposesResolution{}}}}));
+
+  const ClosedWorldBundleV0 world = closed_world_reaching({"btn"});
+  const TransformExecutionSummaryV0 shaken =
+      execute(".btn, .card { a: b } .card { c: d }", "tree-shake-class", &world);
+  EXPECT_TRUE(std::holds_alternative<TransformDecision::Applied>(shaken.decisions.at(0).shape));
+  EXPECT_EQ(shaken.output_css, ".btn { a: b } ");
+  ASSERT_EQ(shaken.semantic_removals.size(), 2u);
+  EXPECT_EQ(shaken.semantic_removals[0].name, "card");
+  EXPECT_EQ(shaken.semantic_removals[0].pass_id, "tree-shake-class");
+  EXPECT_EQ(shaken.semantic_removals[1].source_span_start, 21u);
+
+  const TransformExecutionSummaryV0 open =
+      execute(".btn, .card { a: b }", "tree-shake-class", nullptr);
+  EXPECT_TRUE(std::holds_alternative<TransformDecision::Blocked>(open.decisions.at(0).shape));
+  EXPECT_EQ(open.output_css, ".btn, .card { a: b }");
+}
+
+// CSS Modules class hashing runs with the default operations: renamed
+// where a pair names a class, kept only when that changed something.
+TEST(Executor, HashesCssModuleClassNamesWithTheDefaultOperations) {
+  const TransformPassOperationsV0 defaults = default_transform_pass_operations();
+  const auto hash = [&](std::string_view source, const TransformExecutionContextV0& context) {
+    return execute_transform_passes_with_operations(
+        defaults, source, zavel_syntax::StyleDialect::Css, kinds_of({"css-modules-class-hashing"}),
+        context, nullptr, std::nullopt, nullptr);
+  };
+  const TransformExecutionContextV0 pairs{.class_name_rewrites = {{"a", "x_a"}}};
+  struct Case {
+    const char* name;
+    std::string_view source;
+    TransformExecutionContextV0 context;
+    std::string_view output;
+    bool applied = false;
+  };
+  const Case cases[] = {
+      {"renamed", ".a, .b .a { color: red }", pairs, ".x_a, .b .x_a{ color: red }", true},
+      {"no pair matches", ".b { color: red }", pairs, ".b { color: red }"},
+      {"no pairs and no scope syntax", ".a { color: red }", {}, ".a { color: red }"},
+      {"a wrapper dropped", ":global { .a { color: red } }", {}, " .a { color: red } ", true},
+      {"renamed, then a wrapper dropped", ".a { color: red }\n:global { .a { color: blue } }",
+       pairs, ".x_a{ color: red }\n .a { color: blue } ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransformExecutionSummaryV0 summary = hash(c.source, c.context);
+    EXPECT_EQ(summary.output_css, c.output);
+    ASSERT_EQ(summary.decisions.size(), 1u);
+    EXPECT_EQ(std::holds_alternative<TransformDecision::Applied>(summary.decisions[0].shape),
+              c.applied);
+    if (const auto* blocked =
+            std::get_if<TransformDecision::Blocked>(&summary.decisions[0].shape)) {
+      EXPECT_FALSE(std::holds_alternative<TransformBlockedReasonV0::PassImplementation>(
+          blocked->reason.shape));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace executor_test
 }  // namespace zavel_transform_passes::runtime::executor

@@ -106,6 +106,8 @@ TEST(Selectors, FindsOwnerClassNames) {
       {".a, .b .c, .a", std::vector<std::string>{"a", "b"}},
       {".a, div", std::nullopt},
       {"a\\.b", std::nullopt},
+      {".a\\:b", std::nullopt},
+      {".a [title='\\'']", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

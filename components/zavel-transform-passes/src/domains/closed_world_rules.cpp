@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
+#include "zavel-transform-passes/src/domains/reachability.hpp"
 
 #include <algorithm>
 
@@ -24,10 +25,11 @@ public:
     return std::nullopt;
   }
 
-  bool rule_slice_matches_reachable_class_context(const SimpleRuleSlice&,
-                                                  std::span<const CssModulesScopeWrapperRule>,
-                                                  std::span<const std::string>) const override {
-    return true;
+  bool rule_slice_matches_reachable_class_context(
+      const SimpleRuleSlice& rule, std::span<const CssModulesScopeWrapperRule> wrappers,
+      std::span<const std::string> reachable_class_names) const override {
+    return reachability::rule_slice_matches_reachable_class_context(rule, wrappers,
+                                                                    reachable_class_names);
   }
 };
 

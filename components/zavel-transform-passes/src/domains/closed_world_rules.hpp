@@ -1,10 +1,10 @@
 // What the passes that prune under a closed style world ask about its rules:
 // which @keyframes rules an IR holds, which keyframe names its kept rules
-// use, and whether a rule is kept for the reachable class names. The class
-// and keyframes analyses answer these; until one is bound, the default
-// answers so that nothing that might be used is removed: it lists every
-// @keyframes rule, has no answer about keyframe references, and keeps every
-// rule.
+// use, and whether a rule is kept for the reachable class names. The
+// default judges rules by their reachable owner classes (the class tree
+// shaking's own answer); until the keyframes analysis is bound, it answers
+// so that no keyframes rule that might be used is removed: it lists every
+// @keyframes rule and has no answer about keyframe references.
 //
 // Threading: implementations are immutable and may be asked from any thread.
 #pragma once

@@ -3,6 +3,8 @@
 #include "zavel-parser/src/parse.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
@@ -1124,28 +1126,6 @@ constexpr uint8_t AT_RULE_TARGET = 1;
 
 uint8_t target_number(CssModulesValueEditTarget target) { return static_cast<uint8_t>(target); }
 
-// The selector and the body of a style rule by its block, the body untrimmed.
-struct RuleParts {
-  std::string_view selector{};  // trimmed
-  std::string_view body{};
-  transform_ir::IrBlockSpanV0 block{};
-};
-
-std::optional<RuleParts> rule_parts(const TransformIrV0& ir, const IrNodeV0& node) {
-  const auto block = transform_ir::node_block(ir, node);
-  if (!block || block->open_start < node.start || block->close_start < block->open_end ||
-      !is_text_range(ir.source, node.start, block->open_start) ||
-      !is_text_range(ir.source, block->open_end, block->close_start)) {
-    return std::nullopt;
-  }
-  const std::string_view source = ir.source;
-  return RuleParts{
-      .selector = trim_white_space(source.substr(node.start, block->open_start - node.start)),
-      .body = source.substr(block->open_end, block->close_start - block->open_end),
-      .block = *block,
-  };
-}
-
 // The live nodes of `ir` in document order, each before its children; a
 // node is live when neither it nor an ancestor is deleted.
 std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
@@ -1172,25 +1152,18 @@ std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
   return order;
 }
 
-bool has_live_rule_child(const TransformIrV0& ir, const IrNodeV0& node) {
-  for (const IrNodeIdV0 child : transform_ir::node_children(ir, node)) {
-    if (child >= ir.nodes.size() || ir.nodes[child].deleted) continue;
-    const IrNodeKindV0 kind = ir.nodes[child].kind;
-    if (kind == IrNodeKindV0::Rule || kind == IrNodeKindV0::AtRule) return true;
-  }
-  return false;
-}
-
 // A style rule the views read as a whole: no nested rule or at-rule, a
 // selector and a body, and no comment in the body.
-std::optional<RuleParts> leaf_rule_parts(const TransformIrV0& ir, const IrNodeV0& node) {
-  if (node.kind != IrNodeKindV0::Rule || has_live_rule_child(ir, node)) return std::nullopt;
-  std::optional<RuleParts> parts = rule_parts(ir, node);
-  if (!parts || parts->selector.empty() || trim_white_space(parts->body).empty() ||
-      parts->body.find("/*") != std::string_view::npos) {
+std::optional<SimpleRuleSlice> leaf_rule_slice(const TransformIrV0& ir, const IrNodeV0& node) {
+  if (node.kind != IrNodeKindV0::Rule ||
+      css_modules_composes::css_module_rule_holds_live_rule(ir, node)) {
     return std::nullopt;
   }
-  return parts;
+  std::optional<SimpleRuleSlice> slice = css_modules_classes::style_rule_slice_from_ir(ir, node);
+  if (!slice || slice->block.empty() || slice->block.find("/*") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return slice;
 }
 
 // The declaration views of the live declaration children of `node`, by start.
@@ -1217,8 +1190,8 @@ declaration_views_of(const TransformIrV0& ir, const IrNodeV0& node, std::size_t*
 
 std::optional<CssModulesIcssExportRule> export_rule_of(const TransformIrV0& ir,
                                                        const IrNodeV0& node) {
-  const std::optional<RuleParts> parts = leaf_rule_parts(ir, node);
-  if (!parts || !CssKeywordText(parts->selector).equals(":export")) return std::nullopt;
+  const std::optional<SimpleRuleSlice> slice = leaf_rule_slice(ir, node);
+  if (!slice || !CssKeywordText(slice->selector).equals(":export")) return std::nullopt;
   std::size_t declarations = 0;
   CssModulesIcssExportRule rule{.entries = declaration_views_of(ir, node, &declarations),
                                 .start = node.start,
@@ -1351,7 +1324,7 @@ private:
   void judge_nodes(const std::vector<IrNodeIdV0>& order) {
     judgements_.assign(ir_.nodes.size(), {});
     counted_keyframes_ = counted_keyframes();
-    wrappers_ = scope_wrappers();
+    wrappers_ = css_modules_classes::collect_css_module_scope_blocks_from_ir(ir_);
     for (const IrNodeIdV0 id : order) {
       const IrNodeV0& node = ir_.nodes[id];
       const std::optional<IrNodeIdV0> parent = node.parent;
@@ -1386,19 +1359,19 @@ private:
 
   NodeJudgement own_judgement(const IrNodeV0& node) const {
     if (node.kind == IrNodeKindV0::Rule) {
-      const std::optional<RuleParts> parts = leaf_rule_parts(ir_, node);
-      if (!parts) return {Judge::Own};
+      const std::optional<SimpleRuleSlice> slice = leaf_rule_slice(ir_, node);
+      if (!slice) return {Judge::Own};
       const auto export_rule = std::ranges::find_if(
           module_.export_rules, [&](const auto& rule) { return rule.start == node.start; });
       if (export_rule != module_.export_rules.end() &&
-          CssKeywordText(parts->selector).equals(":export")) {
+          CssKeywordText(slice->selector).equals(":export")) {
         return {.judge = Judge::Export,
-                .prelude_end = parts->block.open_start,
+                .prelude_end = slice->block_start,
                 .export_rule =
                     static_cast<std::size_t>(export_rule - module_.export_rules.begin())};
       }
-      const bool kept = queries_.rule_slice_matches_reachable_class_context(
-          rule_slice(node, *parts), wrappers_, world_.class_names);
+      const bool kept = queries_.rule_slice_matches_reachable_class_context(*slice, wrappers_,
+                                                                            world_.class_names);
       return {kept ? Judge::Counts : Judge::Ignored};
     }
     if (node.kind != IrNodeKindV0::AtRule) return {Judge::Counts};
@@ -1416,24 +1389,6 @@ private:
     return {Judge::Own};
   }
 
-  SimpleRuleSlice rule_slice(const IrNodeV0& node, const RuleParts& parts) const {
-    SimpleRuleSlice slice{.selector = std::string(parts.selector),
-                          .block = trim_white_space(parts.body),
-                          .start = node.start,
-                          .end = node.end,
-                          .block_start = parts.block.open_start,
-                          .block_end = parts.block.close_start,
-                          .context_start = 0,
-                          .context_end = ir_.source.size()};
-    if (node.parent && *node.parent < ir_.nodes.size()) {
-      if (const auto around = transform_ir::node_block(ir_, ir_.nodes[*node.parent])) {
-        slice.context_start = around->open_start;
-        slice.context_end = around->close_start + 1;
-      }
-    }
-    return slice;
-  }
-
   std::map<std::pair<uint64_t, uint64_t>, bool> counted_keyframes() const {
     std::map<std::pair<uint64_t, uint64_t>, bool> counted;
     const auto rules = queries_.collect_keyframes_rules_from_ir(ir_);
@@ -1448,24 +1403,6 @@ private:
       counted[{rule.start, rule.end}] = !referenced || named;
     }
     return counted;
-  }
-
-  std::vector<CssModulesScopeWrapperRule> scope_wrappers() const {
-    std::vector<CssModulesScopeWrapperRule> wrappers;
-    for (const IrNodeV0& node : ir_.nodes) {
-      if (node.deleted || node.kind != IrNodeKindV0::Rule) continue;
-      const std::optional<RuleParts> parts = rule_parts(ir_, node);
-      if (!parts) continue;
-      const bool local = CssKeywordText(parts->selector).equals(":local");
-      const bool global = CssKeywordText(parts->selector).equals(":global");
-      if (!local && !global) continue;
-      wrappers.push_back(
-          {node.start, node.end, parts->block.open_end, parts->block.close_start, global});
-    }
-    std::sort(wrappers.begin(), wrappers.end(), [](const auto& a, const auto& b) {
-      return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-    });
-    return wrappers;
   }
 
   const TransformIrV0& ir_;

@@ -13,13 +13,15 @@ bool is_one_of(std::string_view text, std::span<const std::string_view> set) {
   return std::find(set.begin(), set.end(), text) != set.end();
 }
 
-std::string join_with_spaces(std::span<const std::string> parts) {
+std::string join_with(std::span<const std::string> parts, std::string_view separator) {
   std::string joined;
   for (const std::string& part : parts) {
-    if (!joined.empty()) joined += ' ';
+    if (!joined.empty()) joined += separator;
     joined += part;
   }
   return joined;
 }
+
+std::string join_with_spaces(std::span<const std::string> parts) { return join_with(parts, " "); }
 
 }  // namespace zavel_transform_passes::helpers::collections

@@ -28,6 +28,10 @@ struct TransparentTextHash {
   }
 };
 
+/// `parts` joined with `separator` before each part that follows some text;
+/// empty for no parts.
+std::string join_with(std::span<const std::string> parts, std::string_view separator);
+
 /// `parts` joined with one space; empty for no parts.
 std::string join_with_spaces(std::span<const std::string> parts);
 

@@ -17,6 +17,30 @@ bool css_identifier_names_match(std::string_view a, std::string_view b) {
          std::string_view(decoded_b ? *decoded_b : b);
 }
 
+std::string decoded_css_identifier(std::string_view name) {
+  return zavel_syntax::ident::decode_css_identifier_escapes(name).value_or(std::string(name));
+}
+
+std::string_view class_name_without_leading_dot(std::string_view name) {
+  name = zavel_syntax::utf8::trim_white_space(name);
+  if (name.starts_with('.')) name.remove_prefix(1);
+  return name;
+}
+
+CssClassNameSet::CssClassNameSet(std::span<const std::string> names) {
+  for (const std::string& entry : names) {
+    const std::string_view name = class_name_without_leading_dot(entry);
+    if (!name.empty()) insert(name);
+  }
+}
+
+void CssClassNameSet::insert(std::string_view name) { keys_.insert(decoded_css_identifier(name)); }
+
+bool CssClassNameSet::contains(std::string_view name) const {
+  if (name.find('\\') == std::string_view::npos) return keys_.contains(name);
+  return keys_.contains(*zavel_syntax::ident::decode_css_identifier_escapes(name));
+}
+
 bool css_identifier_text_is_plain(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,14 +1,48 @@
 // Comparisons and checks of CSS identifiers as written in a source.
 #pragma once
 
+#include "zavel-transform-passes/src/helpers/collections.hpp"
+
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace zavel_transform_passes::helpers::identifiers {
 
 /// Whether `a` and `b` name the same identifier once their CSS escapes are
 /// decoded; case-sensitive.
 bool css_identifier_names_match(std::string_view a, std::string_view b);
+
+/// `name` with its CSS escapes decoded: the identity that
+/// `css_identifier_names_match` compares.
+std::string decoded_css_identifier(std::string_view name);
+
+/// `name` trimmed of white space and without one leading ".": a class name
+/// as a list of names outside any selector may write it. A view into
+/// `name`; blank when it names no class.
+std::string_view class_name_without_leading_dot(std::string_view name);
+
+/// Class names looked up as identifiers: two spellings that decode alike are
+/// one name. Immutable after construction.
+class CssClassNameSet {
+public:
+  CssClassNameSet() = default;
+  /// The names of `names` after `class_name_without_leading_dot`, blank
+  /// ones dropped.
+  explicit CssClassNameSet(std::span<const std::string> names);
+
+  /// Adds `name`, spelled as a selector spells it.
+  void insert(std::string_view name);
+  bool empty() const { return keys_.empty(); }
+  /// Whether `name`, spelled as a selector spells it, is in the set.
+  bool contains(std::string_view name) const;
+
+private:
+  std::unordered_set<std::string, collections::TransparentTextHash, std::equal_to<>> keys_;
+};
 
 /// Whether every character of `text` is "-", "_", an ASCII letter or digit,
 /// or non-ASCII: a name that needs no escape. The empty text is plain.

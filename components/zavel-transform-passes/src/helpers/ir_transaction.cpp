@@ -593,8 +593,8 @@ IrHelperResult<std::vector<Target>> resolve_edits(std::span<const Edit* const> k
 // spans are the targets' replacement spans.
 IrHelperResult<uint64_t>
 apply_targets(TransformIrV0& ir, std::string_view pass_id, std::span<Target> targets,
-              uint64_t count,
-              OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit) {
+              uint64_t count, OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit,
+              std::optional<TransformIrV0>* previous = nullptr) {
   if (auto valid = validate_targets(ir, targets); !valid) return tl::make_unexpected(valid.error());
   std::vector<IrByteSpanV0> node_spans;
   std::vector<IrByteSpanV0> spans;
@@ -619,7 +619,7 @@ apply_targets(TransformIrV0& ir, std::string_view pass_id, std::span<Target> tar
     }
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, count,
-                           on_printing_failure);
+                           on_printing_failure, nullptr, previous);
 }
 
 bool is_white_space_only(std::string_view text) {
@@ -1350,8 +1350,11 @@ IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source
   return mismatch();
 }
 
-IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                               std::span<const IrNodeIdV0> ids) {
+namespace {
+
+IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_id,
+                                      std::span<const IrNodeIdV0> ids,
+                                      OnPrintingFailure on_printing_failure) {
   if (ids.empty()) return 0;
   std::vector<IrNodeIdV0> sorted(ids.begin(), ids.end());
   std::sort(sorted.begin(), sorted.end());
@@ -1368,7 +1371,15 @@ IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_vi
     if (auto deleted = transaction.delete_node(id); !deleted)
       return fail(TransactionFailure{deleted.error()});
   }
-  return commit_and_record(ir, std::move(transaction), old_length, spans, sorted.size());
+  return commit_and_record(ir, std::move(transaction), old_length, spans, sorted.size(),
+                           on_printing_failure);
+}
+
+}  // namespace
+
+IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                               std::span<const IrNodeIdV0> ids) {
+  return delete_nodes(ir, pass_id, ids, OnPrintingFailure::KeepCommit);
 }
 
 IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
@@ -1385,12 +1396,17 @@ IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_v
   return apply_targets(ir, pass_id, *targets, kept.size());
 }
 
-IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                                     std::span<const Edit> edits,
-                                                     OnPrintingFailure on_printing_failure) {
+namespace {
+
+// `replace_ir_node_spans_in_ir`; with `previous`, always through a
+// transaction, which leaves there the IR as it was.
+IrHelperResult<uint64_t> replace_node_spans(TransformIrV0& ir, std::string_view pass_id,
+                                            std::span<const Edit> edits,
+                                            OnPrintingFailure on_printing_failure,
+                                            std::optional<TransformIrV0>* previous) {
   if (edits.empty()) return 0;
   const std::vector<const Edit*> kept = kept_edits(edits);
-  if (commit_declaration_rewrites(ir, kept, false)) return kept.size();
+  if (previous == nullptr && commit_declaration_rewrites(ir, kept, false)) return kept.size();
   TargetIndexes indexes(ir);
   IrHelperResult<std::vector<Target>> resolved =
       resolve_edits(kept, [&](const Edit& edit, std::vector<Target>& out) {
@@ -1399,7 +1415,7 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
   if (!resolved) return tl::make_unexpected(resolved.error());
   std::vector<Target>& targets = *resolved;
   if (!targets_may_nest(targets)) {
-    return apply_targets(ir, pass_id, targets, kept.size(), on_printing_failure);
+    return apply_targets(ir, pass_id, targets, kept.size(), on_printing_failure, previous);
   }
   const std::vector<std::size_t> roots = coalescing_roots(targets);
   std::vector<std::vector<std::size_t>> groups(targets.size());
@@ -1439,7 +1455,38 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
     merged.replacement_span = r.node_span;
     forward.push_back(std::move(merged));
   }
-  return apply_targets(ir, pass_id, forward, kept.size(), on_printing_failure);
+  return apply_targets(ir, pass_id, forward, kept.size(), on_printing_failure, previous);
+}
+
+}  // namespace
+
+IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                     std::span<const Edit> edits,
+                                                     OnPrintingFailure on_printing_failure) {
+  return replace_node_spans(ir, pass_id, edits, on_printing_failure, nullptr);
+}
+
+IrHelperResult<uint64_t>
+replace_ir_node_spans_then_delete_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                              std::span<const Edit> edits,
+                                              std::span<const IrNodeIdV0> ids) {
+  const TransformStructuralIrTransactionTelemetryV0 telemetry = STRUCTURAL_IR_TRANSACTION_TELEMETRY;
+  const std::size_t batches = STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.size();
+  std::optional<TransformIrV0> before;
+  const IrHelperResult<uint64_t> replaced =
+      replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
+  if (!replaced) return replaced;
+  const IrHelperResult<uint64_t> deleted =
+      delete_nodes(ir, pass_id, ids, OnPrintingFailure::RestoreIr);
+  if (!deleted) {
+    if (before) {
+      ir = std::move(*before);
+      STRUCTURAL_IR_TRANSACTION_TELEMETRY = telemetry;
+      STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.resize(batches);
+    }
+    return deleted;
+  }
+  return *replaced + *deleted;
 }
 
 IrHelperResult<uint64_t>

@@ -151,6 +151,17 @@ replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
                             std::span<const TransformIrSourceReplacementV0> edits,
                             OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
+/// `replace_ir_node_spans_in_ir` with `edits`, then `delete_ir_nodes_in_ir`
+/// with `ids` (nodes the replacements leave where they are), both under
+/// `pass_id`, as one request: when either refuses, the IR, the transaction
+/// counter and the span batches are as before the first, the IR put back
+/// from the one the first commit replaced rather than from a copy. Answers
+/// the edits kept and the nodes deleted, together.
+IrHelperResult<uint64_t>
+replace_ir_node_spans_then_delete_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                              std::span<const TransformIrSourceReplacementV0> edits,
+                                              std::span<const IrNodeIdV0> ids);
+
 /// The span of the source a declaration rewrite replaces: its node's span
 /// without the kept lead and tail.
 inline IrByteSpanV0 declaration_rewrite_span(const IrDeclarationRewriteV0& rewrite) {

@@ -100,7 +100,9 @@ std::optional<std::vector<std::string>> simple_class_selector_names(std::string_
 
 std::optional<std::vector<std::string>> selector_branch_owner_class_names(std::string_view text) {
   text = trim_white_space(text);
-  if (text.empty()) return std::nullopt;
+  // An escape may spell any name, or hide a combinator or a comma: such a
+  // branch is not read, so that no caller drops it for a name it misread.
+  if (text.empty() || text.find('\\') != std::string_view::npos) return std::nullopt;
   char quote = 0;
   uint64_t parens = 0;
   uint64_t brackets = 0;
@@ -108,11 +110,6 @@ std::optional<std::vector<std::string>> selector_branch_owner_class_names(std::s
   while (at < text.size()) {
     const char c = text[at];
     if (quote != 0) {
-      if (c == '\\') {
-        if (at + 1 >= text.size()) return std::nullopt;
-        at += 2;
-        continue;
-      }
       if (c == quote) quote = 0;
       ++at;
       continue;
@@ -152,8 +149,6 @@ std::optional<std::vector<std::string>> selector_branch_owner_class_names(std::s
     case '\'':
       quote = c;
       break;
-    case '\\':
-      return std::nullopt;
     case '.':
       if (parens == 0 && brackets == 0) {
         const std::optional<std::size_t> end =

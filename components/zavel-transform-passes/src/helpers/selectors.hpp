@@ -47,10 +47,11 @@ std::optional<std::vector<std::string>> simple_class_selector_names(std::string_
 /// The class names that own a selector list: for each branch, its first
 /// top-level class (through ":local", ":is" and ":where"; never inside
 /// ":global", ":not" or ":has"); each name once, in order. None when a branch
-/// has no owner.
+/// has no owner or holds a backslash.
 std::optional<std::vector<std::string>> selector_list_owner_class_names(std::string_view text);
 
-/// The owner class names of one branch.
+/// The owner class names of one branch; none for a branch with a backslash
+/// anywhere in it.
 std::optional<std::vector<std::string>> selector_branch_owner_class_names(std::string_view text);
 
 }  // namespace zavel_transform_passes::helpers::selectors

@@ -1,9 +1,9 @@
 // The records a pass reads from its caller or hands back besides its change
 // spans: the texts other layers resolved for it (inlined imports, Less
-// inline literals, design-token routes, CSS Modules value resolutions), the
-// removal candidates of tree shaking and the structural IR transaction
-// counters. They sit in a header of their own so that a pass reaches them
-// without the execution records of model.hpp, which includes this header
+// inline literals, design-token routes, CSS Modules value resolutions,
+// class-name rewrites and composes resolutions), the removal candidates of
+// tree shaking and the structural IR transaction counters. They sit in a header of their own so
+// that a pass reaches them without the execution records of model.hpp, which includes this header
 // and holds the records around them (the context that carries the inputs,
 // the summary that reports the results).
 #pragma once
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavel_transform_passes::model {
 
@@ -42,6 +43,18 @@ struct TransformCssModuleValueResolutionV0 {
   std::string local_name{};
   std::string resolved_value{};
   bool operator==(const TransformCssModuleValueResolutionV0&) const = default;
+};
+
+struct TransformClassNameRewriteV0 {
+  std::string original_name{};
+  std::string rewritten_name{};
+  bool operator==(const TransformClassNameRewriteV0&) const = default;
+};
+
+struct TransformCssModuleComposesResolutionV0 {
+  std::string local_class_name{};
+  std::vector<std::string> exported_class_names{};
+  bool operator==(const TransformCssModuleComposesResolutionV0&) const = default;
 };
 
 // -- What a pass hands back ---------------------------------------------------------

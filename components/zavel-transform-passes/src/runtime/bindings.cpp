@@ -15,6 +15,7 @@
 #include "zavel-transform-passes/src/domains/trivia.hpp"
 #include "zavel-transform-passes/src/domains/unit.hpp"
 #include "zavel-transform-passes/src/domains/vendor_prefix.hpp"
+#include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/root_windows.hpp"
 #include "zavel-transform-passes/src/runtime/structural.hpp"
@@ -144,14 +145,38 @@ IrHelperResult<StructuralEntryAnswerV0> inline_imports(TransformIrV0& ir,
       ir, input.dialect, input.import_inlines));
 }
 
+// The answer of a tree-shaking entry point: what it removed, and as many
+// mutations.
+IrHelperResult<StructuralEntryAnswerV0>
+removing(IrHelperResult<std::vector<TransformSemanticRemovalCandidate>> removed) {
+  return std::move(removed).map([](std::vector<TransformSemanticRemovalCandidate> removals) {
+    return StructuralEntryAnswerV0{.mutation_count = removals.size(),
+                                   .removals = std::move(removals)};
+  });
+}
+
+IrHelperResult<StructuralEntryAnswerV0>
+hash_css_module_class_names(TransformIrV0& ir, const StructuralEntryInputV0& input) {
+  return counted(
+      registry::rewrite_css_module_class_names_in_ir(ir, input.dialect, input.class_name_rewrites));
+}
+
 IrHelperResult<StructuralEntryAnswerV0>
 shake_css_modules_values(TransformIrV0& ir, const StructuralEntryInputV0& input) {
-  return domains::css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
-             ir, input.dialect, input.value_names, input.keyframe_names, input.class_names)
-      .map([](std::vector<TransformSemanticRemovalCandidate> removals) {
-        return StructuralEntryAnswerV0{.mutation_count = removals.size(),
-                                       .removals = std::move(removals)};
-      });
+  return removing(
+      domains::css_modules_values::tree_shake_css_modules_values_with_ir_transaction_on_ir(
+          ir, input.dialect, input.value_names, input.keyframe_names, input.class_names));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> resolve_composes(TransformIrV0& ir,
+                                                         const StructuralEntryInputV0& input) {
+  return counted(
+      registry::resolve_css_module_composes_in_ir(ir, input.dialect, input.composes_resolutions));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> shake_class_rules(TransformIrV0& ir,
+                                                          const StructuralEntryInputV0& input) {
+  return removing(registry::tree_shake_css_class_rules_in_ir(ir, input.dialect, input.class_names));
 }
 
 IrHelperResult<StructuralEntryAnswerV0> route_design_tokens(TransformIrV0& ir,
@@ -465,7 +490,8 @@ constexpr PassRow ROWS[] = {
              .applied_detail = "rewrote CSS Modules class selectors and scope markers through the "
                                "structural IR boundary",
              .rejected_detail =
-                 "typed IR transaction rejected the CSS Modules class hashing structural rewrite"}},
+                 "typed IR transaction rejected the CSS Modules class hashing structural rewrite",
+             .entry = hash_css_module_class_names}},
     {.kind = Kind::ResolveCssModulesComposes,
      .structural =
          StructuralRow{
@@ -474,7 +500,8 @@ constexpr PassRow ROWS[] = {
              .applied_detail =
                  "removed resolved CSS Modules composes declarations using an explicit export set",
              .rejected_detail =
-                 "typed IR transaction rejected the CSS Modules composes structural rewrite"}},
+                 "typed IR transaction rejected the CSS Modules composes structural rewrite",
+             .entry = resolve_composes}},
     {.kind = Kind::ValueResolution,
      .text_local = TextLocalRow{.message = "resolved whole-value references from unique local "
                                            "literal CSS Modules @value declarations",
@@ -497,7 +524,8 @@ constexpr PassRow ROWS[] = {
              .applied_detail = "removed unreachable class-owned selector rules under an explicit "
                                "closed-world bundle",
              .rejected_detail =
-                 "typed IR transaction rejected the class tree-shake structural rewrite"}},
+                 "typed IR transaction rejected the class tree-shake structural rewrite",
+             .entry = shake_class_rules}},
     {.kind = Kind::TreeShakeKeyframes,
      .structural =
          StructuralRow{
@@ -752,7 +780,8 @@ structural::structural_dispatch_row(TransformPassKind kind) {
 }
 
 structural::StructuralOperationsV0 structural::default_structural_operations() {
-  return {.entries = STRUCTURAL_ENTRIES};
+  return {.entries = STRUCTURAL_ENTRIES,
+          .composes_resolutions = registry::css_module_composes_resolutions_for_ir};
 }
 
 }  // namespace zavel_transform_passes::runtime

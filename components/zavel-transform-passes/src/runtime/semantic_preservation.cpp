@@ -2,7 +2,6 @@
 
 #include "json_record/src/record.hpp"
 #include "zavel-parser/src/public_product/syntax_index.hpp"
-#include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
@@ -15,12 +14,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 
 namespace zavel_transform_passes::runtime::semantic_preservation {
 namespace {
 
+using helpers::identifiers::CssClassNameSet;
 using zavel_parser::public_product::syntax_index::ParserDeclarationSyntaxFactV0;
 using zavel_transform_cst::transform_ir::IrBlockSpanV0;
 using zavel_transform_cst::transform_ir::IrNodeIdV0;
@@ -309,28 +308,13 @@ std::vector<IrBlockSpanV0> view_blocks(const TransformIrV0& ir, const BlockView&
 
 // -- Closed class scope -----------------------------------------------------------------
 
-// The classes of a closed scope by their decoded text: each entry trimmed,
-// one leading "." dropped, empty ones ignored.
-std::unordered_set<std::string> canonical_class_names(const std::vector<std::string>& entries) {
-  std::unordered_set<std::string> names;
-  for (const std::string& entry : entries) {
-    std::string_view name = trim(entry);
-    if (name.starts_with('.')) name.remove_prefix(1);
-    if (!name.empty()) {
-      names.insert(zavel_syntax::ident::ClassNameV0::from_raw(std::string(name)).canonical_key());
-    }
-  }
-  return names;
-}
-
 // Whether one of the selector's owner classes is among `names`; a selector
 // whose owners cannot be read might be anyone's and is kept.
-bool owner_is_among(std::string_view selector, const std::unordered_set<std::string>& names) {
+bool owner_is_among(std::string_view selector, const CssClassNameSet& names) {
   const auto owners = helpers::selectors::selector_branch_owner_class_names(selector);
   if (!owners) return true;
-  return std::ranges::any_of(*owners, [&](const std::string& owner) {
-    return names.contains(zavel_syntax::ident::ClassNameV0::from_raw(owner).canonical_key());
-  });
+  return std::ranges::any_of(*owners,
+                             [&](const std::string& owner) { return names.contains(owner); });
 }
 
 // -- The observer ---------------------------------------------------------------------
@@ -355,8 +339,7 @@ public:
   Observer(const TransformIrV0& ir, const SemanticObservationScopeV0& scope,
            const TransformPassCollectorsV0& collectors)
       : ir_(ir), scope_(scope), collectors_(collectors), excluded_(scope.excluded_ranges) {
-    if (scope.closed_class_names)
-      closed_classes_ = canonical_class_names(*scope.closed_class_names);
+    if (scope.closed_class_names) closed_classes_ = CssClassNameSet(*scope.closed_class_names);
   }
 
   std::vector<SemanticDeclarationCandidateV0> candidates() {
@@ -712,7 +695,7 @@ private:
   const SemanticObservationScopeV0& scope_;
   const TransformPassCollectorsV0& collectors_;
   helpers::byte_ranges::ByteRangeIndex excluded_;
-  std::unordered_set<std::string> closed_classes_{};
+  CssClassNameSet closed_classes_{};
   std::vector<ContainerInfo> infos_{};
   std::vector<uint32_t> info_of_{};
   std::optional<std::vector<ParserDeclarationSyntaxFactV0>> facts_{};
@@ -815,7 +798,7 @@ std::string join_context_components(std::string_view key,
 
 bool selector_is_reachable_in_closed_class_scope(std::string_view selector,
                                                  const std::vector<std::string>& class_names) {
-  return owner_is_among(selector, canonical_class_names(class_names));
+  return owner_is_among(selector, CssClassNameSet(class_names));
 }
 
 SemanticObservationProjectionV0 SemanticObservationProjectionV0::for_pass_input(

@@ -141,8 +141,10 @@ struct StructuralOperationsV0 {
   const StructuralEntryBindingV0* binding_for(TransformPassKind kind) const;
 };
 
-/// The @media, @supports and @container evaluations, import-inline, the
-/// @value tree shaking, design-token routing and nesting unwrap.
+/// The @media, @supports and @container evaluations, import-inline, CSS
+/// Modules class hashing and composes resolution (with the composes
+/// collector of the registry), the class and @value tree shaking,
+/// design-token routing and nesting unwrap.
 StructuralOperationsV0 default_structural_operations();
 
 /// What the executor hands a runner.

@@ -1,0 +1,598 @@
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+
+#include "zavel-syntax/src/ident.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/split.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/selectors.hpp"
+#include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace zavel_transform_passes::domains::css_modules_classes {
+
+namespace transform_ir = zavel_transform_cst::transform_ir;
+using transform_ir::IrNodeKindV0;
+using transform_ir::is_text_range;
+using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::utf8::trim_white_space;
+namespace split = zavel_syntax::split;
+
+// A composes value's words: its pieces between runs of White_Space.
+constexpr split::TopLevelSplit WORDS{.separator = split::WHITE_SPACE,
+                                     .balance = split::Balance::Lenient,
+                                     .empty = split::EmptyPiece::Skipped};
+
+// ---- Views -----------------------------------------------------------------
+
+// The block `node` owns when it is written with braces inside the node: an
+// indented Sass block or one the parser closed at the end of the text has
+// none to read a selector or body by.
+static std::optional<transform_ir::IrBlockSpanV0> braced_block(const TransformIrV0& ir,
+                                                               const IrNodeV0& node) {
+  const auto block = transform_ir::node_block(ir, node);
+  const std::string_view source = ir.source;
+  if (!block || block->open_start < node.start || block->open_end != block->open_start + 1 ||
+      block->close_start < block->open_end || block->close_end != block->close_start + 1 ||
+      block->close_end > node.end || node.end > source.size() || source[block->open_start] != '{' ||
+      source[block->close_start] != '}') {
+    return std::nullopt;
+  }
+  return block;
+}
+
+std::vector<CssModulesScopeWrapperRule>
+collect_css_module_scope_blocks_from_ir(const TransformIrV0& ir) {
+  std::vector<CssModulesScopeWrapperRule> blocks;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::Rule) continue;
+    const std::optional<std::string_view> selector = style_rule_selector_from_ir(ir, node);
+    if (!selector) continue;
+    const bool local = CssKeywordText(*selector).equals(":local");
+    const bool global = CssKeywordText(*selector).equals(":global");
+    if (!local && !global) continue;
+    const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, node);
+    if (!body) continue;
+    blocks.push_back({.start = node.start,
+                      .end = node.end,
+                      .body_start = body->start,
+                      .body_end = body->end,
+                      .global = global});
+  }
+  std::ranges::sort(blocks, [](const auto& a, const auto& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  });
+  return blocks;
+}
+
+std::optional<CssModulesScopeWrapperRule>
+innermost_css_module_scope_block(std::span<const CssModulesScopeWrapperRule> blocks, uint64_t start,
+                                 uint64_t end) {
+  const CssModulesScopeWrapperRule* innermost = nullptr;
+  for (const CssModulesScopeWrapperRule& block : blocks) {
+    if (block.start > start) break;  // sorted by start: no later block holds the span
+    if (block.end < end) continue;
+    if (!innermost || block.end - block.start < innermost->end - innermost->start) {
+      innermost = &block;
+    }
+  }
+  if (!innermost) return std::nullopt;
+  return *innermost;
+}
+
+bool css_module_span_is_global(std::span<const CssModulesScopeWrapperRule> blocks, uint64_t start,
+                               uint64_t end) {
+  const auto innermost = innermost_css_module_scope_block(blocks, start, end);
+  return innermost && innermost->global;
+}
+
+std::optional<std::string_view> style_rule_selector_from_ir(const TransformIrV0& ir,
+                                                            const IrNodeV0& node) {
+  const auto block = braced_block(ir, node);
+  if (!block || !is_text_range(ir.source, node.start, block->open_start)) {
+    return std::nullopt;
+  }
+  return trim_white_space(
+      std::string_view(ir.source).substr(node.start, block->open_start - node.start));
+}
+
+std::optional<StyleRuleBodyBounds> style_rule_body_bounds_from_ir(const TransformIrV0& ir,
+                                                                  const IrNodeV0& node) {
+  const auto block = braced_block(ir, node);
+  if (!block || !is_text_range(ir.source, block->open_end, block->close_start)) {
+    return std::nullopt;
+  }
+  return StyleRuleBodyBounds{.start = block->open_end, .end = block->close_start};
+}
+
+StyleRuleContext style_rule_context_from_ir(const TransformIrV0& ir,
+                                            std::optional<IrNodeIdV0> parent) {
+  if (parent && *parent < ir.nodes.size()) {
+    if (const auto body = style_rule_body_bounds_from_ir(ir, ir.nodes[*parent])) {
+      return {.start = body->start == 0 ? 0 : body->start - 1,
+              .end = std::min<uint64_t>(body->end + 1, ir.source.size())};
+    }
+  }
+  return {.start = 0, .end = ir.source.size()};
+}
+
+std::optional<SimpleRuleSlice> style_rule_slice_from_ir(const TransformIrV0& ir,
+                                                        const IrNodeV0& node) {
+  if (node.deleted || node.kind != IrNodeKindV0::Rule) return std::nullopt;
+  const std::optional<std::string_view> selector = style_rule_selector_from_ir(ir, node);
+  const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, node);
+  if (!selector || selector->empty() || !body) return std::nullopt;
+  const StyleRuleContext context = style_rule_context_from_ir(ir, node.parent);
+  return SimpleRuleSlice{
+      .selector = std::string(*selector),
+      .block = trim_white_space(
+          std::string_view(ir.source).substr(body->start, body->end - body->start)),
+      .start = node.start,
+      .end = node.end,
+      .block_start = body->start - 1,
+      .block_end = body->end,
+      .context_start = context.start,
+      .context_end = context.end,
+  };
+}
+
+// ---- composes values -------------------------------------------------------
+
+// A name of a composes value written without escapes.
+static bool is_plain_name(std::string_view text) {
+  return !text.empty() && helpers::identifiers::css_identifier_text_is_plain(text);
+}
+
+std::optional<std::string_view> parse_global_composes_part(std::string_view word) {
+  constexpr std::string_view OPEN = "global(";
+  if (word.size() < OPEN.size() || !CssKeywordText(word.substr(0, OPEN.size())).equals(OPEN)) {
+    return std::nullopt;
+  }
+  const std::optional<uint64_t> close =
+      helpers::values::matching_function_end(word, OPEN.size() - 1);
+  if (close != word.size()) return std::nullopt;
+  std::string_view name = trim_white_space(word.substr(OPEN.size(), word.size() - 1 - OPEN.size()));
+  if (name.starts_with('.')) name.remove_prefix(1);
+  if (!is_plain_name(name)) return std::nullopt;
+  return name;
+}
+
+std::optional<std::vector<ComposesValueWord>> local_composes_value_words(std::string_view value) {
+  if (value.find(',') != std::string_view::npos) return std::nullopt;
+  std::vector<ComposesValueWord> words;
+  bool local = true;
+  split::for_each_top_level_piece<WORDS>(value, [&](std::string_view word, std::size_t) {
+    if (!local) return;
+    if (CssKeywordText(word).equals("from") || CssKeywordText(word).equals("global")) {
+      local = false;
+      return;
+    }
+    if (const auto name = parse_global_composes_part(word)) {
+      words.push_back({.text = word, .global_name = name});
+      return;
+    }
+    if (!is_plain_name(word) && word.find('\\') == std::string_view::npos) {
+      local = false;
+      return;
+    }
+    words.push_back({.text = word});
+  });
+  if (!local) return std::nullopt;
+  return words;
+}
+
+// ---- Renaming --------------------------------------------------------------
+
+CssModuleClassRenames::CssModuleClassRenames(
+    std::span<const TransformClassNameRewriteV0> rewrites) {
+  for (const TransformClassNameRewriteV0& rewrite : rewrites) {
+    const std::string_view original =
+        helpers::identifiers::class_name_without_leading_dot(rewrite.original_name);
+    const std::string_view rewritten =
+        helpers::identifiers::class_name_without_leading_dot(rewrite.rewritten_name);
+    if (original.empty() || rewritten.empty()) continue;
+    as_written_.emplace(original, rewritten);
+    decoded_.emplace(helpers::identifiers::decoded_css_identifier(original), rewritten);
+  }
+}
+
+std::optional<std::string_view>
+CssModuleClassRenames::rewritten_name_for(std::string_view class_name) const {
+  if (const auto hit = as_written_.find(class_name); hit != as_written_.end()) return hit->second;
+  const std::optional<std::string> decoded =
+      zavel_syntax::ident::decode_css_identifier_escapes(class_name);
+  const auto hit = decoded_.find(decoded ? std::string_view(*decoded) : class_name);
+  if (hit != decoded_.end()) return hit->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
+                                                    const CssModuleClassRenames& renames) {
+  const std::optional<std::string_view> rewritten = renames.rewritten_name_for(class_name);
+  if (!rewritten) return std::nullopt;
+  return std::string(*rewritten);
+}
+
+namespace {
+
+// The selector text inside a ":local(" being copied: where it ends (the
+// ")"), and the string and bracket state of its own, since its text is
+// read as a selector of its own.
+struct SelectorFrame {
+  std::size_t end = 0;
+  char quote = 0;  // none outside strings
+  uint64_t bracket_depth = 0;
+};
+
+}  // namespace
+
+std::optional<std::string>
+rewrite_class_selectors_in_selector(std::string_view selector,
+                                    const CssModuleClassRenames& renames) {
+  constexpr std::size_t GLOBAL_OPEN = std::string_view(":global(").size();
+  constexpr std::size_t LOCAL_OPEN = std::string_view(":local(").size();
+  std::string out;
+  out.reserve(selector.size() + 16);
+  bool changed = false;
+  // Frames instead of recursion: ":local(" may nest as deep as the text is
+  // long.
+  std::vector<SelectorFrame> frames{{.end = selector.size()}};
+  std::size_t at = 0;
+  while (true) {
+    SelectorFrame& frame = frames.back();
+    if (at == frame.end) {
+      if (frames.size() == 1) break;
+      frames.pop_back();
+      ++at;  // the ")" of the ":local(" just copied
+      continue;
+    }
+    const std::string_view text = selector.substr(0, frame.end);
+    const char c = text[at];
+    if (frame.quote != 0) {
+      out += c;
+      if (c == '\\' && at + 1 < text.size()) {
+        out += text[at + 1];
+        at += 2;
+        continue;
+      }
+      if (c == frame.quote) frame.quote = 0;
+      ++at;
+      continue;
+    }
+    if (c == ':' && frame.bracket_depth == 0) {
+      if (const auto end = helpers::selectors::global_pseudo_function_end(text, at)) {
+        out += text.substr(at + GLOBAL_OPEN, *end - 1 - (at + GLOBAL_OPEN));
+        changed = true;
+        at = *end;
+        continue;
+      }
+      if (const auto end = helpers::selectors::local_pseudo_function_end(text, at)) {
+        changed = true;
+        at += LOCAL_OPEN;
+        frames.push_back({.end = *end - 1});
+        continue;
+      }
+    }
+    if (c == '"' || c == '\'') {
+      frame.quote = c;
+    } else if (c == '.' && frame.bracket_depth == 0) {
+      out += '.';
+      const std::optional<std::size_t> end =
+          zavel_syntax::ident::class_selector_name_end(text, at + 1);
+      if (!end || *end == at + 1) {
+        ++at;
+        continue;
+      }
+      const std::string_view name = text.substr(at + 1, *end - at - 1);
+      const std::optional<std::string_view> rewritten = renames.rewritten_name_for(name);
+      out += rewritten ? *rewritten : name;
+      changed = changed || rewritten.has_value();
+      at = *end;
+      continue;
+    } else if (c == '[') {
+      ++frame.bracket_depth;
+    } else if (c == ']' && frame.bracket_depth > 0) {
+      --frame.bracket_depth;
+    }
+    out += c;
+    ++at;
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+static bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+std::optional<std::string>
+rewrite_supports_selector_functions(std::string_view prelude,
+                                    const CssModuleClassRenames& renames) {
+  constexpr std::string_view SELECTOR = "selector";
+  std::string out;
+  out.reserve(prelude.size() + 16);
+  bool changed = false;
+  char quote = 0;
+  for (std::size_t at = 0; at < prelude.size();) {
+    const char c = prelude[at];
+    if (quote != 0) {
+      out += c;
+      if (c == '\\' && at + 1 < prelude.size()) {
+        out += prelude[at + 1];
+        at += 2;
+        continue;
+      }
+      if (c == quote) quote = 0;
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      out += c;
+      ++at;
+      continue;
+    }
+    const bool starts_function =
+        prelude.size() - at > SELECTOR.size() &&
+        CssKeywordText(prelude.substr(at, SELECTOR.size())).equals(SELECTOR) &&
+        prelude[at + SELECTOR.size()] == '(' && (at == 0 || !is_name_byte(prelude[at - 1]));
+    if (!starts_function) {
+      out += c;
+      ++at;
+      continue;
+    }
+    const std::size_t open = at + SELECTOR.size();
+    const std::optional<uint64_t> end = helpers::values::matching_function_end(prelude, open);
+    if (!end) return std::nullopt;
+    const std::string_view argument = prelude.substr(open + 1, *end - open - 2);
+    const std::optional<std::string> rewritten =
+        rewrite_class_selectors_in_selector(argument, renames);
+    out += prelude.substr(at, open + 1 - at);
+    out += rewritten ? std::string_view(*rewritten) : argument;
+    out += ')';
+    changed = changed || rewritten.has_value();
+    at = *end;
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> rewrite_local_composes_value(std::string_view value,
+                                                        const CssModuleClassRenames& renames) {
+  const std::optional<std::vector<ComposesValueWord>> words = local_composes_value_words(value);
+  if (!words) return std::nullopt;
+  std::string out;
+  bool changed = false;
+  for (const ComposesValueWord& word : *words) {
+    if (!out.empty()) out += ' ';
+    const std::optional<std::string_view> rewritten =
+        word.global_name ? std::nullopt : renames.rewritten_name_for(word.text);
+    out += rewritten ? *rewritten : word.text;
+    changed = changed || rewritten.has_value();
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+std::optional<CssModuleDeclarationIrViewV0>
+composes_declaration_from_body_segment(std::string_view body, uint64_t body_offset,
+                                       uint64_t segment_start, uint64_t segment_end) {
+  if (segment_start > segment_end || segment_end > body.size()) return std::nullopt;
+  const std::string_view segment = body.substr(segment_start, segment_end - segment_start);
+  const std::string_view declaration = trim_white_space(segment);
+  if (declaration.empty()) return std::nullopt;
+  std::string_view text = declaration;
+  while (text.ends_with(';')) text.remove_suffix(1);
+  text = trim_white_space(text);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos ||
+      !CssKeywordText(trim_white_space(text.substr(0, colon))).equals("composes")) {
+    return std::nullopt;
+  }
+  const std::string_view value = trim_white_space(text.substr(colon + 1));
+  if (value.empty()) return std::nullopt;
+  const uint64_t start = body_offset + static_cast<uint64_t>(declaration.data() - body.data());
+  return CssModuleDeclarationIrViewV0{.property = "composes",
+                                      .value = std::string(value),
+                                      .start = start,
+                                      .end = start + declaration.size()};
+}
+
+bool less_rule_selector_is_mixin_definition(std::string_view selector) {
+  selector = trim_white_space(selector);
+  if (selector.empty() || (selector[0] != '#' && selector[0] != '.')) return false;
+  const std::optional<std::size_t> name_end =
+      zavel_syntax::ident::class_selector_name_end(selector, 1);
+  if (!name_end || *name_end == 1) return false;
+  std::size_t open = *name_end;
+  while (open < selector.size() &&
+         zavel_syntax::utf8::is_white_space(zavel_syntax::utf8::decode(selector, open).value)) {
+    open += zavel_syntax::utf8::decode(selector, open).length;
+  }
+  if (open == selector.size() || selector[open] != '(') return false;
+  const std::optional<uint64_t> close = helpers::values::matching_function_end(selector, open);
+  if (!close) return false;
+  const std::string_view rest = trim_white_space(selector.substr(*close));
+  return rest.empty() ||
+         CssKeywordText(rest.substr(0, std::min<std::size_t>(rest.size(), 4))).equals("when");
+}
+
+// ---- The pass --------------------------------------------------------------
+
+// The numbering of the IR-transaction helpers' node kinds.
+constexpr uint8_t STYLE_RULE_TARGET = 0;
+constexpr uint8_t AT_RULE_TARGET = 1;
+constexpr uint8_t SELECTOR_TARGET = 2;
+constexpr uint8_t DECLARATION_TARGET = 3;
+
+static std::string_view source_from_text(std::string_view source, uint64_t start, uint64_t end) {
+  return source.substr(start, end - start);
+}
+
+static std::string_view source_from(const TransformIrV0& ir, uint64_t start, uint64_t end) {
+  return source_from_text(ir.source, start, end);
+}
+
+namespace {
+
+// The prelude of a live @scope or @supports node: from the keyword's end to
+// its block's "{", untrimmed. None for other at-rules and for one without a
+// braced block.
+struct SelectorPrelude {
+  bool supports = false;  // else @scope
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
+}  // namespace
+
+static std::optional<SelectorPrelude> selector_prelude_of(const TransformIrV0& ir,
+                                                          const IrNodeV0& node) {
+  constexpr std::string_view SCOPE = "@scope";
+  constexpr std::string_view SUPPORTS = "@supports";
+  const auto block = braced_block(ir, node);
+  if (!block || !is_text_range(ir.source, node.start, block->open_start)) return std::nullopt;
+  const std::string_view head = source_from(ir, node.start, block->open_start);
+  const uint64_t keyword_start = node.start + transform_ir::leading_white_space_length(head);
+  const std::string_view text = source_from(ir, keyword_start, block->open_start);
+  // As written in the prelude's own grammar, the keyword needs no word
+  // boundary after it.
+  const auto begins_with = [&](std::string_view keyword) {
+    return text.size() >= keyword.size() &&
+           CssKeywordText(text.substr(0, keyword.size())).equals(keyword);
+  };
+  const bool scope = begins_with(SCOPE);
+  if (!scope && !begins_with(SUPPORTS)) return std::nullopt;
+  return SelectorPrelude{.supports = !scope,
+                         .start = keyword_start + (scope ? SCOPE : SUPPORTS).size(),
+                         .end = block->open_start};
+}
+
+// The composes declarations of a flat, comment-free rule body on
+// [`start`, `end`) of `source`: one per segment up to and including a ";",
+// and the text after the last one.
+static void append_composes_edits(std::string_view source, StyleRuleBodyBounds body,
+                                  const CssModuleClassRenames& renames,
+                                  std::vector<TransformIrSourceReplacementV0>& edits) {
+  const std::string_view text = source.substr(body.start, body.end - body.start);
+  if (text.find("/*") != std::string_view::npos ||
+      text.find_first_of("{}") != std::string_view::npos) {
+    return;
+  }
+  for (std::size_t segment_start = 0; segment_start < text.size();) {
+    const std::size_t semicolon = text.find(';', segment_start);
+    const std::size_t segment_end =
+        semicolon == std::string_view::npos ? text.size() : semicolon + 1;
+    const auto declaration =
+        composes_declaration_from_body_segment(text, body.start, segment_start, segment_end);
+    segment_start = segment_end;
+    if (!declaration) continue;
+    if (auto value = rewrite_local_composes_value(declaration->value, renames)) {
+      edits.push_back({.text = "composes: " + *value + ";",
+                       .start = declaration->start,
+                       .end = declaration->end,
+                       .target_kind = DECLARATION_TARGET});
+    }
+  }
+}
+
+// `edits` split between the outermost of `blocks` (sorted by start) and
+// the rest: a wrapper's edits are applied to its text, since the printer,
+// which finds a child of a rewritten rule by its selector, cannot drop a
+// wrapper's braces in the same commit as those of a wrapper around it.
+static CssModuleClassNameEditsV0
+split_at_scope_blocks(std::string_view source, std::span<const CssModulesScopeWrapperRule> blocks,
+                      std::vector<TransformIrSourceReplacementV0> edits) {
+  std::ranges::stable_sort(edits, {}, &TransformIrSourceReplacementV0::start);
+  CssModuleClassNameEditsV0 split;
+  std::vector<helpers::source_rewrite::SourceReplacementView> inside;
+  auto edit = edits.begin();
+  for (std::size_t at = 0; at < blocks.size();) {
+    const CssModulesScopeWrapperRule& block = blocks[at];
+    for (; edit != edits.end() && edit->start < block.start; ++edit)
+      split.outside.push_back(std::move(*edit));
+    inside.clear();
+    for (; edit != edits.end() && edit->end <= block.end; ++edit) {
+      inside.push_back({edit->start - block.start, edit->end - block.start, edit->text});
+    }
+    std::string text = helpers::source_rewrite::replace_source_range_views(
+                           source_from_text(source, block.start, block.end), inside)
+                           .text;
+    if (trim_white_space(text).empty()) text.clear();
+    split.wrappers.push_back({.text = std::move(text),
+                              .start = block.start,
+                              .end = block.end,
+                              .target_kind = STYLE_RULE_TARGET});
+    while (at < blocks.size() && blocks[at].start < block.end) ++at;  // the blocks inside it
+  }
+  for (; edit != edits.end(); ++edit) split.outside.push_back(std::move(*edit));
+  return split;
+}
+
+CssModuleClassNameEditsV0
+css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                    const CssModuleClassRenames& renames) {
+  const std::string_view source = ir.source;
+  const std::vector<CssModulesScopeWrapperRule> blocks =
+      collect_css_module_scope_blocks_from_ir(ir);
+  std::vector<TransformIrSourceReplacementV0> edits;
+  for (const CssModulesScopeWrapperRule& block : blocks) {
+    edits.push_back(
+        {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
+    edits.push_back({.start = block.body_end, .end = block.end, .target_kind = STYLE_RULE_TARGET});
+  }
+  // The live rules and at-rules by span: the order the edits are listed in.
+  std::vector<const IrNodeV0*> nodes;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (!node.deleted && (node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule)) {
+      nodes.push_back(&node);
+    }
+  }
+  std::ranges::sort(nodes, [](const IrNodeV0* a, const IrNodeV0* b) {
+    return std::pair(a->start, a->end) < std::pair(b->start, b->end);
+  });
+  for (const IrNodeV0* node : nodes) {
+    if (node->kind != IrNodeKindV0::AtRule) continue;
+    const std::optional<SelectorPrelude> prelude = selector_prelude_of(ir, *node);
+    if (!prelude || css_module_span_is_global(blocks, prelude->start, prelude->end)) continue;
+    const std::string_view text = source.substr(prelude->start, prelude->end - prelude->start);
+    std::optional<std::string> rewritten = prelude->supports
+                                               ? rewrite_supports_selector_functions(text, renames)
+                                               : rewrite_class_selectors_in_selector(text, renames);
+    if (!rewritten) continue;
+    edits.push_back({.text = std::move(*rewritten),
+                     .start = prelude->start,
+                     .end = prelude->end,
+                     .target_kind = AT_RULE_TARGET});
+  }
+  // Every rule's selector, whatever its body holds: each edit ends at its
+  // own "{", so a nested rule's edit never overlaps its parent's.
+  std::vector<StyleRuleBodyBounds> local_bodies;
+  for (const IrNodeV0* node : nodes) {
+    if (node->kind != IrNodeKindV0::Rule ||
+        css_module_span_is_global(blocks, node->start, node->end)) {
+      continue;
+    }
+    const std::optional<std::string_view> selector = style_rule_selector_from_ir(ir, *node);
+    const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, *node);
+    if (!selector || selector->empty() || !body) continue;
+    local_bodies.push_back(*body);
+    if (dialect == StyleDialect::Less && less_rule_selector_is_mixin_definition(*selector))
+      continue;
+    if (auto rewritten = rewrite_class_selectors_in_selector(*selector, renames)) {
+      edits.push_back({.text = std::move(*rewritten),
+                       .start = node->start,
+                       .end = body->start - 1,
+                       .target_kind = SELECTOR_TARGET});
+    }
+  }
+  for (const StyleRuleBodyBounds body : local_bodies)
+    append_composes_edits(source, body, renames, edits);
+  return split_at_scope_blocks(source, blocks, std::move(edits));
+}
+
+}  // namespace zavel_transform_passes::domains::css_modules_classes

@@ -1,0 +1,97 @@
+#include "zavel-transform-passes/src/registry.hpp"
+
+#include "zavel-transform-cst/src/lib.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
+#include "zavel-transform-passes/src/domains/reachability.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::registry {
+
+using helpers::ir_transaction::TransformIrSourceReplacementV0;
+
+// `wrappers` moved by the length changes of the edits of `outside` (sorted
+// by start, none inside a wrapper) that come before each.
+static std::vector<TransformIrSourceReplacementV0>
+shifted_past(std::vector<TransformIrSourceReplacementV0> wrappers,
+             std::span<const TransformIrSourceReplacementV0> outside) {
+  int64_t shift = 0;
+  auto edit = outside.begin();
+  for (TransformIrSourceReplacementV0& wrapper : wrappers) {
+    for (; edit != outside.end() && edit->end <= wrapper.start; ++edit) {
+      shift +=
+          static_cast<int64_t>(edit->text.size()) - static_cast<int64_t>(edit->end - edit->start);
+    }
+    wrapper.start = static_cast<uint64_t>(static_cast<int64_t>(wrapper.start) + shift);
+    wrapper.end = static_cast<uint64_t>(static_cast<int64_t>(wrapper.end) + shift);
+  }
+  return wrappers;
+}
+
+IrHelperResult<uint64_t>
+rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
+                                     std::span<const TransformClassNameRewriteV0> rewrites) {
+  namespace classes = domains::css_modules_classes;
+  const std::string_view pass_id = zavel_transform_cst::transform_pass_id(
+      zavel_transform_cst::TransformPassKind::HashCssModuleClassNames);
+  const classes::CssModuleClassNameEditsV0 edits = classes::css_module_class_name_edits_from_ir(
+      ir, dialect, classes::CssModuleClassRenames(rewrites));
+  // The renames go by span; the wrappers' contents take their places as
+  // rules in a second commit, after which a failure restores the first.
+  std::optional<TransformIrV0> before;
+  if (!edits.outside.empty() && !edits.wrappers.empty()) before = ir;
+  uint64_t count = 0;
+  if (!edits.outside.empty()) {
+    const IrHelperResult<uint64_t> renamed =
+        helpers::ir_transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside);
+    if (!renamed) return renamed;
+    count += *renamed;
+  }
+  if (edits.wrappers.empty()) return count;
+  const IrHelperResult<uint64_t> unwrapped =
+      helpers::ir_transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+          ir, pass_id, shifted_past(edits.wrappers, edits.outside), {}, dialect);
+  if (!unwrapped) {
+    if (before) ir = std::move(*before);
+    return unwrapped;
+  }
+  return count + *unwrapped;
+}
+
+namespace composes = domains::css_modules_composes;
+
+std::vector<TransformCssModuleComposesResolutionV0> css_module_composes_resolutions_for_ir(
+    const TransformIrV0& ir, StyleDialect,
+    std::span<const TransformCssModuleComposesResolutionV0> given) {
+  const auto blocks = domains::css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
+  return composes::merge_css_module_composes_resolutions(
+      composes::local_css_module_composes_resolutions_from_edges(
+          composes::collect_local_css_module_composes_edges_from_ir(ir, blocks)),
+      given);
+}
+
+IrHelperResult<uint64_t> resolve_css_module_composes_in_ir(
+    TransformIrV0& ir, StyleDialect,
+    std::span<const TransformCssModuleComposesResolutionV0> resolutions) {
+  const auto blocks = domains::css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
+  const std::vector<zavel_transform_cst::transform_ir::IrNodeIdV0> declarations =
+      composes::collect_resolved_css_module_composes_declarations_from_ir(ir, blocks, resolutions);
+  return helpers::ir_transaction::delete_ir_nodes_in_ir(
+      ir,
+      zavel_transform_cst::transform_pass_id(
+          zavel_transform_cst::TransformPassKind::ResolveCssModulesComposes),
+      declarations);
+}
+
+IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
+tree_shake_css_class_rules_in_ir(TransformIrV0& ir, StyleDialect,
+                                 std::span<const std::string> reachable_class_names) {
+  return domains::reachability::apply_css_class_tree_shake_edits_in_ir(
+      ir,
+      domains::reachability::collect_css_class_tree_shake_edits_from_ir(ir, reachable_class_names));
+}
+
+}  // namespace zavel_transform_passes::registry

@@ -1,0 +1,503 @@
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/registry.hpp"
+#include "zavel-transform-passes/src/runtime/semantic_preservation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavel_transform_passes::domains::css_modules_classes {
+namespace {
+
+using zavel_syntax::StyleDialect;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using Rewrites = std::vector<TransformClassNameRewriteV0>;
+
+// A pair for every name the tables use, each renamed to its upper case.
+const Rewrites EVERY_NAME = {
+    {"a", "A"},         {"b", "B"},       {"c", "C"},         {"x", "X"},
+    {"btn", "BTN"},     {"card", "CARD"}, {"title", "TITLE"}, {"content", "CONTENT"},
+    {"mixin", "MIXIN"}, {"ns", "NS"},
+};
+
+TransformIrV0 lower(std::string_view source, StyleDialect dialect = StyleDialect::Css) {
+  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+      source, dialect, "test");
+}
+
+// The live style-rule node whose selector is `selector`.
+const IrNodeV0& rule_node(const TransformIrV0& ir, std::string_view selector) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::Rule) continue;
+    if (style_rule_selector_from_ir(ir, node) == selector) return node;
+  }
+  ADD_FAILURE() << "no rule " << selector;
+  return ir.nodes.front();
+}
+
+// The blocks as "<selector>@<start>", `selector` read back from the source.
+std::vector<std::string> described_blocks(const TransformIrV0& ir) {
+  std::vector<std::string> described;
+  for (const CssModulesScopeWrapperRule& block : collect_css_module_scope_blocks_from_ir(ir)) {
+    EXPECT_EQ(ir.source[block.body_start - 1], '{');
+    EXPECT_EQ(ir.source[block.body_end], '}');
+    described.push_back(std::string(block.global ? "global" : "local") + "@" +
+                        std::to_string(block.start));
+  }
+  return described;
+}
+
+TEST(CssModuleScopeBlocks, CollectsWrapperRulesOfAnyDepthSortedByStart) {
+  struct Case {
+    std::string_view source;
+    std::vector<std::string> blocks;
+  };
+  const Case cases[] = {
+      {":global { .a {} }", {"global@0"}},
+      {":GLOBAL { :Local { .a {} } }", {"global@0", "local@10"}},
+      {".x {} :local { } @media print { :global { .b {} } }", {"local@6", "global@32"}},
+      // Only the whole selector makes a wrapper.
+      {":global .a {} :global(.b) {} :local, .c {}", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(described_blocks(lower(c.source)), c.blocks);
+  }
+}
+
+TEST(CssModuleScopeBlocks, InnermostBlockDecidesWhetherASpanIsGlobal) {
+  const std::vector<CssModulesScopeWrapperRule> blocks = {
+      {.start = 0, .end = 100, .body_start = 9, .body_end = 99, .global = true},
+      {.start = 10, .end = 50, .body_start = 18, .body_end = 49, .global = false},
+      {.start = 60, .end = 80, .body_start = 69, .body_end = 79, .global = true},
+      {.start = 60, .end = 80, .body_start = 69, .body_end = 79, .global = false},
+  };
+  struct Case {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::optional<uint64_t> innermost_start{};
+    bool global = false;
+  };
+  const Case cases[] = {
+      {.start = 2, .end = 8, .innermost_start = 0, .global = true},
+      {.start = 20, .end = 30, .innermost_start = 10, .global = false},  // local inside global
+      {.start = 10, .end = 50, .innermost_start = 10, .global = false},  // the block itself
+      {.start = 40, .end = 55, .innermost_start = 0, .global = true},    // crosses the inner end
+      {.start = 61, .end = 70, .innermost_start = 60, .global = true},   // equal widths: first
+      {.start = 100, .end = 120, .innermost_start = std::nullopt, .global = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+    const auto innermost = innermost_css_module_scope_block(blocks, c.start, c.end);
+    EXPECT_EQ(innermost ? std::optional(innermost->start) : std::nullopt, c.innermost_start);
+    EXPECT_EQ(css_module_span_is_global(blocks, c.start, c.end), c.global);
+  }
+}
+
+TEST(StyleRuleViews, ReadSelectorAndBodyByTheNodesBlock) {
+  // A "{" or "}" in an attribute string would mislead a search of the text.
+  const TransformIrV0 ir = lower("[title=\"{\"] .a  { color: red }\n.b{}");
+  const IrNodeV0& first = rule_node(ir, "[title=\"{\"] .a");
+  const auto body = style_rule_body_bounds_from_ir(ir, first);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(ir.source.substr(body->start, body->end - body->start), " color: red ");
+
+  const IrNodeV0& empty = rule_node(ir, ".b");
+  const auto empty_body = style_rule_body_bounds_from_ir(ir, empty);
+  ASSERT_TRUE(empty_body);
+  EXPECT_EQ(empty_body->start, empty_body->end);
+}
+
+TEST(StyleRuleViews, RulesWithoutBracesHaveNoSelectorOrBody) {
+  const TransformIrV0 ir = lower(".a\n  color: red\n", StyleDialect::Sass);
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind != IrNodeKindV0::Rule) continue;
+    EXPECT_EQ(style_rule_selector_from_ir(ir, node), std::nullopt);
+    EXPECT_EQ(style_rule_body_bounds_from_ir(ir, node), std::nullopt);
+    EXPECT_EQ(style_rule_slice_from_ir(ir, node), std::nullopt);
+  }
+}
+
+TEST(StyleRuleViews, ContextIsTheParentsBlockWithItsBracesOrTheWholeSource) {
+  const std::string source = "@media print { .a { } }\n.b { .c { } }";
+  TransformIrV0 ir = lower(source);
+  const uint64_t media_open = source.find('{');
+  const uint64_t media_close = source.find('}', source.find('}') + 1);
+  const uint64_t b_open = source.find('{', source.find(".b"));
+  struct Case {
+    std::string_view selector;
+    StyleRuleContext context;
+  };
+  const Case cases[] = {
+      {".a", {.start = media_open, .end = media_close + 1}},
+      {".b", {.start = 0, .end = source.size()}},  // no parent
+      {".c", {.start = b_open, .end = source.size()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    const IrNodeV0& node = rule_node(ir, c.selector);
+    EXPECT_EQ(style_rule_context_from_ir(ir, node.parent), c.context);
+    const auto slice = style_rule_slice_from_ir(ir, node);
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(slice->selector, c.selector);
+    EXPECT_EQ(ir.source[slice->block_start], '{');
+    EXPECT_EQ(ir.source[slice->block_end], '}');
+    EXPECT_EQ(std::pair(slice->context_start, slice->context_end),
+              std::pair(c.context.start, c.context.end));
+  }
+  EXPECT_EQ(style_rule_context_from_ir(ir, ir.nodes.size()),
+            (StyleRuleContext{.start = 0, .end = source.size()}));
+
+  // A parent without body bounds gives the whole source.
+  const IrNodeV0& a = rule_node(ir, ".a");
+  const IrNodeIdV0 media = *a.parent;
+  ir.nodes[media].block_index.reset();
+  EXPECT_EQ(style_rule_context_from_ir(ir, media),
+            (StyleRuleContext{.start = 0, .end = source.size()}));
+}
+
+TEST(StyleRuleViews, SliceHoldsTheTrimmedBodyOfAnyRule) {
+  const TransformIrV0 ir = lower(".a { /* c */ color: red; .b { } }");
+  const auto slice = style_rule_slice_from_ir(ir, rule_node(ir, ".a"));
+  ASSERT_TRUE(slice);
+  EXPECT_EQ(slice->block, "/* c */ color: red; .b { }");
+  EXPECT_EQ(slice->start, 0u);
+  EXPECT_EQ(slice->end, ir.source.size());
+}
+
+TEST(ComposesValues, GlobalPartsNameOnePlainClass) {
+  struct Case {
+    std::string_view word;
+    std::optional<std::string_view> name;
+  };
+  const Case cases[] = {
+      {"global(b)", "b"},
+      {"GLOBAL( .b )", "b"},
+      {"global(b-1_\xc3\xa9)", "b-1_\xc3\xa9"},
+      {"global()", std::nullopt},
+      {"global(.)", std::nullopt},
+      {"global(b)c", std::nullopt},
+      {"global(b.c)", std::nullopt},
+      {"global(b", std::nullopt},
+      {"global", std::nullopt},
+      {"globals(b)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(parse_global_composes_part(c.word), c.name);
+  }
+}
+
+TEST(ComposesValues, LocalWordsOnlyForValuesNamingThisModulesClasses) {
+  using Words = std::vector<ComposesValueWord>;
+  struct Case {
+    std::string_view value;
+    std::optional<Words> words;
+  };
+  const Case cases[] = {
+      {"a  global(b)\tc", Words{{"a"}, {"global(b)", "b"}, {"c"}}},
+      {"a\\:b", Words{{"a\\:b"}}},  // an escaped name is taken as written
+      {"a b from \"./x.css\"", std::nullopt},
+      {"a from global", std::nullopt},
+      {"a GLOBAL", std::nullopt},
+      {"a, b", std::nullopt},
+      {"a.b", std::nullopt},
+      {"", Words{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(local_composes_value_words(c.value), c.words);
+  }
+}
+
+// ---- Renaming ---------------------------------------------------------------
+
+struct RewriteCase {
+  std::string_view text;
+  std::optional<std::string_view> rewritten;
+};
+
+// Each case's text through `rewrite` (a text and the renames of every name
+// the tables use).
+template <class Rewrite> void check_rewrites(std::span<const RewriteCase> cases, Rewrite rewrite) {
+  const CssModuleClassRenames renames(EVERY_NAME);
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> rewritten = rewrite(c.text, renames);
+    EXPECT_EQ(rewritten ? std::optional<std::string_view>(*rewritten) : std::nullopt, c.rewritten);
+  }
+}
+
+TEST(CssModuleClassRenames, LooksUpNormalizedPairsAsWrittenFirstThenByIdentity) {
+  const Rewrites rewrites = {
+      {".btn ", "b1"},
+      {"btn", "b2"},  // the first pair wins
+      {"skip", "."},
+      {"skip", " "},  // no rewritten name
+      {"\\61 x", "decoded"},
+      {"ax", "as-written"},  // "ax" written out wins over its escape
+      {"a\\:hover", "hover-escaped"},
+      {"q:r", "colon"},
+      {"", "empty"},
+  };
+  const CssModuleClassRenames renames(rewrites);
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> rewritten;
+  };
+  const Case cases[] = {
+      {"btn", "b1"},
+      {"skip", std::nullopt},
+      {"ax", "as-written"},
+      {"\\61 x", "decoded"},
+      {"\\61x", "decoded"},  // decodes to "ax": the first pair of that identity
+      {"a\\:hover", "hover-escaped"},
+      {"q\\:r", "colon"},
+      {"BTN", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rewritten_class_name_for(c.name, renames), c.rewritten);
+  }
+}
+
+TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
+  const RewriteCase cases[] = {
+      {".a:global(.b) .c", ".A.b .C"},
+      {":global .x", ":global .X"},
+      {":local(.a .b):hover", ".A .B:hover"},
+      {":LOCAL(.a :global(.b) :local(.c))", ".A .b .C"},
+      {":local(.unknown)", ".unknown"},  // unwrapping alone is a change
+      {":global(.a)", ".a"},
+      {"[title=\".a\"].a", "[title=\".a\"].A"},
+      {"[title='\\'.a'] .a", "[title='\\'.a'] .A"},
+      {"[data-x=x.y]", std::nullopt},
+      {"[a=:global(.b)]", std::nullopt},
+      {".a\\:hover", std::nullopt},  // one name, and no pair for it
+      {"div > .unknown, #a", std::nullopt},
+      {".", std::nullopt},
+      {".1a .b", ".1a .B"},
+      {":global(.a", ":global(.A"},  // does not close: no wrapper
+      {":local(:local(.a) .b)", ".A .B"},
+      {":local([a).b", "[a.B"},  // the inside is read as a selector of its own
+      {":local", std::nullopt},
+  };
+  check_rewrites(cases, rewrite_class_selectors_in_selector);
+}
+
+TEST(CssModuleClassRenames, RewritesSelectorFunctionsOfSupportsPreludes) {
+  const RewriteCase cases[] = {
+      {" selector(.a) and selector(.b) ", " selector(.A) and selector(.B) "},
+      {" not SELECTOR(:global(.a) .b)", " not SELECTOR(.a .B)"},
+      {" notselector(.a)", std::nullopt},
+      {" -selector(.a) or _selector(.a)", std::nullopt},
+      {" (display: grid) and \"selector(.a)\"", std::nullopt},
+      {" selector (.a)", std::nullopt},
+      {" selector(.unknown)", std::nullopt},
+      {" selector(.a) and selector(.b", std::nullopt},  // one does not close
+  };
+  check_rewrites(cases, rewrite_supports_selector_functions);
+}
+
+TEST(CssModuleClassRenames, RewritesLocalComposesValues) {
+  const RewriteCase cases[] = {
+      {"a global(b)", "A global(b)"},
+      {"a\n  unknown\tb", "A unknown B"},
+      {"global(a) unknown", std::nullopt},
+      {"a, b", std::nullopt},
+      {"a b from \"./x.css\"", std::nullopt},
+      {"a from global", std::nullopt},
+      {"a b.c", std::nullopt},
+  };
+  check_rewrites(cases, rewrite_local_composes_value);
+}
+
+TEST(CssModuleClassRenames, ReadsComposesDeclarationsFromBodySegments) {
+  // The body starts at offset 100 of its source.
+  const std::string_view body = " color: red; composes: a b ;; \n COMPOSES :  c  ;  composes: ;";
+  struct Case {
+    std::string_view segment;  // a piece of `body`
+    std::optional<std::string_view> declaration{};
+    std::string_view value{};
+  };
+  const Case cases[] = {
+      {" color: red;"},
+      {" composes: a b ;;", "composes: a b ;;", "a b"},
+      {" \n COMPOSES :  c  ;", "COMPOSES :  c  ;", "c"},
+      {"  composes: ;"},
+      {"  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.segment);
+    const uint64_t start = body.find(c.segment);
+    ASSERT_NE(start, std::string_view::npos);
+    const auto view =
+        composes_declaration_from_body_segment(body, 100, start, start + c.segment.size());
+    ASSERT_EQ(view.has_value(), c.declaration.has_value());
+    if (!view) continue;
+    EXPECT_EQ(view->property, "composes");
+    EXPECT_EQ(view->value, c.value);
+    EXPECT_EQ(body.substr(view->start - 100, view->end - view->start), *c.declaration);
+  }
+}
+
+TEST(CssModuleClassRenames, TellsLessMixinDefinitions) {
+  struct Case {
+    std::string_view selector;
+    bool mixin = false;
+  };
+  const Case cases[] = {
+      {".mixin(@a) when (@a > 0)", true},
+      {"#ns()", true},
+      {" .m (@a; @b: 2) ", true},
+      {".m() WHEN (default())", true},
+      {".m()", true},
+      {".m", false},
+      {".m() .n", false},
+      {".m(", false},
+      {".(a)", false},
+      {"a()", false},
+      {".a:hover()", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_EQ(less_rule_selector_is_mixin_definition(c.selector), c.mixin);
+  }
+}
+
+// ---- The pass ---------------------------------------------------------------
+
+struct HashCase {
+  std::string_view source;
+  std::string_view hashed;
+  Rewrites rewrites = EVERY_NAME;
+  StyleDialect dialect = StyleDialect::Css;
+};
+
+void check_hashing(std::span<const HashCase> cases) {
+  for (const HashCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    TransformIrV0 ir = lower(c.source, c.dialect);
+    const auto count = registry::rewrite_css_module_class_names_in_ir(ir, c.dialect, c.rewrites);
+    if (!count) {
+      ADD_FAILURE() << "refused: " << testing::PrintToString(count.error());
+      continue;
+    }
+    EXPECT_EQ(ir.source, c.hashed);
+    EXPECT_EQ(*count == 0, c.hashed == c.source);
+  }
+}
+
+TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
+  const HashCase cases[] = {
+      {".a:global(.b) .c {}", ".A.b .C{}"},
+      {":global .x {}", ":global .X{}"},  // the edit runs to the "{"
+      {":global { .a{} }", " .a{} ", {}},
+      {":global { .a {} :local { .b {} } }", " .a {}  .B{}  "},
+      {":local { .a {} }", " .A{} "},
+      {":global { :local { :global { .b {} } .c {} } }", "   .b {}  .C{}  "},
+      {":global { :local { } }", ""},  // nothing left but white space
+      {":global { /* c */ .a {} }", " /* c */ .a {} "},
+      {".x {} :global { .a {} } .b {}", ".X{}  .a {}  .B{}"},
+      {"[title=\".a\"].a {}", "[title=\".a\"].A{}"},
+      {"[data-x=x.y] {}", "[data-x=x.y] {}"},
+      {".a\\:hover {}", ".h{}", {{"a:hover", "h"}}},
+      {".btn {}", ".h{}", {{".btn ", "h"}}},
+      {".btn {}", ".btn {}", {{"btn", "."}}},
+      {".btn { /* c */ color: red }", ".BTN{ /* c */ color: red }"},
+      {".card { color: red; .title { } }", ".CARD{ color: red; .TITLE{ } }"},
+      {".a { .b { .c {} } }", ".A{ .B{ .C{} } }"},
+      {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C{ d: e } }"},
+  };
+  check_hashing(cases);
+}
+
+TEST(CssModuleClassHashing, RenamesLocalComposesOfFlatBodies) {
+  const HashCase cases[] = {
+      {".r { composes: a global(b) }", ".r { composes: A global(b); }"},
+      {".a { color: red; composes: b c; }", ".A{ color: red; composes: B C; }"},
+      {".r { composes: a, b }", ".r { composes: a, b }"},
+      {".r { composes: a b from \"./x.css\" }", ".r { composes: a b from \"./x.css\" }"},
+      {".r { /* c */ composes: a }", ".r { /* c */ composes: a }"},
+      {":global { .r { composes: a } }", " .r { composes: a } "},
+  };
+  check_hashing(cases);
+}
+
+TEST(CssModuleClassHashing, KeepsLessMixinDefinitions) {
+  const HashCase cases[] = {
+      {".mixin(@a) when (@a > 0) { b: c }", ".mixin(@a) when (@a > 0) { b: c }", EVERY_NAME,
+       StyleDialect::Less},
+      {"#ns() { .a { b: c } }", "#ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
+      {".ns() { .a { b: c } }", ".ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
+      {".a { b: c }", ".A{ b: c }", EVERY_NAME, StyleDialect::Less},
+      {".mixin(@a) when (@a > 0) { b: c }", ".MIXIN(@a) when (@a > 0){ b: c }"},
+      {".ns() { b: c }", ".NS(){ b: c }"},
+  };
+  check_hashing(cases);
+}
+
+TEST(CssModuleClassHashing, RenamesScopeAndSupportsPreludes) {
+  const HashCase cases[] = {
+      {"@supports selector(.a) and selector(.b) { .c {} }",
+       "@supports selector(.A) and selector(.B) { .C{} }"},
+      {"@supports notselector(.a) {}", "@supports notselector(.a) {}"},
+      {"@scope (.card) to (.content) { .title {} }", "@scope (.CARD) to (.CONTENT) { .TITLE{} }"},
+      {":global { @scope (.card) { } }", " @scope (.card) { } "},
+  };
+  check_hashing(cases);
+}
+
+// The rules of a dropped wrapper take its place in the IR: the executor's
+// semantic observation reads the committed IR as it reads its printed text,
+// which a later observed pass compares its output with.
+TEST(CssModuleClassHashing, DroppedWrappersLeaveAnIrObservedAsItsText) {
+  namespace semantics = runtime::semantic_preservation;
+  const std::string_view sources[] = {
+      ":global { .a { color: red } .b { margin: 0 } }\n.c { color: blue }",
+      ":global { :local { .a { color: red } } }",
+      "@media print { :global { .a { color: red } } }",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    TransformIrV0 after = lower(source);
+    ASSERT_TRUE(registry::rewrite_css_module_class_names_in_ir(after, StyleDialect::Css, {}));
+    EXPECT_TRUE(collect_css_module_scope_blocks_from_ir(after).empty());
+    const auto observed = [](const TransformIrV0& ir) {
+      return semantics::semantic_observation(ir, {});
+    };
+    const std::string_view pass_id = "css-modules-class-hashing";
+    EXPECT_TRUE(semantics::compare_semantic_observations(pass_id, observed(lower(after.source)),
+                                                         observed(after))
+                    .preserved);
+  }
+}
+
+// A wrapper whose contents hold a comment stays one node with a new text,
+// which its nested wrapper, gone from that text, cannot be placed in: the
+// second commit fails, and the renames committed before it are undone.
+TEST(CssModuleClassHashing, AFailingUnwrapLeavesTheIrAsItWas) {
+  TransformIrV0 ir = lower(".x {} :global { :local { } /* c */ .a {} }");
+  const TransformIrV0 before = ir;
+  EXPECT_FALSE(registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, EVERY_NAME));
+  EXPECT_EQ(ir, before);
+}
+
+TEST(CssModuleClassHashing, NothingToEditIsNoTransaction) {
+  TransformIrV0 ir = lower(".unknown { color: red }");
+  const TransformIrV0 before = ir;
+  const auto count =
+      registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, EVERY_NAME);
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, 0u);
+  EXPECT_EQ(ir, before);
+}
+
+}  // namespace
+}  // namespace zavel_transform_passes::domains::css_modules_classes
