@@ -39,26 +39,22 @@ rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
       zavel_transform_cst::TransformPassKind::HashCssModuleClassNames);
   const classes::CssModuleClassNameEditsV0 edits = classes::css_module_class_name_edits_from_ir(
       ir, dialect, classes::CssModuleClassRenames(rewrites));
-  // The renames go by span; the wrappers' contents take their places as
-  // rules in a second commit, after which a failure restores the first.
-  std::optional<TransformIrV0> before;
-  if (!edits.outside.empty() && !edits.wrappers.empty()) before = ir;
-  uint64_t count = 0;
-  if (!edits.outside.empty()) {
-    const IrHelperResult<uint64_t> renamed =
-        helpers::ir_transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside);
-    if (!renamed) return renamed;
-    count += *renamed;
+  namespace transaction = helpers::ir_transaction;
+  if (edits.wrappers.empty()) {
+    return transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside);
   }
-  if (edits.wrappers.empty()) return count;
-  const IrHelperResult<uint64_t> unwrapped =
-      helpers::ir_transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
-          ir, pass_id, shifted_past(edits.wrappers, edits.outside), {}, dialect);
-  if (!unwrapped) {
-    if (before) ir = std::move(*before);
-    return unwrapped;
-  }
-  return count + *unwrapped;
+  // The renames go by span; the wrappers' contents then take their places as
+  // rules in a second commit, which undoes the first should it refuse.
+  return transaction::replace_ir_node_spans_then_in_ir(
+      ir, pass_id, edits.outside, [&](TransformIrV0& renamed) {
+        std::optional<TransformIrV0> previous;
+        const IrHelperResult<uint64_t> unwrapped =
+            transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+                renamed, pass_id, shifted_past(edits.wrappers, edits.outside), {}, dialect,
+                &previous);
+        if (!unwrapped && previous) renamed = std::move(*previous);
+        return unwrapped;
+      });
 }
 
 namespace composes = domains::css_modules_composes;

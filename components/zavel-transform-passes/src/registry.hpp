@@ -33,8 +33,7 @@ using zavel_transform_cst::transform_ir::TransformIrV0;
 /// scope wrappers, one that puts each outermost wrapper's rules, renamed,
 /// in its place. Answers the number of edits applied, 0 without a
 /// transaction when there is nothing to edit; or the first refusal, with
-/// `ir` as it was before the first commit (the transaction counters keep
-/// what was committed, as after any pass the executor rolls back).
+/// `ir`, the transaction counter and the span batches as before the call.
 IrHelperResult<uint64_t>
 rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
                                      std::span<const TransformClassNameRewriteV0> rewrites);

@@ -485,8 +485,13 @@ TEST(CssModuleClassHashing, DroppedWrappersLeaveAnIrObservedAsItsText) {
 TEST(CssModuleClassHashing, AFailingUnwrapLeavesTheIrAsItWas) {
   TransformIrV0 ir = lower(".x {} :global { :local { } /* c */ .a {} }");
   const TransformIrV0 before = ir;
+  helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   EXPECT_FALSE(registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, EVERY_NAME));
   EXPECT_EQ(ir, before);
+  EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry(),
+            helpers::ir_transaction::TransformStructuralIrTransactionTelemetryV0{});
+  EXPECT_TRUE(
+      helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches().empty());
 }
 
 TEST(CssModuleClassHashing, NothingToEditIsNoTransaction) {

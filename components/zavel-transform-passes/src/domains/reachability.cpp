@@ -132,9 +132,12 @@ collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
 
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
 apply_css_class_tree_shake_edits_in_ir(TransformIrV0& ir, CssClassTreeShakeEditsV0 edits) {
-  const IrHelperResult<uint64_t> applied =
-      helpers::ir_transaction::replace_ir_node_spans_then_delete_nodes_in_ir(
-          ir, PASS_ID, edits.selector_replacements, edits.rule_deletions);
+  namespace transaction = helpers::ir_transaction;
+  const IrHelperResult<uint64_t> applied = transaction::replace_ir_node_spans_then_in_ir(
+      ir, PASS_ID, edits.selector_replacements, [&edits](TransformIrV0& shaken) {
+        return transaction::delete_ir_nodes_in_ir(shaken, PASS_ID, edits.rule_deletions,
+                                                  transaction::OnPrintingFailure::RestoreIr);
+      });
   if (!applied) return tl::make_unexpected(applied.error());
   return std::move(edits.candidates);
 }

@@ -1378,8 +1378,9 @@ IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_i
 }  // namespace
 
 IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                               std::span<const IrNodeIdV0> ids) {
-  return delete_nodes(ir, pass_id, ids, OnPrintingFailure::KeepCommit);
+                                               std::span<const IrNodeIdV0> ids,
+                                               OnPrintingFailure on_printing_failure) {
+  return delete_nodes(ir, pass_id, ids, on_printing_failure);
 }
 
 IrHelperResult<uint64_t> replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
@@ -1466,27 +1467,24 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
   return replace_node_spans(ir, pass_id, edits, on_printing_failure, nullptr);
 }
 
-IrHelperResult<uint64_t>
-replace_ir_node_spans_then_delete_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                              std::span<const Edit> edits,
-                                              std::span<const IrNodeIdV0> ids) {
+IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
+                                                          std::string_view pass_id,
+                                                          std::span<const Edit> edits,
+                                                          const IrFollowingCommit& then) {
   const TransformStructuralIrTransactionTelemetryV0 telemetry = STRUCTURAL_IR_TRANSACTION_TELEMETRY;
   const std::size_t batches = STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.size();
   std::optional<TransformIrV0> before;
   const IrHelperResult<uint64_t> replaced =
       replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
   if (!replaced) return replaced;
-  const IrHelperResult<uint64_t> deleted =
-      delete_nodes(ir, pass_id, ids, OnPrintingFailure::RestoreIr);
-  if (!deleted) {
-    if (before) {
-      ir = std::move(*before);
-      STRUCTURAL_IR_TRANSACTION_TELEMETRY = telemetry;
-      STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.resize(batches);
-    }
-    return deleted;
+  const IrHelperResult<uint64_t> followed = then(ir);
+  if (!followed) {
+    if (before) ir = std::move(*before);
+    STRUCTURAL_IR_TRANSACTION_TELEMETRY = telemetry;
+    STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.resize(batches);
+    return followed;
   }
-  return *replaced + *deleted;
+  return *replaced + *followed;
 }
 
 IrHelperResult<uint64_t>

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -127,19 +128,20 @@ struct IrTransactionHelperError {
 
 template <class T> using IrHelperResult = tl::expected<T, IrTransactionHelperError>;
 
+/// What a helper leaves when printing the committed IR fails: the commit
+/// (the invariant's exception), or the IR as it was, at no cost of a copy.
+enum class OnPrintingFailure : uint8_t { KeepCommit, RestoreIr };
+
 /// Deletes the nodes `ids` (duplicates once); answers their number.
-IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                               std::span<const IrNodeIdV0> ids);
+IrHelperResult<uint64_t>
+delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id, std::span<const IrNodeIdV0> ids,
+                      OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
 /// Each edit replaces the whole text of the first live node of its kind on
 /// exactly its span; answers the number of edits kept.
 IrHelperResult<uint64_t>
 replace_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
                        std::span<const TransformIrSourceReplacementV0> edits);
-
-/// What a helper leaves when printing the committed IR fails: the commit
-/// (the invariant's exception), or the IR as it was, at no cost of a copy.
-enum class OnPrintingFailure : uint8_t { KeepCommit, RestoreIr };
 
 /// Each edit replaces any span: it goes to the node of its kind on its span,
 /// else the innermost one holding it, else the outermost ones inside it.
@@ -151,16 +153,19 @@ replace_ir_node_spans_in_ir(TransformIrV0& ir, std::string_view pass_id,
                             std::span<const TransformIrSourceReplacementV0> edits,
                             OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
-/// `replace_ir_node_spans_in_ir` with `edits`, then `delete_ir_nodes_in_ir`
-/// with `ids` (nodes the replacements leave where they are), both under
-/// `pass_id`, as one request: when either refuses, the IR, the transaction
-/// counter and the span batches are as before the first, the IR put back
-/// from the one the first commit replaced rather than from a copy. Answers
-/// the edits kept and the nodes deleted, together.
+/// A second commit of a pass, made on the IR its first commit left; it
+/// leaves the IR as it found it when it refuses.
+using IrFollowingCommit = std::function<IrHelperResult<uint64_t>(TransformIrV0& ir)>;
+
+/// `replace_ir_node_spans_in_ir` with `edits` under `pass_id`, then `then`,
+/// as one request: when either refuses, the IR, the transaction counter and
+/// the span batches are as before the first, the IR put back from the one
+/// the first commit replaced rather than from a copy. Answers the edits kept
+/// and the count of `then`, together.
 IrHelperResult<uint64_t>
-replace_ir_node_spans_then_delete_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
-                                              std::span<const TransformIrSourceReplacementV0> edits,
-                                              std::span<const IrNodeIdV0> ids);
+replace_ir_node_spans_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                 std::span<const TransformIrSourceReplacementV0> edits,
+                                 const IrFollowingCommit& then);
 
 /// The span of the source a declaration rewrite replaces: its node's span
 /// without the kept lead and tail.
