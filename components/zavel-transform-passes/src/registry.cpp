@@ -13,22 +13,22 @@ namespace zavel_transform_passes::registry {
 
 using helpers::ir_transaction::TransformIrSourceReplacementV0;
 
-// `wrappers` moved by the length changes of the edits of `outside` (sorted
-// by start, none inside a wrapper) that come before each.
+// `lowered` moved by the length changes of the edits of `outside` (sorted
+// by start, none inside a node of `lowered`) that come before each.
 static std::vector<TransformIrSourceReplacementV0>
-shifted_past(std::vector<TransformIrSourceReplacementV0> wrappers,
+shifted_past(std::vector<TransformIrSourceReplacementV0> lowered,
              std::span<const TransformIrSourceReplacementV0> outside) {
   int64_t shift = 0;
   auto edit = outside.begin();
-  for (TransformIrSourceReplacementV0& wrapper : wrappers) {
-    for (; edit != outside.end() && edit->end <= wrapper.start; ++edit) {
+  for (TransformIrSourceReplacementV0& node : lowered) {
+    for (; edit != outside.end() && edit->end <= node.start; ++edit) {
       shift +=
           static_cast<int64_t>(edit->text.size()) - static_cast<int64_t>(edit->end - edit->start);
     }
-    wrapper.start = static_cast<uint64_t>(static_cast<int64_t>(wrapper.start) + shift);
-    wrapper.end = static_cast<uint64_t>(static_cast<int64_t>(wrapper.end) + shift);
+    node.start = static_cast<uint64_t>(static_cast<int64_t>(node.start) + shift);
+    node.end = static_cast<uint64_t>(static_cast<int64_t>(node.end) + shift);
   }
-  return wrappers;
+  return lowered;
 }
 
 IrHelperResult<uint64_t>
@@ -40,20 +40,21 @@ rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
   const classes::CssModuleClassNameEditsV0 edits = classes::css_module_class_name_edits_from_ir(
       ir, dialect, classes::CssModuleClassRenames(rewrites));
   namespace transaction = helpers::ir_transaction;
-  if (edits.wrappers.empty()) {
+  if (edits.lowered.empty()) {
     return transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside);
   }
-  // The renames go by span; the wrappers' contents then take their places as
-  // rules in a second commit, which undoes the first should it refuse.
+  // The renames go by span; the wrappers' contents and the rules whose
+  // selectors nest selectors then take their places, lowered again, in a
+  // second commit, which undoes the first should it refuse.
   return transaction::replace_ir_node_spans_then_in_ir(
       ir, pass_id, edits.outside, [&](TransformIrV0& renamed) {
         std::optional<TransformIrV0> previous;
-        const IrHelperResult<uint64_t> unwrapped =
+        const IrHelperResult<uint64_t> relowered =
             transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
-                renamed, pass_id, shifted_past(edits.wrappers, edits.outside), {}, dialect,
+                renamed, pass_id, shifted_past(edits.lowered, edits.outside), {}, dialect,
                 &previous);
-        if (!unwrapped && previous) renamed = std::move(*previous);
-        return unwrapped;
+        if (!relowered && previous) renamed = std::move(*previous);
+        return relowered;
       });
 }
 

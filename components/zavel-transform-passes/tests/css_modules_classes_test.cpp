@@ -418,6 +418,24 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
   check_hashing(cases);
 }
 
+// A selector nested in a selector (the argument of ":not(" or ":is(") is a
+// node of its own, inside the node of the selector around it.
+TEST(CssModuleClassHashing, RenamesSelectorsNestedInSelectors) {
+  const HashCase cases[] = {
+      {".a > :not(.b:first-child) + .c, .a {}", ".A > :not(.B:first-child) + .C, .A{}"},
+      {":is(.a, .b) :where(:not(.c)) {}", ":is(.A, .B) :where(:not(.C)){}"},
+      {".unknown:not(.a) { /* c */ d: e }", ".unknown:not(.A){ /* c */ d: e }"},
+      {".a:not(.unknown) {}", ".A:not(.unknown){}"},
+      {"@media print { .a:not(.b), .c { d: e } }", "@media print { .A:not(.B), .C{ d: e } }"},
+      {".a:not(.b) { d: e; .c:is(.a) { } .c { } }", ".A:not(.B){ d: e; .C:is(.A){ } .C{ } }"},
+      {".a { d: e; .b:not(.c) { } }", ".A{ d: e; .B:not(.C){ } }"},
+      {":local { .a:not(.b) {} } .c:not(.a) {}", " .A:not(.B){}  .C:not(.A){}"},
+      {":global { .a:not(.b) {} }", " .a:not(.b) {} "},
+      {".a:not(:global(.b)) { composes: c }", ".A:not(.b){ composes: C; }"},
+  };
+  check_hashing(cases);
+}
+
 TEST(CssModuleClassHashing, RenamesLocalComposesOfFlatBodies) {
   const HashCase cases[] = {
       {".r { composes: a global(b) }", ".r { composes: A global(b); }"},
@@ -454,20 +472,24 @@ TEST(CssModuleClassHashing, RenamesScopeAndSupportsPreludes) {
   check_hashing(cases);
 }
 
-// The rules of a dropped wrapper take its place in the IR: the executor's
-// semantic observation reads the committed IR as it reads its printed text,
-// which a later observed pass compares its output with.
-TEST(CssModuleClassHashing, DroppedWrappersLeaveAnIrObservedAsItsText) {
+// The rules of a dropped wrapper, and a rule whose selector nests a
+// selector, lowered again, take their places in the IR: the executor's
+// semantic observation reads the committed IR as it reads its printed
+// text, which a later observed pass compares its output with.
+TEST(CssModuleClassHashing, LoweredAgainRulesLeaveAnIrObservedAsItsText) {
   namespace semantics = runtime::semantic_preservation;
   const std::string_view sources[] = {
       ":global { .a { color: red } .b { margin: 0 } }\n.c { color: blue }",
       ":global { :local { .a { color: red } } }",
       "@media print { :global { .a { color: red } } }",
+      ".a:not(.b) { color: red }\n.c { color: blue }",
+      "@media print { .x { color: red } .a:is(.b, .c) { margin: 0 } }",
   };
   for (const std::string_view source : sources) {
     SCOPED_TRACE(source);
     TransformIrV0 after = lower(source);
-    ASSERT_TRUE(registry::rewrite_css_module_class_names_in_ir(after, StyleDialect::Css, {}));
+    ASSERT_TRUE(
+        registry::rewrite_css_module_class_names_in_ir(after, StyleDialect::Css, EVERY_NAME));
     EXPECT_TRUE(collect_css_module_scope_blocks_from_ir(after).empty());
     const auto observed = [](const TransformIrV0& ir) {
       return semantics::semantic_observation(ir, {});

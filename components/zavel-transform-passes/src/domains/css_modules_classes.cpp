@@ -15,6 +15,7 @@
 namespace zavel_transform_passes::domains::css_modules_classes {
 
 namespace transform_ir = zavel_transform_cst::transform_ir;
+using transform_ir::IrByteSpanV0;
 using transform_ir::IrNodeKindV0;
 using transform_ir::is_text_range;
 using zavel_syntax::keyword::CssKeywordText;
@@ -500,37 +501,55 @@ static void append_composes_edits(std::string_view source, StyleRuleBodyBounds b
   }
 }
 
-// `edits` split between the outermost of `blocks` (sorted by start) and
-// the rest: a wrapper's edits are applied to its text, since the printer,
-// which finds a child of a rewritten rule by its selector, cannot drop a
-// wrapper's braces in the same commit as those of a wrapper around it.
+// `edits` split between the outermost of `spans` (sorted by start, an outer
+// span before the spans inside it) and the rest: the edits inside such a
+// span are applied to its text, which is lowered again in the node's place.
+// The printer finds the untouched children of a rewritten node by their
+// text, so it can place neither a wrapper whose braces go in the same
+// commit as those of a wrapper around it, nor a selector nested in a
+// selector (the argument of ":not(" or ":is(") that the rewrite of the
+// selector around it renamed.
 static CssModuleClassNameEditsV0
-split_at_scope_blocks(std::string_view source, std::span<const CssModulesScopeWrapperRule> blocks,
-                      std::vector<TransformIrSourceReplacementV0> edits) {
+split_at_lowered_spans(std::string_view source, std::span<const IrByteSpanV0> spans,
+                       std::vector<TransformIrSourceReplacementV0> edits) {
   std::ranges::stable_sort(edits, {}, &TransformIrSourceReplacementV0::start);
   CssModuleClassNameEditsV0 split;
   std::vector<helpers::source_rewrite::SourceReplacementView> inside;
   auto edit = edits.begin();
-  for (std::size_t at = 0; at < blocks.size();) {
-    const CssModulesScopeWrapperRule& block = blocks[at];
-    for (; edit != edits.end() && edit->start < block.start; ++edit)
+  for (std::size_t at = 0; at < spans.size();) {
+    const auto [start, end] = spans[at];
+    for (; edit != edits.end() && edit->start < start; ++edit)
       split.outside.push_back(std::move(*edit));
     inside.clear();
-    for (; edit != edits.end() && edit->end <= block.end; ++edit) {
-      inside.push_back({edit->start - block.start, edit->end - block.start, edit->text});
+    for (; edit != edits.end() && edit->end <= end; ++edit) {
+      inside.push_back({edit->start - start, edit->end - start, edit->text});
     }
     std::string text = helpers::source_rewrite::replace_source_range_views(
-                           source_from_text(source, block.start, block.end), inside)
+                           source_from_text(source, start, end), inside)
                            .text;
     if (trim_white_space(text).empty()) text.clear();
-    split.wrappers.push_back({.text = std::move(text),
-                              .start = block.start,
-                              .end = block.end,
-                              .target_kind = STYLE_RULE_TARGET});
-    while (at < blocks.size() && blocks[at].start < block.end) ++at;  // the blocks inside it
+    split.lowered.push_back(
+        {.text = std::move(text), .start = start, .end = end, .target_kind = STYLE_RULE_TARGET});
+    while (at < spans.size() && spans[at].first < end) ++at;  // the spans inside it
   }
   for (; edit != edits.end(); ++edit) split.outside.push_back(std::move(*edit));
   return split;
+}
+
+// Whether each node of `ir` is a rule whose selector holds a selector nested
+// in another, by node id.
+static std::vector<bool> rules_with_nested_selectors(const TransformIrV0& ir) {
+  std::vector<bool> marked(ir.nodes.size(), false);
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::Selector || !node.parent ||
+        ir.nodes[*node.parent].kind != IrNodeKindV0::Selector) {
+      continue;
+    }
+    std::optional<IrNodeIdV0> rule = node.parent;
+    while (rule && ir.nodes[*rule].kind == IrNodeKindV0::Selector) rule = ir.nodes[*rule].parent;
+    if (rule && ir.nodes[*rule].kind == IrNodeKindV0::Rule) marked[*rule] = true;
+  }
+  return marked;
 }
 
 CssModuleClassNameEditsV0
@@ -540,10 +559,12 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   const std::vector<CssModulesScopeWrapperRule> blocks =
       collect_css_module_scope_blocks_from_ir(ir);
   std::vector<TransformIrSourceReplacementV0> edits;
+  std::vector<IrByteSpanV0> lowered;
   for (const CssModulesScopeWrapperRule& block : blocks) {
     edits.push_back(
         {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
     edits.push_back({.start = block.body_end, .end = block.end, .target_kind = STYLE_RULE_TARGET});
+    lowered.push_back({block.start, block.end});
   }
   // The live rules and at-rules by span: the order the edits are listed in.
   std::vector<const IrNodeV0*> nodes;
@@ -572,6 +593,7 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   // Every rule's selector, whatever its body holds: each edit ends at its
   // own "{", so a nested rule's edit never overlaps its parent's.
   std::vector<StyleRuleBodyBounds> local_bodies;
+  const std::vector<bool> nested_selectors = rules_with_nested_selectors(ir);
   for (const IrNodeV0* node : nodes) {
     if (node->kind != IrNodeKindV0::Rule ||
         css_module_span_is_global(blocks, node->start, node->end)) {
@@ -588,11 +610,17 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
                        .start = node->start,
                        .end = body->start - 1,
                        .target_kind = SELECTOR_TARGET});
+      if (nested_selectors[static_cast<std::size_t>(node - ir.nodes.data())])
+        lowered.push_back({node->start, node->end});
     }
   }
   for (const StyleRuleBodyBounds body : local_bodies)
     append_composes_edits(source, body, renames, edits);
-  return split_at_scope_blocks(source, blocks, std::move(edits));
+  // By start, an outer span before those inside it.
+  std::ranges::sort(lowered, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  return split_at_lowered_spans(source, lowered, std::move(edits));
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

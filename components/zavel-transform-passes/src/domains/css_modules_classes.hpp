@@ -205,14 +205,15 @@ bool less_rule_selector_is_mixin_definition(std::string_view selector);
 
 /// The edits of one hashing, by how they are committed.
 struct CssModuleClassNameEditsV0 {
-  /// Outside every scope wrapper: span replacements, each ending within its
-  /// own node (a selector up to its "{", a declaration, a prelude).
+  /// Outside the nodes of `lowered`: span replacements, each ending within
+  /// its own node (a selector up to its "{", a declaration, a prelude).
   std::vector<TransformIrSourceReplacementV0> outside{};
-  /// Each outermost scope wrapper rule, on its node's span, replaced by its
-  /// contents with every edit inside them applied (nested wrappers dropped
-  /// too), so that the rules there take its place; an empty text where only
-  /// white space would be left. By start.
-  std::vector<TransformIrSourceReplacementV0> wrappers{};
+  /// Each outermost scope wrapper rule and rule whose selector holds a
+  /// selector nested in another (the argument of ":not(" or ":is("), on its
+  /// node's span, replaced by its text with every edit inside it applied
+  /// (nested wrappers dropped too), lowered again in its place; a wrapper's
+  /// text is empty where only white space would be left. By start.
+  std::vector<TransformIrSourceReplacementV0> lowered{};
   bool operator==(const CssModuleClassNameEditsV0&) const = default;
 };
 
