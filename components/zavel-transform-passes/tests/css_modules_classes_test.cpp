@@ -291,6 +291,23 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
 
+// A rewritten name is trimmed, so one ending in a hex escape has lost the
+// space that closes it: written as it is, "b" or "f" after it would join
+// the escape and make another class.
+TEST(CssModuleClassRenames, ClosesAHexEscapeThatEndsARewrittenName) {
+  const Rewrites rewrites = {{"x", "\\31 "}, {"y", "a\\\\31"}, {"z", "\\66"}};
+  const CssModuleClassRenames renames(rewrites);
+  const RewriteCase cases[] = {
+      {".x b", ".\\31  b"},       {".x f", ".\\31  f"},
+      {".x.c", ".\\31 .c"},       {".y b", ".a\\\\31 b"},  // an escaped backslash opens no escape
+      {":local(.z)f", ".\\66 f"},
+  };
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rewrite_class_selectors_in_selector(c.text, renames), c.rewritten);
+  }
+}
+
 TEST(CssModuleClassRenames, RewritesSelectorFunctionsOfSupportsPreludes) {
   const RewriteCase cases[] = {
       {" selector(.a) and selector(.b) ", " selector(.A) and selector(.B) "},
@@ -414,6 +431,25 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
       {".card { color: red; .title { } }", ".CARD{ color: red; .TITLE{ } }"},
       {".a { .b { .c {} } }", ".A{ .B{ .C{} } }"},
       {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C{ d: e } }"},
+  };
+  check_hashing(cases);
+}
+
+// A class inside ":local()", ":not()" or ":is()" is a selector node of its
+// own in the IR, which the printer cannot find again once renamed: such a
+// rule is lowered again from its renamed text.
+TEST(CssModuleClassHashing, RenamesClassesOfNestedSelectors) {
+  const HashCase cases[] = {
+      {":local(.a) .b { c: d }", ".A .B{ c: d }"},
+      {".a :local(.b) {}", ".A .B{}"},
+      {".a:not(.b) { c: d }", ".A:not(.B){ c: d }"},
+      {".x:is(.a, .unknown) {}", ".X:is(.A, .unknown){}"},
+      {".a:not(.b) { composes: c }", ".A:not(.B){ composes: C; }"},
+      {".card { color: red; .a:not(.b) { } }", ".CARD{ color: red; .A:not(.B){ } }"},
+      {"@media print { :local(.a) {} } .b {}", "@media print { .A{} } .B{}"},
+      {":global { :local(.a) {} } :local(.b) {}", " :local(.a) {}  .B{}"},
+      {".card { &:not(.a) { c: d } }", ".CARD{ &:not(.A){ c: d } }", EVERY_NAME,
+       StyleDialect::Scss},
   };
   check_hashing(cases);
 }

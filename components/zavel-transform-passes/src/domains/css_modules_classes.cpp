@@ -10,11 +10,13 @@
 #include "zavel-transform-passes/src/helpers/values.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace zavel_transform_passes::domains::css_modules_classes {
 
 namespace transform_ir = zavel_transform_cst::transform_ir;
+using transform_ir::IrByteSpanV0;
 using transform_ir::IrNodeKindV0;
 using transform_ir::is_text_range;
 using zavel_syntax::keyword::CssKeywordText;
@@ -216,6 +218,24 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
   return std::string(*rewritten);
 }
 
+// Whether `name` ends with a backslash and one to six hex digits: a hex
+// escape that the next white space, or the next hex digit, would continue.
+static bool ends_with_open_hex_escape(std::string_view name) {
+  const std::size_t backslash = name.rfind('\\');
+  if (backslash == std::string_view::npos) return false;
+  const std::string_view digits = name.substr(backslash + 1);
+  if (digits.empty() || digits.size() > 6 || !std::ranges::all_of(digits, [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      })) {
+    return false;
+  }
+  // An even run of backslashes before it escapes none of them.
+  const std::size_t run_start = name.find_last_not_of('\\', backslash);
+  const std::size_t run =
+      backslash - (run_start == std::string_view::npos ? std::size_t{0} : run_start + 1) + 1;
+  return run % 2 == 1;
+}
+
 namespace {
 
 // The selector text inside a ":local(" being copied: where it ends (the
@@ -289,6 +309,10 @@ rewrite_class_selectors_in_selector(std::string_view selector,
       const std::string_view name = text.substr(at + 1, *end - at - 1);
       const std::optional<std::string_view> rewritten = renames.rewritten_name_for(name);
       out += rewritten ? *rewritten : name;
+      // A trimmed name may end in a hex escape whose closing space it lost
+      // ("\\61 "): without one, a white space or hex digit after the name
+      // would join it.
+      if (rewritten && ends_with_open_hex_escape(*rewritten)) out += ' ';
       changed = changed || rewritten.has_value();
       at = *end;
       continue;
@@ -500,37 +524,49 @@ static void append_composes_edits(std::string_view source, StyleRuleBodyBounds b
   }
 }
 
-// `edits` split between the outermost of `blocks` (sorted by start) and
-// the rest: a wrapper's edits are applied to its text, since the printer,
-// which finds a child of a rewritten rule by its selector, cannot drop a
-// wrapper's braces in the same commit as those of a wrapper around it.
+// `edits` split between the outermost of `whole` (rule spans sorted by
+// start, the outer of two at one start first) and the rest: a whole rule's
+// edits are applied to its text, since the printer, which finds a child of
+// a rewritten rule by its selector, cannot drop a wrapper's braces in the
+// same commit as those of a wrapper around it, nor find a nested selector
+// whose text was renamed.
 static CssModuleClassNameEditsV0
-split_at_scope_blocks(std::string_view source, std::span<const CssModulesScopeWrapperRule> blocks,
-                      std::vector<TransformIrSourceReplacementV0> edits) {
+split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whole,
+                     std::vector<TransformIrSourceReplacementV0> edits) {
   std::ranges::stable_sort(edits, {}, &TransformIrSourceReplacementV0::start);
   CssModuleClassNameEditsV0 split;
   std::vector<helpers::source_rewrite::SourceReplacementView> inside;
   auto edit = edits.begin();
-  for (std::size_t at = 0; at < blocks.size();) {
-    const CssModulesScopeWrapperRule& block = blocks[at];
-    for (; edit != edits.end() && edit->start < block.start; ++edit)
+  for (std::size_t at = 0; at < whole.size();) {
+    const auto [start, end] = whole[at];
+    for (; edit != edits.end() && edit->start < start; ++edit)
       split.outside.push_back(std::move(*edit));
     inside.clear();
-    for (; edit != edits.end() && edit->end <= block.end; ++edit) {
-      inside.push_back({edit->start - block.start, edit->end - block.start, edit->text});
+    for (; edit != edits.end() && edit->end <= end; ++edit) {
+      inside.push_back({edit->start - start, edit->end - start, edit->text});
     }
     std::string text = helpers::source_rewrite::replace_source_range_views(
-                           source_from_text(source, block.start, block.end), inside)
+                           source_from_text(source, start, end), inside)
                            .text;
     if (trim_white_space(text).empty()) text.clear();
-    split.wrappers.push_back({.text = std::move(text),
-                              .start = block.start,
-                              .end = block.end,
-                              .target_kind = STYLE_RULE_TARGET});
-    while (at < blocks.size() && blocks[at].start < block.end) ++at;  // the blocks inside it
+    split.relowered.push_back(
+        {.text = std::move(text), .start = start, .end = end, .target_kind = STYLE_RULE_TARGET});
+    while (at < whole.size() && whole[at].first < end) ++at;  // the rules inside it
   }
   for (; edit != edits.end(); ++edit) split.outside.push_back(std::move(*edit));
   return split;
+}
+
+// Whether each node of `ir` is a rule with a selector nested in its own
+// selector: a live selector node whose parent is a selector of the rule.
+static std::vector<bool> rules_with_nested_selectors(const TransformIrV0& ir) {
+  std::vector<bool> nested(ir.nodes.size(), false);
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::Selector || !node.parent) continue;
+    const IrNodeV0& selector = ir.nodes[*node.parent];
+    if (selector.kind == IrNodeKindV0::Selector && selector.parent) nested[*selector.parent] = true;
+  }
+  return nested;
 }
 
 CssModuleClassNameEditsV0
@@ -540,7 +576,9 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   const std::vector<CssModulesScopeWrapperRule> blocks =
       collect_css_module_scope_blocks_from_ir(ir);
   std::vector<TransformIrSourceReplacementV0> edits;
+  std::vector<IrByteSpanV0> whole;
   for (const CssModulesScopeWrapperRule& block : blocks) {
+    whole.emplace_back(block.start, block.end);
     edits.push_back(
         {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
     edits.push_back({.start = block.body_end, .end = block.end, .target_kind = STYLE_RULE_TARGET});
@@ -572,6 +610,7 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   // Every rule's selector, whatever its body holds: each edit ends at its
   // own "{", so a nested rule's edit never overlaps its parent's.
   std::vector<StyleRuleBodyBounds> local_bodies;
+  const std::vector<bool> nested_selectors = rules_with_nested_selectors(ir);
   for (const IrNodeV0* node : nodes) {
     if (node->kind != IrNodeKindV0::Rule ||
         css_module_span_is_global(blocks, node->start, node->end)) {
@@ -588,11 +627,15 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
                        .start = node->start,
                        .end = body->start - 1,
                        .target_kind = SELECTOR_TARGET});
+      if (nested_selectors[node->id]) whole.emplace_back(node->start, node->end);
     }
   }
   for (const StyleRuleBodyBounds body : local_bodies)
     append_composes_edits(source, body, renames, edits);
-  return split_at_scope_blocks(source, blocks, std::move(edits));
+  std::ranges::sort(whole, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  return split_at_whole_rules(source, whole, std::move(edits));
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

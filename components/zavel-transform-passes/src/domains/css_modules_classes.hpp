@@ -205,14 +205,18 @@ bool less_rule_selector_is_mixin_definition(std::string_view selector);
 
 /// The edits of one hashing, by how they are committed.
 struct CssModuleClassNameEditsV0 {
-  /// Outside every scope wrapper: span replacements, each ending within its
-  /// own node (a selector up to its "{", a declaration, a prelude).
+  /// Outside every rule in `relowered`: span replacements, each ending
+  /// within its own node (a selector up to its "{", a declaration, a
+  /// prelude).
   std::vector<TransformIrSourceReplacementV0> outside{};
-  /// Each outermost scope wrapper rule, on its node's span, replaced by its
-  /// contents with every edit inside them applied (nested wrappers dropped
-  /// too), so that the rules there take its place; an empty text where only
-  /// white space would be left. By start.
-  std::vector<TransformIrSourceReplacementV0> wrappers{};
+  /// Rules replaced whole, on their nodes' spans, by their texts with every
+  /// edit inside them applied, so that the rules lowered from those texts
+  /// take their places: the outermost of the scope wrapper rules (their
+  /// selectors and braces dropped, an empty text where only white space
+  /// would be left) and of the rules whose renamed selector holds a
+  /// selector nested in it (":local(.a)", ":not(.a)"), whose nodes the
+  /// printer could not find again in the renamed text. By start.
+  std::vector<TransformIrSourceReplacementV0> relowered{};
   bool operator==(const CssModuleClassNameEditsV0&) const = default;
 };
 

@@ -8,7 +8,6 @@
 #include "zavel-value-lattice/src/functions.hpp"
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 namespace zavel_transform_passes::domains::reachability {
@@ -76,15 +75,16 @@ bool rule_slice_matches_reachable_class_context(
   if (css_modules_classes::css_module_span_is_global(blocks, rule.start, rule.end)) return true;
   // Asked once per rule with the same names: compared in place rather than
   // gathered into a set every time.
-  const auto names = [&] {
-    return reachable_class_names |
-           std::views::transform(helpers::identifiers::class_name_without_leading_dot) |
-           std::views::filter([](std::string_view name) { return !name.empty(); });
+  const auto names_any = [&](auto&& test) {
+    return std::ranges::any_of(reachable_class_names, [&](const std::string& written) {
+      const std::string_view name = helpers::identifiers::class_name_without_leading_dot(written);
+      return !name.empty() && test(name);
+    });
   };
-  if (std::ranges::empty(names())) return true;
+  if (!names_any([](std::string_view) { return true; })) return true;
   const std::optional<ClassTreeShakePlan> plan =
       plan_branches(rule.selector, true, [&](const std::string& owner) {
-        return std::ranges::any_of(names(), [&](std::string_view name) {
+        return names_any([&](std::string_view name) {
           return helpers::identifiers::css_identifier_names_match(owner, name);
         });
       });
