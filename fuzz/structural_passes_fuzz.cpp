@@ -23,10 +23,11 @@
 //   - an expansion of nested selectors holds parents x nested selectors;
 //   - a CSS Modules class pass that succeeds leaves no diagnostic or
 //     recovery node its input did not have; renaming every class to itself
-//     keeps the class names of every selector as written (scope wrappers
-//     may go); a resolution list names each class once and each exported
-//     name once per class; a tree shaking plan removes only unreachable
-//     owners, each once, and keeps fewer branches than it read;
+//     keeps the classes of every selector (scope wrappers may go, escapes
+//     may be spelt another way); a resolution list names each class once
+//     and each exported name once per class; a tree shaking plan removes
+//     only unreachable owners, each once, and keeps fewer branches than it
+//     read;
 //   - declarations given new values of plain words and committed in place
 //     leave the IR the transaction path leaves, which must take them too.
 //
@@ -381,7 +382,17 @@ std::vector<std::string> class_names_in(std::string_view text, StyleDialect dial
   return names;
 }
 
-// The class names the selectors of the live style rules of `ir` write.
+// The classes `names` name, escapes decoded: a rename may spell a class
+// another way, as the pair of the same identifier does.
+std::set<std::string> decoded_class_names(std::span<const std::string> names) {
+  std::set<std::string> decoded;
+  for (const std::string& name : names) {
+    decoded.insert(zavel_transform_passes::helpers::identifiers::decoded_css_identifier(name));
+  }
+  return decoded;
+}
+
+// The classes the selectors of the live style rules of `ir` name.
 std::set<std::string> selector_class_names(const TransformIrV0& ir, StyleDialect dialect) {
   std::set<std::string> names;
   for (const auto& node : ir.nodes) {
@@ -390,7 +401,7 @@ std::set<std::string> selector_class_names(const TransformIrV0& ir, StyleDialect
     }
     const auto selector = css_modules_classes::style_rule_selector_from_ir(ir, node);
     if (!selector) continue;
-    for (std::string& name : class_names_in(*selector, dialect)) names.insert(std::move(name));
+    names.merge(decoded_class_names(class_names_in(*selector, dialect)));
   }
   return names;
 }
@@ -460,7 +471,8 @@ void check_parse_health(std::string_view before, const std::optional<TransformIr
 }
 
 // Hashing by the chosen renames and by the identity list; the latter keeps
-// every class name of every selector as written.
+// the classes every selector names (spelt as written or as another name of
+// the same identifier).
 void check_class_hashing(const TransformIrV0& ir, StyleDialect dialect,
                          std::span<const std::string> classes, uint8_t rule) {
   const auto chosen = chosen_renames(classes, rule);
@@ -546,11 +558,9 @@ void check_class_text_helpers(std::string_view text, StyleDialect dialect,
   const auto identity = identity_renames(same_names);
   const css_modules_classes::CssModuleClassRenames same(identity);
   const auto as_selector = css_modules_classes::rewrite_class_selectors_in_selector(text, same);
-  const std::vector<std::string> written = class_names_in(text, dialect);
+  const std::set<std::string> written = decoded_class_names(class_names_in(text, dialect));
   const auto same_set = [&](std::string_view rewritten) {
-    const std::vector<std::string> names = class_names_in(rewritten, dialect);
-    return std::set<std::string>(names.begin(), names.end()) ==
-           std::set<std::string>(written.begin(), written.end());
+    return decoded_class_names(class_names_in(rewritten, dialect)) == written;
   };
   if (as_selector && !same_set(*as_selector)) {
     zavel_fuzz::fail(TARGET, "a selector renamed by identity names other classes");

@@ -454,6 +454,29 @@ TEST(CssModuleClassHashing, RenamesClassesOfNestedSelectors) {
   check_hashing(cases);
 }
 
+// Lowered again, the text of a wrapper or rule with a parse error in it
+// could read as other rules than it did; where it would hold more parse
+// errors, it is left as written, with all inside it.
+TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
+  using namespace std::string_view_literals;
+  const HashCase cases[] = {
+      {":global { .x\x01\0\0margin: 0 } :local { .a { b: c } } }\n.b {}"sv,
+       ":global { .x\x01\0\0margin: 0 }  .A{ b: c }  }\n.B{}"sv},
+      {":local { .a :; } .b {}", " .a :;  .B{}"},
+      {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B){ c: d; :; } .C{}"},
+  };
+  for (const HashCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    TransformIrV0 ir = lower(c.source, c.dialect);
+    const uint64_t errors = ir.parse_error_count;
+    ASSERT_NE(errors, 0u);
+    const auto count = registry::rewrite_css_module_class_names_in_ir(ir, c.dialect, c.rewrites);
+    ASSERT_TRUE(count) << testing::PrintToString(count.error());
+    EXPECT_EQ(ir.source, c.hashed);
+    EXPECT_LE(lower(ir.source, c.dialect).parse_error_count, errors);
+  }
+}
+
 TEST(CssModuleClassHashing, RenamesLocalComposesOfFlatBodies) {
   const HashCase cases[] = {
       {".r { composes: a global(b) }", ".r { composes: A global(b); }"},

@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
@@ -525,14 +526,17 @@ static void append_composes_edits(std::string_view source, StyleRuleBodyBounds b
 }
 
 // `edits` split between the outermost of `whole` (rule spans sorted by
-// start, the outer of two at one start first) and the rest: a whole rule's
+// start, the outer of two at one start first) and the rest, dropping those
+// of a rule whose text `reads_as_before` refuses: a whole rule's
 // edits are applied to its text, since the printer, which finds a child of
 // a rewritten rule by its selector, cannot drop a wrapper's braces in the
 // same commit as those of a wrapper around it, nor find a nested selector
 // whose text was renamed.
+template <class ReadsAsBefore>
 static CssModuleClassNameEditsV0
 split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whole,
-                     std::vector<TransformIrSourceReplacementV0> edits) {
+                     std::vector<TransformIrSourceReplacementV0> edits,
+                     ReadsAsBefore reads_as_before) {
   std::ranges::stable_sort(edits, {}, &TransformIrSourceReplacementV0::start);
   CssModuleClassNameEditsV0 split;
   std::vector<helpers::source_rewrite::SourceReplacementView> inside;
@@ -549,8 +553,10 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
                            source_from_text(source, start, end), inside)
                            .text;
     if (trim_white_space(text).empty()) text.clear();
-    split.relowered.push_back(
-        {.text = std::move(text), .start = start, .end = end, .target_kind = STYLE_RULE_TARGET});
+    if (reads_as_before(whole[at], text)) {
+      split.relowered.push_back(
+          {.text = std::move(text), .start = start, .end = end, .target_kind = STYLE_RULE_TARGET});
+    }
     while (at < whole.size() && whole[at].first < end) ++at;  // the rules inside it
   }
   for (; edit != edits.end(); ++edit) split.outside.push_back(std::move(*edit));
@@ -635,7 +641,19 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   std::ranges::sort(whole, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
     return a.first != b.first ? a.first < b.first : a.second > b.second;
   });
-  return split_at_whole_rules(source, whole, std::move(edits));
+  // A rule lowered again from a text with a parse error in it could come
+  // out as other rules than it was: then it is left as written, with all
+  // inside it.
+  const auto reads_as_before = [&](IrByteSpanV0 span, std::string_view text) {
+    const auto errors_inside =
+        std::ranges::count_if(ir.parse_error_spans, [&](const IrByteSpanV0& error) {
+          return error.first <= span.second && span.first <= error.second;
+        });
+    return errors_inside == 0 || transform_ir::lowering::lower_transform_ir_from_source(
+                                     text, dialect, "css-modules-class-hashing")
+                                         .parse_error_count <= static_cast<uint64_t>(errors_inside);
+  };
+  return split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

@@ -225,7 +225,9 @@ struct CssModuleClassNameEditsV0 {
 /// outside ":global" wrappers, the preludes of @scope and @supports, the
 /// selector of every live style rule (up to its "{", Less mixin definitions
 /// excepted) and the composes declarations of flat, comment-free bodies
-/// rewritten. No two overlap.
+/// rewritten. A rule to be rewritten whole whose span holds parse errors
+/// and whose new text, lowered alone, holds more is left as written, with
+/// everything inside it. No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
                                                               const CssModuleClassRenames& renames);
