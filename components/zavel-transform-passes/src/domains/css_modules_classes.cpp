@@ -563,9 +563,7 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
   return split;
 }
 
-// Whether each node of `ir` is a rule with a selector nested in its own
-// selector: a live selector node whose parent is a selector of the rule.
-static std::vector<bool> rules_with_nested_selectors(const TransformIrV0& ir) {
+std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir) {
   std::vector<bool> nested(ir.nodes.size(), false);
   for (const IrNodeV0& node : ir.nodes) {
     if (node.deleted || node.kind != IrNodeKindV0::Selector || !node.parent) continue;
@@ -616,7 +614,7 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   // Every rule's selector, whatever its body holds: each edit ends at its
   // own "{", so a nested rule's edit never overlaps its parent's.
   std::vector<StyleRuleBodyBounds> local_bodies;
-  const std::vector<bool> nested_selectors = rules_with_nested_selectors(ir);
+  const std::vector<bool> nested_selectors = css_module_rules_with_nested_selectors_from_ir(ir);
   for (const IrNodeV0* node : nodes) {
     if (node->kind != IrNodeKindV0::Rule ||
         css_module_span_is_global(blocks, node->start, node->end)) {

@@ -104,6 +104,12 @@ StyleRuleContext style_rule_context_from_ir(const TransformIrV0& ir,
 std::optional<SimpleRuleSlice> style_rule_slice_from_ir(const TransformIrV0& ir,
                                                         const IrNodeV0& node);
 
+/// For each node of `ir`, by id, whether it is a rule with a selector nested
+/// in its own (":local(.a)", ":not(.a)"): a live selector node whose parent
+/// is a selector of the rule. The printer cannot find such a nested node
+/// again once a commit rewrote the text around it.
+std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir);
+
 // ---- composes values -------------------------------------------------------
 
 /// The class name of a "global(name)" word of a composes value (the name
