@@ -21,13 +21,13 @@
 //     identifier of a definition it deleted is left outside the @value
 //     statements;
 //   - an expansion of nested selectors holds parents x nested selectors;
-//   - a CSS Modules class pass that succeeds leaves no diagnostic or
-//     recovery node its input did not have; renaming every class to itself
-//     keeps the classes of every selector (scope wrappers may go, escapes
-//     may be spelt another way); a resolution list names each class once
-//     and each exported name once per class; a tree shaking plan removes
-//     only unreachable owners, each once, and keeps fewer branches than it
-//     read;
+//   - a CSS Modules class pass that succeeds leaves a sheet without
+//     diagnostics or recovery nodes without them; renaming every class to
+//     itself keeps the classes of every selector (scope wrappers may go,
+//     escapes may be spelt another way); a resolution list names each class
+//     once and each exported name once per class; a tree shaking plan
+//     removes only unreachable owners, each once, and keeps fewer branches
+//     than it read;
 //   - declarations given new values of plain words and committed in place
 //     leave the IR the transaction path leaves, which must take them too.
 //
@@ -458,14 +458,17 @@ std::vector<TransformClassNameRewriteV0> chosen_renames(std::span<const std::str
   return renames;
 }
 
-// A pass the IR took must not leave a diagnostic or recovery node its input
-// did not have.
+// A pass the IR took must leave a sheet that parses without diagnostics or
+// recovery nodes as clean. Where the parser already recovers, how many it
+// makes depends on where recovery resumes, so only a clean input is held.
 void check_parse_health(std::string_view before, const std::optional<TransformIrV0>& edited,
                         StyleDialect dialect, const char* what) {
   if (!edited || edited->source == before) return;
-  const auto input = zavel_transform_passes::testing::parse_health(before, dialect);
-  const auto output = zavel_transform_passes::testing::parse_health(edited->source, dialect);
-  if (output.diagnostics > input.diagnostics || output.recovery_nodes > input.recovery_nodes) {
+  const auto clean = [](const zavel_transform_passes::testing::ParseHealth& health) {
+    return health.diagnostics == 0 && health.recovery_nodes == 0;
+  };
+  if (clean(zavel_transform_passes::testing::parse_health(before, dialect)) &&
+      !clean(zavel_transform_passes::testing::parse_health(edited->source, dialect))) {
     zavel_fuzz::fail(TARGET, what);
   }
 }

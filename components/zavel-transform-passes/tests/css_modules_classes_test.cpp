@@ -287,6 +287,8 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {":local(:local(.a) .b)", ".A .B"},
       {":local([a).b", "[a.B"},  // the inside is read as a selector of its own
       {":local", std::nullopt},
+      {":local(.a)b .c", ":local(.a)b .C"},  // unwrapped, it would read ".Ab"
+      {".c:global(.a)b", ".C:global(.a)b"},
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
@@ -298,9 +300,12 @@ TEST(CssModuleClassRenames, ClosesAHexEscapeThatEndsARewrittenName) {
   const Rewrites rewrites = {{"x", "\\31 "}, {"y", "a\\\\31"}, {"z", "\\66"}};
   const CssModuleClassRenames renames(rewrites);
   const RewriteCase cases[] = {
-      {".x b", ".\\31  b"},       {".x f", ".\\31  f"},
-      {".x.c", ".\\31 .c"},       {".y b", ".a\\\\31 b"},  // an escaped backslash opens no escape
-      {":local(.z)f", ".\\66 f"},
+      {".x b", ".\\31  b"},
+      {".x f", ".\\31  f"},
+      {".x.c", ".\\31 .c"},
+      {".y b", ".a\\\\31 b"},            // an escaped backslash opens no escape
+      {":local(.z .x)f", std::nullopt},  // a wrapper a name follows stays
+      {".z:hover f", ".\\66 :hover f"},
   };
   for (const RewriteCase& c : cases) {
     SCOPED_TRACE(c.text);

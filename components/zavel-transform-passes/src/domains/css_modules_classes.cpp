@@ -219,6 +219,13 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
   return std::string(*rewritten);
 }
 
+// Whether `c` may continue a name: an ASCII letter, digit, "-" or "_", a
+// byte beyond ASCII or a backslash that starts an escape.
+static bool continues_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+}
+
 // Whether `name` ends with a backslash and one to six hex digits: a hex
 // escape that the next white space, or the next hex digit, would continue.
 static bool ends_with_open_hex_escape(std::string_view name) {
@@ -284,7 +291,18 @@ rewrite_class_selectors_in_selector(std::string_view selector,
       continue;
     }
     if (c == ':' && frame.bracket_depth == 0) {
-      if (const auto end = helpers::selectors::global_pseudo_function_end(text, at)) {
+      const auto global_end = helpers::selectors::global_pseudo_function_end(text, at);
+      const auto end =
+          global_end ? global_end : helpers::selectors::local_pseudo_function_end(text, at);
+      // Unwrapped, "X" would join a name right after the ")" (":local(.a)b"
+      // is no ".ab"): such a wrapper is copied as written.
+      if (end && *end < text.size() && continues_name(text[*end])) {
+        out += text.substr(at, *end - at);
+        at = *end;
+        continue;
+      }
+      if (global_end) {
+        const auto end = global_end;
         out += text.substr(at + GLOBAL_OPEN, *end - 1 - (at + GLOBAL_OPEN));
         changed = true;
         at = *end;
