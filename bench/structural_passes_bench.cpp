@@ -11,20 +11,29 @@
 // 10,000 definitions and 100,000 uses, and design-token routing of 100,000
 // references through 10,000 routes, each within 50 ms and growing no faster
 // than n log n (the sizes below step by 2); nesting unwrap of 10,000 rules
-// nested three deep at 20 MB/s or more, linear at 1x, 2x and 4x.
+// nested three deep at 20 MB/s or more, linear at 1x, 2x and 4x. CSS
+// Modules: class hashing of the real-world sheet with a rename for each of
+// its classes, and class tree shaking of it with every other class
+// reachable, each at 50 MB/s or more; the composes closure of 10,000
+// classes each composing three others within 50 ms, growing no faster than
+// n log n (the classes form a tree, so the closures themselves add up to
+// n log n names).
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
+#include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +45,8 @@ namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
+namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
+namespace registry = zavel_transform_passes::registry;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 
@@ -219,5 +230,116 @@ void BM_NestingUnwrap(benchmark::State& state) {
                           static_cast<int64_t>(sheet.size()));
 }
 BENCHMARK(BM_NestingUnwrap)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The class names of `sheet`, each once: every identifier right after a ".".
+std::vector<std::string> class_names_of(const std::string& sheet) {
+  const auto tokens =
+      zavel_transform_passes::runtime::lex_cache::materialize_lex_tokens(sheet, StyleDialect::Css);
+  std::set<std::string, std::less<>> names;
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind == zavel_syntax::SyntaxKind::Dot &&
+        tokens[i + 1].kind == zavel_syntax::SyntaxKind::Ident &&
+        tokens[i + 1].range.start == tokens[i].range.end) {
+      names.emplace(tokens[i + 1].text);
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+void BM_CssModuleClassHashingRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  std::vector<zavel_transform_passes::model::TransformClassNameRewriteV0> renames;
+  for (const std::string& name : class_names_of(*sheet)) renames.push_back({name, "h_" + name});
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(*sheet, StyleDialect::Css, "bench");
+  uint64_t edits = 0;
+  TransformIrV0 ir;
+  for (auto _ : state) {
+    copy_untimed(state, ir, lowered);
+    const auto count =
+        registry::rewrite_css_module_class_names_in_ir(ir, StyleDialect::Css, renames);
+    if (!count || *count == 0) {
+      state.SkipWithError("the hashing was refused or renamed nothing");
+      return;
+    }
+    edits = *count;
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+  state.counters["classes"] = static_cast<double>(renames.size());
+  state.counters["edits"] = static_cast<double>(edits);
+}
+BENCHMARK(BM_CssModuleClassHashingRealWorld)->Unit(benchmark::kMillisecond);
+
+// `n` classes in a tree: each composes its three children, and a leaf the
+// three base classes, which compose nothing.
+void BM_CssModuleComposesClosure(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto name = [](std::size_t i) { return "c" + std::to_string(i); };
+  std::vector<css_modules_composes::LocalCssModuleComposesEdge> edges;
+  edges.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    css_modules_composes::LocalCssModuleComposesEdge edge{.class_name = name(i)};
+    for (std::size_t child = 3 * i + 1; child <= 3 * i + 3; ++child) {
+      edge.local_names.push_back(child < n ? name(child) : "base" + std::to_string(child % 3));
+    }
+    edge.exported_names.push_back(edge.class_name);
+    edge.exported_names.insert(edge.exported_names.end(), edge.local_names.begin(),
+                               edge.local_names.end());
+    edges.push_back(std::move(edge));
+  }
+  std::size_t exported = 0;
+  for (auto _ : state) {
+    const auto resolutions =
+        css_modules_composes::local_css_module_composes_resolutions_from_edges(edges);
+    exported = 0;
+    for (const auto& resolution : resolutions) exported += resolution.exported_class_names.size();
+    benchmark::DoNotOptimize(resolutions.data());
+  }
+  state.SetComplexityN(static_cast<int64_t>(n));
+  state.counters["exported"] = static_cast<double>(exported);
+}
+BENCHMARK(BM_CssModuleComposesClosure)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CssClassTreeShakingRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  const std::vector<std::string> classes = class_names_of(*sheet);
+  std::vector<std::string> reachable;
+  for (std::size_t i = 0; i < classes.size(); i += 2) reachable.push_back(classes[i]);
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(*sheet, StyleDialect::Css, "bench");
+  std::size_t removed = 0;
+  TransformIrV0 ir;
+  for (auto _ : state) {
+    copy_untimed(state, ir, lowered);
+    const auto candidates =
+        registry::tree_shake_css_class_rules_in_ir(ir, StyleDialect::Css, reachable);
+    if (!candidates) {
+      state.SkipWithError("the tree shaking was refused");
+      return;
+    }
+    if (candidates->empty()) {
+      state.SkipWithError("the tree shaking removed nothing");
+      return;
+    }
+    removed = candidates->size();
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+  state.counters["classes"] = static_cast<double>(classes.size());
+  state.counters["removed"] = static_cast<double>(removed);
+}
+BENCHMARK(BM_CssClassTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Fuzz target for the structural passes: static @media, @supports and
 // @container evaluation, @import inlining, CSS Modules @value resolution and
+// tree shaking, CSS Modules class hashing, composes resolution and class
 // tree shaking, design-token routing and nesting unwrap. The first byte
-// picks the dialect (its low two bits) and the dark-mode flag (bit 2); the
-// rest, any bytes, is a style sheet. Its text is also read as a media
-// condition, a container condition, an @import statement and two selector
-// lists (split at its first "|"); it is inlined against records made from
-// its own @import sources, its @value imports are resolved, half its known
-// @value names are reachable, and its var() names are routed. Besides
-// crashes, hangs, stack exhaustion and sanitizer reports, a finding is any
-// break of what callers rely on:
+// picks the dialect (its low two bits), the dark-mode flag (bit 2) and how
+// classes are renamed (bits 3 to 5); the rest, any bytes, is a style sheet.
+// Its text is also read as a media condition, a container condition, an
+// @import statement, two selector lists (split at its first "|"), a
+// selector, an @supports prelude and a composes value; it is inlined against
+// records made from its own @import sources, its @value imports are
+// resolved, half its known @value names and half its classes are reachable,
+// its classes are renamed (by the chosen rule and by themselves), and its
+// var() names are routed. Besides crashes, hangs, stack exhaustion and
+// sanitizer reports, a finding is any break of what callers rely on:
 //   - a pass that fails leaves the IR exactly as it was;
 //   - the @media pass gives the text and count of committing each sweep
 //     wherever that succeeds;
@@ -18,6 +21,13 @@
 //     identifier of a definition it deleted is left outside the @value
 //     statements;
 //   - an expansion of nested selectors holds parents x nested selectors;
+//   - a CSS Modules class pass that succeeds leaves a sheet without
+//     diagnostics or recovery nodes without them; renaming every class to
+//     itself keeps the classes of every selector (scope wrappers may go,
+//     escapes may be spelt another way); a resolution list names each class
+//     once and each exported name once per class; a tree shaking plan
+//     removes only unreachable owners, each once, and keeps fewer branches
+//     than it read;
 //   - declarations given new values of plain words and committed in place
 //     leave the IR the transaction path leaves, which must take them too.
 //
@@ -33,18 +43,24 @@
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
+#include "zavel-transform-passes/src/domains/reachability.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/css_modules_imports.hpp"
 #include "zavel-transform-passes/src/helpers/css_modules_values.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 #include "zavel-transform-passes/src/lib.hpp"
+#include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <algorithm>
 #include <array>
@@ -52,6 +68,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -64,10 +83,16 @@ namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
+namespace css_modules_classes = zavel_transform_passes::domains::css_modules_classes;
+namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
+namespace reachability = zavel_transform_passes::domains::reachability;
+namespace registry = zavel_transform_passes::registry;
 namespace lex_cache = zavel_transform_passes::runtime::lex_cache;
 using zavel_syntax::StyleDialect;
 using zavel_syntax::SyntaxKind;
 using zavel_transform_cst::transform_ir::TransformIrV0;
+using zavel_transform_passes::model::TransformClassNameRewriteV0;
+using zavel_transform_passes::model::TransformCssModuleComposesResolutionV0;
 
 constexpr const char* TARGET = "structural-passes-fuzz";
 constexpr std::array<StyleDialect, 4> DIALECTS = {StyleDialect::Css, StyleDialect::Scss,
@@ -78,15 +103,16 @@ TransformIrV0 lower(std::string_view sheet, StyleDialect dialect) {
                                                                                      "fuzz");
 }
 
-// Runs `pass` on a copy of `ir` and checks what a pass promises.
+// Runs `pass` on a copy of `ir` and checks what a pass promises; answers
+// the copy when the pass succeeded.
 template <class Pass>
-void check_pass(const TransformIrV0& ir, StyleDialect dialect, std::string_view at_keyword,
-                Pass pass) {
+std::optional<TransformIrV0> check_pass(const TransformIrV0& ir, StyleDialect dialect,
+                                        std::string_view at_keyword, Pass pass) {
   TransformIrV0 edited = ir;
   const auto count = pass(edited);
   if (!count) {
     if (edited != ir) zavel_fuzz::fail(TARGET, "a refused pass changed the IR");
-    return;
+    return std::nullopt;
   }
   if (!zavel_syntax::keyword::CssKeywordText(ir.source).contains(at_keyword) &&
       edited.source != ir.source) {
@@ -97,6 +123,7 @@ void check_pass(const TransformIrV0& ir, StyleDialect dialect, std::string_view 
                  static_cast<int>(at_keyword.size()), at_keyword.data());
     zavel_fuzz::fail(TARGET, "a pass left more parse errors than it found");
   }
+  return edited;
 }
 
 // Gives every declaration without a block a value of plain words (one of
@@ -337,6 +364,238 @@ void check_fragment_insertion(std::string_view text, StyleDialect dialect) {
   }
 }
 
+// The class names `text` writes, each once, in order: every identifier
+// right after a ".", as written.
+std::vector<std::string> class_names_in(std::string_view text, StyleDialect dialect) {
+  const auto tokens = lex_cache::materialize_lex_tokens(text, dialect);
+  std::vector<std::string> names;
+  std::set<std::string, std::less<>> seen;
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const auto dot = tokens[i];
+    const auto name = tokens[i + 1];
+    if (dot.kind != SyntaxKind::Dot || name.kind != SyntaxKind::Ident ||
+        name.range.start != dot.range.end || !seen.insert(std::string(name.text)).second) {
+      continue;
+    }
+    names.emplace_back(name.text);
+  }
+  return names;
+}
+
+// The classes `names` name, escapes decoded: a rename may spell a class
+// another way, as the pair of the same identifier does.
+std::set<std::string> decoded_class_names(std::span<const std::string> names) {
+  std::set<std::string> decoded;
+  for (const std::string& name : names) {
+    decoded.insert(zavel_transform_passes::helpers::identifiers::decoded_css_identifier(name));
+  }
+  return decoded;
+}
+
+// The classes the selectors of the live style rules of `ir` name.
+std::set<std::string> selector_class_names(const TransformIrV0& ir, StyleDialect dialect) {
+  std::set<std::string> names;
+  for (const auto& node : ir.nodes) {
+    if (node.deleted || node.kind != zavel_transform_cst::transform_ir::IrNodeKindV0::Rule) {
+      continue;
+    }
+    const auto selector = css_modules_classes::style_rule_selector_from_ir(ir, node);
+    if (!selector) continue;
+    names.merge(decoded_class_names(class_names_in(*selector, dialect)));
+  }
+  return names;
+}
+
+// Every name of `classes` renamed to itself.
+std::vector<TransformClassNameRewriteV0> identity_renames(std::span<const std::string> classes) {
+  std::vector<TransformClassNameRewriteV0> renames;
+  for (const std::string& name : classes) renames.push_back({name, name});
+  return renames;
+}
+
+// The names of `classes` renamed by the rule `rule` (0 to 7) picks, as a
+// hashing caller might: a suffix or prefix, a cycle through the module's
+// own names, names written with a "." and white space, every other name,
+// the first of two pairs per name, blank names (unusable pairs) or upper
+// case.
+std::vector<TransformClassNameRewriteV0> chosen_renames(std::span<const std::string> classes,
+                                                        uint8_t rule) {
+  std::vector<TransformClassNameRewriteV0> renames;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    const std::string& name = classes[i];
+    switch (rule) {
+    case 0:
+      renames.push_back({name, name + "_" + std::to_string(i)});
+      break;
+    case 1:
+      renames.push_back({name, "h-" + name});
+      break;
+    case 2:
+      renames.push_back({name, classes[(i + 1) % classes.size()]});
+      break;
+    case 3:
+      renames.push_back({" ." + name + "\t", " ." + name + "x "});
+      break;
+    case 4:
+      if (i % 2 == 0) renames.push_back({name, name + "x"});
+      break;
+    case 5:
+      renames.push_back({name, name + "1"});
+      renames.push_back({name, name + "2"});
+      break;
+    case 6:
+      renames.push_back({name, i % 2 == 0 ? " " : name + "x"});
+      break;
+    default: {
+      std::string upper = name;
+      for (char& byte : upper) {
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+      }
+      renames.push_back({name, upper});
+    }
+    }
+  }
+  return renames;
+}
+
+// A pass the IR took must leave a sheet that parses without diagnostics or
+// recovery nodes as clean. Where the parser already recovers, how many it
+// makes depends on where recovery resumes, so only a clean input is held.
+void check_parse_health(std::string_view before, const std::optional<TransformIrV0>& edited,
+                        StyleDialect dialect, const char* what) {
+  if (!edited || edited->source == before) return;
+  const auto clean = [](const zavel_transform_passes::testing::ParseHealth& health) {
+    return health.diagnostics == 0 && health.recovery_nodes == 0;
+  };
+  if (clean(zavel_transform_passes::testing::parse_health(before, dialect)) &&
+      !clean(zavel_transform_passes::testing::parse_health(edited->source, dialect))) {
+    zavel_fuzz::fail(TARGET, what);
+  }
+}
+
+// Hashing by the chosen renames and by the identity list; the latter keeps
+// the classes every selector names (spelt as written or as another name of
+// the same identifier).
+void check_class_hashing(const TransformIrV0& ir, StyleDialect dialect,
+                         std::span<const std::string> classes, uint8_t rule) {
+  const auto chosen = chosen_renames(classes, rule);
+  const auto renamed = check_pass(ir, dialect, "{", [&](TransformIrV0& edited) {
+    return registry::rewrite_css_module_class_names_in_ir(edited, dialect, chosen);
+  });
+  check_parse_health(ir.source, renamed, dialect, "class hashing left a new parse problem");
+  const auto identity = identity_renames(classes);
+  const auto same = check_pass(ir, dialect, "{", [&](TransformIrV0& edited) {
+    return registry::rewrite_css_module_class_names_in_ir(edited, dialect, identity);
+  });
+  check_parse_health(ir.source, same, dialect, "hashing by identity left a new parse problem");
+  if (same && selector_class_names(lower(same->source, dialect), dialect) !=
+                  selector_class_names(ir, dialect)) {
+    zavel_fuzz::fail(TARGET, "hashing by identity changed the class names of the selectors");
+  }
+}
+
+void check_resolution_list(std::span<const TransformCssModuleComposesResolutionV0> resolutions) {
+  std::set<std::string_view> classes;
+  for (const TransformCssModuleComposesResolutionV0& resolution : resolutions) {
+    if (!classes.insert(resolution.local_class_name).second) {
+      zavel_fuzz::fail(TARGET, "a resolution list names a class twice");
+    }
+    std::set<std::string_view> exported;
+    for (const std::string& name : resolution.exported_class_names) {
+      if (!exported.insert(name).second) zavel_fuzz::fail(TARGET, "a class exports a name twice");
+    }
+  }
+}
+
+// Composes resolution with and without resolutions given for every third
+// class (itself and the next), then the declarations deleted by the list;
+// and class tree shaking with every other class reachable.
+void check_composes_and_class_tree_shaking(const TransformIrV0& ir, StyleDialect dialect,
+                                           std::span<const std::string> classes,
+                                           std::span<const std::string> reachable) {
+  std::vector<TransformCssModuleComposesResolutionV0> given;
+  for (std::size_t i = 0; i < classes.size(); i += 3) {
+    given.push_back({classes[i], {classes[i]}});
+    if (classes.size() > 1)
+      given.back().exported_class_names.push_back(classes[(i + 1) % classes.size()]);
+  }
+  check_resolution_list(registry::css_module_composes_resolutions_for_ir(ir, dialect, {}));
+  const auto resolutions = registry::css_module_composes_resolutions_for_ir(ir, dialect, given);
+  check_resolution_list(resolutions);
+  const auto resolved = check_pass(ir, dialect, "composes", [&](TransformIrV0& edited) {
+    return registry::resolve_css_module_composes_in_ir(edited, dialect, resolutions);
+  });
+  check_parse_health(ir.source, resolved, dialect, "composes resolution left a new parse problem");
+  const auto shaken = check_pass(ir, dialect, "{", [&](TransformIrV0& edited) {
+    return registry::tree_shake_css_class_rules_in_ir(edited, dialect, reachable);
+  });
+  check_parse_health(ir.source, shaken, dialect, "class tree shaking left a new parse problem");
+}
+
+// The class name helpers on `text` read as a selector, an @supports
+// prelude, a composes value and a selector list.
+void check_class_text_helpers(std::string_view text, StyleDialect dialect,
+                              std::span<const std::string> classes, uint8_t rule,
+                              std::span<const std::string> reachable) {
+  const auto chosen = chosen_renames(classes, rule);
+  const css_modules_classes::CssModuleClassRenames renames(chosen);
+  (void)css_modules_classes::rewrite_class_selectors_in_selector(text, renames);
+  (void)css_modules_classes::rewrite_supports_selector_functions(text, renames);
+  (void)css_modules_classes::rewrite_local_composes_value(text, renames);
+
+  const auto local_names = css_modules_composes::local_composes_names(text, false);
+  const auto all_names = css_modules_composes::local_composes_names(text, true);
+  for (const auto* names : {&local_names, &all_names}) {
+    if (std::set<std::string_view>(names->begin(), names->end()).size() != names->size()) {
+      zavel_fuzz::fail(TARGET, "a composes value's names are not each once");
+    }
+  }
+  for (const std::string& name : local_names) {
+    if (std::ranges::find(all_names, name) == all_names.end()) {
+      zavel_fuzz::fail(TARGET, "a local composed name is missing with the global ones");
+    }
+  }
+
+  std::vector<std::string> same_names(classes.begin(), classes.end());
+  same_names.insert(same_names.end(), local_names.begin(), local_names.end());
+  const auto identity = identity_renames(same_names);
+  const css_modules_classes::CssModuleClassRenames same(identity);
+  const auto as_selector = css_modules_classes::rewrite_class_selectors_in_selector(text, same);
+  const std::set<std::string> written = decoded_class_names(class_names_in(text, dialect));
+  const auto same_set = [&](std::string_view rewritten) {
+    return decoded_class_names(class_names_in(rewritten, dialect)) == written;
+  };
+  if (as_selector && !same_set(*as_selector)) {
+    zavel_fuzz::fail(TARGET, "a selector renamed by identity names other classes");
+  }
+  const auto as_prelude = css_modules_classes::rewrite_supports_selector_functions(text, same);
+  if (as_prelude && !same_set(*as_prelude)) {
+    zavel_fuzz::fail(TARGET, "a selector() renamed by identity names other classes");
+  }
+  const auto as_value = css_modules_classes::rewrite_local_composes_value(text, same);
+  if (as_value && css_modules_composes::local_composes_names(*as_value, true) != all_names) {
+    zavel_fuzz::fail(TARGET, "a composes value renamed by identity names other classes");
+  }
+
+  const auto plan = reachability::selector_list_class_tree_shake_plan(text, reachable);
+  if (!plan) return;
+  const zavel_transform_passes::helpers::identifiers::CssClassNameSet reachable_set(reachable);
+  const auto& removed = plan->removed_owner_class_names;
+  if (std::set<std::string_view>(removed.begin(), removed.end()).size() != removed.size()) {
+    zavel_fuzz::fail(TARGET, "a tree shaking plan names a removed owner twice");
+  }
+  for (const std::string& name : removed) {
+    if (reachable_set.contains(name)) zavel_fuzz::fail(TARGET, "a plan removes a reachable owner");
+  }
+  namespace selectors = zavel_transform_passes::helpers::selectors;
+  const auto branches = selectors::split_css_selector_list(text);
+  const auto kept =
+      plan->kept_selector ? selectors::split_css_selector_list(*plan->kept_selector) : std::nullopt;
+  if (!branches || (plan->kept_selector && (!kept || kept->size() >= branches->size()))) {
+    zavel_fuzz::fail(TARGET, "a tree shaking plan does not keep fewer branches than it read");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -406,6 +665,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         edited, dialect, reachable, {}, classes);
   });
   (void)css_modules_values::collect_css_modules_value_semantic_facts_from_ir(ir, dialect);
+  const std::vector<std::string> module_classes = class_names_in(text, dialect);
+  std::vector<std::string> reachable_classes;
+  for (std::size_t i = 0; i < module_classes.size(); i += 2) {
+    reachable_classes.push_back(module_classes[i]);
+  }
+  const auto rename_rule = static_cast<uint8_t>((data[0] >> 3) & 7);
+  check_class_hashing(ir, dialect, module_classes, rename_rule);
+  check_composes_and_class_tree_shaking(ir, dialect, module_classes, reachable_classes);
+  check_class_text_helpers(text, dialect, module_classes, rename_rule, reachable_classes);
   check_declaration_rewrites_in_place(ir);
   const auto routes = design_token_routes(text);
   check_pass(ir, dialect, "var(", [&](TransformIrV0& edited) {

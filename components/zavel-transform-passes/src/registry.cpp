@@ -13,22 +13,22 @@ namespace zavel_transform_passes::registry {
 
 using helpers::ir_transaction::TransformIrSourceReplacementV0;
 
-// `lowered` moved by the length changes of the edits of `outside` (sorted
-// by start, none inside a node of `lowered`) that come before each.
+// `rules` moved by the length changes of the edits of `outside` (sorted by
+// start, none inside one of them) that come before each.
 static std::vector<TransformIrSourceReplacementV0>
-shifted_past(std::vector<TransformIrSourceReplacementV0> lowered,
+shifted_past(std::vector<TransformIrSourceReplacementV0> rules,
              std::span<const TransformIrSourceReplacementV0> outside) {
   int64_t shift = 0;
   auto edit = outside.begin();
-  for (TransformIrSourceReplacementV0& node : lowered) {
-    for (; edit != outside.end() && edit->end <= node.start; ++edit) {
+  for (TransformIrSourceReplacementV0& rule : rules) {
+    for (; edit != outside.end() && edit->end <= rule.start; ++edit) {
       shift +=
           static_cast<int64_t>(edit->text.size()) - static_cast<int64_t>(edit->end - edit->start);
     }
-    node.start = static_cast<uint64_t>(static_cast<int64_t>(node.start) + shift);
-    node.end = static_cast<uint64_t>(static_cast<int64_t>(node.end) + shift);
+    rule.start = static_cast<uint64_t>(static_cast<int64_t>(rule.start) + shift);
+    rule.end = static_cast<uint64_t>(static_cast<int64_t>(rule.end) + shift);
   }
-  return lowered;
+  return rules;
 }
 
 IrHelperResult<uint64_t>
@@ -40,21 +40,21 @@ rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
   const classes::CssModuleClassNameEditsV0 edits = classes::css_module_class_name_edits_from_ir(
       ir, dialect, classes::CssModuleClassRenames(rewrites));
   namespace transaction = helpers::ir_transaction;
-  if (edits.lowered.empty()) {
-    return transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside);
+  if (edits.relowered.empty()) {
+    return transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside,
+                                                    transaction::OnPrintingFailure::RestoreIr);
   }
-  // The renames go by span; the wrappers' contents and the rules whose
-  // selectors nest selectors then take their places, lowered again, in a
-  // second commit, which undoes the first should it refuse.
+  // The renames go by span; the rules rewritten whole then take their places
+  // in a second commit, which undoes the first should it refuse.
   return transaction::replace_ir_node_spans_then_in_ir(
       ir, pass_id, edits.outside, [&](TransformIrV0& renamed) {
         std::optional<TransformIrV0> previous;
-        const IrHelperResult<uint64_t> relowered =
+        const IrHelperResult<uint64_t> unwrapped =
             transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
-                renamed, pass_id, shifted_past(edits.lowered, edits.outside), {}, dialect,
+                renamed, pass_id, shifted_past(edits.relowered, edits.outside), {}, dialect,
                 &previous);
-        if (!relowered && previous) renamed = std::move(*previous);
-        return relowered;
+        if (!unwrapped && previous) renamed = std::move(*previous);
+        return unwrapped;
       });
 }
 
@@ -80,7 +80,7 @@ IrHelperResult<uint64_t> resolve_css_module_composes_in_ir(
       ir,
       zavel_transform_cst::transform_pass_id(
           zavel_transform_cst::TransformPassKind::ResolveCssModulesComposes),
-      declarations);
+      declarations, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
 }
 
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>

@@ -29,13 +29,12 @@ using zavel_transform_cst::transform_ir::TransformIrV0;
 
 /// "css-modules-class-hashing": renames the local classes of `ir`, a sheet
 /// in `dialect`, by `rewrites` (original to rewritten name) and turns its
-/// scope syntax into plain CSS: one IR transaction that puts each
-/// outermost wrapper's rules, renamed, in its place, and each rule whose
-/// selector nests a selector (":not(.a)"), renamed and lowered again, in
-/// its own; one before it for the renames elsewhere. Answers the number
-/// of edits applied, 0 without a transaction when there is nothing to
-/// edit; or the first refusal, with `ir`, the transaction counter and the
-/// span batches as before the call.
+/// scope syntax into plain CSS: one IR transaction for the renames outside
+/// the rules rewritten whole, one that puts the rules lowered from each of
+/// those (an outermost scope wrapper, a rule whose renamed selector holds a
+/// nested selector), renamed, in its place. Answers the number of edits applied, 0 without a
+/// transaction when there is nothing to edit; or the first refusal, with
+/// `ir`, the transaction counter and the span batches as before the call.
 IrHelperResult<uint64_t>
 rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
                                      std::span<const TransformClassNameRewriteV0> rewrites);

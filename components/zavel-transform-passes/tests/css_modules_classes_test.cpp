@@ -287,8 +287,30 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {":local(:local(.a) .b)", ".A .B"},
       {":local([a).b", "[a.B"},  // the inside is read as a selector of its own
       {":local", std::nullopt},
+      {":local(.a)b .c", ":local(.a)b .C"},  // unwrapped, it would read ".Ab"
+      {".c:global(.a)b", ".C:global(.a)b"},
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
+}
+
+// A rewritten name is trimmed, so one ending in a hex escape has lost the
+// space that closes it: written as it is, "b" or "f" after it would join
+// the escape and make another class.
+TEST(CssModuleClassRenames, ClosesAHexEscapeThatEndsARewrittenName) {
+  const Rewrites rewrites = {{"x", "\\31 "}, {"y", "a\\\\31"}, {"z", "\\66"}};
+  const CssModuleClassRenames renames(rewrites);
+  const RewriteCase cases[] = {
+      {".x b", ".\\31  b"},
+      {".x f", ".\\31  f"},
+      {".x.c", ".\\31 .c"},
+      {".y b", ".a\\\\31 b"},            // an escaped backslash opens no escape
+      {":local(.z .x)f", std::nullopt},  // a wrapper a name follows stays
+      {".z:hover f", ".\\66 :hover f"},
+  };
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rewrite_class_selectors_in_selector(c.text, renames), c.rewritten);
+  }
 }
 
 TEST(CssModuleClassRenames, RewritesSelectorFunctionsOfSupportsPreludes) {
@@ -434,6 +456,48 @@ TEST(CssModuleClassHashing, RenamesSelectorsNestedInSelectors) {
       {".a:not(:global(.b)) { composes: c }", ".A:not(.b){ composes: C; }"},
   };
   check_hashing(cases);
+}
+
+// A class inside ":local()", ":not()" or ":is()" is a selector node of its
+// own in the IR, which the printer cannot find again once renamed: such a
+// rule is lowered again from its renamed text.
+TEST(CssModuleClassHashing, RenamesClassesOfNestedSelectors) {
+  const HashCase cases[] = {
+      {":local(.a) .b { c: d }", ".A .B{ c: d }"},
+      {".a :local(.b) {}", ".A .B{}"},
+      {".a:not(.b) { c: d }", ".A:not(.B){ c: d }"},
+      {".x:is(.a, .unknown) {}", ".X:is(.A, .unknown){}"},
+      {".a:not(.b) { composes: c }", ".A:not(.B){ composes: C; }"},
+      {".card { color: red; .a:not(.b) { } }", ".CARD{ color: red; .A:not(.B){ } }"},
+      {"@media print { :local(.a) {} } .b {}", "@media print { .A{} } .B{}"},
+      {":global { :local(.a) {} } :local(.b) {}", " :local(.a) {}  .B{}"},
+      {".card { &:not(.a) { c: d } }", ".CARD{ &:not(.A){ c: d } }", EVERY_NAME,
+       StyleDialect::Scss},
+  };
+  check_hashing(cases);
+}
+
+// Lowered again, the text of a wrapper or rule with a parse error in it
+// could read as other rules than it did; where it would hold more parse
+// errors, it is left as written, with all inside it.
+TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
+  using namespace std::string_view_literals;
+  const HashCase cases[] = {
+      {":global { .x\x01\0\0margin: 0 } :local { .a { b: c } } }\n.b {}"sv,
+       ":global { .x\x01\0\0margin: 0 }  .A{ b: c }  }\n.B{}"sv},
+      {":local { .a :; } .b {}", " .a :;  .B{}"},
+      {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B){ c: d; :; } .C{}"},
+  };
+  for (const HashCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    TransformIrV0 ir = lower(c.source, c.dialect);
+    const uint64_t errors = ir.parse_error_count;
+    ASSERT_NE(errors, 0u);
+    const auto count = registry::rewrite_css_module_class_names_in_ir(ir, c.dialect, c.rewrites);
+    ASSERT_TRUE(count) << testing::PrintToString(count.error());
+    EXPECT_EQ(ir.source, c.hashed);
+    EXPECT_LE(lower(ir.source, c.dialect).parse_error_count, errors);
+  }
 }
 
 TEST(CssModuleClassHashing, RenamesLocalComposesOfFlatBodies) {

@@ -4,12 +4,14 @@
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
 #include "zavel-transform-passes/src/helpers/values.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace zavel_transform_passes::domains::css_modules_classes {
@@ -217,6 +219,31 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
   return std::string(*rewritten);
 }
 
+// Whether `c` may continue a name: an ASCII letter, digit, "-" or "_", a
+// byte beyond ASCII or a backslash that starts an escape.
+static bool continues_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether `name` ends with a backslash and one to six hex digits: a hex
+// escape that the next white space, or the next hex digit, would continue.
+static bool ends_with_open_hex_escape(std::string_view name) {
+  const std::size_t backslash = name.rfind('\\');
+  if (backslash == std::string_view::npos) return false;
+  const std::string_view digits = name.substr(backslash + 1);
+  if (digits.empty() || digits.size() > 6 || !std::ranges::all_of(digits, [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      })) {
+    return false;
+  }
+  // An even run of backslashes before it escapes none of them.
+  const std::size_t run_start = name.find_last_not_of('\\', backslash);
+  const std::size_t run =
+      backslash - (run_start == std::string_view::npos ? std::size_t{0} : run_start + 1) + 1;
+  return run % 2 == 1;
+}
+
 namespace {
 
 // The selector text inside a ":local(" being copied: where it ends (the
@@ -264,7 +291,18 @@ rewrite_class_selectors_in_selector(std::string_view selector,
       continue;
     }
     if (c == ':' && frame.bracket_depth == 0) {
-      if (const auto end = helpers::selectors::global_pseudo_function_end(text, at)) {
+      const auto global_end = helpers::selectors::global_pseudo_function_end(text, at);
+      const auto end =
+          global_end ? global_end : helpers::selectors::local_pseudo_function_end(text, at);
+      // Unwrapped, "X" would join a name right after the ")" (":local(.a)b"
+      // is no ".ab"): such a wrapper is copied as written.
+      if (end && *end < text.size() && continues_name(text[*end])) {
+        out += text.substr(at, *end - at);
+        at = *end;
+        continue;
+      }
+      if (global_end) {
+        const auto end = global_end;
         out += text.substr(at + GLOBAL_OPEN, *end - 1 - (at + GLOBAL_OPEN));
         changed = true;
         at = *end;
@@ -290,6 +328,10 @@ rewrite_class_selectors_in_selector(std::string_view selector,
       const std::string_view name = text.substr(at + 1, *end - at - 1);
       const std::optional<std::string_view> rewritten = renames.rewritten_name_for(name);
       out += rewritten ? *rewritten : name;
+      // A trimmed name may end in a hex escape whose closing space it lost
+      // ("\\61 "): without one, a white space or hex digit after the name
+      // would join it.
+      if (rewritten && ends_with_open_hex_escape(*rewritten)) out += ' ';
       changed = changed || rewritten.has_value();
       at = *end;
       continue;
@@ -501,23 +543,24 @@ static void append_composes_edits(std::string_view source, StyleRuleBodyBounds b
   }
 }
 
-// `edits` split between the outermost of `spans` (sorted by start, an outer
-// span before the spans inside it) and the rest: the edits inside such a
-// span are applied to its text, which is lowered again in the node's place.
-// The printer finds the untouched children of a rewritten node by their
-// text, so it can place neither a wrapper whose braces go in the same
-// commit as those of a wrapper around it, nor a selector nested in a
-// selector (the argument of ":not(" or ":is(") that the rewrite of the
-// selector around it renamed.
+// `edits` split between the outermost of `whole` (rule spans sorted by
+// start, the outer of two at one start first) and the rest, dropping those
+// of a rule whose text `reads_as_before` refuses: a whole rule's
+// edits are applied to its text, since the printer, which finds a child of
+// a rewritten rule by its selector, cannot drop a wrapper's braces in the
+// same commit as those of a wrapper around it, nor find a nested selector
+// whose text was renamed.
+template <class ReadsAsBefore>
 static CssModuleClassNameEditsV0
-split_at_lowered_spans(std::string_view source, std::span<const IrByteSpanV0> spans,
-                       std::vector<TransformIrSourceReplacementV0> edits) {
+split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whole,
+                     std::vector<TransformIrSourceReplacementV0> edits,
+                     ReadsAsBefore reads_as_before) {
   std::ranges::stable_sort(edits, {}, &TransformIrSourceReplacementV0::start);
   CssModuleClassNameEditsV0 split;
   std::vector<helpers::source_rewrite::SourceReplacementView> inside;
   auto edit = edits.begin();
-  for (std::size_t at = 0; at < spans.size();) {
-    const auto [start, end] = spans[at];
+  for (std::size_t at = 0; at < whole.size();) {
+    const auto [start, end] = whole[at];
     for (; edit != edits.end() && edit->start < start; ++edit)
       split.outside.push_back(std::move(*edit));
     inside.clear();
@@ -528,28 +571,24 @@ split_at_lowered_spans(std::string_view source, std::span<const IrByteSpanV0> sp
                            source_from_text(source, start, end), inside)
                            .text;
     if (trim_white_space(text).empty()) text.clear();
-    split.lowered.push_back(
-        {.text = std::move(text), .start = start, .end = end, .target_kind = STYLE_RULE_TARGET});
-    while (at < spans.size() && spans[at].first < end) ++at;  // the spans inside it
+    if (reads_as_before(whole[at], text)) {
+      split.relowered.push_back(
+          {.text = std::move(text), .start = start, .end = end, .target_kind = STYLE_RULE_TARGET});
+    }
+    while (at < whole.size() && whole[at].first < end) ++at;  // the rules inside it
   }
   for (; edit != edits.end(); ++edit) split.outside.push_back(std::move(*edit));
   return split;
 }
 
-// Whether each node of `ir` is a rule whose selector holds a selector nested
-// in another, by node id.
-static std::vector<bool> rules_with_nested_selectors(const TransformIrV0& ir) {
-  std::vector<bool> marked(ir.nodes.size(), false);
+std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir) {
+  std::vector<bool> nested(ir.nodes.size(), false);
   for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != IrNodeKindV0::Selector || !node.parent ||
-        ir.nodes[*node.parent].kind != IrNodeKindV0::Selector) {
-      continue;
-    }
-    std::optional<IrNodeIdV0> rule = node.parent;
-    while (rule && ir.nodes[*rule].kind == IrNodeKindV0::Selector) rule = ir.nodes[*rule].parent;
-    if (rule && ir.nodes[*rule].kind == IrNodeKindV0::Rule) marked[*rule] = true;
+    if (node.deleted || node.kind != IrNodeKindV0::Selector || !node.parent) continue;
+    const IrNodeV0& selector = ir.nodes[*node.parent];
+    if (selector.kind == IrNodeKindV0::Selector && selector.parent) nested[*selector.parent] = true;
   }
-  return marked;
+  return nested;
 }
 
 CssModuleClassNameEditsV0
@@ -559,12 +598,12 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   const std::vector<CssModulesScopeWrapperRule> blocks =
       collect_css_module_scope_blocks_from_ir(ir);
   std::vector<TransformIrSourceReplacementV0> edits;
-  std::vector<IrByteSpanV0> lowered;
+  std::vector<IrByteSpanV0> whole;
   for (const CssModulesScopeWrapperRule& block : blocks) {
+    whole.emplace_back(block.start, block.end);
     edits.push_back(
         {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
     edits.push_back({.start = block.body_end, .end = block.end, .target_kind = STYLE_RULE_TARGET});
-    lowered.push_back({block.start, block.end});
   }
   // The live rules and at-rules by span: the order the edits are listed in.
   std::vector<const IrNodeV0*> nodes;
@@ -593,7 +632,7 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   // Every rule's selector, whatever its body holds: each edit ends at its
   // own "{", so a nested rule's edit never overlaps its parent's.
   std::vector<StyleRuleBodyBounds> local_bodies;
-  const std::vector<bool> nested_selectors = rules_with_nested_selectors(ir);
+  const std::vector<bool> nested_selectors = css_module_rules_with_nested_selectors_from_ir(ir);
   for (const IrNodeV0* node : nodes) {
     if (node->kind != IrNodeKindV0::Rule ||
         css_module_span_is_global(blocks, node->start, node->end)) {
@@ -610,17 +649,27 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
                        .start = node->start,
                        .end = body->start - 1,
                        .target_kind = SELECTOR_TARGET});
-      if (nested_selectors[static_cast<std::size_t>(node - ir.nodes.data())])
-        lowered.push_back({node->start, node->end});
+      if (nested_selectors[node->id]) whole.emplace_back(node->start, node->end);
     }
   }
   for (const StyleRuleBodyBounds body : local_bodies)
     append_composes_edits(source, body, renames, edits);
-  // By start, an outer span before those inside it.
-  std::ranges::sort(lowered, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
+  std::ranges::sort(whole, [](const IrByteSpanV0& a, const IrByteSpanV0& b) {
     return a.first != b.first ? a.first < b.first : a.second > b.second;
   });
-  return split_at_lowered_spans(source, lowered, std::move(edits));
+  // A rule lowered again from a text with a parse error in it could come
+  // out as other rules than it was: then it is left as written, with all
+  // inside it.
+  const auto reads_as_before = [&](IrByteSpanV0 span, std::string_view text) {
+    const auto errors_inside =
+        std::ranges::count_if(ir.parse_error_spans, [&](const IrByteSpanV0& error) {
+          return error.first <= span.second && span.first <= error.second;
+        });
+    return errors_inside == 0 || transform_ir::lowering::lower_transform_ir_from_source(
+                                     text, dialect, "css-modules-class-hashing")
+                                         .parse_error_count <= static_cast<uint64_t>(errors_inside);
+  };
+  return split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

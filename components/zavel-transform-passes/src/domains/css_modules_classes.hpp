@@ -104,6 +104,12 @@ StyleRuleContext style_rule_context_from_ir(const TransformIrV0& ir,
 std::optional<SimpleRuleSlice> style_rule_slice_from_ir(const TransformIrV0& ir,
                                                         const IrNodeV0& node);
 
+/// For each node of `ir`, by id, whether it is a rule with a selector nested
+/// in its own (":local(.a)", ":not(.a)"): a live selector node whose parent
+/// is a selector of the rule. The printer cannot find such a nested node
+/// again once a commit rewrote the text around it.
+std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir);
+
 // ---- composes values -------------------------------------------------------
 
 /// The class name of a "global(name)" word of a composes value (the name
@@ -205,15 +211,18 @@ bool less_rule_selector_is_mixin_definition(std::string_view selector);
 
 /// The edits of one hashing, by how they are committed.
 struct CssModuleClassNameEditsV0 {
-  /// Outside the nodes of `lowered`: span replacements, each ending within
-  /// its own node (a selector up to its "{", a declaration, a prelude).
+  /// Outside every rule in `relowered`: span replacements, each ending
+  /// within its own node (a selector up to its "{", a declaration, a
+  /// prelude).
   std::vector<TransformIrSourceReplacementV0> outside{};
-  /// Each outermost scope wrapper rule and rule whose selector holds a
-  /// selector nested in another (the argument of ":not(" or ":is("), on its
-  /// node's span, replaced by its text with every edit inside it applied
-  /// (nested wrappers dropped too), lowered again in its place; a wrapper's
-  /// text is empty where only white space would be left. By start.
-  std::vector<TransformIrSourceReplacementV0> lowered{};
+  /// Rules replaced whole, on their nodes' spans, by their texts with every
+  /// edit inside them applied, so that the rules lowered from those texts
+  /// take their places: the outermost of the scope wrapper rules (their
+  /// selectors and braces dropped, an empty text where only white space
+  /// would be left) and of the rules whose renamed selector holds a
+  /// selector nested in it (":local(.a)", ":not(.a)"), whose nodes the
+  /// printer could not find again in the renamed text. By start.
+  std::vector<TransformIrSourceReplacementV0> relowered{};
   bool operator==(const CssModuleClassNameEditsV0&) const = default;
 };
 
@@ -222,7 +231,9 @@ struct CssModuleClassNameEditsV0 {
 /// outside ":global" wrappers, the preludes of @scope and @supports, the
 /// selector of every live style rule (up to its "{", Less mixin definitions
 /// excepted) and the composes declarations of flat, comment-free bodies
-/// rewritten. No two overlap.
+/// rewritten. A rule to be rewritten whole whose span holds parse errors
+/// and whose new text, lowered alone, holds more is left as written, with
+/// everything inside it. No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
                                                               const CssModuleClassRenames& renames);

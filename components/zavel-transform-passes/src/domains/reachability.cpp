@@ -75,16 +75,17 @@ bool rule_slice_matches_reachable_class_context(
   if (css_modules_classes::css_module_span_is_global(blocks, rule.start, rule.end)) return true;
   // Asked once per rule with the same names: compared in place rather than
   // gathered into a set every time.
-  const auto is_named = [](const std::string& name) {
-    return !helpers::identifiers::class_name_without_leading_dot(name).empty();
+  const auto names_any = [&](auto&& test) {
+    return std::ranges::any_of(reachable_class_names, [&](const std::string& written) {
+      const std::string_view name = helpers::identifiers::class_name_without_leading_dot(written);
+      return !name.empty() && test(name);
+    });
   };
-  if (std::ranges::none_of(reachable_class_names, is_named)) return true;
+  if (!names_any([](std::string_view) { return true; })) return true;
   const std::optional<ClassTreeShakePlan> plan =
       plan_branches(rule.selector, true, [&](const std::string& owner) {
-        return std::ranges::any_of(reachable_class_names, [&](const std::string& written) {
-          const std::string_view name =
-              helpers::identifiers::class_name_without_leading_dot(written);
-          return !name.empty() && helpers::identifiers::css_identifier_names_match(owner, name);
+        return names_any([&](std::string_view name) {
+          return helpers::identifiers::css_identifier_names_match(owner, name);
         });
       });
   return !plan || plan->kept_selector.has_value();
@@ -101,6 +102,8 @@ collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
   // edit starting before the previous one ends cannot come up, and is
   // dropped with its candidate should it ever.
   uint64_t edited_end = 0;
+  const std::vector<bool> nested_selectors =
+      css_modules_classes::css_module_rules_with_nested_selectors_from_ir(ir);
   for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
     const SimpleRuleSlice& rule = view.rule;
     if (rule.start < edited_end ||
@@ -109,7 +112,10 @@ collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
     }
     std::optional<ClassTreeShakePlan> plan =
         selector_list_class_tree_shake_plan(rule.selector, reachable);
-    if (!plan) continue;
+    // A rule that keeps some branches gets a new selector, in which a
+    // selector nested in a removed branch could not be found again: one with
+    // nested selectors is kept whole.
+    if (!plan || (plan->kept_selector && nested_selectors[view.node])) continue;
     if (plan->kept_selector) {
       edits.selector_replacements.push_back({.text = std::move(*plan->kept_selector) + " ",
                                              .start = rule.start,

@@ -79,7 +79,8 @@ struct CssClassTreeShakeEditsV0 {
 };
 
 /// The edits tree shaking makes in the flat rules of `ir` outside every
-/// ":global" wrapper, apart from one another.
+/// ":global" wrapper, apart from one another; a rule with a selector nested
+/// in its own (":not(.a)") is deleted whole or kept whole.
 CssClassTreeShakeEditsV0
 collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
                                            std::span<const std::string> reachable_class_names);
