@@ -424,7 +424,8 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
       {":global { .a {} :local { .b {} } }", " .a {}  .B{}  "},
       {":local { .a {} }", " .A{} "},
       {":global { :local { :global { .b {} } .c {} } }", "   .b {}  .C{}  "},
-      {":global { :local { } }", ""},  // nothing left but white space
+      {":global { :local { } }", ""},                     // nothing left but white space
+      {":local { t: 0 } .c {}", ":local { t: 0 } .C{}"},  // no rules to put in its place
       {":global { /* c */ .a {} }", " /* c */ .a {} "},
       {".x {} :global { .a {} } .b {}", ".X{}  .a {}  .B{}"},
       {"[title=\".a\"].a {}", "[title=\".a\"].A{}"},
@@ -485,7 +486,7 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
   const HashCase cases[] = {
       {":global { .x\x01\0\0margin: 0 } :local { .a { b: c } } }\n.b {}"sv,
        ":global { .x\x01\0\0margin: 0 }  .A{ b: c }  }\n.B{}"sv},
-      {":local { .a :; } .b {}", " .a :;  .B{}"},
+      {":local { .a :; } .b {}", ":local { .a :; } .B{}"},
       {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B){ c: d; :; } .C{}"},
   };
   for (const HashCase& c : cases) {

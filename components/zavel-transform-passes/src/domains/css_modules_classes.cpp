@@ -658,16 +658,25 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
     return a.first != b.first ? a.first < b.first : a.second > b.second;
   });
   // A rule lowered again from a text with a parse error in it could come
-  // out as other rules than it was: then it is left as written, with all
-  // inside it.
+  // out as other rules than it was, and the contents of a wrapper may be no
+  // list of rules at all (":local { a: b }"): then it is left as written,
+  // with all inside it. Wrappers are few; the many rules with nested
+  // selectors are lowered again only where they hold an error.
   const auto reads_as_before = [&](IrByteSpanV0 span, std::string_view text) {
     const auto errors_inside =
         std::ranges::count_if(ir.parse_error_spans, [&](const IrByteSpanV0& error) {
           return error.first <= span.second && span.first <= error.second;
         });
-    return errors_inside == 0 || transform_ir::lowering::lower_transform_ir_from_source(
-                                     text, dialect, "css-modules-class-hashing")
-                                         .parse_error_count <= static_cast<uint64_t>(errors_inside);
+    const bool wrapper = std::ranges::any_of(blocks, [&](const CssModulesScopeWrapperRule& block) {
+      return block.start == span.first && block.end == span.second;
+    });
+    if (errors_inside == 0 && !wrapper) return true;
+    const TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_source(
+        text, dialect, "css-modules-class-hashing");
+    const bool only_rules = std::ranges::none_of(lowered.nodes, [](const IrNodeV0& node) {
+      return !node.parent && node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule;
+    });
+    return only_rules && lowered.parse_error_count <= static_cast<uint64_t>(errors_inside);
   };
   return split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
 }
