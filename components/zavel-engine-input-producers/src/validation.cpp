@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -179,6 +180,26 @@ const std::string* canonical_text_for_view_name(std::span<const StyleSelectorV2>
   return found->canonical_name ? &*found->canonical_name : &found->name;
 }
 
+// The answers of `canonical_text_for_view_name` for every name of
+// `selectors`, found once: a constrained fact asks for each selector's name.
+class ViewNameIndex {
+public:
+  explicit ViewNameIndex(std::span<const StyleSelectorV2> selectors) {
+    canonical_.reserve(selectors.size());
+    for (const StyleSelectorV2& selector : selectors) {
+      canonical_.try_emplace(selector.name,
+                             selector.canonical_name ? &*selector.canonical_name : &selector.name);
+    }
+  }
+  const std::string* canonical_text(std::string_view name) const {
+    const auto found = canonical_.find(name);
+    return found == canonical_.end() ? nullptr : found->second;
+  }
+
+private:
+  std::unordered_map<std::string_view, const std::string*> canonical_;
+};
+
 bool is_within_length_bounds(const StringTypeFactsV2Json& facts, std::string_view text) {
   const uint64_t length = abstract_value::facts::external_utf16_code_unit_length(text);
   return (!facts.min_len || *facts.min_len <= length) &&
@@ -232,10 +253,9 @@ std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& styl
   const std::span<const StyleSelectorV2> selectors = style.document.selectors;
   if (facts.kind == "top") return canonical_selector_names(selectors);
   FirstSeenNames names;
+  const ViewNameIndex index(selectors);
   const auto resolve = [&](std::string_view name) {
-    if (const std::string* canonical = canonical_text_for_view_name(selectors, name)) {
-      names.add(*canonical);
-    }
+    if (const std::string* canonical = index.canonical_text(name)) names.add(*canonical);
   };
   if ((facts.kind == "exact" || facts.kind == "finiteSet") && facts.values) {
     for (const std::string& value : *facts.values) {
