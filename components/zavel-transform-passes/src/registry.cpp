@@ -13,49 +13,78 @@ namespace zavel_transform_passes::registry {
 
 using helpers::ir_transaction::TransformIrSourceReplacementV0;
 
-// `rules` moved by the length changes of the edits of `outside` (sorted by
+// `edits` moved by the length changes of those of `before` (sorted by
 // start, none inside one of them) that come before each.
+template <class Before>
 static std::vector<TransformIrSourceReplacementV0>
-shifted_past(std::vector<TransformIrSourceReplacementV0> rules,
-             std::span<const TransformIrSourceReplacementV0> outside) {
+shifted_past(std::vector<TransformIrSourceReplacementV0> edits, std::span<const Before> before) {
   int64_t shift = 0;
-  auto edit = outside.begin();
-  for (TransformIrSourceReplacementV0& rule : rules) {
-    for (; edit != outside.end() && edit->end <= rule.start; ++edit) {
+  auto edit = before.begin();
+  for (TransformIrSourceReplacementV0& moved : edits) {
+    for (; edit != before.end() && edit->end <= moved.start; ++edit) {
       shift +=
           static_cast<int64_t>(edit->text.size()) - static_cast<int64_t>(edit->end - edit->start);
     }
-    rule.start = static_cast<uint64_t>(static_cast<int64_t>(rule.start) + shift);
-    rule.end = static_cast<uint64_t>(static_cast<int64_t>(rule.end) + shift);
+    moved.start = static_cast<uint64_t>(static_cast<int64_t>(moved.start) + shift);
+    moved.end = static_cast<uint64_t>(static_cast<int64_t>(moved.end) + shift);
   }
-  return rules;
+  return edits;
 }
 
-IrHelperResult<uint64_t>
-rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
-                                     std::span<const TransformClassNameRewriteV0> rewrites) {
-  namespace classes = domains::css_modules_classes;
-  const std::string_view pass_id = zavel_transform_cst::transform_pass_id(
-      zavel_transform_cst::TransformPassKind::HashCssModuleClassNames);
-  const classes::CssModuleClassNameEditsV0 edits = classes::css_module_class_name_edits_from_ir(
-      ir, dialect, classes::CssModuleClassRenames(rewrites));
-  namespace transaction = helpers::ir_transaction;
+namespace classes = domains::css_modules_classes;
+namespace transaction = helpers::ir_transaction;
+
+// The span replacements of a hashing, then the rules rewritten whole taking
+// their places in a second commit, which undoes the first should it refuse.
+static IrHelperResult<uint64_t>
+commit_class_name_edits(TransformIrV0& ir, StyleDialect dialect, std::string_view pass_id,
+                        const classes::CssModuleClassNameEditsV0& edits) {
   if (edits.relowered.empty()) {
     return transaction::replace_ir_node_spans_in_ir(ir, pass_id, edits.outside,
                                                     transaction::OnPrintingFailure::RestoreIr);
   }
-  // The renames go by span; the rules rewritten whole then take their places
-  // in a second commit, which undoes the first should it refuse.
   return transaction::replace_ir_node_spans_then_in_ir(
       ir, pass_id, edits.outside, [&](TransformIrV0& renamed) {
         std::optional<TransformIrV0> previous;
         const IrHelperResult<uint64_t> unwrapped =
             transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
-                renamed, pass_id, shifted_past(edits.relowered, edits.outside), {}, dialect,
-                &previous);
+                renamed, pass_id,
+                shifted_past(edits.relowered,
+                             std::span<const TransformIrSourceReplacementV0>(edits.outside)),
+                {}, dialect, &previous);
         if (!unwrapped && previous) renamed = std::move(*previous);
         return unwrapped;
       });
+}
+
+IrHelperResult<uint64_t>
+rewrite_css_module_class_names_in_ir(TransformIrV0& ir, StyleDialect dialect,
+                                     std::span<const TransformClassNameRewriteV0> rewrites) {
+  const std::string_view pass_id = zavel_transform_cst::transform_pass_id(
+      zavel_transform_cst::TransformPassKind::HashCssModuleClassNames);
+  const classes::CssModuleClassRenames renames(rewrites);
+  classes::CssModuleClassNameEditsV0 edits = classes::css_module_class_name_edits_from_ir(
+      ir, dialect, renames, classes::CssModuleClassNameCommit::InPlaceNames);
+  if (!edits.names.empty()) {
+    // The names go first, in place; the other edits then move past them.
+    const std::span<const transaction::IrClassNameRenameV0> names = edits.names;
+    transaction::IrFollowingCommit then;
+    if (!edits.outside.empty() || !edits.relowered.empty()) {
+      then = [&](TransformIrV0& renamed) {
+        classes::CssModuleClassNameEditsV0 moved{
+            .outside = shifted_past(std::move(edits.outside), names),
+            .relowered = shifted_past(std::move(edits.relowered), names)};
+        return commit_class_name_edits(renamed, dialect, pass_id, moved);
+      };
+    }
+    if (std::optional<IrHelperResult<uint64_t>> renamed =
+            transaction::rename_ir_class_names_then_in_ir(ir, names, then)) {
+      return *renamed;
+    }
+    edits = classes::css_module_class_name_edits_from_ir(
+        ir, dialect, renames, classes::CssModuleClassNameCommit::Transactions);
+  }
+  return commit_class_name_edits(ir, dialect, pass_id, edits);
 }
 
 namespace composes = domains::css_modules_composes;

@@ -1,14 +1,18 @@
 #include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 
+#include "zavel-parser/tests/real_world_corpus.hpp"
+#include "zavel-syntax/src/ident.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/semantic_preservation.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace zavel_transform_passes::domains::css_modules_classes {
@@ -418,25 +422,25 @@ void check_hashing(std::span<const HashCase> cases) {
 
 TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
   const HashCase cases[] = {
-      {".a:global(.b) .c {}", ".A.b .C{}"},
-      {":global .x {}", ":global .X{}"},  // the edit runs to the "{"
+      {".a:global(.b) .c {}", ".A.b .C {}"},
+      {":global .x {}", ":global .X {}"},
       {":global { .a{} }", " .a{} ", {}},
-      {":global { .a {} :local { .b {} } }", " .a {}  .B{}  "},
-      {":local { .a {} }", " .A{} "},
-      {":global { :local { :global { .b {} } .c {} } }", "   .b {}  .C{}  "},
-      {":global { :local { } }", ""},                     // nothing left but white space
-      {":local { t: 0 } .c {}", ":local { t: 0 } .C{}"},  // no rules to put in its place
+      {":global { .a {} :local { .b {} } }", " .a {}  .B {}  "},
+      {":local { .a {} }", " .A {} "},
+      {":global { :local { :global { .b {} } .c {} } }", "   .b {}  .C {}  "},
+      {":global { :local { } }", ""},                      // nothing left but white space
+      {":local { t: 0 } .c {}", ":local { t: 0 } .C {}"},  // no rules to put in its place
       {":global { /* c */ .a {} }", " /* c */ .a {} "},
-      {".x {} :global { .a {} } .b {}", ".X{}  .a {}  .B{}"},
-      {"[title=\".a\"].a {}", "[title=\".a\"].A{}"},
+      {".x {} :global { .a {} } .b {}", ".X {}  .a {}  .B {}"},
+      {"[title=\".a\"].a {}", "[title=\".a\"].A {}"},
       {"[data-x=x.y] {}", "[data-x=x.y] {}"},
-      {".a\\:hover {}", ".h{}", {{"a:hover", "h"}}},
-      {".btn {}", ".h{}", {{".btn ", "h"}}},
+      {".a\\:hover {}", ".h {}", {{"a:hover", "h"}}},
+      {".btn {}", ".h {}", {{".btn ", "h"}}},
       {".btn {}", ".btn {}", {{"btn", "."}}},
-      {".btn { /* c */ color: red }", ".BTN{ /* c */ color: red }"},
-      {".card { color: red; .title { } }", ".CARD{ color: red; .TITLE{ } }"},
-      {".a { .b { .c {} } }", ".A{ .B{ .C{} } }"},
-      {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C{ d: e } }"},
+      {".btn { /* c */ color: red }", ".BTN { /* c */ color: red }"},
+      {".card { color: red; .title { } }", ".CARD { color: red; .TITLE { } }"},
+      {".a { .b { .c {} } }", ".A { .B { .C {} } }"},
+      {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C { d: e } }"},
   };
   check_hashing(cases);
 }
@@ -445,16 +449,16 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
 // node of its own, inside the node of the selector around it.
 TEST(CssModuleClassHashing, RenamesSelectorsNestedInSelectors) {
   const HashCase cases[] = {
-      {".a > :not(.b:first-child) + .c, .a {}", ".A > :not(.B:first-child) + .C, .A{}"},
-      {":is(.a, .b) :where(:not(.c)) {}", ":is(.A, .B) :where(:not(.C)){}"},
-      {".unknown:not(.a) { /* c */ d: e }", ".unknown:not(.A){ /* c */ d: e }"},
-      {".a:not(.unknown) {}", ".A:not(.unknown){}"},
-      {"@media print { .a:not(.b), .c { d: e } }", "@media print { .A:not(.B), .C{ d: e } }"},
-      {".a:not(.b) { d: e; .c:is(.a) { } .c { } }", ".A:not(.B){ d: e; .C:is(.A){ } .C{ } }"},
-      {".a { d: e; .b:not(.c) { } }", ".A{ d: e; .B:not(.C){ } }"},
-      {":local { .a:not(.b) {} } .c:not(.a) {}", " .A:not(.B){}  .C:not(.A){}"},
+      {".a > :not(.b:first-child) + .c, .a {}", ".A > :not(.B:first-child) + .C, .A {}"},
+      {":is(.a, .b) :where(:not(.c)) {}", ":is(.A, .B) :where(:not(.C)) {}"},
+      {".unknown:not(.a) { /* c */ d: e }", ".unknown:not(.A) { /* c */ d: e }"},
+      {".a:not(.unknown) {}", ".A:not(.unknown) {}"},
+      {"@media print { .a:not(.b), .c { d: e } }", "@media print { .A:not(.B), .C { d: e } }"},
+      {".a:not(.b) { d: e; .c:is(.a) { } .c { } }", ".A:not(.B) { d: e; .C:is(.A) { } .C { } }"},
+      {".a { d: e; .b:not(.c) { } }", ".A { d: e; .B:not(.C) { } }"},
+      {":local { .a:not(.b) {} } .c:not(.a) {}", " .A:not(.B) {}  .C:not(.A) {}"},
       {":global { .a:not(.b) {} }", " .a:not(.b) {} "},
-      {".a:not(:global(.b)) { composes: c }", ".A:not(.b){ composes: C; }"},
+      {".a:not(:global(.b)) { composes: c }", ".A:not(.b) { composes: C; }"},
   };
   check_hashing(cases);
 }
@@ -464,15 +468,15 @@ TEST(CssModuleClassHashing, RenamesSelectorsNestedInSelectors) {
 // rule is lowered again from its renamed text.
 TEST(CssModuleClassHashing, RenamesClassesOfNestedSelectors) {
   const HashCase cases[] = {
-      {":local(.a) .b { c: d }", ".A .B{ c: d }"},
-      {".a :local(.b) {}", ".A .B{}"},
-      {".a:not(.b) { c: d }", ".A:not(.B){ c: d }"},
-      {".x:is(.a, .unknown) {}", ".X:is(.A, .unknown){}"},
-      {".a:not(.b) { composes: c }", ".A:not(.B){ composes: C; }"},
-      {".card { color: red; .a:not(.b) { } }", ".CARD{ color: red; .A:not(.B){ } }"},
-      {"@media print { :local(.a) {} } .b {}", "@media print { .A{} } .B{}"},
-      {":global { :local(.a) {} } :local(.b) {}", " :local(.a) {}  .B{}"},
-      {".card { &:not(.a) { c: d } }", ".CARD{ &:not(.A){ c: d } }", EVERY_NAME,
+      {":local(.a) .b { c: d }", ".A .B { c: d }"},
+      {".a :local(.b) {}", ".A .B {}"},
+      {".a:not(.b) { c: d }", ".A:not(.B) { c: d }"},
+      {".x:is(.a, .unknown) {}", ".X:is(.A, .unknown) {}"},
+      {".a:not(.b) { composes: c }", ".A:not(.B) { composes: C; }"},
+      {".card { color: red; .a:not(.b) { } }", ".CARD { color: red; .A:not(.B) { } }"},
+      {"@media print { :local(.a) {} } .b {}", "@media print { .A {} } .B {}"},
+      {":global { :local(.a) {} } :local(.b) {}", " :local(.a) {}  .B {}"},
+      {".card { &:not(.a) { c: d } }", ".CARD { &:not(.A) { c: d } }", EVERY_NAME,
        StyleDialect::Scss},
   };
   check_hashing(cases);
@@ -485,9 +489,9 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
   using namespace std::string_view_literals;
   const HashCase cases[] = {
       {":global { .x\x01\0\0margin: 0 } :local { .a { b: c } } }\n.b {}"sv,
-       ":global { .x\x01\0\0margin: 0 }  .A{ b: c }  }\n.B{}"sv},
-      {":local { .a :; } .b {}", ":local { .a :; } .B{}"},
-      {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B){ c: d; :; } .C{}"},
+       ":global { .x\x01\0\0margin: 0 }  .A { b: c }  }\n.B {}"sv},
+      {":local { .a :; } .b {}", ":local { .a :; } .B {}"},
+      {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B) { c: d; :; } .C {}"},
   };
   for (const HashCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -504,7 +508,7 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
 TEST(CssModuleClassHashing, RenamesLocalComposesOfFlatBodies) {
   const HashCase cases[] = {
       {".r { composes: a global(b) }", ".r { composes: A global(b); }"},
-      {".a { color: red; composes: b c; }", ".A{ color: red; composes: B C; }"},
+      {".a { color: red; composes: b c; }", ".A { color: red; composes: B C; }"},
       {".r { composes: a, b }", ".r { composes: a, b }"},
       {".r { composes: a b from \"./x.css\" }", ".r { composes: a b from \"./x.css\" }"},
       {".r { /* c */ composes: a }", ".r { /* c */ composes: a }"},
@@ -517,11 +521,11 @@ TEST(CssModuleClassHashing, KeepsLessMixinDefinitions) {
   const HashCase cases[] = {
       {".mixin(@a) when (@a > 0) { b: c }", ".mixin(@a) when (@a > 0) { b: c }", EVERY_NAME,
        StyleDialect::Less},
-      {"#ns() { .a { b: c } }", "#ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
-      {".ns() { .a { b: c } }", ".ns() { .A{ b: c } }", EVERY_NAME, StyleDialect::Less},
-      {".a { b: c }", ".A{ b: c }", EVERY_NAME, StyleDialect::Less},
-      {".mixin(@a) when (@a > 0) { b: c }", ".MIXIN(@a) when (@a > 0){ b: c }"},
-      {".ns() { b: c }", ".NS(){ b: c }"},
+      {"#ns() { .a { b: c } }", "#ns() { .A { b: c } }", EVERY_NAME, StyleDialect::Less},
+      {".ns() { .a { b: c } }", ".ns() { .A { b: c } }", EVERY_NAME, StyleDialect::Less},
+      {".a { b: c }", ".A { b: c }", EVERY_NAME, StyleDialect::Less},
+      {".mixin(@a) when (@a > 0) { b: c }", ".MIXIN(@a) when (@a > 0) { b: c }"},
+      {".ns() { b: c }", ".NS() { b: c }"},
   };
   check_hashing(cases);
 }
@@ -529,9 +533,9 @@ TEST(CssModuleClassHashing, KeepsLessMixinDefinitions) {
 TEST(CssModuleClassHashing, RenamesScopeAndSupportsPreludes) {
   const HashCase cases[] = {
       {"@supports selector(.a) and selector(.b) { .c {} }",
-       "@supports selector(.A) and selector(.B) { .C{} }"},
+       "@supports selector(.A) and selector(.B) { .C {} }"},
       {"@supports notselector(.a) {}", "@supports notselector(.a) {}"},
-      {"@scope (.card) to (.content) { .title {} }", "@scope (.CARD) to (.CONTENT) { .TITLE{} }"},
+      {"@scope (.card) to (.content) { .title {} }", "@scope (.CARD) to (.CONTENT) { .TITLE {} }"},
       {":global { @scope (.card) { } }", " @scope (.card) { } "},
   };
   check_hashing(cases);
@@ -563,6 +567,63 @@ TEST(CssModuleClassHashing, LoweredAgainRulesLeaveAnIrObservedAsItsText) {
     EXPECT_TRUE(semantics::compare_semantic_observations(pass_id, observed(lower(after.source)),
                                                          observed(after))
                     .preserved);
+  }
+}
+
+// The live nodes of `ir` by span and kind, in document order (a node before
+// those inside it), as a lowered IR lists them already.
+std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0>> live_nodes(const TransformIrV0& ir) {
+  std::vector<std::tuple<uint64_t, uint64_t, IrNodeKindV0>> live;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (!node.deleted) live.emplace_back(node.start, UINT64_MAX - node.end, node.kind);
+  }
+  if (!std::ranges::is_sorted(live)) std::ranges::sort(live);
+  return live;
+}
+
+// Class names are renamed in place where nothing else in their selector
+// changes, and otherwise through transactions, which also take every edit
+// of an IR the in-place commit refuses (here one not known to read
+// cleanly): both print the same text, and in a clean sheet, renamed in
+// place, the live nodes are those that text lowers to. Over small sheets
+// and the corpus, each class renamed.
+TEST(CssModuleClassHashing, RenamesInPlaceAsTransactionsDo) {
+  std::vector<zavel_parser::testing::CorpusFile> sheets;
+  std::vector<std::string> sources;
+  for (const std::string_view source :
+       {".a, .b:not(.c) > .d\\.5 { e: f; .g { } }\n@media print { .a:is(.b) {} }",
+        ":local(.a) .b {} .c:global(.d) {} :global { .e { } } .f\\:g { composes: a }",
+        "@supports selector(.a) { .b {} } @scope (.c) { .d {} }"}) {
+    sheets.push_back({.path = std::string(source)});
+    sources.emplace_back(source);
+  }
+  for (zavel_parser::testing::CorpusFile& file : zavel_parser::testing::real_world_corpus_files()) {
+    sources.push_back(zavel_parser::testing::read_corpus_source(file));
+    sheets.push_back(std::move(file));
+  }
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    const StyleDialect dialect = sheets[k].dialect;
+    SCOPED_TRACE(sheets[k].path);
+    Rewrites rewrites;
+    for (const auto& name : zavel_syntax::ident::class_selector_names(sources[k]))
+      rewrites.push_back({name.name.raw, "h_" + name.name.raw});
+    TransformIrV0 in_place = lower(sources[k], dialect);
+    // What the in-place commit takes: a sheet that reads cleanly.
+    const bool clean = in_place.source_parses_cleanly && in_place.parse_error_count == 0;
+    TransformIrV0 transacted = in_place;
+    transacted.source_parses_cleanly = false;
+    const auto renamed =
+        registry::rewrite_css_module_class_names_in_ir(in_place, dialect, rewrites);
+    const auto through_transactions =
+        registry::rewrite_css_module_class_names_in_ir(transacted, dialect, rewrites);
+    // Transactions place no selector nested in one they renamed: a sheet
+    // whose rules they cannot lower again is refused whole.
+    if (!through_transactions) continue;
+    ASSERT_TRUE(renamed) << testing::PrintToString(renamed.error());
+    EXPECT_EQ(in_place.source, transacted.source);
+    if (clean) {
+      EXPECT_EQ(live_nodes(in_place), live_nodes(lower(in_place.source, dialect)));
+    }
   }
 }
 

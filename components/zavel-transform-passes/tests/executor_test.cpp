@@ -576,12 +576,12 @@ TEST(Executor, HashesCssModuleClassNamesWithTheDefaultOperations) {
     bool applied = false;
   };
   const Case cases[] = {
-      {"renamed", ".a, .b .a { color: red }", pairs, ".x_a, .b .x_a{ color: red }", true},
+      {"renamed", ".a, .b .a { color: red }", pairs, ".x_a, .b .x_a { color: red }", true},
       {"no pair matches", ".b { color: red }", pairs, ".b { color: red }"},
       {"no pairs and no scope syntax", ".a { color: red }", {}, ".a { color: red }"},
       {"a wrapper dropped", ":global { .a { color: red } }", {}, " .a { color: red } ", true},
       {"renamed, then a wrapper dropped", ".a { color: red }\n:global { .a { color: blue } }",
-       pairs, ".x_a{ color: red }\n .a { color: blue } ", true},
+       pairs, ".x_a { color: red }\n .a { color: blue } ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

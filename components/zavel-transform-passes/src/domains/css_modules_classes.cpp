@@ -5,6 +5,7 @@
 #include "zavel-syntax/src/split.hpp"
 #include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-cst/src/transform_ir/rename_commit.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
@@ -18,6 +19,7 @@ namespace zavel_transform_passes::domains::css_modules_classes {
 
 namespace transform_ir = zavel_transform_cst::transform_ir;
 using transform_ir::IrByteSpanV0;
+using transform_ir::IrClassNameRenameV0;
 using transform_ir::IrNodeKindV0;
 using transform_ir::is_text_range;
 using zavel_syntax::keyword::CssKeywordText;
@@ -257,14 +259,29 @@ struct SelectorFrame {
 
 }  // namespace
 
-std::optional<std::string>
-rewrite_class_selectors_in_selector(std::string_view selector,
-                                    const CssModuleClassRenames& renames) {
+using helpers::source_rewrite::SourceReplacementView;
+
+// What a selector's edits are: class names renamed alone, which leave every
+// other byte where it was, or some that drop a wrapper's text or add the
+// space closing an escape.
+enum class SelectorEdits : uint8_t { None, NamesOnly, Structural };
+
+static SelectorEdits joined(SelectorEdits a, SelectorEdits b) { return std::max(a, b); }
+
+// The edits that `rewrite_class_selectors_in_selector` makes of `selector`,
+// appended to `edits` by start, their offsets moved by `offset`; their texts
+// are views of `renames` or empty.
+static SelectorEdits append_class_selector_edits(std::string_view selector,
+                                                 const CssModuleClassRenames& renames,
+                                                 uint64_t offset,
+                                                 std::vector<SourceReplacementView>& edits) {
   constexpr std::size_t GLOBAL_OPEN = std::string_view(":global(").size();
   constexpr std::size_t LOCAL_OPEN = std::string_view(":local(").size();
-  std::string out;
-  out.reserve(selector.size() + 16);
-  bool changed = false;
+  SelectorEdits kind = SelectorEdits::None;
+  const auto drop = [&](std::size_t start, std::size_t end) {
+    edits.push_back({offset + start, offset + end, {}});
+    kind = SelectorEdits::Structural;
+  };
   // Frames instead of recursion: ":local(" may nest as deep as the text is
   // long.
   std::vector<SelectorFrame> frames{{.end = selector.size()}};
@@ -274,15 +291,14 @@ rewrite_class_selectors_in_selector(std::string_view selector,
     if (at == frame.end) {
       if (frames.size() == 1) break;
       frames.pop_back();
-      ++at;  // the ")" of the ":local(" just copied
+      drop(at, at + 1);  // the ")" of the ":local(" just read
+      ++at;
       continue;
     }
     const std::string_view text = selector.substr(0, frame.end);
     const char c = text[at];
     if (frame.quote != 0) {
-      out += c;
       if (c == '\\' && at + 1 < text.size()) {
-        out += text[at + 1];
         at += 2;
         continue;
       }
@@ -295,21 +311,19 @@ rewrite_class_selectors_in_selector(std::string_view selector,
       const auto end =
           global_end ? global_end : helpers::selectors::local_pseudo_function_end(text, at);
       // Unwrapped, "X" would join a name right after the ")" (":local(.a)b"
-      // is no ".ab"): such a wrapper is copied as written.
+      // is no ".ab"): such a wrapper is kept as written.
       if (end && *end < text.size() && continues_name(text[*end])) {
-        out += text.substr(at, *end - at);
         at = *end;
         continue;
       }
       if (global_end) {
-        const auto end = global_end;
-        out += text.substr(at + GLOBAL_OPEN, *end - 1 - (at + GLOBAL_OPEN));
-        changed = true;
-        at = *end;
+        drop(at, at + GLOBAL_OPEN);
+        drop(*global_end - 1, *global_end);
+        at = *global_end;
         continue;
       }
-      if (const auto end = helpers::selectors::local_pseudo_function_end(text, at)) {
-        changed = true;
+      if (end) {
+        drop(at, at + LOCAL_OPEN);
         at += LOCAL_OPEN;
         frames.push_back({.end = *end - 1});
         continue;
@@ -318,21 +332,25 @@ rewrite_class_selectors_in_selector(std::string_view selector,
     if (c == '"' || c == '\'') {
       frame.quote = c;
     } else if (c == '.' && frame.bracket_depth == 0) {
-      out += '.';
       const std::optional<std::size_t> end =
           zavel_syntax::ident::class_selector_name_end(text, at + 1);
       if (!end || *end == at + 1) {
         ++at;
         continue;
       }
-      const std::string_view name = text.substr(at + 1, *end - at - 1);
-      const std::optional<std::string_view> rewritten = renames.rewritten_name_for(name);
-      out += rewritten ? *rewritten : name;
-      // A trimmed name may end in a hex escape whose closing space it lost
-      // ("\\61 "): without one, a white space or hex digit after the name
-      // would join it.
-      if (rewritten && ends_with_open_hex_escape(*rewritten)) out += ' ';
-      changed = changed || rewritten.has_value();
+      const std::optional<std::string_view> rewritten =
+          renames.rewritten_name_for(text.substr(at + 1, *end - at - 1));
+      if (rewritten) {
+        edits.push_back({offset + at + 1, offset + *end, *rewritten});
+        kind = joined(kind, SelectorEdits::NamesOnly);
+        // A trimmed name may end in a hex escape whose closing space it
+        // lost ("\\61 "): without one, a white space or hex digit after the
+        // name would join it.
+        if (ends_with_open_hex_escape(*rewritten)) {
+          edits.push_back({offset + *end, offset + *end, " "});
+          kind = SelectorEdits::Structural;
+        }
+      }
       at = *end;
       continue;
     } else if (c == '[') {
@@ -340,11 +358,29 @@ rewrite_class_selectors_in_selector(std::string_view selector,
     } else if (c == ']' && frame.bracket_depth > 0) {
       --frame.bracket_depth;
     }
-    out += c;
     ++at;
   }
-  if (!changed) return std::nullopt;
-  return out;
+  return kind;
+}
+
+// `text` with `edits` (by start, offsets of `text` moved by `offset`)
+// applied; none without edits.
+static std::optional<std::string> applied(std::string_view text, uint64_t offset,
+                                          std::vector<SourceReplacementView> edits) {
+  if (edits.empty()) return std::nullopt;
+  for (SourceReplacementView& edit : edits) {
+    edit.start -= offset;
+    edit.end -= offset;
+  }
+  return helpers::source_rewrite::replace_source_range_views(text, edits).text;
+}
+
+std::optional<std::string>
+rewrite_class_selectors_in_selector(std::string_view selector,
+                                    const CssModuleClassRenames& renames) {
+  std::vector<SourceReplacementView> edits;
+  append_class_selector_edits(selector, renames, 0, edits);
+  return applied(selector, 0, std::move(edits));
 }
 
 static bool is_name_byte(char c) {
@@ -352,20 +388,20 @@ static bool is_name_byte(char c) {
          c == '_';
 }
 
-std::optional<std::string>
-rewrite_supports_selector_functions(std::string_view prelude,
-                                    const CssModuleClassRenames& renames) {
+// The edits that `rewrite_supports_selector_functions` makes of `prelude`,
+// appended to `edits` as `append_class_selector_edits` appends them; none,
+// with `edits` as they were, when a "selector(" does not close.
+static std::optional<SelectorEdits>
+append_supports_selector_edits(std::string_view prelude, const CssModuleClassRenames& renames,
+                               uint64_t offset, std::vector<SourceReplacementView>& edits) {
   constexpr std::string_view SELECTOR = "selector";
-  std::string out;
-  out.reserve(prelude.size() + 16);
-  bool changed = false;
+  const std::size_t given = edits.size();
+  SelectorEdits kind = SelectorEdits::None;
   char quote = 0;
   for (std::size_t at = 0; at < prelude.size();) {
     const char c = prelude[at];
     if (quote != 0) {
-      out += c;
       if (c == '\\' && at + 1 < prelude.size()) {
-        out += prelude[at + 1];
         at += 2;
         continue;
       }
@@ -375,7 +411,6 @@ rewrite_supports_selector_functions(std::string_view prelude,
     }
     if (c == '"' || c == '\'') {
       quote = c;
-      out += c;
       ++at;
       continue;
     }
@@ -384,24 +419,28 @@ rewrite_supports_selector_functions(std::string_view prelude,
         CssKeywordText(prelude.substr(at, SELECTOR.size())).equals(SELECTOR) &&
         prelude[at + SELECTOR.size()] == '(' && (at == 0 || !is_name_byte(prelude[at - 1]));
     if (!starts_function) {
-      out += c;
       ++at;
       continue;
     }
     const std::size_t open = at + SELECTOR.size();
     const std::optional<uint64_t> end = helpers::values::matching_function_end(prelude, open);
-    if (!end) return std::nullopt;
-    const std::string_view argument = prelude.substr(open + 1, *end - open - 2);
-    const std::optional<std::string> rewritten =
-        rewrite_class_selectors_in_selector(argument, renames);
-    out += prelude.substr(at, open + 1 - at);
-    out += rewritten ? std::string_view(*rewritten) : argument;
-    out += ')';
-    changed = changed || rewritten.has_value();
+    if (!end) {
+      edits.resize(given);
+      return std::nullopt;
+    }
+    kind = joined(kind, append_class_selector_edits(prelude.substr(open + 1, *end - open - 2),
+                                                    renames, offset + open + 1, edits));
     at = *end;
   }
-  if (!changed) return std::nullopt;
-  return out;
+  return kind;
+}
+
+std::optional<std::string>
+rewrite_supports_selector_functions(std::string_view prelude,
+                                    const CssModuleClassRenames& renames) {
+  std::vector<SourceReplacementView> edits;
+  append_supports_selector_edits(prelude, renames, 0, edits);
+  return applied(prelude, 0, std::move(edits));
 }
 
 std::optional<std::string> rewrite_local_composes_value(std::string_view value,
@@ -522,9 +561,9 @@ static void append_composes_edits(std::string_view source, StyleRuleBodyBounds b
                                   const CssModuleClassRenames& renames,
                                   std::vector<TransformIrSourceReplacementV0>& edits) {
   const std::string_view text = source.substr(body.start, body.end - body.start);
-  if (text.find("/*") != std::string_view::npos ||
-      text.find_first_of("{}") != std::string_view::npos) {
-    return;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '{' || c == '}' || (c == '/' && at + 1 < text.size() && text[at + 1] == '*')) return;
   }
   for (std::size_t segment_start = 0; segment_start < text.size();) {
     const std::size_t semicolon = text.find(';', segment_start);
@@ -591,13 +630,15 @@ std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const Transform
   return nested;
 }
 
-CssModuleClassNameEditsV0
-css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialect,
-                                    const CssModuleClassRenames& renames) {
+CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
+                                                              StyleDialect dialect,
+                                                              const CssModuleClassRenames& renames,
+                                                              CssModuleClassNameCommit commit) {
   const std::string_view source = ir.source;
   const std::vector<CssModulesScopeWrapperRule> blocks =
       collect_css_module_scope_blocks_from_ir(ir);
   std::vector<TransformIrSourceReplacementV0> edits;
+  std::vector<IrClassNameRenameV0> names;
   std::vector<IrByteSpanV0> whole;
   for (const CssModulesScopeWrapperRule& block : blocks) {
     whole.emplace_back(block.start, block.end);
@@ -605,7 +646,7 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
         {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
     edits.push_back({.start = block.body_end, .end = block.end, .target_kind = STYLE_RULE_TARGET});
   }
-  // The live rules and at-rules by span: the order the edits are listed in.
+  // The live rules and at-rules by span: a rule before those inside it.
   std::vector<const IrNodeV0*> nodes;
   for (const IrNodeV0& node : ir.nodes) {
     if (!node.deleted && (node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule)) {
@@ -615,41 +656,77 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
   std::ranges::sort(nodes, [](const IrNodeV0* a, const IrNodeV0* b) {
     return std::pair(a->start, a->end) < std::pair(b->start, b->end);
   });
-  for (const IrNodeV0* node : nodes) {
-    if (node->kind != IrNodeKindV0::AtRule) continue;
-    const std::optional<SelectorPrelude> prelude = selector_prelude_of(ir, *node);
-    if (!prelude || css_module_span_is_global(blocks, prelude->start, prelude->end)) continue;
-    const std::string_view text = source.substr(prelude->start, prelude->end - prelude->start);
-    std::optional<std::string> rewritten = prelude->supports
-                                               ? rewrite_supports_selector_functions(text, renames)
-                                               : rewrite_class_selectors_in_selector(text, renames);
-    if (!rewritten) continue;
-    edits.push_back({.text = std::move(*rewritten),
-                     .start = prelude->start,
-                     .end = prelude->end,
-                     .target_kind = AT_RULE_TARGET});
-  }
-  // Every rule's selector, whatever its body holds: each edit ends at its
-  // own "{", so a nested rule's edit never overlaps its parent's.
+  // The end of the rules rewritten whole met so far: a node starting
+  // before it lies inside one, whose text takes its edits.
+  uint64_t whole_until = 0;
+  auto next_wrapper = blocks.begin();
+  // The edits of the selector or prelude at hand.
+  std::vector<SourceReplacementView> pieces;
+  // Takes `pieces` as names renamed in place, when they are names alone and
+  // the commit allows it.
+  const auto renamed_in_place = [&](SelectorEdits kind, const IrNodeV0& node) {
+    if (commit != CssModuleClassNameCommit::InPlaceNames || kind != SelectorEdits::NamesOnly ||
+        node.start < whole_until ||
+        !std::ranges::all_of(pieces, [&](const SourceReplacementView& piece) {
+          return transform_ir::is_in_place_class_name_rename(
+              source, {.start = piece.start, .end = piece.end, .text = piece.text});
+        })) {
+      return false;
+    }
+    for (const SourceReplacementView& piece : pieces)
+      names.push_back({.start = piece.start, .end = piece.end, .text = piece.text});
+    return true;
+  };
   std::vector<StyleRuleBodyBounds> local_bodies;
   const std::vector<bool> nested_selectors = css_module_rules_with_nested_selectors_from_ir(ir);
   for (const IrNodeV0* node : nodes) {
-    if (node->kind != IrNodeKindV0::Rule ||
-        css_module_span_is_global(blocks, node->start, node->end)) {
+    for (; next_wrapper != blocks.end() && next_wrapper->start <= node->start; ++next_wrapper)
+      whole_until = std::max(whole_until, next_wrapper->end);
+    pieces.clear();
+    if (node->kind == IrNodeKindV0::AtRule) {
+      const std::optional<SelectorPrelude> prelude = selector_prelude_of(ir, *node);
+      if (!prelude || css_module_span_is_global(blocks, prelude->start, prelude->end)) continue;
+      const std::string_view text = source.substr(prelude->start, prelude->end - prelude->start);
+      const std::optional<SelectorEdits> kind =
+          prelude->supports ? append_supports_selector_edits(text, renames, prelude->start, pieces)
+                            : append_class_selector_edits(text, renames, prelude->start, pieces);
+      if (!kind || *kind == SelectorEdits::None || renamed_in_place(*kind, *node)) {
+        continue;
+      }
+      edits.push_back({.text = *applied(text, prelude->start, pieces),
+                       .start = prelude->start,
+                       .end = prelude->end,
+                       .target_kind = AT_RULE_TARGET});
       continue;
     }
+    // Every rule's selector, whatever its body holds: each edit ends at its
+    // own "{", so a nested rule's edit never overlaps its parent's.
+    if (css_module_span_is_global(blocks, node->start, node->end)) continue;
     const std::optional<std::string_view> selector = style_rule_selector_from_ir(ir, *node);
     const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, *node);
     if (!selector || selector->empty() || !body) continue;
     local_bodies.push_back(*body);
     if (dialect == StyleDialect::Less && less_rule_selector_is_mixin_definition(*selector))
       continue;
-    if (auto rewritten = rewrite_class_selectors_in_selector(*selector, renames)) {
-      edits.push_back({.text = std::move(*rewritten),
-                       .start = node->start,
-                       .end = body->start - 1,
-                       .target_kind = SELECTOR_TARGET});
-      if (nested_selectors[node->id]) whole.emplace_back(node->start, node->end);
+    const auto selector_start = static_cast<uint64_t>(selector->data() - source.data());
+    const SelectorEdits kind =
+        append_class_selector_edits(*selector, renames, selector_start, pieces);
+    if (kind == SelectorEdits::None) continue;
+    if (renamed_in_place(kind, *node)) continue;
+    // The edit runs to the "{", its text keeping the white space around the
+    // selector, which a "," before the "{" may need (".a, {" reads as a
+    // rule, ".a,{" not).
+    const uint64_t selector_end = selector_start + selector->size();
+    const uint64_t open = body->start - 1;
+    edits.push_back({.text = std::string(source_from(ir, node->start, selector_start)) +
+                             *applied(*selector, selector_start, pieces) +
+                             std::string(source_from(ir, selector_end, open)),
+                     .start = node->start,
+                     .end = open,
+                     .target_kind = SELECTOR_TARGET});
+    if (nested_selectors[node->id]) {
+      whole.emplace_back(node->start, node->end);
+      whole_until = std::max(whole_until, node->end);
     }
   }
   for (const StyleRuleBodyBounds body : local_bodies)
@@ -678,7 +755,10 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
     });
     return only_rules && lowered.parse_error_count <= static_cast<uint64_t>(errors_inside);
   };
-  return split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
+  CssModuleClassNameEditsV0 split =
+      split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
+  split.names = std::move(names);
+  return split;
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

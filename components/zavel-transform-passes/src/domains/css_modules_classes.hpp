@@ -209,33 +209,49 @@ composes_declaration_from_body_segment(std::string_view body, uint64_t body_offs
 /// and is not renamed.
 bool less_rule_selector_is_mixin_definition(std::string_view selector);
 
+/// How the edits of one hashing are to be committed.
+enum class CssModuleClassNameCommit : uint8_t {
+  /// Class names renamed alone, in place, where nothing else in their
+  /// selector or prelude changes; the rest through transactions.
+  InPlaceNames,
+  /// Everything through transactions, for an IR the in-place commit refuses.
+  Transactions,
+};
+
 /// The edits of one hashing, by how they are committed.
 struct CssModuleClassNameEditsV0 {
+  /// Under `InPlaceNames`: the class names of the selectors and preludes
+  /// renamed alone, outside `outside` and `relowered`, each
+  /// `is_in_place_class_name_rename`. By start.
+  std::vector<helpers::ir_transaction::IrClassNameRenameV0> names{};
   /// Outside every rule in `relowered`: span replacements, each ending
-  /// within its own node (a selector up to its "{", a declaration, a
-  /// prelude).
+  /// within its own node (a selector up to its "{", the white space around
+  /// it kept, a declaration, a prelude).
   std::vector<TransformIrSourceReplacementV0> outside{};
   /// Rules replaced whole, on their nodes' spans, by their texts with every
   /// edit inside them applied, so that the rules lowered from those texts
   /// take their places: the outermost of the scope wrapper rules (their
   /// selectors and braces dropped, an empty text where only white space
-  /// would be left) and of the rules whose renamed selector holds a
-  /// selector nested in it (":local(.a)", ":not(.a)"), whose nodes the
-  /// printer could not find again in the renamed text. By start.
+  /// would be left) and of the rules whose selector, rewritten through a
+  /// transaction, holds a selector nested in it (":local(.a)", ":not(.a)"),
+  /// whose nodes the printer could not find again in the renamed text. By
+  /// start.
   std::vector<TransformIrSourceReplacementV0> relowered{};
   bool operator==(const CssModuleClassNameEditsV0&) const = default;
 };
 
-/// The edits that rename the local classes of `ir` (a sheet in `dialect`):
-/// every scope wrapper's selector and braces deleted, its contents kept;
-/// outside ":global" wrappers, the preludes of @scope and @supports, the
-/// selector of every live style rule (up to its "{", Less mixin definitions
-/// excepted) and the composes declarations of flat, comment-free bodies
-/// rewritten. A rule to be rewritten whole whose span holds parse errors
-/// and whose new text, lowered alone, holds more is left as written, with
-/// everything inside it. No two edits overlap.
+/// The edits that rename the local classes of `ir` (a sheet in `dialect`),
+/// to be committed as `commit` says: every scope wrapper's selector and
+/// braces deleted, its contents kept; outside ":global" wrappers, the
+/// preludes of @scope and @supports, the selector of every live style rule
+/// (up to its "{", Less mixin definitions excepted) and the composes
+/// declarations of flat, comment-free bodies rewritten. A rule to be
+/// rewritten whole whose span holds parse errors and whose new text,
+/// lowered alone, holds more is left as written, with everything inside it.
+/// No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
-                                                              const CssModuleClassRenames& renames);
+                                                              const CssModuleClassRenames& renames,
+                                                              CssModuleClassNameCommit commit);
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

@@ -1467,12 +1467,33 @@ IrHelperResult<uint64_t> replace_ir_node_spans_in_ir(TransformIrV0& ir, std::str
   return replace_node_spans(ir, pass_id, edits, on_printing_failure, nullptr);
 }
 
+namespace {
+
+// What the thread's telemetry held before a request, to be put back should
+// a later commit of the request refuse.
+class RecordedTelemetry {
+public:
+  RecordedTelemetry()
+      : telemetry_(STRUCTURAL_IR_TRANSACTION_TELEMETRY),
+        batches_(STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.size()) {}
+
+  void put_back() const {
+    STRUCTURAL_IR_TRANSACTION_TELEMETRY = telemetry_;
+    STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.resize(batches_);
+  }
+
+private:
+  TransformStructuralIrTransactionTelemetryV0 telemetry_;
+  std::size_t batches_;
+};
+
+}  // namespace
+
 IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
                                                           std::string_view pass_id,
                                                           std::span<const Edit> edits,
                                                           const IrFollowingCommit& then) {
-  const TransformStructuralIrTransactionTelemetryV0 telemetry = STRUCTURAL_IR_TRANSACTION_TELEMETRY;
-  const std::size_t batches = STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.size();
+  const RecordedTelemetry recorded;
   std::optional<TransformIrV0> before;
   const IrHelperResult<uint64_t> replaced =
       replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
@@ -1480,11 +1501,36 @@ IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
   const IrHelperResult<uint64_t> followed = then(ir);
   if (!followed) {
     if (before) ir = std::move(*before);
-    STRUCTURAL_IR_TRANSACTION_TELEMETRY = telemetry;
-    STRUCTURAL_IR_TRANSACTION_MUTATION_SPAN_BATCHES.resize(batches);
+    recorded.put_back();
     return followed;
   }
   return *replaced + *followed;
+}
+
+std::optional<IrHelperResult<uint64_t>>
+rename_ir_class_names_then_in_ir(TransformIrV0& ir, std::span<const IrClassNameRenameV0> renames,
+                                 const IrFollowingCommit& then) {
+  const RecordedTelemetry recorded;
+  // The in-place commit hands back no IR it replaced: a copy is kept for
+  // `then` to refuse on.
+  std::optional<TransformIrV0> before;
+  if (then) before = ir;
+  const uint64_t old_length = ir.source.size();
+  if (!zavel_transform_cst::transform_ir::commit_class_name_renames_in_place(ir, renames)) {
+    return std::nullopt;
+  }
+  std::vector<IrByteSpanV0> spans;
+  spans.reserve(renames.size());
+  for (const IrClassNameRenameV0& rename : renames) spans.emplace_back(rename.start, rename.end);
+  record_ir_transaction_commit_with_spans(old_length, ir.source.size(), spans);
+  if (!then) return renames.size();
+  const IrHelperResult<uint64_t> followed = then(ir);
+  if (!followed) {
+    ir = std::move(*before);
+    recorded.put_back();
+    return followed;
+  }
+  return renames.size() + *followed;
 }
 
 IrHelperResult<uint64_t>

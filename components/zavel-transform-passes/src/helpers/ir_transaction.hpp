@@ -14,6 +14,7 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-cst/src/transform_ir/commit.hpp"
+#include "zavel-transform-cst/src/transform_ir/rename_commit.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
 #include "zavel-transform-passes/src/pass/mutation_span.hpp"
@@ -36,6 +37,7 @@ namespace zavel_transform_passes::helpers::ir_transaction {
 using model::TransformProvenanceMutationSpanV0;
 using model::TransformStructuralIrTransactionTelemetryV0;
 using zavel_transform_cst::transform_ir::IrByteSpanV0;
+using zavel_transform_cst::transform_ir::IrClassNameRenameV0;
 using zavel_transform_cst::transform_ir::IrDeclarationRewriteV0;
 using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
@@ -165,6 +167,16 @@ using IrFollowingCommit = std::function<IrHelperResult<uint64_t>(TransformIrV0& 
 IrHelperResult<uint64_t>
 replace_ir_node_spans_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                  std::span<const TransformIrSourceReplacementV0> edits,
+                                 const IrFollowingCommit& then);
+
+/// `renames` committed in place (`commit_class_name_renames_in_place`) and
+/// recorded as a commit of their spans, then `then` when one is given, as
+/// one request: when `then` refuses, the IR, the transaction counter and
+/// the span batches are as before. Answers the renames and the count of
+/// `then`, together; none, with nothing changed, when the in-place commit
+/// refuses.
+std::optional<IrHelperResult<uint64_t>>
+rename_ir_class_names_then_in_ir(TransformIrV0& ir, std::span<const IrClassNameRenameV0> renames,
                                  const IrFollowingCommit& then);
 
 /// The span of the source a declaration rewrite replaces: its node's span
