@@ -5,7 +5,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
-#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/segments.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -34,25 +34,29 @@ constexpr uint8_t SELECTOR_TARGET = 2;
 template <class IsReachable>
 std::optional<ClassTreeShakePlan> plan_branches(std::string_view selector_list, bool any_reachable,
                                                 IsReachable is_reachable) {
-  const std::optional<std::vector<std::string>> branches =
-      zavel_value_lattice::functions::split_top_level_value_arguments(selector_list);
+  // Asked of every rule of a sheet: the branches are read as views of the
+  // list and the kept ones joined as they come, not copied one by one.
+  const std::optional<std::vector<zavel_value_lattice::ValueSegmentV0>> branches =
+      zavel_value_lattice::split_top_level_value_arguments(selector_list, 0);
   if (!branches || branches->empty()) return std::nullopt;
   ClassTreeShakePlan plan;
-  std::vector<std::string> kept;
-  for (const std::string& written : *branches) {
-    const std::string_view branch = trim_white_space(written);
+  std::string kept;
+  std::size_t kept_count = 0;
+  for (const zavel_value_lattice::ValueSegmentV0& written : *branches) {
+    const std::string_view branch = trim_white_space(written.text);
     const std::optional<std::vector<std::string>> owners =
         helpers::selectors::selector_branch_owner_class_names(branch);
     if (!owners || owners->empty() ||
         (any_reachable && std::ranges::any_of(*owners, is_reachable))) {
-      kept.emplace_back(branch);
+      if (kept_count++ > 0) kept += ", ";
+      kept += branch;
       continue;
     }
     for (const std::string& owner : *owners)
       push_unique_string(plan.removed_owner_class_names, owner);
   }
   if (plan.removed_owner_class_names.empty()) return std::nullopt;
-  if (!kept.empty()) plan.kept_selector = join_with(kept, ", ");
+  if (kept_count > 0) plan.kept_selector = std::move(kept);
   return plan;
 }
 
