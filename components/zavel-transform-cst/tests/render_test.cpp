@@ -242,6 +242,13 @@ TEST(IrRender, PrintsEditsAndRebasesOntoThePrintedText) {
          ASSERT_TRUE(t.insert_ir_roots_before(node_with_text(ir, Kind::Rule, "a{}"), other));
        },
        "b{c:d}a{}"},
+      {"deleted rules leave the white space between the kept ones, which holds no block",
+       StyleDialect::Css, "a{}\n\tb{c:d}\r\n\fe{}\nf{g:h}",
+       [](IrTransactionV0& t, const TransformIrV0& ir) {
+         ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Rule, "b{c:d}")));
+         ASSERT_TRUE(t.delete_node(node_with_text(ir, Kind::Rule, "e{}")));
+       },
+       "a{}\n\t\r\n\f\nf{g:h}"},
   };
   for (const EditCase& c : cases) check_edit(c);
 }

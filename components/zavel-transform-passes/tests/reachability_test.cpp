@@ -141,14 +141,34 @@ TEST(ClassTreeShakePass, RemovesUnreachableBranchesAndRules) {
   }
 }
 
-TEST(ClassTreeShakePass, AFailingDeletionLeavesEverythingAsBeforeThePass) {
+TEST(ClassTreeShakePass, CommitsItsReplacementsAndDeletionsAsOneTransaction) {
+  TransformIrV0 ir = lower(".a, .b { } .c { }");
+  helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
+  ASSERT_TRUE(registry::tree_shake_css_class_rules_in_ir(ir, StyleDialect::Css, Names{"a"}));
+  EXPECT_EQ(ir.source, ".a { } ");
+  EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry().transaction_commit_count,
+            1u);
+  // One span from the selector's start to the deleted rule's end, in the
+  // sheet as it was and as it is.
+  const std::vector<std::vector<model::TransformProvenanceMutationSpanV0>> batches{
+      {{.source_span_start = 0,
+        .source_span_end = 17,
+        .generated_span_start = 0,
+        .generated_span_end = 7}}};
+  EXPECT_EQ(helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches(),
+            batches);
+}
+
+TEST(ClassTreeShakePass, AFailingEditLeavesEverythingAsBeforeThePass) {
   TransformIrV0 ir = lower(".a, .b { } .c { }");
   CssClassTreeShakeEditsV0 edits = collect_css_class_tree_shake_edits_from_ir(ir, Names{"a"});
-  ASSERT_EQ(edits.selector_replacements.size(), 1u);
-  ASSERT_EQ(edits.rule_deletions.size(), 1u);
-  // A node that is no longer there: the deletion fails after the
-  // replacements committed.
-  edits.rule_deletions.push_back(static_cast<IrNodeIdV0>(ir.nodes.size()));
+  ASSERT_EQ(edits.replacements.size(), 2u);
+  ASSERT_EQ(edits.replacements[0].text, ".a ");
+  ASSERT_EQ(edits.replacements[1].text, "");
+  // A rule that is no longer there, after the replacement and the deletion
+  // that resolve: the pass is refused whole.
+  edits.replacements.push_back(
+      {.start = ir.source.size() + 1, .end = ir.source.size() + 1, .target_kind = 0});
   helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   helpers::ir_transaction::record_ir_transaction_commit_with_spans(1, 2, {{{0, 1}}});
   const auto telemetry_before = helpers::ir_transaction::structural_ir_transaction_telemetry();
@@ -156,7 +176,7 @@ TEST(ClassTreeShakePass, AFailingDeletionLeavesEverythingAsBeforeThePass) {
   const auto removals = apply_css_class_tree_shake_edits_in_ir(ir, std::move(edits));
   ASSERT_FALSE(removals);
   EXPECT_TRUE(
-      std::holds_alternative<helpers::ir_transaction::TransactionFailure>(removals.error().shape));
+      std::holds_alternative<helpers::ir_transaction::NoReplacementTarget>(removals.error().shape));
   EXPECT_EQ(ir, before);
   EXPECT_EQ(helpers::ir_transaction::structural_ir_transaction_telemetry(), telemetry_before);
   EXPECT_EQ(helpers::ir_transaction::take_structural_ir_transaction_mutation_span_batches().size(),

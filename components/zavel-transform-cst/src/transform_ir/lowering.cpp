@@ -733,6 +733,10 @@ spliced_block_spans(zavel_syntax::StyleDialect dialect, std::string_view old_tex
   for (RewrittenText& part : rewritten) {
     if (part.new_start == part.new_end) continue;
     const std::string_view text = new_text.substr(part.new_start, part.new_end - part.new_start);
+    // What a deleted statement leaves between kept ones is mostly white
+    // space alone, which every dialect reads as no statement and no block
+    // without a diagnostic: it would cost a parse each and tell nothing.
+    if (text.find_first_not_of(" \t\n\f\r") == std::string_view::npos) continue;
     const zavel_parser::parse::ParseResult parse = zavel_parser::parse::parse_only(text, dialect);
     if (!parse.diagnostics.empty() || parse.source_offset != 0) return std::nullopt;
     // Below the root and the sheet node: the statements.

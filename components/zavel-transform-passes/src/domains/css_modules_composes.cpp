@@ -95,9 +95,14 @@ collect_css_module_flat_rule_views_from_ir(const TransformIrV0& ir) {
     if (!rule || rule->block.find("/*") != std::string_view::npos) continue;
     views.push_back({.rule = std::move(*rule), .node = node.id});
   }
-  std::stable_sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+  const auto by_span = [](const auto& a, const auto& b) {
     return std::pair(a.rule.start, a.rule.end) < std::pair(b.rule.start, b.rule.end);
-  });
+  };
+  // Lowering lists the nodes by start, so the views mostly come sorted, and
+  // a stable sort would still move every one of them through a buffer.
+  if (!std::is_sorted(views.begin(), views.end(), by_span)) {
+    std::stable_sort(views.begin(), views.end(), by_span);
+  }
   return views;
 }
 

@@ -5,7 +5,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
-#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/segments.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -16,15 +16,17 @@ namespace {
 using helpers::collections::join_with;
 using helpers::collections::push_unique_string;
 using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrNodeV0;
 
 constexpr std::string_view PASS_ID = "tree-shake-class";
 constexpr std::string_view CLASS_SYMBOL = "class";
 constexpr std::string_view REASON =
     "selector owner classes were absent from the closed-style-world reachable class set";
 
-// The helpers' number of the selector node kind: a replacement of a rule's
-// selector goes to the selector nodes of its branches and leaves its
-// declarations' nodes alone.
+// The helpers' numbers of the node kinds the edits go to: a replacement of
+// a rule's selector goes to the selector nodes of its branches and leaves
+// its declarations' nodes alone; an empty text on a whole rule deletes it.
+constexpr uint8_t RULE_TARGET = 0;
 constexpr uint8_t SELECTOR_TARGET = 2;
 
 // The plan with `is_reachable` telling whether an owner class is reachable;
@@ -32,25 +34,29 @@ constexpr uint8_t SELECTOR_TARGET = 2;
 template <class IsReachable>
 std::optional<ClassTreeShakePlan> plan_branches(std::string_view selector_list, bool any_reachable,
                                                 IsReachable is_reachable) {
-  const std::optional<std::vector<std::string>> branches =
-      zavel_value_lattice::functions::split_top_level_value_arguments(selector_list);
+  // Asked of every rule of a sheet: the branches are read as views of the
+  // list and the kept ones joined as they come, not copied one by one.
+  const std::optional<std::vector<zavel_value_lattice::ValueSegmentV0>> branches =
+      zavel_value_lattice::split_top_level_value_arguments(selector_list, 0);
   if (!branches || branches->empty()) return std::nullopt;
   ClassTreeShakePlan plan;
-  std::vector<std::string> kept;
-  for (const std::string& written : *branches) {
-    const std::string_view branch = trim_white_space(written);
+  std::string kept;
+  std::size_t kept_count = 0;
+  for (const zavel_value_lattice::ValueSegmentV0& written : *branches) {
+    const std::string_view branch = trim_white_space(written.text);
     const std::optional<std::vector<std::string>> owners =
         helpers::selectors::selector_branch_owner_class_names(branch);
     if (!owners || owners->empty() ||
         (any_reachable && std::ranges::any_of(*owners, is_reachable))) {
-      kept.emplace_back(branch);
+      if (kept_count++ > 0) kept += ", ";
+      kept += branch;
       continue;
     }
     for (const std::string& owner : *owners)
       push_unique_string(plan.removed_owner_class_names, owner);
   }
   if (plan.removed_owner_class_names.empty()) return std::nullopt;
-  if (!kept.empty()) plan.kept_selector = join_with(kept, ", ");
+  if (kept_count > 0) plan.kept_selector = std::move(kept);
   return plan;
 }
 
@@ -117,14 +123,16 @@ collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
     // nested selectors is kept whole.
     if (!plan || (plan->kept_selector && nested_selectors[view.node])) continue;
     if (plan->kept_selector) {
-      edits.selector_replacements.push_back({.text = std::move(*plan->kept_selector) + " ",
-                                             .start = rule.start,
-                                             .end = rule.block_start,
-                                             .target_kind = SELECTOR_TARGET});
+      edits.replacements.push_back({.text = std::move(*plan->kept_selector) + " ",
+                                    .start = rule.start,
+                                    .end = rule.block_start,
+                                    .target_kind = SELECTOR_TARGET});
       edited_end = rule.block_start;
     } else {
-      edits.rule_deletions.push_back(view.node);
-      edited_end = rule.end;
+      const IrNodeV0& node = ir.nodes[view.node];
+      edits.replacements.push_back(
+          {.start = node.start, .end = node.end, .target_kind = RULE_TARGET});
+      edited_end = node.end;
     }
     edits.candidates.push_back({.name = join_with(plan->removed_owner_class_names, ","),
                                 .symbol_kind = CLASS_SYMBOL,
@@ -137,12 +145,11 @@ collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
 
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
 apply_css_class_tree_shake_edits_in_ir(TransformIrV0& ir, CssClassTreeShakeEditsV0 edits) {
-  namespace transaction = helpers::ir_transaction;
-  const IrHelperResult<uint64_t> applied = transaction::replace_ir_node_spans_then_in_ir(
-      ir, PASS_ID, edits.selector_replacements, [&edits](TransformIrV0& shaken) {
-        return transaction::delete_ir_nodes_in_ir(shaken, PASS_ID, edits.rule_deletions,
-                                                  transaction::OnPrintingFailure::RestoreIr);
-      });
+  // One transaction for the replacements and the deletions: the IR is
+  // copied, committed and printed once, and a refusal leaves nothing to
+  // undo.
+  const IrHelperResult<uint64_t> applied = helpers::ir_transaction::replace_ir_node_spans_in_ir(
+      ir, PASS_ID, edits.replacements, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
   if (!applied) return tl::make_unexpected(applied.error());
   return std::move(edits.candidates);
 }

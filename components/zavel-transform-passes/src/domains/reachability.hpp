@@ -6,10 +6,10 @@
 // Invariants: a branch goes only when it has owner classes and none of them
 // is reachable; a branch that cannot be read, a rule inside a ":global"
 // wrapper and any rule that is not flat (a nested rule, a comment in or
-// right before it) stay. The pass resolves every edit before its first
-// commit and, when any commit is refused, leaves the IR, the transaction
-// counter and the span batches as it found them; it reports only the
-// removals it made.
+// right before it) stay. The pass commits its selector replacements and
+// rule deletions as one transaction and, when it is refused, leaves the IR,
+// the transaction counter and the span batches as it found them; it
+// reports only the removals it made.
 // Threading: pure functions; the IR belongs to the caller's thread.
 #pragma once
 
@@ -34,7 +34,6 @@ using helpers::ir_transaction::IrHelperResult;
 using helpers::ir_transaction::TransformIrSourceReplacementV0;
 using helpers::rules::SimpleRuleSlice;
 using model::TransformSemanticRemovalCandidate;
-using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 
 /// What tree shaking does to one selector list.
@@ -69,10 +68,11 @@ bool rule_slice_matches_reachable_class_context(const SimpleRuleSlice& rule,
 
 /// The edits of one class tree shaking, resolved to their nodes.
 struct CssClassTreeShakeEditsV0 {
-  /// Each from a rule's start to its "{": the kept branches and one space.
-  std::vector<TransformIrSourceReplacementV0> selector_replacements{};
-  /// The style-rule nodes none of whose branches is kept.
-  std::vector<IrNodeIdV0> rule_deletions{};
+  /// One per rule it edits, in rule order and apart: from the start of a
+  /// rule that keeps some branches to its "{", the kept branches and one
+  /// space (on its selector nodes); on the span of a style rule none of
+  /// whose branches is kept, an empty text (on the rule, which deletes it).
+  std::vector<TransformIrSourceReplacementV0> replacements{};
   /// One per edit, in rule order.
   std::vector<TransformSemanticRemovalCandidate> candidates{};
   bool operator==(const CssClassTreeShakeEditsV0&) const = default;
@@ -85,9 +85,9 @@ CssClassTreeShakeEditsV0
 collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
                                            std::span<const std::string> reachable_class_names);
 
-/// Commits `edits` under "tree-shake-class": the selector replacements,
-/// then the deletions. Answers their candidates, or the first refusal with
-/// the IR and the transaction telemetry as they were.
+/// Commits `edits` under "tree-shake-class" as one transaction. Answers
+/// their candidates, or the refusal with the IR and the transaction
+/// telemetry as they were.
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
 apply_css_class_tree_shake_edits_in_ir(TransformIrV0& ir, CssClassTreeShakeEditsV0 edits);
 
