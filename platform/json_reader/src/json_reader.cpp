@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -165,6 +166,19 @@ bool JsonReader::read_null() {
   if (begin_value() != JsonValueKind::Null) return false;
   read_literal("null");
   return true;
+}
+
+double JsonReader::read_double(std::string_view expected) {
+  if (begin_value() != JsonValueKind::Number) fail_invalid_type(expected);
+  const Number number = read_number();
+  double value = 0;
+  const std::from_chars_result read =
+      std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
+  if (read.ec != std::errc() || read.ptr != number.text.data() + number.text.size()) {
+    fail("invalid value: floating point `" + std::string(number.text) + "`, expected " +
+         std::string(expected));
+  }
+  return value;
 }
 
 JsonReader::Integer JsonReader::read_integer(std::string_view expected) {

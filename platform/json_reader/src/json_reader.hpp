@@ -99,6 +99,11 @@ public:
   /// As `read_unsigned`, for an integer in [min, max].
   int64_t read_signed(int64_t min, int64_t max, std::string_view expected);
 
+  /// Reads any number as the double nearest to it; `expected` names the
+  /// type in failures ("f64"). A number beyond the doubles' range fails with
+  /// "invalid value: floating point `…`, expected <expected>".
+  double read_double(std::string_view expected);
+
   /// Reads the next value when it is null and tells whether it was.
   bool read_null();
 

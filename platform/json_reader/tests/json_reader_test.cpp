@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +126,36 @@ TEST(JsonReader, FollowsTheNumberGrammar) {
       {"[1.5x^]", "expected `,` or `]`"},
   };
   for (const Case& c : cases) expect_skip_fails(c.marked, c.reason);
+}
+
+TEST(JsonReader, ReadsNumbersAsTheNearestDouble) {
+  const std::pair<std::string_view, double> cases[] = {
+      {"2", 2.0},
+      {"0.5", 0.5},
+      {"0.30000000000000004", 0.1 + 0.2},
+      {"1e-300", 1e-300},
+      {"-0", -0.0},
+      {"5e-324", 5e-324},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"12E-1", 1.2}};
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    double read = 1;
+    ASSERT_TRUE(
+        read_json_text(text, [&](JsonReader& reader) { read = reader.read_double("f64"); }));
+    EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(value));
+  }
+  for (const auto& [text, reason] :
+       {std::pair<std::string_view, std::string_view>{
+            "1e400", "invalid value: floating point `1e400`, expected f64"},
+        {"\"1\"", "invalid type: string \"1\", expected f64"},
+        {"null", "invalid type: null, expected f64"}}) {
+    SCOPED_TRACE(text);
+    const auto failed =
+        read_json_text(text, [](JsonReader& reader) { (void)reader.read_double("f64"); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().reason, reason);
+  }
 }
 
 TEST(JsonReader, NamesTheTypeFoundAfterReadingIt) {

@@ -118,6 +118,8 @@ template <class T> void write_value(JsonSink& sink, const T& value) {
     sink.unsigned_integer(value);
   } else if constexpr (detail::Integer<T>) {
     sink.signed_integer(value);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    sink.floating(static_cast<double>(value));
   } else if constexpr (base::TextEnum<T>) {
     sink.string(base::enum_text(value));
   } else if constexpr (detail::Text<T>) {
@@ -155,6 +157,8 @@ template <class T> void read_value(JsonReader& reader, T& value) {
     value = static_cast<T>(reader.read_signed(std::numeric_limits<T>::min(),
                                               std::numeric_limits<T>::max(),
                                               detail::integer_expectation<T>()));
+  } else if constexpr (std::is_same_v<T, double>) {
+    value = reader.read_double("f64");
   } else if constexpr (base::TextEnum<T>) {
     const std::string text = reader.read_string();
     const std::optional<T> found = base::enum_from_text<T>(text);

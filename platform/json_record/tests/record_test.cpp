@@ -134,6 +134,24 @@ void read_json(json_record::JsonReader& reader, Mark& mark) {
   json_record::read_object(reader, mark, MARK);
 }
 
+// A record with doubles, each written as its shortest round-trip text.
+struct Score {
+  double value = 0;
+  std::optional<double> weight{};
+  bool operator==(const Score&) const = default;
+};
+
+constexpr auto SCORE =
+    json_record::named_table<Score>("struct Score", json_record::field("value", &Score::value),
+                                    json_record::field("weight", &Score::weight));
+
+void write_json(json_writer::JsonSink& sink, const Score& score) {
+  json_record::write_object(sink, score, SCORE);
+}
+void read_json(json_record::JsonReader& reader, Score& score) {
+  json_record::read_object(reader, score, SCORE);
+}
+
 }  // namespace shapes
 
 namespace {
@@ -202,6 +220,23 @@ TEST(JsonRecord, WritesARecordOfUnsignedIntegersLikeAnyOther) {
   ASSERT_TRUE(json_reader::read_json_text(
       json, [&](json_record::JsonReader& reader) { json_record::read_value(reader, read); }));
   EXPECT_EQ(read, extents);
+}
+
+TEST(JsonRecord, WritesAndReadsDoublesBackToTheSameValue) {
+  const std::pair<shapes::Score, std::string_view> cases[] = {
+      {{.value = 0.1 + 0.2}, R"({"value":0.30000000000000004,"weight":null})"},
+      {{.value = 2.0, .weight = 1e-300}, R"({"value":2,"weight":1e-300})"},
+      {{.value = -0.5, .weight = 5e-324}, R"({"value":-0.5,"weight":5e-324})"},
+  };
+  for (const auto& [score, text] : cases) {
+    json_writer::TextWriter writer(json_writer::Layout::Compact);
+    write_json(writer, score);
+    EXPECT_EQ(writer.text(), text);
+    shapes::Score read{.value = 7};
+    ASSERT_TRUE(json_reader::read_json_text(
+        text, [&](json_record::JsonReader& reader) { read_json(reader, read); }));
+    EXPECT_EQ(read, score);
+  }
 }
 
 TEST(JsonRecord, ReadsInAnyKeyOrderWithOptionalKeysLeftOut) {

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 
@@ -308,6 +310,17 @@ char* put_string_literal(char* out, std::string_view value) {
   out = escape_into(out, value);
   *out++ = '"';
   return out;
+}
+
+void JsonSink::floating(double value) {
+  if (!std::isfinite(value)) {
+    null();
+    return;
+  }
+  // The shortest round-trip form of a double takes at most 24 characters.
+  std::array<char, 32> text{};
+  const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
+  raw_value(std::string_view(text.data(), static_cast<std::size_t>(written.ptr - text.data())));
 }
 
 void JsonSink::string_member(std::string_view name, std::string_view value) {

@@ -93,6 +93,11 @@ public:
   virtual void signed_integer(int64_t value) = 0;
   virtual void boolean(bool value) = 0;
   virtual void null() = 0;
+  /// A number as the shortest text that reads back to the same double
+  /// ("2" for 2.0, "0.1", "1e-300"); a NaN or an infinity, which JSON has no
+  /// number for, as null. Reports are compared byte for byte, so every
+  /// sink writes the one text.
+  virtual void floating(double value);
   /// A value given as its JSON text, one well-formed JSON value in UTF-8,
   /// which the sink does not check: a value that arrived as text and is
   /// echoed back (a request's id), or one already written as text once (to be

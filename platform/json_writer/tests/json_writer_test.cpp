@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -96,6 +97,39 @@ TEST(TextWriter, CompactLayoutHasNoWhiteSpace) {
             R"("delta":-3,"flags":[true,null,{},[]],"empty":{},"member":"x\"y","size":7,)"
             R"("span":{"start":0,"end":123456789},"spans":[{"start":0,"end":123456789},{}],)"
             R"("plain":"text","line":42})");
+}
+
+// The shortest text that reads back to the same double, so that reports
+// compare byte for byte; JSON has no number for a NaN or an infinity.
+TEST(TextWriter, WritesDoublesAsTheirShortestRoundTripText) {
+  struct Case {
+    double value;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {2.0, "2"},
+      {0.5, "0.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-300, "1e-300"},
+      {-0.0, "-0"},
+      {1e21, "1e+21"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const Layout layout : {Layout::Compact, Layout::Pretty}) {
+      json_writer::TextWriter writer(layout);
+      writer.begin_array();
+      writer.floating(c.value);
+      writer.end_array();
+      const std::string expected = layout == Layout::Compact
+                                       ? "[" + std::string(c.text) + "]"
+                                       : "[\n  " + std::string(c.text) + "\n]";
+      EXPECT_EQ(writer.text(), expected);
+    }
+  }
 }
 
 TEST(TextWriter, EscapesEveryControlCharacter) {
