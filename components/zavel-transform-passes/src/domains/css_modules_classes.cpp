@@ -282,6 +282,8 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
     edits.push_back({offset + start, offset + end, {}});
     kind = SelectorEdits::Structural;
   };
+  // The last byte the rewritten selector holds so far, none at its start.
+  std::optional<char> last;
   // Frames instead of recursion: ":local(" may nest as deep as the text is
   // long.
   std::vector<SelectorFrame> frames{{.end = selector.size()}};
@@ -299,26 +301,37 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
     const char c = text[at];
     if (frame.quote != 0) {
       if (c == '\\' && at + 1 < text.size()) {
+        last = text[at + 1];
         at += 2;
         continue;
       }
       if (c == frame.quote) frame.quote = 0;
+      last = c;
       ++at;
       continue;
     }
-    if (c == ':' && frame.bracket_depth == 0) {
+    // "::global(" starts a pseudo-element, no wrapper.
+    if (c == ':' && frame.bracket_depth == 0 && (at == 0 || text[at - 1] != ':')) {
       const auto global_end = helpers::selectors::global_pseudo_function_end(text, at);
       const auto end =
           global_end ? global_end : helpers::selectors::local_pseudo_function_end(text, at);
       // Unwrapped, "X" would join a name right after the ")" (":local(.a)b"
-      // is no ".ab"): such a wrapper is kept as written.
-      if (end && *end < text.size() && continues_name(text[*end])) {
+      // is no ".ab"), or a name starting it would join what comes before
+      // (".:global(a)" is no ".a"), and a blank one would leave nothing to
+      // select by: such a wrapper is kept as written.
+      const std::size_t open = at + (global_end ? GLOBAL_OPEN : LOCAL_OPEN);
+      const bool joins_before = last && (continues_name(*last) || *last == '.' || *last == '#') &&
+                                open < text.size() && continues_name(text[open]);
+      if (end && ((*end < text.size() && continues_name(text[*end])) || joins_before ||
+                  trim_white_space(text.substr(open, *end - 1 - open)).empty())) {
+        last = text[*end - 1];
         at = *end;
         continue;
       }
       if (global_end) {
         drop(at, at + GLOBAL_OPEN);
         drop(*global_end - 1, *global_end);
+        last = text[*global_end - 2];
         at = *global_end;
         continue;
       }
@@ -335,20 +348,24 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
       const std::optional<std::size_t> end =
           zavel_syntax::ident::class_selector_name_end(text, at + 1);
       if (!end || *end == at + 1) {
+        last = c;
         ++at;
         continue;
       }
       const std::optional<std::string_view> rewritten =
           renames.rewritten_name_for(text.substr(at + 1, *end - at - 1));
+      last = text[*end - 1];
       if (rewritten) {
         edits.push_back({offset + at + 1, offset + *end, *rewritten});
         kind = joined(kind, SelectorEdits::NamesOnly);
+        last = rewritten->back();
         // A trimmed name may end in a hex escape whose closing space it
         // lost ("\\61 "): without one, a white space or hex digit after the
         // name would join it.
         if (ends_with_open_hex_escape(*rewritten)) {
           edits.push_back({offset + *end, offset + *end, " "});
           kind = SelectorEdits::Structural;
+          last = ' ';
         }
       }
       at = *end;
@@ -358,6 +375,7 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
     } else if (c == ']' && frame.bracket_depth > 0) {
       --frame.bracket_depth;
     }
+    last = c;
     ++at;
   }
   return kind;
