@@ -36,6 +36,24 @@ bool has_utility_piece(std::string_view token) {
   }
 }
 
+// Whether `c` ends a selector's head: a space, or a combinator, list,
+// pseudo-class or attribute character. A switch rather than a search of the
+// set, which would call into the library once per character.
+constexpr bool ends_head(char c) {
+  switch (c) {
+  case ' ':
+  case '+':
+  case ',':
+  case ':':
+  case '>':
+  case '[':
+  case '~':
+    return true;
+  default:
+    return false;
+  }
+}
+
 // Best first; equal scores by name, so that the order is total.
 bool ranks_before(const DesignerIntentScoreV0& a, const DesignerIntentScoreV0& b) {
   if (a.score != b.score) return a.score > b.score;
@@ -47,7 +65,7 @@ bool ranks_before(const DesignerIntentScoreV0& a, const DesignerIntentScoreV0& b
 std::string_view designer_intent_token_v0(std::string_view selector) {
   std::string_view head = zavel_syntax::utf8::trim_white_space(selector);
   head.remove_prefix(std::min(head.find_first_not_of('.'), head.size()));
-  head = head.substr(0, head.find_first_of(" +,:>[~"));
+  head = std::string_view(head.begin(), std::find_if(head.begin(), head.end(), ends_head));
   return zavel_syntax::utf8::trim_white_space(head);
 }
 
