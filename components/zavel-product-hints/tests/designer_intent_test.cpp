@@ -28,6 +28,7 @@ TEST(DesignerIntentToken, TakesTheSelectorHeadWithoutItsDots) {
   const Case cases[] = {
       {".card__title--active:hover", "card__title--active"},
       {"  ..is-open > .x", "is-open"},
+      {"  .is-open > .x", "is-open"},
       {"\u00a0.btn\u3000", "btn"},  // White_Space beyond ASCII is trimmed
       {".a+b", "a"},
       {".a,b", "a"},
