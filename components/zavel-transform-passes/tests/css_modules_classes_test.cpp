@@ -268,6 +268,7 @@ TEST(CssModuleClassRenames, LooksUpNormalizedPairsAsWrittenFirstThenByIdentity) 
 }
 
 TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
+  using namespace std::string_view_literals;
   const RewriteCase cases[] = {
       {".a:global(.b) .c", ".A.b .C"},
       {":global .x", ":global .X"},
@@ -289,6 +290,7 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {":local", std::nullopt},
       {":local(.a)b .c", ":local(.a)b .C"},  // unwrapped, it would read ".Ab"
       {".c:global(.a)b", ".C:global(.a)b"},
+      {":local(.a)\0 .c"sv, ":local(.a)\0 .C"sv},  // U+0000 continues a name too
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
@@ -480,7 +482,8 @@ TEST(CssModuleClassHashing, RenamesClassesOfNestedSelectors) {
 
 // Lowered again, the text of a wrapper or rule with a parse error in it
 // could read as other rules than it did; where it would hold more parse
-// errors, it is left as written, with all inside it.
+// errors, or would read as no rule in the block it stands in, it is left as
+// written, with all inside it.
 TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
   using namespace std::string_view_literals;
   const HashCase cases[] = {
@@ -488,6 +491,11 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
        ":global { .x\x01\0\0margin: 0 }  .A{ b: c }  }\n.B{}"sv},
       {":local { .a :; } .b {}", ":local { .a :; } .B{}"},
       {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B){ c: d; :; } .C{}"},
+      // Unwrapped, "o: .a{}" alone is a rule, but a declaration in a block.
+      {"{o:global(:) .a{}", "{o:global(:) .a{}"},
+      {".x{o:global(:) .a{}}", ".X{o:global(:) .a{}}"},
+      // In a block, SCSS reads "\0.x:{}" as no rule at all.
+      {".a{\0:global(.x):{}}"sv, ".A{\0:global(.x):{}}"sv, EVERY_NAME, StyleDialect::Scss},
   };
   for (const HashCase& c : cases) {
     SCOPED_TRACE(c.source);

@@ -220,10 +220,11 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
 }
 
 // Whether `c` may continue a name: an ASCII letter, digit, "-" or "_", a
-// byte beyond ASCII or a backslash that starts an escape.
+// byte beyond ASCII, a backslash that starts an escape or U+0000, which the
+// tokenizer reads as a name code point.
 static bool continues_name(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+         c == '_' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether `name` ends with a backslash and one to six hex digits: a hex
@@ -671,12 +672,32 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
       return block.start == span.first && block.end == span.second;
     });
     if (errors_inside == 0 && !wrapper) return true;
-    const TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_source(
-        text, dialect, "css-modules-class-hashing");
-    const bool only_rules = std::ranges::none_of(lowered.nodes, [](const IrNodeV0& node) {
-      return !node.parent && node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule;
+    // A rule nested in a block is lowered inside one: there the parser may
+    // read a text as a declaration ("o: .t{}") that alone is a rule.
+    const bool nested = std::ranges::any_of(nodes, [&](const IrNodeV0* node) {
+      return node->start <= span.first && span.second <= node->end &&
+             std::pair(node->start, node->end) != span;
     });
-    return only_rules && lowered.parse_error_count <= static_cast<uint64_t>(errors_inside);
+    constexpr std::string_view OPEN = "a{";
+    const std::string context =
+        nested ? std::string(OPEN) + std::string(text) + "}" : std::string(text);
+    const TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_source(
+        context, dialect, "css-modules-class-hashing");
+    // The nodes the text itself lowers to: roots, or inside the block the
+    // children written after its "{".
+    const auto is_top = [&](const IrNodeV0& node) {
+      if (!nested) return !node.parent;
+      if (!node.parent) return node.start != 0;
+      return !lowered.nodes[*node.parent].parent && node.start >= OPEN.size();
+    };
+    const bool only_rules = std::ranges::none_of(lowered.nodes, [&](const IrNodeV0& node) {
+      return is_top(node) && node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule;
+    });
+    // A renamed rule must stay one; the parser may drop a text it cannot
+    // place at all.
+    const bool stays_a_rule = wrapper || std::ranges::any_of(lowered.nodes, is_top);
+    return only_rules && stays_a_rule &&
+           lowered.parse_error_count <= static_cast<uint64_t>(errors_inside);
   };
   return split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
 }

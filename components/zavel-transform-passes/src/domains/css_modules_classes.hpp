@@ -232,7 +232,8 @@ struct CssModuleClassNameEditsV0 {
 /// selector of every live style rule (up to its "{", Less mixin definitions
 /// excepted) and the composes declarations of flat, comment-free bodies
 /// rewritten. A rule to be rewritten whole whose span holds parse errors
-/// and whose new text, lowered alone, holds more is left as written, with
+/// and whose new text, lowered alone (inside a block, when the rule is
+/// nested), holds more or reads as no rule is left as written, with
 /// everything inside it. No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
