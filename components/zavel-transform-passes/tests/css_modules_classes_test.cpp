@@ -291,6 +291,9 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {":local(.a)b .c", ":local(.a)b .C"},  // unwrapped, it would read ".Ab"
       {".c:global(.a)b", ".C:global(.a)b"},
       {":local(.a)\0 .c"sv, ":local(.a)\0 .C"sv},  // U+0000 continues a name too
+      {".:global(a) .b", ".:global(a) .B"},        // unwrapped, it would read ".a"
+      {"::global(.a)", "::global(.A)"},            // a pseudo-element, no wrapper
+      {":global( ) .a", ":global( ) .A"},          // nothing to select by unwrapped
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
@@ -439,6 +442,7 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
       {".card { color: red; .title { } }", ".CARD{ color: red; .TITLE{ } }"},
       {".a { .b { .c {} } }", ".A{ .B{ .C{} } }"},
       {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C{ d: e } }"},
+      {"::global(.a) {}", "::global(.A){}"},
   };
   check_hashing(cases);
 }
@@ -496,6 +500,14 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
       {".x{o:global(:) .a{}}", ".X{o:global(:) .a{}}"},
       // In a block, SCSS reads "\0.x:{}" as no rule at all.
       {".a{\0:global(.x):{}}"sv, ".A{\0:global(.x):{}}"sv, EVERY_NAME, StyleDialect::Scss},
+      // Unwrapped, the rule would join a neighbour: the declaration before
+      // it that has no ";", or the "{}" or "}" after it.
+      {"{o:{}e:global(.b).a{}", "{o:{}e:global(.b).a{}", EVERY_NAME, StyleDialect::Less},
+      {":local{.a}{}", ":local{.a}{}", EVERY_NAME, StyleDialect::Less},
+      {":local{,.a{}}", ":local{,.a{}}"},
+      {":global(><) .a{}", ":global(><) .a{}"},  // no selector to unwrap
+      // Closed at the end of the text, a wrapper is given its last rule's "}".
+      {":local{.a{}", ".A{}"},
   };
   for (const HashCase& c : cases) {
     SCOPED_TRACE(c.source);

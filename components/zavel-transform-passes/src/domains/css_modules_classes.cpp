@@ -59,10 +59,16 @@ collect_css_module_scope_blocks_from_ir(const TransformIrV0& ir) {
     if (!local && !global) continue;
     const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, node);
     if (!body) continue;
+    // A wrapper the parser closed at the end of the text is given the "}"
+    // of the last rule inside it: its body runs to its end.
+    const bool closed_by_child =
+        std::ranges::any_of(transform_ir::node_children(ir, node), [&](IrNodeIdV0 child) {
+          return !ir.nodes[child].deleted && ir.nodes[child].end > body->end;
+        });
     blocks.push_back({.start = node.start,
                       .end = node.end,
                       .body_start = body->start,
-                      .body_end = body->end,
+                      .body_end = closed_by_child ? node.end : body->end,
                       .global = global});
   }
   std::ranges::sort(blocks, [](const auto& a, const auto& b) {
@@ -291,13 +297,21 @@ rewrite_class_selectors_in_selector(std::string_view selector,
       ++at;
       continue;
     }
-    if (c == ':' && frame.bracket_depth == 0) {
+    // "::global(" starts a pseudo-element, no wrapper.
+    if (c == ':' && frame.bracket_depth == 0 && (at == 0 || text[at - 1] != ':')) {
       const auto global_end = helpers::selectors::global_pseudo_function_end(text, at);
       const auto end =
           global_end ? global_end : helpers::selectors::local_pseudo_function_end(text, at);
       // Unwrapped, "X" would join a name right after the ")" (":local(.a)b"
-      // is no ".ab"): such a wrapper is copied as written.
-      if (end && *end < text.size() && continues_name(text[*end])) {
+      // is no ".ab"), or a name starting it would join what comes before
+      // (".:global(a)" is no ".a"), and a blank one would leave nothing to
+      // select by: such a wrapper is copied as written.
+      const std::size_t open = at + (global_end ? GLOBAL_OPEN : LOCAL_OPEN);
+      const bool joins_before =
+          !out.empty() && (continues_name(out.back()) || out.back() == '.' || out.back() == '#') &&
+          open < text.size() && continues_name(text[open]);
+      if (end && ((*end < text.size() && continues_name(text[*end])) || joins_before ||
+                  trim_white_space(text.substr(open, *end - 1 - open)).empty())) {
         out += text.substr(at, *end - at);
         at = *end;
         continue;
@@ -582,6 +596,23 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
   return split;
 }
 
+// Whether a renamed selector, lowered as the selector of an empty rule,
+// holds no more parse errors than the selector as written. Only unwrapping
+// can make it worse, as a wrapper of no selector does (":global(><)").
+static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
+                                            StyleDialect dialect) {
+  if (!CssKeywordText(selector).contains(":global(") &&
+      !CssKeywordText(selector).contains(":local(")) {
+    return true;
+  }
+  const auto errors = [&](std::string_view text) {
+    return transform_ir::lowering::lower_transform_ir_from_source(std::string(text) + "{}", dialect,
+                                                                  "css-modules-class-hashing")
+        .parse_error_count;
+  };
+  return errors(renamed) <= errors(selector);
+}
+
 std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir) {
   std::vector<bool> nested(ir.nodes.size(), false);
   for (const IrNodeV0& node : ir.nodes) {
@@ -645,7 +676,8 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
     local_bodies.push_back(*body);
     if (dialect == StyleDialect::Less && less_rule_selector_is_mixin_definition(*selector))
       continue;
-    if (auto rewritten = rewrite_class_selectors_in_selector(*selector, renames)) {
+    auto rewritten = rewrite_class_selectors_in_selector(*selector, renames);
+    if (rewritten && renamed_selector_reads_no_worse(*selector, *rewritten, dialect)) {
       edits.push_back({.text = std::move(*rewritten),
                        .start = node->start,
                        .end = body->start - 1,
@@ -672,32 +704,59 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
       return block.start == span.first && block.end == span.second;
     });
     if (errors_inside == 0 && !wrapper) return true;
-    // A rule nested in a block is lowered inside one: there the parser may
-    // read a text as a declaration ("o: .t{}") that alone is a rule.
-    const bool nested = std::ranges::any_of(nodes, [&](const IrNodeV0* node) {
-      return node->start <= span.first && span.second <= node->end &&
-             std::pair(node->start, node->end) != span;
-    });
-    constexpr std::string_view OPEN = "a{";
-    const std::string context =
-        nested ? std::string(OPEN) + std::string(text) + "}" : std::string(text);
-    const TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_source(
-        context, dialect, "css-modules-class-hashing");
-    // The nodes the text itself lowers to: roots, or inside the block the
-    // children written after its "{".
-    const auto is_top = [&](const IrNodeV0& node) {
-      if (!nested) return !node.parent;
-      if (!node.parent) return node.start != 0;
-      return !lowered.nodes[*node.parent].parent && node.start >= OPEN.size();
+    // A wrapper whose contents the parser read as anything but rules
+    // (":local { a: b }") may read otherwise unwrapped.
+    const auto is_rule = [](const IrNodeV0& node) {
+      return node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule;
     };
-    const bool only_rules = std::ranges::none_of(lowered.nodes, [&](const IrNodeV0& node) {
-      return is_top(node) && node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule;
-    });
-    // A renamed rule must stay one; the parser may drop a text it cannot
-    // place at all.
-    const bool stays_a_rule = wrapper || std::ranges::any_of(lowered.nodes, is_top);
-    return only_rules && stays_a_rule &&
-           lowered.parse_error_count <= static_cast<uint64_t>(errors_inside);
+    for (const IrNodeV0* node : nodes) {
+      if (!wrapper || node->start != span.first || node->end != span.second) continue;
+      for (const IrNodeIdV0 child : transform_ir::node_children(ir, *node)) {
+        const IrNodeV0& read = ir.nodes[child];
+        if (!read.deleted && read.kind != IrNodeKindV0::Selector && !is_rule(read)) return false;
+      }
+    }
+    const auto lower = [&](std::string_view text) {
+      return transform_ir::lowering::lower_transform_ir_from_source(text, dialect,
+                                                                    "css-modules-class-hashing");
+    };
+    if (ir.parse_error_count == 0) {
+      const TransformIrV0 lowered = lower(text);
+      return lowered.parse_error_count == 0 &&
+             std::ranges::all_of(
+                 lowered.nodes, [&](const IrNodeV0& node) { return node.parent || is_rule(node); });
+    }
+    // In a sheet the parser recovers in, the text is read where it stands,
+    // in the whole sheet: there recovery may join it to a neighbour (a
+    // declaration without its ";", a stray "}") or read it as a declaration
+    // in a block ("o: .t{}") where alone it is a rule. The nodes it lowers
+    // to must be rules inside it, held by the rule that held it.
+    std::optional<uint64_t> parent_start;
+    uint64_t parent_width = 0;
+    for (const IrNodeV0* node : nodes) {
+      if (node->start <= span.first && span.second <= node->end &&
+          std::pair(node->start, node->end) != span &&
+          (!parent_start || node->end - node->start < parent_width)) {
+        parent_start = node->start;
+        parent_width = node->end - node->start;
+      }
+    }
+    const TransformIrV0 lowered =
+        lower(std::string(source.substr(0, span.first)) + std::string(text) +
+              std::string(source.substr(span.second)));
+    const uint64_t text_end = span.first + text.size();
+    bool stays_a_rule = wrapper;
+    for (const IrNodeV0& node : lowered.nodes) {
+      if (node.start < span.first || node.start >= text_end) continue;
+      const IrNodeV0* above = node.parent ? &lowered.nodes[*node.parent] : nullptr;
+      if (above && above->start >= span.first) continue;
+      if (!is_rule(node) || node.end > text_end || (above && !is_rule(*above)) ||
+          (above ? std::optional(above->start) : std::nullopt) != parent_start) {
+        return false;
+      }
+      stays_a_rule = true;
+    }
+    return stays_a_rule && lowered.parse_error_count <= ir.parse_error_count;
   };
   return split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
 }

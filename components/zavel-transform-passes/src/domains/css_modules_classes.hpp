@@ -44,7 +44,8 @@ using zavel_transform_cst::transform_ir::TransformIrV0;
 
 /// The live style rules of `ir` whose selector is exactly ":local" or
 /// ":global" (ASCII case folded) and whose body bounds exist, sorted by
-/// (start, end).
+/// (start, end). The body of one the parser closed at the end of the text
+/// (its last "}" is a rule's inside it) runs to the rule's end.
 std::vector<CssModulesScopeWrapperRule>
 collect_css_module_scope_blocks_from_ir(const TransformIrV0& ir);
 
