@@ -598,12 +598,18 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
 
 // Whether a renamed selector, lowered as the selector of an empty rule,
 // holds no more parse errors than the selector as written. Only unwrapping
-// can make it worse, as a wrapper of no selector does (":global(><)").
+// can make it worse, as a wrapper of no selector does (":global(><)"). A
+// selector holding a "{" that opens no interpolation ("@{", "#{") runs to
+// a block the parser's recovery gave its rule, and is left as written.
 static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
                                             StyleDialect dialect) {
   if (!CssKeywordText(selector).contains(":global(") &&
       !CssKeywordText(selector).contains(":local(")) {
     return true;
+  }
+  for (std::size_t brace = selector.find('{'); brace != std::string_view::npos;
+       brace = selector.find('{', brace + 1)) {
+    if (brace == 0 || (selector[brace - 1] != '@' && selector[brace - 1] != '#')) return false;
   }
   const auto errors = [&](std::string_view text) {
     return transform_ir::lowering::lower_transform_ir_from_source(std::string(text) + "{}", dialect,

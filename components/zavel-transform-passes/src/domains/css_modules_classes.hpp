@@ -232,10 +232,13 @@ struct CssModuleClassNameEditsV0 {
 /// outside ":global" wrappers, the preludes of @scope and @supports, the
 /// selector of every live style rule (up to its "{", Less mixin definitions
 /// excepted) and the composes declarations of flat, comment-free bodies
-/// rewritten. A rule to be rewritten whole whose span holds parse errors
-/// and whose new text, lowered alone (inside a block, when the rule is
-/// nested), holds more or reads as no rule is left as written, with
-/// everything inside it. No two edits overlap.
+/// rewritten. A rule to be rewritten whole whose span holds parse errors,
+/// or a wrapper, is left as written, with everything inside it, when its
+/// new text would hold more parse errors or read as anything but rules
+/// held where it was: lowered alone in a clean sheet, in place in a sheet
+/// the parser recovers in (where a neighbour may take it in). A wrapper of
+/// contents read as anything but rules is left as written too. No two
+/// edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
                                                               const CssModuleClassRenames& renames);
