@@ -598,9 +598,11 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
 
 // Whether a renamed selector, lowered as the selector of an empty rule,
 // holds no more parse errors than the selector as written. Only unwrapping
-// can make it worse, as a wrapper of no selector does (":global(><)"). A
-// selector holding a "{" that opens no interpolation ("@{", "#{") runs to
-// a block the parser's recovery gave its rule, and is left as written.
+// can make it worse, as a wrapper of no selector does (":global(><)"),
+// which the parser reads with an error already: a clean sheet is not
+// asked. A selector holding a "{" that opens no interpolation ("@{", "#{")
+// runs to a block the parser's recovery gave its rule, and is left as
+// written.
 static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
                                             StyleDialect dialect) {
   if (!CssKeywordText(selector).contains(":global(") &&
@@ -683,7 +685,8 @@ css_module_class_name_edits_from_ir(const TransformIrV0& ir, StyleDialect dialec
     if (dialect == StyleDialect::Less && less_rule_selector_is_mixin_definition(*selector))
       continue;
     auto rewritten = rewrite_class_selectors_in_selector(*selector, renames);
-    if (rewritten && renamed_selector_reads_no_worse(*selector, *rewritten, dialect)) {
+    if (rewritten && (ir.parse_error_count == 0 ||
+                      renamed_selector_reads_no_worse(*selector, *rewritten, dialect))) {
       edits.push_back({.text = std::move(*rewritten),
                        .start = node->start,
                        .end = body->start - 1,
