@@ -24,7 +24,8 @@
 //   - a CSS Modules class pass that succeeds leaves a sheet without
 //     diagnostics or recovery nodes without them; renaming every class to
 //     itself keeps the classes of every selector (scope wrappers may go,
-//     escapes may be spelt another way); a resolution list names each class
+//     escapes may be spelt another way), or where the parser recovers the
+//     classes the text writes; a resolution list names each class
 //     once and each exported name once per class; a tree shaking plan
 //     removes only unreachable owners, each once, and keeps fewer branches
 //     than it read;
@@ -488,8 +489,18 @@ void check_class_hashing(const TransformIrV0& ir, StyleDialect dialect,
     return registry::rewrite_css_module_class_names_in_ir(edited, dialect, identity);
   });
   check_parse_health(ir.source, same, dialect, "hashing by identity left a new parse problem");
-  if (same && selector_class_names(lower(same->source, dialect), dialect) !=
-                  selector_class_names(ir, dialect)) {
+  if (!same) return;
+  // Where the parser recovers, which text is a rule's selector depends on
+  // its neighbours: a declaration without its ";" before a rule whose
+  // selector lost a ":global(" reads the rule into its value ("c: ." and
+  // "_:global(.i<){}"). There only the classes the text writes are held.
+  if (ir.parse_error_count != 0) {
+    if (decoded_class_names(class_names_in(same->source, dialect)) !=
+        decoded_class_names(class_names_in(ir.source, dialect))) {
+      zavel_fuzz::fail(TARGET, "hashing by identity changed the class names of the sheet");
+    }
+  } else if (selector_class_names(lower(same->source, dialect), dialect) !=
+             selector_class_names(ir, dialect)) {
     zavel_fuzz::fail(TARGET, "hashing by identity changed the class names of the selectors");
   }
 }

@@ -272,6 +272,7 @@ TEST(CssModuleClassRenames, LooksUpNormalizedPairsAsWrittenFirstThenByIdentity) 
 }
 
 TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
+  using namespace std::string_view_literals;
   const RewriteCase cases[] = {
       {".a:global(.b) .c", ".A.b .C"},
       {":global .x", ":global .X"},
@@ -293,6 +294,10 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {":local", std::nullopt},
       {":local(.a)b .c", ":local(.a)b .C"},  // unwrapped, it would read ".Ab"
       {".c:global(.a)b", ".C:global(.a)b"},
+      {":local(.a)\0 .c"sv, ":local(.a)\0 .C"sv},  // U+0000 continues a name too
+      {".:global(a) .b", ".:global(a) .B"},        // unwrapped, it would read ".a"
+      {"::global(.a)", "::global(.A)"},            // a pseudo-element, no wrapper
+      {":global( ) .a", ":global( ) .A"},          // nothing to select by unwrapped
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
@@ -441,6 +446,7 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
       {".card { color: red; .title { } }", ".CARD { color: red; .TITLE { } }"},
       {".a { .b { .c {} } }", ".A { .B { .C {} } }"},
       {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C { d: e } }"},
+      {"::global(.a) {}", "::global(.A) {}"},
   };
   check_hashing(cases);
 }
@@ -484,7 +490,8 @@ TEST(CssModuleClassHashing, RenamesClassesOfNestedSelectors) {
 
 // Lowered again, the text of a wrapper or rule with a parse error in it
 // could read as other rules than it did; where it would hold more parse
-// errors, it is left as written, with all inside it.
+// errors, or would read as no rule in the block it stands in, it is left as
+// written, with all inside it.
 TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
   using namespace std::string_view_literals;
   const HashCase cases[] = {
@@ -492,6 +499,19 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
        ":global { .x\x01\0\0margin: 0 }  .A { b: c }  }\n.B {}"sv},
       {":local { .a :; } .b {}", ":local { .a :; } .B {}"},
       {".a:not(.b) { c: d; :; } .c {}", ".A:not(.B) { c: d; :; } .C {}"},
+      // Unwrapped, "o: .a{}" alone is a rule, but a declaration in a block.
+      {"{o:global(:) .a{}", "{o:global(:) .a{}"},
+      {".x{o:global(:) .a{}}", ".X{o:global(:) .a{}}"},
+      // In a block, SCSS reads "\0.x:{}" as no rule at all.
+      {".a{\0:global(.x):{}}"sv, ".A{\0:global(.x):{}}"sv, EVERY_NAME, StyleDialect::Scss},
+      // Unwrapped, the rule would join a neighbour: the declaration before
+      // it that has no ";", or the "{}" or "}" after it.
+      {"{o:{}e:global(.b).a{}", "{o:{}e:global(.b).a{}", EVERY_NAME, StyleDialect::Less},
+      {":local{.a}{}", ":local{.a}{}", EVERY_NAME, StyleDialect::Less},
+      {":local{,.a{}}", ":local{,.a{}}"},
+      {":global(><) .a{}", ":global(><) .a{}"},  // no selector to unwrap
+      // Closed at the end of the text, a wrapper is given its last rule's "}".
+      {":local{.a{}", ".A{}"},
   };
   for (const HashCase& c : cases) {
     SCOPED_TRACE(c.source);

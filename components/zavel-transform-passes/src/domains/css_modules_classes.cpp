@@ -61,10 +61,16 @@ collect_css_module_scope_blocks_from_ir(const TransformIrV0& ir) {
     if (!local && !global) continue;
     const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, node);
     if (!body) continue;
+    // A wrapper the parser closed at the end of the text is given the "}"
+    // of the last rule inside it: its body runs to its end.
+    const bool closed_by_child =
+        std::ranges::any_of(transform_ir::node_children(ir, node), [&](IrNodeIdV0 child) {
+          return !ir.nodes[child].deleted && ir.nodes[child].end > body->end;
+        });
     blocks.push_back({.start = node.start,
                       .end = node.end,
                       .body_start = body->start,
-                      .body_end = body->end,
+                      .body_end = closed_by_child ? node.end : body->end,
                       .global = global});
   }
   std::ranges::sort(blocks, [](const auto& a, const auto& b) {
@@ -222,10 +228,11 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
 }
 
 // Whether `c` may continue a name: an ASCII letter, digit, "-" or "_", a
-// byte beyond ASCII or a backslash that starts an escape.
+// byte beyond ASCII, a backslash that starts an escape or U+0000, which the
+// tokenizer reads as a name code point.
 static bool continues_name(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+         c == '_' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether `name` ends with a backslash and one to six hex digits: a hex
@@ -638,6 +645,31 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
   return split;
 }
 
+// Whether a renamed selector, lowered as the selector of an empty rule,
+// holds no more parse errors than the selector as written. Only unwrapping
+// can make it worse, as a wrapper of no selector does (":global(><)"),
+// which the parser reads with an error already: a clean sheet is not
+// asked. A selector holding a "{" that opens no interpolation ("@{", "#{")
+// runs to a block the parser's recovery gave its rule, and is left as
+// written.
+static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
+                                            StyleDialect dialect) {
+  if (!CssKeywordText(selector).contains(":global(") &&
+      !CssKeywordText(selector).contains(":local(")) {
+    return true;
+  }
+  for (std::size_t brace = selector.find('{'); brace != std::string_view::npos;
+       brace = selector.find('{', brace + 1)) {
+    if (brace == 0 || (selector[brace - 1] != '@' && selector[brace - 1] != '#')) return false;
+  }
+  const auto errors = [&](std::string_view text) {
+    return transform_ir::lowering::lower_transform_ir_from_source(std::string(text) + "{}", dialect,
+                                                                  "css-modules-class-hashing")
+        .parse_error_count;
+  };
+  return errors(renamed) <= errors(selector);
+}
+
 std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir) {
   std::vector<bool> nested(ir.nodes.size(), false);
   for (const IrNodeV0& node : ir.nodes) {
@@ -731,14 +763,16 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
         append_class_selector_edits(*selector, renames, selector_start, pieces);
     if (kind == SelectorEdits::None) continue;
     if (renamed_in_place(kind, *node)) continue;
+    const std::string rewritten = *applied(*selector, selector_start, pieces);
+    if (ir.parse_error_count != 0 && !renamed_selector_reads_no_worse(*selector, rewritten, dialect))
+      continue;
     // The edit runs to the "{", its text keeping the white space around the
     // selector, which a "," before the "{" may need (".a, {" reads as a
     // rule, ".a,{" not).
     const uint64_t selector_end = selector_start + selector->size();
     const uint64_t open = body->start - 1;
     edits.push_back({.text = std::string(source_from(ir, node->start, selector_start)) +
-                             *applied(*selector, selector_start, pieces) +
-                             std::string(source_from(ir, selector_end, open)),
+                             rewritten + std::string(source_from(ir, selector_end, open)),
                      .start = node->start,
                      .end = open,
                      .target_kind = SELECTOR_TARGET});
@@ -766,12 +800,59 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
       return block.start == span.first && block.end == span.second;
     });
     if (errors_inside == 0 && !wrapper) return true;
-    const TransformIrV0 lowered = transform_ir::lowering::lower_transform_ir_from_source(
-        text, dialect, "css-modules-class-hashing");
-    const bool only_rules = std::ranges::none_of(lowered.nodes, [](const IrNodeV0& node) {
-      return !node.parent && node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::AtRule;
-    });
-    return only_rules && lowered.parse_error_count <= static_cast<uint64_t>(errors_inside);
+    // A wrapper whose contents the parser read as anything but rules
+    // (":local { a: b }") may read otherwise unwrapped.
+    const auto is_rule = [](const IrNodeV0& node) {
+      return node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::AtRule;
+    };
+    for (const IrNodeV0* node : nodes) {
+      if (!wrapper || node->start != span.first || node->end != span.second) continue;
+      for (const IrNodeIdV0 child : transform_ir::node_children(ir, *node)) {
+        const IrNodeV0& read = ir.nodes[child];
+        if (!read.deleted && read.kind != IrNodeKindV0::Selector && !is_rule(read)) return false;
+      }
+    }
+    const auto lower = [&](std::string_view text) {
+      return transform_ir::lowering::lower_transform_ir_from_source(text, dialect,
+                                                                    "css-modules-class-hashing");
+    };
+    if (ir.parse_error_count == 0) {
+      const TransformIrV0 lowered = lower(text);
+      return lowered.parse_error_count == 0 &&
+             std::ranges::all_of(
+                 lowered.nodes, [&](const IrNodeV0& node) { return node.parent || is_rule(node); });
+    }
+    // In a sheet the parser recovers in, the text is read where it stands,
+    // in the whole sheet: there recovery may join it to a neighbour (a
+    // declaration without its ";", a stray "}") or read it as a declaration
+    // in a block ("o: .t{}") where alone it is a rule. The nodes it lowers
+    // to must be rules inside it, held by the rule that held it.
+    std::optional<uint64_t> parent_start;
+    uint64_t parent_width = 0;
+    for (const IrNodeV0* node : nodes) {
+      if (node->start <= span.first && span.second <= node->end &&
+          std::pair(node->start, node->end) != span &&
+          (!parent_start || node->end - node->start < parent_width)) {
+        parent_start = node->start;
+        parent_width = node->end - node->start;
+      }
+    }
+    const TransformIrV0 lowered =
+        lower(std::string(source.substr(0, span.first)) + std::string(text) +
+              std::string(source.substr(span.second)));
+    const uint64_t text_end = span.first + text.size();
+    bool stays_a_rule = wrapper;
+    for (const IrNodeV0& node : lowered.nodes) {
+      if (node.start < span.first || node.start >= text_end) continue;
+      const IrNodeV0* above = node.parent ? &lowered.nodes[*node.parent] : nullptr;
+      if (above && above->start >= span.first) continue;
+      if (!is_rule(node) || node.end > text_end || (above && !is_rule(*above)) ||
+          (above ? std::optional(above->start) : std::nullopt) != parent_start) {
+        return false;
+      }
+      stays_a_rule = true;
+    }
+    return stays_a_rule && lowered.parse_error_count <= ir.parse_error_count;
   };
   CssModuleClassNameEditsV0 split =
       split_at_whole_rules(source, whole, std::move(edits), reads_as_before);

@@ -44,7 +44,8 @@ using zavel_transform_cst::transform_ir::TransformIrV0;
 
 /// The live style rules of `ir` whose selector is exactly ":local" or
 /// ":global" (ASCII case folded) and whose body bounds exist, sorted by
-/// (start, end).
+/// (start, end). The body of one the parser closed at the end of the text
+/// (its last "}" is a rule's inside it) runs to the rule's end.
 std::vector<CssModulesScopeWrapperRule>
 collect_css_module_scope_blocks_from_ir(const TransformIrV0& ir);
 
@@ -246,9 +247,12 @@ struct CssModuleClassNameEditsV0 {
 /// preludes of @scope and @supports, the selector of every live style rule
 /// (up to its "{", Less mixin definitions excepted) and the composes
 /// declarations of flat, comment-free bodies rewritten. A rule to be
-/// rewritten whole whose span holds parse errors and whose new text,
-/// lowered alone, holds more is left as written, with everything inside it.
-/// No two edits overlap.
+/// rewritten whole whose span holds parse errors, or a wrapper, is left as
+/// written, with everything inside it, when its new text would hold more
+/// parse errors or read as anything but rules held where it was: lowered
+/// alone in a clean sheet, in place in a sheet the parser recovers in (where
+/// a neighbour may take it in). A wrapper of contents read as anything but
+/// rules is left as written too. No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
                                                               const CssModuleClassRenames& renames,
