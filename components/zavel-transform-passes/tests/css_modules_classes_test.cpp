@@ -512,6 +512,9 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
       {":global(><) .a{}", ":global(><) .a{}"},  // no selector to unwrap
       // Closed at the end of the text, a wrapper is given its last rule's "}".
       {":local{.a{}", ".A{}"},
+      // Recovery gives the rule the block of "{composes: a}": its selector
+      // runs over a "{", and it is left as written, body and all.
+      {".a{b:{{composes:a}}\n", ".a{b:{{composes:a}}\n"},
   };
   for (const HashCase& c : cases) {
     SCOPED_TRACE(c.source);

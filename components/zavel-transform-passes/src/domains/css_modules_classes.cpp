@@ -645,22 +645,27 @@ split_at_whole_rules(std::string_view source, std::span<const IrByteSpanV0> whol
   return split;
 }
 
+// Whether `selector` holds a "{" that opens no interpolation ("@{", "#{"):
+// then it runs to a block the parser's recovery gave its rule, which is
+// left as written, its body too.
+static bool selector_runs_over_a_block(std::string_view selector) {
+  for (std::size_t brace = selector.find('{'); brace != std::string_view::npos;
+       brace = selector.find('{', brace + 1)) {
+    if (brace == 0 || (selector[brace - 1] != '@' && selector[brace - 1] != '#')) return true;
+  }
+  return false;
+}
+
 // Whether a renamed selector, lowered as the selector of an empty rule,
 // holds no more parse errors than the selector as written. Only unwrapping
 // can make it worse, as a wrapper of no selector does (":global(><)"),
 // which the parser reads with an error already: a clean sheet is not
-// asked. A selector holding a "{" that opens no interpolation ("@{", "#{")
-// runs to a block the parser's recovery gave its rule, and is left as
-// written.
+// asked.
 static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
                                             StyleDialect dialect) {
   if (!CssKeywordText(selector).contains(":global(") &&
       !CssKeywordText(selector).contains(":local(")) {
     return true;
-  }
-  for (std::size_t brace = selector.find('{'); brace != std::string_view::npos;
-       brace = selector.find('{', brace + 1)) {
-    if (brace == 0 || (selector[brace - 1] != '@' && selector[brace - 1] != '#')) return false;
   }
   const auto errors = [&](std::string_view text) {
     return transform_ir::lowering::lower_transform_ir_from_source(std::string(text) + "{}", dialect,
@@ -754,7 +759,10 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
     if (css_module_span_is_global(blocks, node->start, node->end)) continue;
     const std::optional<std::string_view> selector = style_rule_selector_from_ir(ir, *node);
     const std::optional<StyleRuleBodyBounds> body = style_rule_body_bounds_from_ir(ir, *node);
-    if (!selector || selector->empty() || !body) continue;
+    if (!selector || selector->empty() || !body ||
+        (ir.parse_error_count != 0 && selector_runs_over_a_block(*selector))) {
+      continue;
+    }
     local_bodies.push_back(*body);
     if (dialect == StyleDialect::Less && less_rule_selector_is_mixin_definition(*selector))
       continue;
