@@ -1,11 +1,16 @@
+#include "zavel-checker/src/evaluations.hpp"
 #include "zavel-checker/src/inputs.hpp"
 
 #include "zavel-checker/tests/input_writers.hpp"
 
 #include "json_reader/tests/caret_fixture.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,6 +208,205 @@ TEST(CheckerInputs, ReadsBackWhatItsTablesWrite) {
       R"("customPropertyRegistrations":[{"name":"--y","syntax":null,"inherits":"true",)"
       R"("initialValue":null}]})");
   EXPECT_EQ(read_zavel_checker_cascade_input_v0(text), input);
+}
+
+// -- Evaluation records ------------------------------------------------------------------
+
+using namespace zavel_checker::evaluations;
+using zavel_checker::rule_metadata::ZavelCheckerRuleCodeV0;
+
+template <class Evaluation> std::string compact(const Evaluation& evaluation) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, evaluation);
+  return writer.take_text();
+}
+
+ZavelCheckerMultiscaleComplexityHeuristicEvaluationV0 multiscale() {
+  return multiscale_complexity_heuristic_evaluation(
+      true, "/w", 1.5, {1.5, -0.25, std::numeric_limits<double>::quiet_NaN()}, "workspace",
+      "checker", "relevant operator", {"zavel-product-hints.coupling-jacobian-spectrum"});
+}
+
+TEST(CheckerEvaluations, WritesEveryKeyInOrderWithTheNamesTheConstructorsDerive) {
+  struct Case {
+    std::function<std::string()> write;
+    std::string_view json;
+  };
+  const Case cases[] = {
+      {[] {
+         return compact(cascade_evaluation_with_mechanism_products(
+             ZavelCheckerRuleCodeV0::UnreachableDeclaration, false, {"d2", "d1"}, std::nullopt, {},
+             "always outranked", {}));
+       },
+       R"({"ruleCode":"unreachable-declaration","ruleCodeName":"unreachable-declaration",)"
+       R"("severity":"warning","severityName":"warning","declarationIds":["d2","d1"],)"
+       R"("layerName":null,"customPropertyNames":[],"message":"always outranked",)"
+       R"("mechanismProducts":[]})"},
+      {[] {
+         return compact(cascade_evaluation_with_mechanism_products(
+             ZavelCheckerRuleCodeV0::RegisteredPropertyTypeMismatch, true, {"d1"}, "base", {"--x"},
+             "mismatch", {"zavel-product-hints.designer-intent-posterior"}));
+       },
+       R"({"ruleCode":"registered-property-type-mismatch",)"
+       R"("ruleCodeName":"registered-property-type-mismatch","severity":"hint",)"
+       R"("severityName":"hint","declarationIds":["d1"],"layerName":"base",)"
+       R"("customPropertyNames":["--x"],"message":"mismatch",)"
+       R"("mechanismProducts":["zavel-product-hints.designer-intent-posterior"]})"},
+      // A value that is not finite has no finite members, and so none missing.
+      {[] {
+         return compact(m_tier_evaluation(ZavelCheckerRuleCodeV0::NoImpreciseValue, true,
+                                          {"a", "b"}, "possible", std::nullopt, {}, "imprecise"));
+       },
+       R"({"ruleCode":"no-imprecise-value","ruleCodeName":"no-imprecise-value",)"
+       R"("severity":"hint","severityName":"hint","selectorNames":["a","b"],)"
+       R"("selectorCertainty":"possible","finiteValues":null,"missingValues":[],)"
+       R"("message":"imprecise"})"},
+      {[] {
+         return compact(m_tier_evaluation(ZavelCheckerRuleCodeV0::NoImpossibleSelector, false, {},
+                                          "exact", std::vector<std::string>{"x", "y"}, {"y"},
+                                          "cannot match"));
+       },
+       R"({"ruleCode":"no-impossible-selector","ruleCodeName":"no-impossible-selector",)"
+       R"("severity":"warning","severityName":"warning","selectorNames":[],)"
+       R"("selectorCertainty":"exact","finiteValues":["x","y"],"missingValues":["y"],)"
+       R"("message":"cannot match"})"},
+      // Three codes write a JSON form that is not their code name.
+      {[] {
+         return compact(grn_evaluation(ZavelCheckerRuleCodeV0::CascadeDeepConflict, false,
+                                       {"v1", "v0"}, "deep conflict"));
+       },
+       R"({"ruleCode":"cascade-deep-conflict","ruleCodeName":"cascade.deep-conflict",)"
+       R"("severity":"warning","severityName":"warning","vertexIds":["v1","v0"],)"
+       R"("message":"deep conflict","mechanismProducts":["zavel-cascade.grn-outcome-projection"]})"},
+      {[] {
+         return compact(grn_evaluation(ZavelCheckerRuleCodeV0::CascadeUnreachableRule, true, {},
+                                       "unreachable"));
+       },
+       R"({"ruleCode":"cascade-unreachable-rule","ruleCodeName":"cascade.unreachable-rule",)"
+       R"("severity":"hint","severityName":"hint","vertexIds":[],"message":"unreachable",)"
+       R"("mechanismProducts":["zavel-cascade.grn-outcome-projection"]})"},
+      {[] { return compact(smt_evaluation(false, "o1", "rejected", {"zavel-cascade-proof.smt"})); },
+       R"({"ruleCode":"cascade-s-m-t-violation","ruleCodeName":"cascade.smt-violation",)"
+       R"("severity":"warning","severityName":"warning","obligationId":"o1",)"
+       R"("backendKindName":"stub","satResultName":"unsat","message":"rejected",)"
+       R"("mechanismProducts":["zavel-cascade-proof.smt"]})"},
+      {[] { return compact(mdl_evaluation("file:///a.css", "over budget", 0.1 + 0.2, 2.0)); },
+       R"({"ruleCode":"design-system-mdl-budget","ruleCodeName":"design-system-mdl-budget",)"
+       R"("severity":"hint","severityName":"hint","sourceUri":"file:///a.css",)"
+       R"("totalBits":0.30000000000000004,"budgetBits":2,"message":"over budget",)"
+       R"("mechanismProducts":["zavel-query.design-system-minimum-description"]})"},
+      // The multiscale record carries a canonical code, named by its
+      // canonical name; relabelled, it is the RG-flow rule's.
+      {[] { return compact(multiscale()); },
+       R"({"ruleCode":"multiscale-complexity-heuristic-relevant-operator",)"
+       R"("ruleCodeName":"multiscale-complexity-heuristic-relevant-operator","severity":"hint",)"
+       R"("severityName":"hint","workspacePath":"/w","spectralRadius":1.5,)"
+       R"("eigenvalues":[1.5,-0.25,null],"mechanismScope":"workspace","productSurface":"checker",)"
+       R"("defaultProductDecisionMechanism":false,"message":"relevant operator",)"
+       R"("mechanismProducts":["zavel-product-hints.coupling-jacobian-spectrum"]})"},
+      {[] { return compact(into_rg_flow_evaluation_v0(multiscale())); },
+       R"({"ruleCode":"rg-flow-relevant-operator","ruleCodeName":"rg-flow-relevant-operator",)"
+       R"("severity":"hint","severityName":"hint","workspacePath":"/w","spectralRadius":1.5,)"
+       R"("eigenvalues":[1.5,-0.25,null],"mechanismScope":"workspace","productSurface":"checker",)"
+       R"("defaultProductDecisionMechanism":false,"message":"relevant operator",)"
+       R"("mechanismProducts":["zavel-product-hints.coupling-jacobian-spectrum"]})"},
+      {[] {
+         return compact(categorical_evaluation(true, "m1", 3, 2, true, false, "not a functor",
+                                               {"zavel-categorical.cascade-primitive-role"}));
+       },
+       R"({"ruleCode":"categorical-cascade-evidence-inconsistency",)"
+       R"("ruleCodeName":"categorical-cascade-evidence-inconsistency","severity":"hint",)"
+       R"("severityName":"hint","mappingId":"m1","objectMappingCount":3,)"
+       R"("morphismMappingCount":2,"identityPreserved":true,"compositionPreserved":false,)"
+       R"("functorAccepted":false,"message":"not a functor",)"
+       R"("mechanismProducts":["zavel-categorical.cascade-primitive-role"]})"},
+      {[] {
+         return compact(replica_ensemble_evaluation({.workspace_root = "/w",
+                                                     .recommendation = "investigate",
+                                                     .mechanism_scope = "workspace",
+                                                     .product_surface = "checker",
+                                                     .mean_q = 0.5,
+                                                     .variance_q = 1e-300,
+                                                     .top_disagreement_pair_count = 7,
+                                                     .default_product_decision_mechanism = true},
+                                                    "inconsistent"));
+       },
+       R"({"ruleCode":"replica-ensemble-inconsistency",)"
+       R"("ruleCodeName":"replica-ensemble-inconsistency","severity":"hint",)"
+       R"("severityName":"hint","workspaceRoot":"/w","recommendation":"investigate",)"
+       R"("meanQ":0.5,"varianceQ":1e-300,"topDisagreementPairCount":7,)"
+       R"("mechanismScope":"workspace","productSurface":"checker",)"
+       R"("defaultProductDecisionMechanism":true,"message":"inconsistent",)"
+       R"("mechanismProducts":["zavel-ensemble.cross-file-inconsistency-report"]})"},
+      {[] {
+         return compact(demand_sliced_monotone_fact_propagation_evaluation("r1", false, true, false,
+                                                                           "parity"));
+       },
+       R"({"ruleCode":"demand-sliced-monotone-fact-propagation-precision-parity",)"
+       R"("ruleCodeName":"demand-sliced-monotone-fact-propagation-precision-parity",)"
+       R"("severity":"hint","severityName":"hint","reportId":"r1",)"
+       R"("incrementalPrecisionParityWithBatch":false,"reachabilityFallbackApplied":true,)"
+       R"("factFallbackApplied":false,"message":"parity",)"
+       R"("mechanismProducts":["zavel-streaming-ifds.analysis-report"]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(c.write(), c.json);
+  }
+}
+
+TEST(CheckerEvaluations, WritesAFamilysListUnderItsProductId) {
+  struct Case {
+    std::function<void(json_writer::JsonSink&)> write;
+    std::string_view json;
+  };
+  const std::vector<ZavelCheckerGrnEvaluationV0> grn = {
+      grn_evaluation(ZavelCheckerRuleCodeV0::CascadeDeepConflict, false, {"v0"}, "a"),
+      grn_evaluation(ZavelCheckerRuleCodeV0::CascadeUnreachableRule, true, {"v1"}, "b")};
+  const std::vector<ZavelCheckerDemandSlicedMonotoneFactPropagationEvaluationV0> sliced = {
+      demand_sliced_monotone_fact_propagation_evaluation("r", false, false, true, "m")};
+  const Case cases[] = {
+      {[](json_writer::JsonSink& sink) {
+         write_evaluations(sink, ZavelCheckerEvaluationProductV0::Cascade,
+                           std::span<const ZavelCheckerCascadeEvaluationV0>{});
+       },
+       R"({"schemaVersion":"0","product":"zavel-checker.cascade-evaluations","evaluations":[]})"},
+      {[](json_writer::JsonSink& sink) {
+         write_evaluations(sink, ZavelCheckerEvaluationProductV0::KLimitedFlowMTier,
+                           std::span<const ZavelCheckerMTierEvaluationV0>{});
+       },
+       R"({"schemaVersion":"0","product":"zavel-checker.k-limited-flow-m-tier-evaluations",)"
+       R"("evaluations":[]})"},
+      {[&](json_writer::JsonSink& sink) {
+         write_evaluations(sink, ZavelCheckerEvaluationProductV0::Grn,
+                           std::span<const ZavelCheckerGrnEvaluationV0>(grn));
+       },
+       R"({"schemaVersion":"0","product":"zavel-checker.grn-evaluations","evaluations":[)"
+       R"({"ruleCode":"cascade-deep-conflict","ruleCodeName":"cascade.deep-conflict",)"
+       R"("severity":"warning","severityName":"warning","vertexIds":["v0"],"message":"a",)"
+       R"("mechanismProducts":["zavel-cascade.grn-outcome-projection"]},)"
+       R"({"ruleCode":"cascade-unreachable-rule","ruleCodeName":"cascade.unreachable-rule",)"
+       R"("severity":"hint","severityName":"hint","vertexIds":["v1"],"message":"b",)"
+       R"("mechanismProducts":["zavel-cascade.grn-outcome-projection"]}]})"},
+      {[&](json_writer::JsonSink& sink) {
+         write_evaluations(
+             sink, ZavelCheckerEvaluationProductV0::StreamingIfds,
+             std::span<const ZavelCheckerDemandSlicedMonotoneFactPropagationEvaluationV0>(sliced));
+       },
+       R"({"schemaVersion":"0","product":"zavel-checker.streaming-ifds-evaluations",)"
+       R"("evaluations":[{"ruleCode":"demand-sliced-monotone-fact-propagation-precision-parity",)"
+       R"("ruleCodeName":"demand-sliced-monotone-fact-propagation-precision-parity",)"
+       R"("severity":"hint","severityName":"hint","reportId":"r",)"
+       R"("incrementalPrecisionParityWithBatch":false,"reachabilityFallbackApplied":false,)"
+       R"("factFallbackApplied":true,"message":"m",)"
+       R"("mechanismProducts":["zavel-streaming-ifds.analysis-report"]}]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    json_writer::TextWriter writer(json_writer::Layout::Compact);
+    c.write(writer);
+    EXPECT_EQ(writer.take_text(), c.json);
+  }
 }
 
 }  // namespace records_test
