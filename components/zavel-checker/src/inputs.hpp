@@ -11,6 +11,8 @@
 #include "zavel-abstract-value/src/types.hpp"
 #include "zavel-cascade/src/origin.hpp"
 
+#include "json_reader/src/json_reader.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,10 +21,6 @@
 #include <vector>
 
 #include <tl/expected.hpp>
-
-namespace json_reader {
-struct JsonReadError;
-}
 
 namespace zavel_checker::inputs {
 
