@@ -118,8 +118,8 @@ constexpr std::array<std::string_view, 2> enum_texts(ZavelCheckerSeverityV0) {
   return {"warning", "hint"};
 }
 
-/// How a rule is established: by the M-tier value model, by source
-/// resolution, by a style-sheet analysis, or by an inference mechanism.
+/// The tier of a rule, fixed per code. The checker carries it for its
+/// consumers and decides nothing by it; gates and coverage go by code names.
 enum class ZavelCheckerRuleTierV0 : uint8_t { M = 0, S = 1, T = 2, I = 3 };
 
 constexpr std::array<std::string_view, 4> enum_texts(ZavelCheckerRuleTierV0) {
