@@ -1,0 +1,116 @@
+// The checker and the product hints its rule families read:
+// - reading a generated cascade input of 10,000 declarations (every fifth a
+//   custom property, half of them layered, some in conditions, with the
+//   custom properties and registrations they name); goal: at least 50 MB/s
+//   on one core;
+// - the designer-intent posterior over 100,000 selectors in the shapes a
+//   style sheet holds (BEM blocks and modifiers, utility and atomic classes,
+//   long hyphenated names, compound selectors with pseudo-classes and
+//   combinators), each asked about as the cascade family asks: two
+//   declarations, one source-order tie, a few var() references; goal:
+//   within 50 ms on one core.
+#include "zavel-checker/src/inputs.hpp"
+#include "zavel-checker/tests/input_writers.hpp"
+#include "zavel-product-hints/src/designer_intent.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace inputs = zavel_checker::inputs;
+namespace hints = zavel_product_hints;
+
+// A cascade input of `count` declarations, as JSON text.
+std::string generate_cascade_input(uint32_t count) {
+  inputs::ZavelCheckerCascadeInputV0 input;
+  input.declarations.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    const bool is_custom = i % 5 == 0;
+    inputs::ZavelCheckerCascadeDeclarationInputV0 declaration{
+        .declaration_id = "decl-" + n,
+        .selector = ".card-" + std::to_string(i % 500) + " > .card__title--active:hover",
+        .property = is_custom ? "--space-" + n : "margin-inline",
+        .value = "calc(var(--space-" + std::to_string(i / 5 * 5) + ", 4px) * 2) auto",
+        .source_order = i,
+        .important = i % 7 == 0,
+        .var_references = {"--space-" + std::to_string(i / 5 * 5)}};
+    if (i % 10 == 0)
+      declaration.condition_context = {"@media (min-width: 40rem)", "@supports (gap: 1px)"};
+    if (i % 2 == 0) {
+      declaration.layer_name = "components.cards";
+      declaration.layer_order = i % 4;
+    }
+    if (is_custom) {
+      input.custom_properties.push_back({.name = declaration.property,
+                                         .dependencies = {"--space-0"},
+                                         .guaranteed_invalid = false});
+      if (i % 50 == 0) {
+        input.custom_property_registrations.push_back({.name = declaration.property,
+                                                       .syntax = "<length>",
+                                                       .inherits = "false",
+                                                       .initial_value = "0px"});
+      }
+    }
+    input.declarations.push_back(std::move(declaration));
+  }
+  return inputs::compact_input_json(input);
+}
+
+void BM_CheckerReadCascadeInput(benchmark::State& state) {
+  const std::string text = generate_cascade_input(10'000);
+  if (!inputs::read_zavel_checker_cascade_input_v0(text)) {
+    state.SkipWithError("the generated cascade input does not read");
+    return;
+  }
+  for (auto _ : state) {
+    auto input = inputs::read_zavel_checker_cascade_input_v0(text);
+    benchmark::DoNotOptimize(input);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_CheckerReadCascadeInput)->Unit(benchmark::kMillisecond);
+
+constexpr std::array<std::string_view, 8> HEADS{
+    ".card__title--active", ".mt-4",       ".u-hidden",    ".btn", ".is-open",
+    ".nav-item-link-x",     ".grid__cell", "  ..has-icon",
+};
+constexpr std::array<std::string_view, 6> TAILS{
+    "", ":hover", " > .x", " + .sibling", ", .other", "[data-state=\"on\"]",
+};
+
+std::vector<hints::DesignerIntentPosteriorInputV0> generated_posterior_inputs(std::size_t count) {
+  std::vector<hints::DesignerIntentPosteriorInputV0> generated;
+  generated.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string selector(HEADS[i % HEADS.size()]);
+    selector += std::to_string(i % 97);  // distinct texts, as a real sheet has
+    selector += TAILS[(i / HEADS.size()) % TAILS.size()];
+    generated.push_back({.selector = std::move(selector),
+                         .declaration_count = 2,
+                         .source_order_tie_count = 1,
+                         .var_reference_count = i % 3});
+  }
+  return generated;
+}
+
+void BM_DesignerIntentPosterior_GeneratedSelectors(benchmark::State& state) {
+  const std::vector<hints::DesignerIntentPosteriorInputV0> asked =
+      generated_posterior_inputs(100'000);
+  for (auto _ : state) {
+    for (const hints::DesignerIntentPosteriorInputV0& input : asked) {
+      benchmark::DoNotOptimize(hints::infer_designer_intent_posterior_v0(input));
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * asked.size()));
+}
+BENCHMARK(BM_DesignerIntentPosterior_GeneratedSelectors)->Unit(benchmark::kMillisecond);
+
+}  // namespace
