@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"not_after_a_dot", "a { b: c }", {.start = 0, .end = 1, .text = "x"}},
         RefusedCase{"part_of_a_name", ".abc {}", {.start = 1, .end = 2, .text = "x"}},
         RefusedCase{"before_an_escape", ".a\\62 {}", {.start = 1, .end = 2, .text = "x"}},
+        RefusedCase{
+            "before_a_nul", std::string_view(".a\0 {}", 6), {.start = 1, .end = 2, .text = "x"}},
         RefusedCase{"to_a_digit", ".a {}", {.start = 1, .end = 2, .text = "1a"}},
         RefusedCase{"to_a_dash", ".a {}", {.start = 1, .end = 2, .text = "-"}},
         RefusedCase{

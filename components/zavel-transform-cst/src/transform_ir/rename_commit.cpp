@@ -75,9 +75,10 @@ bool is_ascii_name_byte(char c) {
          (c >= '0' && c <= '9');
 }
 
-// A byte that goes on with a name, or starts an escape that would.
+// A byte that goes on with a name, or starts an escape that would: the
+// tokenizer reads U+0000 as a name code point too.
 bool continues_name(char c) {
-  return is_ascii_name_byte(c) || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+  return is_ascii_name_byte(c) || c == '\\' || c == '\0' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether `text` is an identifier of ASCII name bytes alone, which no
