@@ -5,11 +5,14 @@
 
 #include "zavel-abstract-value/src/types.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,27 @@ TEST(SmtRules, LayerInversionInputIsAcceptedWithoutFindings) {
   EXPECT_TRUE(zavel_checker::smt_rules::evaluate_zavel_checker_smt_layer_inversion_rules(
                   {.items = {{.label = "l", .terms = {"require:a=false"}}, {.label = "m"}}})
                   .empty());
+}
+
+// From the JSON input to the JSON list: the reader, the family and the list
+// writer together, with the finding's keys in their fixed order.
+TEST(SmtRules, JsonInputGivesTheWrittenFindingList) {
+  const auto input = read_zavel_checker_smt_input_v0(
+      R"({"obligations":[{"obligationId":"o7","l1Primitive":"layerFlattenCandidate",)"
+      R"("canonicalTerms":["require:a=true","require:b=false"]}]})");
+  ASSERT_TRUE(input.has_value());
+  const auto findings = zavel_checker::smt_rules::evaluate_zavel_checker_smt_rules(*input);
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  zavel_checker::evaluations::write_evaluations(
+      writer, zavel_checker::evaluations::ZavelCheckerEvaluationProductV0::Smt,
+      std::span(findings));
+  EXPECT_EQ(writer.take_text(),
+            R"({"schemaVersion":"0","product":"zavel-checker.smt-evaluations","evaluations":[)"
+            R"({"ruleCode":"cascade-s-m-t-violation","ruleCodeName":"cascade.smt-violation",)"
+            R"("severity":"warning","severityName":"warning","obligationId":"o7",)"
+            R"("backendKindName":"stub","satResultName":"unsat",)"
+            R"("message":"SMT backend rejected the cascade proof obligation.",)"
+            R"("mechanismProducts":["zavel-smt.backend-check","zavel-smt.backend.stub"]}]})");
 }
 
 // -- GRN ---------------------------------------------------------------------------------
