@@ -323,7 +323,10 @@ evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
   for (std::size_t index = 0; index < declarations.size(); ++index) {
     if (declarations[index].layer_name) layers[*declarations[index].layer_name].push_back(index);
   }
-  for (const auto& [layer, members] : layers) {
+  for (const auto& entry : layers) {
+    // Named, not bound, so that the lambdas below may capture them.
+    const std::string_view layer = entry.first;
+    const std::vector<std::size_t>& members = entry.second;
     const bool dead = std::all_of(members.begin(), members.end(), [&](std::size_t z) {
       const Declaration& member = declarations[z];
       return std::any_of(group_of[z]->begin(), group_of[z]->end(), [&](std::size_t s) {
