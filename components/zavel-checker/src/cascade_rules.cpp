@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace zavel_checker::cascade_rules {
@@ -61,20 +62,37 @@ bool in_same_layer(const Declaration& a, const Declaration& b) {
   return a.layer_order == b.layer_order;
 }
 
-// Orders declarations by the key that makes two of them compete: selector,
-// property and condition context, as exact texts.
-struct CompetitionKeyLess {
+// The key that makes two declarations compete: selector, property and
+// condition context, as exact texts. Hashed, so that grouping a sheet costs
+// one look per declaration, however many groups it has.
+struct CompetitionKeyHash {
+  std::size_t operator()(const Declaration* d) const {
+    std::size_t hash = std::hash<std::string_view>{}(d->selector);
+    const auto mix = [&hash](std::string_view text) {
+      hash ^=
+          std::hash<std::string_view>{}(text) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(d->property);
+    for (const std::string& condition : d->condition_context) mix(condition);
+    return hash;
+  }
+};
+
+struct CompetitionKeyEqual {
   bool operator()(const Declaration* a, const Declaration* b) const {
-    return std::tie(a->selector, a->property, a->condition_context) <
+    return std::tie(a->selector, a->property, a->condition_context) ==
            std::tie(b->selector, b->property, b->condition_context);
   }
 };
 
+using CompetitionGroups = std::unordered_map<const Declaration*, std::vector<std::size_t>,
+                                             CompetitionKeyHash, CompetitionKeyEqual>;
+
 // For every declaration, the indices (in input order) of the declarations
 // that compete with it, itself included.
-std::vector<const std::vector<std::size_t>*> competition_groups(
-    std::span<const Declaration> declarations,
-    std::map<const Declaration*, std::vector<std::size_t>, CompetitionKeyLess>& groups) {
+std::vector<const std::vector<std::size_t>*>
+competition_groups(std::span<const Declaration> declarations, CompetitionGroups& groups) {
+  groups.reserve(declarations.size());
   for (std::size_t index = 0; index < declarations.size(); ++index) {
     groups[&declarations[index]].push_back(index);
   }
@@ -293,7 +311,7 @@ evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
   const auto cycles = cycle_names(graph);
   const auto registrations =
       active_zavel_checker_custom_property_registrations_v0(input.custom_property_registrations);
-  std::map<const Declaration*, std::vector<std::size_t>, CompetitionKeyLess> groups;
+  CompetitionGroups groups;
   const auto group_of = competition_groups(declarations, groups);
 
   std::vector<ZavelCheckerCascadeEvaluationV0> findings;
