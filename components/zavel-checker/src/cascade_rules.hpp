@@ -11,9 +11,11 @@
 // key first, so its pairwise work grows with the pairs inside a group, not
 // with the square of the sheet.
 //
-// Invariants: every function is pure; every set and map is ordered by
-// byte-wise text order, and findings follow input order or that text order,
-// so one input always gives the same list.
+// Invariants: every function is pure; every set and map that findings are
+// read from is ordered by byte-wise text order (the grouping by key is
+// hashed, and only lists each group's members in input order), and findings
+// follow input order or that text order, so one input always gives the same
+// list.
 #pragma once
 
 #include "zavel-checker/src/evaluations.hpp"
