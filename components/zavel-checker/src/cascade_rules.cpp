@@ -10,6 +10,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace zavel_checker::cascade_rules {
@@ -85,23 +86,46 @@ struct CompetitionKeyEqual {
   }
 };
 
-using CompetitionGroups = std::unordered_map<const Declaration*, std::vector<std::size_t>,
-                                             CompetitionKeyHash, CompetitionKeyEqual>;
+// The declarations that compete with each other, as one flat list of groups:
+// `members_of(j)` holds the indices (in input order) of the declarations that
+// compete with declaration j, itself included. Flat, so that a sheet of many
+// small groups costs a few arrays rather than a list per group.
+class CompetitionGroups {
+public:
+  explicit CompetitionGroups(std::span<const Declaration> declarations)
+      : group_of_(declarations.size()) {
+    std::unordered_map<const Declaration*, uint32_t, CompetitionKeyHash, CompetitionKeyEqual>
+        group_by_key;
+    group_by_key.reserve(declarations.size());
+    for (std::size_t index = 0; index < declarations.size(); ++index) {
+      const auto [at, inserted] = group_by_key.try_emplace(
+          &declarations[index], static_cast<uint32_t>(group_by_key.size()));
+      group_of_[index] = at->second;
+    }
+    // Counting sort by group keeps each group's members in input order.
+    start_.assign(group_by_key.size() + 1, 0);
+    for (const uint32_t group : group_of_) ++start_[group + 1];
+    for (std::size_t group = 0; group < group_by_key.size(); ++group) {
+      start_[group + 1] += start_[group];
+    }
+    members_.resize(declarations.size());
+    std::vector<uint32_t> filled(start_.begin(), start_.end() - 1);
+    for (std::size_t index = 0; index < declarations.size(); ++index) {
+      members_[filled[group_of_[index]]++] = static_cast<uint32_t>(index);
+    }
+  }
 
-// For every declaration, the indices (in input order) of the declarations
-// that compete with it, itself included.
-std::vector<const std::vector<std::size_t>*>
-competition_groups(std::span<const Declaration> declarations, CompetitionGroups& groups) {
-  groups.reserve(declarations.size());
-  for (std::size_t index = 0; index < declarations.size(); ++index) {
-    groups[&declarations[index]].push_back(index);
+  std::span<const uint32_t> members_of(std::size_t declaration) const {
+    const uint32_t group = group_of_[declaration];
+    return std::span<const uint32_t>(members_).subspan(start_[group],
+                                                       start_[group + 1] - start_[group]);
   }
-  std::vector<const std::vector<std::size_t>*> group_of(declarations.size());
-  for (const auto& [first, members] : groups) {
-    for (const std::size_t member : members) group_of[member] = &members;
-  }
-  return group_of;
-}
+
+private:
+  std::vector<uint32_t> group_of_;
+  std::vector<uint32_t> start_;  // group g's members are members_[start_[g], start_[g + 1])
+  std::vector<uint32_t> members_;
+};
 
 ZavelCheckerCascadeEvaluationV0
 finding(ZavelCheckerRuleCodeV0 code, bool is_hint, std::vector<std::string> declaration_ids,
@@ -251,6 +275,9 @@ CssValueGrammarVerdictV0 standard_property_value_verdict_v0(std::string_view pro
 StandardPropertyValueVerdicts
 standard_property_value_verdicts_v0(std::span<const Declaration> declarations) {
   StandardPropertyValueVerdicts verdicts;
+  // Sized once: growing would relink the entries out of input order, and
+  // every later walk over them would jump about in memory.
+  verdicts.reserve(declarations.size());
   for (const auto& declaration : declarations) {
     if (is_custom_property_declaration(declaration)) continue;
     verdicts.insert_or_assign(
@@ -290,20 +317,20 @@ ActiveCustomPropertyRegistrations active_zavel_checker_custom_property_registrat
 }
 
 std::vector<ZavelCheckerCascadeEvaluationV0>
-evaluate_zavel_checker_cascade_rules(ZavelCheckerCascadeInputV0 input) {
+evaluate_zavel_checker_cascade_rules(const ZavelCheckerCascadeInputV0& input) {
   const auto verdicts = standard_property_value_verdicts_v0(input.declarations);
-  return evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
-      std::move(input), verdicts);
+  return evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(input,
+                                                                                    verdicts);
 }
 
 std::vector<ZavelCheckerCascadeEvaluationV0>
 evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
-    ZavelCheckerCascadeInputV0 input, const StandardPropertyValueVerdicts& verdicts) {
+    const ZavelCheckerCascadeInputV0& input, const StandardPropertyValueVerdicts& verdicts) {
   const std::span<const Declaration> declarations = input.declarations;
   std::set<std::string_view> declared_names;
   std::set<std::string_view> guaranteed_invalid_names;
   CustomPropertyDependencyGraph graph;
-  for (auto& property : input.custom_properties) {
+  for (const auto& property : input.custom_properties) {
     declared_names.insert(property.name);
     if (property.guaranteed_invalid) guaranteed_invalid_names.insert(property.name);
     graph.insert_or_assign(property.name, property.dependencies);
@@ -311,16 +338,15 @@ evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
   const auto cycles = cycle_names(graph);
   const auto registrations =
       active_zavel_checker_custom_property_registrations_v0(input.custom_property_registrations);
-  CompetitionGroups groups;
-  const auto group_of = competition_groups(declarations, groups);
+  const CompetitionGroups groups(declarations);
 
   std::vector<ZavelCheckerCascadeEvaluationV0> findings;
 
   for (std::size_t j = 0; j < declarations.size(); ++j) {
     const Declaration& loser = declarations[j];
-    for (const std::size_t p : *group_of[j]) {
+    for (const std::size_t p : groups.members_of(j)) {
       const Declaration& winner = declarations[p];
-      if (winner.declaration_id == loser.declaration_id ||
+      if (p == j || winner.declaration_id == loser.declaration_id ||
           is_progressive_enhancement_pair(winner, loser)) {
         continue;
       }
@@ -347,7 +373,8 @@ evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
     const std::vector<std::size_t>& members = entry.second;
     const bool dead = std::all_of(members.begin(), members.end(), [&](std::size_t z) {
       const Declaration& member = declarations[z];
-      return std::any_of(group_of[z]->begin(), group_of[z]->end(), [&](std::size_t s) {
+      const auto rivals = groups.members_of(z);
+      return std::any_of(rivals.begin(), rivals.end(), [&](std::size_t s) {
         const Declaration& other = declarations[s];
         return other.layer_name != layer && other.important == member.important &&
                !is_progressive_enhancement_pair(other, member) &&
@@ -390,11 +417,16 @@ evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
                                {declaration.property}, REGISTRATION_MISMATCH_MESSAGE));
   }
 
+  // Only a rejection gives a finding, and most sheets have few: walking the
+  // verdicts once for them spares a look-up per declaration.
+  std::unordered_set<std::string_view> rejected_ids;
+  for (const auto& [id, verdict] : verdicts) {
+    if (verdict.verdict == CssValueGrammarVerdictKindV0::Invalid) rejected_ids.insert(id);
+  }
   for (const auto& declaration : declarations) {
-    if (is_custom_property_declaration(declaration)) continue;
-    const auto verdict = verdicts.find(declaration.declaration_id);
-    if (verdict == verdicts.end() ||
-        verdict->second.verdict != CssValueGrammarVerdictKindV0::Invalid) {
+    if (rejected_ids.empty()) break;
+    if (is_custom_property_declaration(declaration) ||
+        !rejected_ids.contains(declaration.declaration_id)) {
       continue;
     }
     findings.push_back(finding(ZavelCheckerRuleCodeV0::InvalidPropertyValue, false,
@@ -410,7 +442,7 @@ evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
 
   for (std::size_t q = 0; q < declarations.size(); ++q) {
     const Declaration& first = declarations[q];
-    for (const std::size_t r : *group_of[q]) {
+    for (const std::size_t r : groups.members_of(q)) {
       if (r <= q) continue;
       const Declaration& second = declarations[r];
       if (first.value == second.value || is_progressive_enhancement_pair(first, second) ||

@@ -12,10 +12,10 @@
 // with the square of the sheet.
 //
 // Invariants: every function is pure; every set and map that findings are
-// read from is ordered by byte-wise text order (the grouping by key is
-// hashed, and only lists each group's members in input order), and findings
-// follow input order or that text order, so one input always gives the same
-// list.
+// read from is ordered by byte-wise text order (the grouping by key and the
+// verdicts are hashed, and are only asked which declarations compete or were
+// rejected), and findings follow input order or that text order, so one
+// input always gives the same list.
 #pragma once
 
 #include "zavel-checker/src/evaluations.hpp"
@@ -28,27 +28,34 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zavel_checker::cascade_rules {
 
 using CustomPropertyDependencyGraph = std::map<std::string, std::vector<std::string>, std::less<>>;
+// Hashed: the family only looks verdicts up, once per declaration, so a
+// sheet of any size costs one look each rather than a walk down a tree of ids.
+struct DeclarationIdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
 using StandardPropertyValueVerdicts =
-    std::map<std::string, zavel_abstract_value::value_grammar::CssValueGrammarVerdictV0,
-             std::less<>>;
+    std::unordered_map<std::string, zavel_abstract_value::value_grammar::CssValueGrammarVerdictV0,
+                       DeclarationIdHash, std::equal_to<>>;
 using ActiveCustomPropertyRegistrations =
     std::map<std::string, inputs::ZavelCheckerActiveCustomPropertyRegistrationV0, std::less<>>;
 
 /// The family over `input` with the grammar's verdicts on its declarations.
 std::vector<evaluations::ZavelCheckerCascadeEvaluationV0>
-evaluate_zavel_checker_cascade_rules(inputs::ZavelCheckerCascadeInputV0 input);
+evaluate_zavel_checker_cascade_rules(const inputs::ZavelCheckerCascadeInputV0& input);
 
 /// The family over `input`, reading the standard-property verdicts from
 /// `verdicts` (by declaration id); a declaration missing from it gives no
 /// invalid-value finding.
 std::vector<evaluations::ZavelCheckerCascadeEvaluationV0>
 evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
-    inputs::ZavelCheckerCascadeInputV0 input, const StandardPropertyValueVerdicts& verdicts);
+    const inputs::ZavelCheckerCascadeInputV0& input, const StandardPropertyValueVerdicts& verdicts);
 
 /// The grammar's verdict on every declaration that is not a custom property;
 /// a repeated id keeps its last verdict.
