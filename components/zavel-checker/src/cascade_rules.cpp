@@ -136,11 +136,15 @@ finding(ZavelCheckerRuleCodeV0 code, bool is_hint, std::vector<std::string> decl
       std::move(custom_property_names), message, std::move(mechanism_products));
 }
 
-// The names from which the name itself is reachable: the members of the
-// strongly connected components with more than one name or a self edge.
-// Found with one walk that keeps its own stack, in time linear in the graph.
-std::set<std::string, std::less<>> cycle_names(const CustomPropertyDependencyGraph& graph) {
-  std::map<std::string_view, std::size_t> index_of;
+// The names from which the name itself is reachable through the
+// dependencies of `properties` (a name given twice keeps its later list):
+// the members of the strongly connected components with more than one name
+// or a self edge. Found with one walk that keeps its own stack, in time
+// linear in the graph; the names are numbered through a hashed table, as
+// only the result needs their order.
+std::set<std::string, std::less<>>
+cycle_names(std::span<const inputs::ZavelCheckerCustomPropertyInputV0> properties) {
+  std::unordered_map<std::string_view, std::size_t> index_of;
   std::vector<std::string_view> names;
   const auto node = [&](std::string_view name) {
     const auto [at, inserted] = index_of.try_emplace(name, names.size());
@@ -148,10 +152,10 @@ std::set<std::string, std::less<>> cycle_names(const CustomPropertyDependencyGra
     return at->second;
   };
   std::vector<std::vector<std::size_t>> edges;
-  for (const auto& [name, dependencies] : graph) {
-    const std::size_t from = node(name);
+  for (const auto& property : properties) {
+    const std::size_t from = node(property.name);
     std::vector<std::size_t> targets;
-    for (const auto& dependency : dependencies) targets.push_back(node(dependency));
+    for (const auto& dependency : property.dependencies) targets.push_back(node(dependency));
     if (edges.size() < names.size()) edges.resize(names.size());
     edges[from] = std::move(targets);
   }
@@ -327,15 +331,13 @@ std::vector<ZavelCheckerCascadeEvaluationV0>
 evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(
     const ZavelCheckerCascadeInputV0& input, const StandardPropertyValueVerdicts& verdicts) {
   const std::span<const Declaration> declarations = input.declarations;
-  std::set<std::string_view> declared_names;
-  std::set<std::string_view> guaranteed_invalid_names;
-  CustomPropertyDependencyGraph graph;
+  std::unordered_set<std::string_view> declared_names;
+  std::unordered_set<std::string_view> guaranteed_invalid_names;
   for (const auto& property : input.custom_properties) {
     declared_names.insert(property.name);
     if (property.guaranteed_invalid) guaranteed_invalid_names.insert(property.name);
-    graph.insert_or_assign(property.name, property.dependencies);
   }
-  const auto cycles = cycle_names(graph);
+  const auto cycles = cycle_names(input.custom_properties);
   const auto registrations =
       active_zavel_checker_custom_property_registrations_v0(input.custom_property_registrations);
   const CompetitionGroups groups(declarations);
