@@ -1,0 +1,229 @@
+// Fuzz target for the checker's rule families. The input, any bytes, is read
+// by the readers of the cascade, SMT and GRN inputs and of a coupling space,
+// as the checker reads them; each input that reads goes through its family.
+// The families with no reader of their own take the bytes as their callers
+// would hand them over: the M-tier family a class value (the text before the
+// first line feed) and a selector universe (the lines after it, within the
+// first 64 KiB), the MDL family candidates of two doubles each (every sixteen
+// bytes, NaN and the infinities included), and the spectrum two coupling
+// spaces of four counts each (the first 64 bytes). Besides crashes, hangs and
+// sanitizer reports, a finding is:
+//   - a finding whose rule code is not one of its family's;
+//   - the same input giving another list the second time, written as JSON;
+//   - a dependency cycle named by the cascade family that the reachability
+//     walk does not confirm, or a name outside every cycle that the walk
+//     finds on one;
+//   - a findings list from the SMT layer-inversion entry;
+//   - a spectrum with an eigenvalue that is not finite, or a spectral radius
+//     other than the largest absolute eigenvalue.
+//
+// Build and run:
+//   make fuzz-configure && ninja -C build-fuzz checker-families-fuzz
+//   build-fuzz/fuzz/checker-families-fuzz build-fuzz/fuzz/checker-families-corpus \
+//     fuzz/seeds/checker_records fuzz/seeds/class_value -max_len=8388608 -timeout=30 \
+//     -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
+#include "zavel-checker/src/cascade_rules.hpp"
+#include "zavel-checker/src/grn_rules.hpp"
+#include "zavel-checker/src/inputs.hpp"
+#include "zavel-checker/src/m_tier_rules.hpp"
+#include "zavel-checker/src/mdl_rules.hpp"
+#include "zavel-checker/src/smt_rules.hpp"
+
+#include "zavel-abstract-value/src/types.hpp"
+#include "zavel-product-hints/src/coupling_spectrum.hpp"
+
+#include "json_writer/src/json_writer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace checker = zavel_checker;
+namespace inputs = zavel_checker::inputs;
+namespace hints = zavel_product_hints;
+using checker::rule_metadata::ZavelCheckerRuleCodeV0;
+using Code = ZavelCheckerRuleCodeV0;
+
+[[noreturn]] void fail(const char* what, std::string_view detail) {
+  std::fprintf(stderr, "checker-families-fuzz: %s: %.*s\n", what,
+               static_cast<int>(std::min<std::size_t>(detail.size(), 4096)), detail.data());
+  std::abort();
+}
+
+template <class Evaluation> std::string findings_json(const std::vector<Evaluation>& findings) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  writer.begin_array();
+  for (const Evaluation& finding : findings) write_json(writer, finding);
+  writer.end_array();
+  return writer.take_text();
+}
+
+// Runs `evaluate` twice on copies of `input`, checks that both lists write
+// the same text and that every code is one of `family`'s, and returns the
+// first list.
+template <class Input, class Evaluate>
+auto check_family(const char* name, const Input& input, Evaluate evaluate,
+                  std::initializer_list<Code> family) {
+  auto findings = evaluate(Input(input));
+  const std::string written = findings_json(findings);
+  if (findings_json(evaluate(Input(input))) != written) {
+    fail("a family answers otherwise the second time", name);
+  }
+  for (const auto& finding : findings) {
+    if (std::find(family.begin(), family.end(), finding.rule_code) == family.end()) {
+      fail("a finding outside its family", written);
+    }
+  }
+  return findings;
+}
+
+// The cycle names of rule 19 against the reachability walk: each is a name of
+// the graph, and a name of the graph reaches itself exactly when it is one.
+// (A walk per name over a long chain would cost the square of it, so names
+// are asked in order until the walks have met a hundred thousand names.)
+void check_cycles(const inputs::ZavelCheckerCascadeInputV0& input,
+                  const std::vector<checker::evaluations::ZavelCheckerCascadeEvaluationV0>& found) {
+  namespace cascade_rules = checker::cascade_rules;
+  cascade_rules::CustomPropertyDependencyGraph graph;
+  for (const auto& property : input.custom_properties) {
+    graph.insert_or_assign(property.name, property.dependencies);
+  }
+  std::set<std::string, std::less<>> cycles;
+  for (const auto& finding : found) {
+    if (finding.rule_code != Code::CircularVar) continue;
+    cycles.insert(finding.custom_property_names.begin(), finding.custom_property_names.end());
+  }
+  for (const std::string& name : cycles) {
+    if (!graph.contains(name)) fail("a cycle name outside the graph", name);
+  }
+  std::size_t walked = 0;
+  for (const auto& [name, dependencies] : graph) {
+    if (walked > 100'000) break;
+    std::set<std::string, std::less<>> visited;
+    if (cascade_rules::custom_property_reaches_name(name, name, graph, visited) !=
+        cycles.contains(name)) {
+      fail("a cycle the walk does not agree with", name);
+    }
+    walked += visited.size() + 1;
+  }
+}
+
+void check_spectrum(const hints::CouplingSpaceV0& before, const hints::CouplingSpaceV0& after) {
+  const hints::CouplingJacobianSpectrumV0 spectrum =
+      hints::estimate_multiscale_complexity_heuristic_coupling_jacobian_spectrum_v0(before, after);
+  double largest = 0;
+  for (const double eigenvalue : spectrum.eigenvalues) {
+    if (!std::isfinite(eigenvalue)) fail("an eigenvalue that is not finite", "");
+    largest = std::max(largest, std::abs(eigenvalue));
+  }
+  if (spectrum.spectral_radius != largest) fail("a radius other than the largest eigenvalue", "");
+}
+
+hints::CouplingSpaceV0
+space_of(const inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingSpaceInputV0& counts) {
+  return {.k_env = counts.k_env,
+          .k_decl = counts.k_decl,
+          .k_cycle = counts.k_cycle,
+          .k_dirty = counts.k_dirty};
+}
+
+// Eight counts from the first 64 bytes, zero past the end: two spaces.
+void check_spectrum_of_bytes(std::string_view input) {
+  std::array<uint64_t, 8> counts{};
+  std::memcpy(counts.data(), input.data(), std::min(input.size(), sizeof counts));
+  const hints::CouplingSpaceV0 before{
+      .k_env = counts[0], .k_decl = counts[1], .k_cycle = counts[2], .k_dirty = counts[3]};
+  const hints::CouplingSpaceV0 after{
+      .k_env = counts[4], .k_decl = counts[5], .k_cycle = counts[6], .k_dirty = counts[7]};
+  check_spectrum(before, after);
+  check_spectrum(after, before);
+  check_spectrum(before, before);
+}
+
+std::vector<inputs::ZavelCheckerMdlCandidateInputV0> mdl_candidates(std::string_view input) {
+  constexpr std::size_t MOST = 4096;
+  std::vector<inputs::ZavelCheckerMdlCandidateInputV0> candidates;
+  for (std::size_t at = 0; at + 16 <= input.size() && candidates.size() < MOST; at += 16) {
+    inputs::ZavelCheckerMdlCandidateInputV0 candidate{.source_uri =
+                                                          "file:///" + std::to_string(at)};
+    std::memcpy(&candidate.total_bits, input.data() + at, 8);
+    std::memcpy(&candidate.budget_bits, input.data() + at + 8, 8);
+    candidates.push_back(std::move(candidate));
+  }
+  return candidates;
+}
+
+void check_m_tier(std::string_view whole) {
+  // Class values and selector names are short texts: past 64 KiB a run would
+  // only measure how long the sanitizers take to sort one huge name's
+  // characters.
+  const std::string_view input = whole.substr(0, 64 * 1024);
+  const std::size_t feed = input.find('\n');
+  const auto value = zavel_abstract_value::read_abstract_class_value(input.substr(0, feed));
+  if (!value) return;
+  inputs::ZavelCheckerMTierInputV0 m_tier{.value = *value};
+  for (std::size_t at = feed; at != std::string_view::npos && at < input.size();) {
+    const std::size_t end = input.find('\n', at + 1);
+    m_tier.selector_universe.emplace_back(input.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  check_family("m-tier", m_tier, checker::m_tier_rules::evaluate_zavel_checker_m_tier_rules,
+               {Code::NoUnknownDynamicClass, Code::NoImpreciseValue, Code::NoImpossibleSelector});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  if (const auto cascade = inputs::read_zavel_checker_cascade_input_v0(input)) {
+    const auto found = check_family(
+        "cascade", *cascade,
+        [](const inputs::ZavelCheckerCascadeInputV0& asked) {
+          return checker::cascade_rules::evaluate_zavel_checker_cascade_rules(asked);
+        },
+        {Code::UnreachableDeclaration, Code::DeadCascadeLayer, Code::IacvtProne, Code::CircularVar,
+         Code::UnspecifiedCascadeTie, Code::DesignerIntentInconsistency,
+         Code::RegisteredPropertyTypeMismatch, Code::InvalidPropertyValue});
+    check_cycles(*cascade, found);
+  }
+  if (const auto smt = inputs::read_zavel_checker_smt_input_v0(input)) {
+    check_family("smt", *smt, checker::smt_rules::evaluate_zavel_checker_smt_rules,
+                 {Code::CascadeSmtViolation});
+    inputs::ZavelCheckerSmtLayerInversionInputV0 inversions;
+    for (const auto& obligation : smt->obligations) {
+      inversions.items.push_back(
+          {.label = obligation.obligation_id, .terms = obligation.canonical_terms});
+    }
+    if (!checker::smt_rules::evaluate_zavel_checker_smt_layer_inversion_rules(inversions).empty()) {
+      fail("the layer-inversion entry reports", input);
+    }
+  }
+  if (const auto grn = inputs::read_zavel_checker_grn_input_v0(input)) {
+    check_family("grn", *grn, checker::grn_rules::evaluate_zavel_checker_grn_rules,
+                 {Code::CascadeDeepConflict, Code::CascadeUnreachableRule});
+  }
+  if (const auto space =
+          inputs::read_zavel_checker_multiscale_complexity_heuristic_coupling_space_input_v0(
+              input)) {
+    check_spectrum(space_of(*space), hints::CouplingSpaceV0{});
+    check_spectrum(hints::CouplingSpaceV0{}, space_of(*space));
+  }
+  check_family("mdl", mdl_candidates(input), checker::mdl_rules::evaluate_zavel_checker_mdl_rules,
+               {Code::DesignSystemMdlBudget});
+  check_m_tier(input);
+  check_spectrum_of_bytes(input);
+  return 0;
+}
