@@ -12,7 +12,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
+#include <utility>
 #include <variant>
 
 namespace zavel_ensemble::overlap {
@@ -227,31 +227,150 @@ struct KeyViewHash {
   }
 };
 
+// The id of the winning declaration, none for an outcome without a winner.
+const std::string* winner_id(const CascadeOutcome& outcome) {
+  const auto* winner = std::get_if<CascadeOutcome::Winner>(&outcome.variant);
+  return winner ? &winner->winner.id : nullptr;
+}
+
+// Numbers distinct values in first-seen order. Open addressing over a
+// power-of-two table that keeps each value's hash beside its number, so a
+// probe compares values only on equal hashes: this is the lookup of every
+// site of every snapshot, where a node-based map spends its time chasing
+// nodes.
+template <class Value, class Hash> class FirstSeenNumbering {
+public:
+  uint32_t number(const Value& value) {
+    if (2 * (values_.size() + 1) > slots_.size()) grow();
+    const uint64_t hash = Hash{}(value);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.number == EMPTY) {
+        slot = {hash, static_cast<uint32_t>(values_.size())};
+        values_.push_back(value);
+        return slot.number;
+      }
+      if (slot.hash == hash && values_[slot.number] == value) return slot.number;
+    }
+  }
+
+  /// The values by number.
+  const std::vector<Value>& values() const { return values_; }
+
+private:
+  static constexpr uint32_t EMPTY = std::numeric_limits<uint32_t>::max();
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t number = EMPTY;
+  };
+
+  void grow() {
+    const std::vector<Slot> old =
+        std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.number == EMPTY) continue;
+      std::size_t at = slot.hash & mask;
+      while (slots_[at].number != EMPTY) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Value> values_;
+};
+
 // Numbers projections across snapshots without building the text of a
-// winner: a winner's number comes from its declaration id, any other
-// projection's from its text, and the two never share a number.
+// winner: a winner's number comes from its declaration id (even numbers),
+// any other projection's from its text (odd ones).
 class ProjectionNumbering {
 public:
   std::optional<uint32_t> number(const CascadeOutcome& outcome, OutcomeProjectionPolicy policy) {
-    if (const auto* winner = std::get_if<CascadeOutcome::Winner>(&outcome.variant)) {
-      return number_of(definite_, std::string_view(winner->winner.id));
-    }
+    if (const std::string* id = winner_id(outcome)) return 2 * definite_.number(*id);
     std::optional<std::string> text = project_outcome(outcome, policy);
     if (!text) return std::nullopt;
-    return number_of(others_, std::move(*text));
+    return 2 * others_.number(*text) + 1;
   }
 
 private:
-  template <class Map, class Key> uint32_t number_of(Map& map, Key key) {
-    const auto [at, is_new] = map.try_emplace(std::move(key), next_);
-    if (is_new) ++next_;
-    return at->second;
-  }
-
-  uint32_t next_ = 0;
-  std::unordered_map<std::string_view, uint32_t> definite_;  // views into the snapshots
-  std::unordered_map<std::string, uint32_t> others_;
+  FirstSeenNumbering<std::string_view, std::hash<std::string_view>> definite_;  // into snapshots
+  FirstSeenNumbering<std::string, std::hash<std::string>> others_;
 };
+
+constexpr uint32_t NO_PROJECTION = std::numeric_limits<uint32_t>::max();
+
+// A site's key number, in key order across all snapshots, and its
+// projection's number (`NO_PROJECTION` when it does not project).
+struct NumberedSite {
+  uint32_t key = 0;
+  uint32_t projection = NO_PROJECTION;
+};
+
+struct NumberedSites {
+  std::vector<std::vector<NumberedSite>> sites;  // per snapshot, in list order
+  uint32_t key_count = 0;
+};
+
+// Numbers every site of every snapshot, a repeated key's earlier sites too.
+// Sites are read in list order, their memory order.
+NumberedSites number_sites(std::span<const ReplicaSnapshotV0> snapshots,
+                           OutcomeProjectionPolicy policy) {
+  FirstSeenNumbering<KeyView, KeyViewHash> key_numbers;
+  ProjectionNumbering projections;
+  NumberedSites numbered{.sites = std::vector<std::vector<NumberedSite>>(snapshots.size())};
+  for (std::size_t s = 0; s < snapshots.size(); ++s) {
+    const std::vector<ReplicaSiteOutcomeV0>& sites = snapshots[s].site_outcomes;
+    // Replicas of one workspace mostly list the same sites in the same order
+    // with the same winners: a site like its twin in the previous snapshot
+    // takes the twin's numbers, read in memory order rather than through a
+    // hash probe. The twin is looked for where a cursor walking the previous
+    // list alongside stands, or one site further (a site only the previous
+    // snapshot lists); a site only this snapshot lists leaves the cursor.
+    const std::span<const ReplicaSiteOutcomeV0> previous =
+        s > 0 ? std::span(snapshots[s - 1].site_outcomes) : std::span<const ReplicaSiteOutcomeV0>();
+    std::size_t cursor = 0;
+    std::vector<NumberedSite>& out = numbered.sites[s];
+    out.reserve(sites.size());
+    for (const ReplicaSiteOutcomeV0& site : sites) {
+      std::optional<std::size_t> twin;
+      for (std::size_t at = cursor; at < previous.size() && at < cursor + 2; ++at) {
+        if (previous[at].key == site.key) {
+          twin = at;
+          break;
+        }
+      }
+      NumberedSite numbers;
+      if (twin) {
+        cursor = *twin + 1;
+        numbers.key = numbered.sites[s - 1][*twin].key;
+      } else {
+        numbers.key = key_numbers.number({site.key.selector, site.key.property});
+      }
+      const std::string* id = winner_id(site.outcome);
+      const std::string* twin_id = twin ? winner_id(previous[*twin].outcome) : nullptr;
+      if (id && twin_id && *id == *twin_id) {
+        numbers.projection = numbered.sites[s - 1][*twin].projection;
+      } else {
+        numbers.projection = projections.number(site.outcome, policy).value_or(NO_PROJECTION);
+      }
+      out.push_back(numbers);
+    }
+  }
+  // Renumber the keys, numbered as first seen, in key order.
+  const std::vector<KeyView>& keys = key_numbers.values();
+  std::vector<uint32_t> by_key(keys.size());
+  std::iota(by_key.begin(), by_key.end(), uint32_t{0});
+  std::sort(by_key.begin(), by_key.end(),
+            [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  std::vector<uint32_t> rank(keys.size());
+  for (std::size_t at = 0; at < by_key.size(); ++at) rank[by_key[at]] = static_cast<uint32_t>(at);
+  for (std::vector<NumberedSite>& sites : numbered.sites) {
+    for (NumberedSite& site : sites) site.key = rank[site.key];
+  }
+  numbered.key_count = static_cast<uint32_t>(keys.size());
+  return numbered;
+}
 
 }  // namespace
 
@@ -373,47 +492,41 @@ std::vector<IndexPair> selected_pair_indices(std::span<const ReplicaSnapshotV0> 
 
 ReplicaOverlapIndex::ReplicaOverlapIndex(std::span<const ReplicaSnapshotV0> snapshots,
                                          OutcomeProjectionPolicy policy)
-    : snapshots_(snapshots), policy_(policy), sites_(snapshots.size()) {
-  // Every key gets a number in first-seen order, then its rank in key order.
-  std::unordered_map<KeyView, uint32_t, KeyViewHash> key_numbers;
-  std::vector<KeyView> keys;
-  std::vector<std::vector<uint32_t>> site_keys(snapshots.size());
-  for (std::size_t s = 0; s < snapshots.size(); ++s) {
-    site_keys[s].reserve(snapshots[s].site_outcomes.size());
-    for (const ReplicaSiteOutcomeV0& site : snapshots[s].site_outcomes) {
-      const KeyView key{site.key.selector, site.key.property};
-      const auto [at, is_new] = key_numbers.try_emplace(key, static_cast<uint32_t>(keys.size()));
-      if (is_new) keys.push_back(key);
-      site_keys[s].push_back(at->second);
-    }
+    : snapshots_(snapshots), policy_(policy), sites_(snapshots.size()),
+      positions_(snapshots.size()) {
+  const NumberedSites numbered = number_sites(snapshots, policy);
+  // A counting sort of every site by key, snapshot by snapshot and in list
+  // order within one key: each snapshot's sites come out in key order, a
+  // repeated key's later site last, without a sort per snapshot.
+  std::vector<uint32_t> key_starts(numbered.key_count + 1, 0);
+  for (const std::vector<NumberedSite>& sites : numbered.sites) {
+    for (const NumberedSite& site : sites) ++key_starts[site.key + 1];
   }
-  std::vector<uint32_t> by_key(keys.size());
-  std::iota(by_key.begin(), by_key.end(), uint32_t{0});
-  std::sort(by_key.begin(), by_key.end(),
-            [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-  std::vector<uint32_t> rank(keys.size());
-  for (std::size_t at = 0; at < by_key.size(); ++at) rank[by_key[at]] = static_cast<uint32_t>(at);
-
-  ProjectionNumbering projections;
-  std::vector<std::pair<uint32_t, uint32_t>> ordered;  // (key rank, position)
+  std::partial_sum(key_starts.begin(), key_starts.end(), key_starts.begin());
+  struct Placed {
+    uint32_t snapshot = 0;
+    uint32_t position = 0;
+  };
+  std::vector<Placed> by_key(key_starts.back());
+  std::vector<uint32_t> next(key_starts.begin(), key_starts.end() - 1);
   for (std::size_t s = 0; s < snapshots.size(); ++s) {
-    const std::vector<ReplicaSiteOutcomeV0>& outcomes = snapshots[s].site_outcomes;
-    ordered.clear();
-    for (std::size_t position = 0; position < outcomes.size(); ++position) {
-      ordered.emplace_back(rank[site_keys[s][position]], static_cast<uint32_t>(position));
+    const std::vector<NumberedSite>& sites = numbered.sites[s];
+    for (std::size_t position = 0; position < sites.size(); ++position) {
+      by_key[next[sites[position].key]++] = {static_cast<uint32_t>(s),
+                                             static_cast<uint32_t>(position)};
     }
-    std::sort(ordered.begin(), ordered.end());
-    std::vector<Site>& sites = sites_[s];
-    sites.reserve(ordered.size());
-    for (std::size_t at = 0; at < ordered.size(); ++at) {
-      const bool is_last_of_key =
-          at + 1 == ordered.size() || ordered[at].first != ordered[at + 1].first;
-      if (!is_last_of_key) continue;
-      const auto [key, position] = ordered[at];
-      if (const std::optional<uint32_t> projection =
-              projections.number(outcomes[position].outcome, policy)) {
-        sites.push_back({.key = key, .projection = *projection, .position = position});
-      }
+    sites_[s].reserve(sites.size());
+    positions_[s].reserve(sites.size());
+  }
+  for (uint32_t key = 0; key < numbered.key_count; ++key) {
+    const uint32_t end = key_starts[key + 1];
+    for (uint32_t at = key_starts[key]; at < end; ++at) {
+      const Placed placed = by_key[at];
+      if (at + 1 < end && by_key[at + 1].snapshot == placed.snapshot) continue;  // later wins
+      const uint32_t projection = numbered.sites[placed.snapshot][placed.position].projection;
+      if (projection == NO_PROJECTION) continue;
+      sites_[placed.snapshot].push_back(uint64_t{key} << 32 | projection);
+      positions_[placed.snapshot].push_back(placed.position);
     }
   }
 }
@@ -426,14 +539,16 @@ ReplicaOverlapIndex::Counts ReplicaOverlapIndex::count_agreement(std::size_t i,
   std::size_t at_a = 0;
   std::size_t at_b = 0;
   while (at_a < a.size() && at_b < b.size()) {
-    if (a[at_a].key < b[at_b].key) {
-      ++at_a;
-    } else if (b[at_b].key < a[at_a].key) {
-      ++at_b;
-    } else {
+    const uint32_t key_a = key_of(a[at_a]);
+    const uint32_t key_b = key_of(b[at_b]);
+    if (key_a == key_b) {
       ++counts.compared;
-      counts.agreeing += a[at_a].projection == b[at_b].projection ? 1 : 0;
+      counts.agreeing += a[at_a] == b[at_b] ? 1 : 0;
       ++at_a;
+      ++at_b;
+    } else if (key_a < key_b) {
+      ++at_a;
+    } else {
       ++at_b;
     }
   }
@@ -459,12 +574,13 @@ ReplicaOverlapV0 ReplicaOverlapIndex::overlap_record(std::size_t i, std::size_t 
   const std::vector<Site>& a = sites_[i];
   const std::vector<Site>& b = sites_[j];
   std::size_t at_b = 0;
-  for (const Site& site : a) {
-    while (at_b < b.size() && b[at_b].key < site.key) ++at_b;
+  for (std::size_t at_a = 0; at_a < a.size(); ++at_a) {
+    const uint32_t key = key_of(a[at_a]);
+    while (at_b < b.size() && key_of(b[at_b]) < key) ++at_b;
     if (at_b == b.size()) break;
-    if (b[at_b].key != site.key || b[at_b].projection == site.projection) continue;
-    const ReplicaSiteOutcomeV0& site_a = snapshot_a.site_outcomes[site.position];
-    const ReplicaSiteOutcomeV0& site_b = snapshot_b.site_outcomes[b[at_b].position];
+    if (key_of(b[at_b]) != key || b[at_b] == a[at_a]) continue;
+    const ReplicaSiteOutcomeV0& site_a = snapshot_a.site_outcomes[positions_[i][at_a]];
+    const ReplicaSiteOutcomeV0& site_b = snapshot_b.site_outcomes[positions_[j][at_b]];
     result.attributions.push_back(attribution_of(site_a, site_b,
                                                  *project_outcome(site_a.outcome, policy_),
                                                  *project_outcome(site_b.outcome, policy_)));

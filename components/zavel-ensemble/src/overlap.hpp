@@ -223,6 +223,9 @@ std::vector<IndexPair> selected_pair_indices(std::span<const ReplicaSnapshotV0> 
 class ReplicaOverlapIndex {
 public:
   ReplicaOverlapIndex(std::span<const ReplicaSnapshotV0> snapshots, OutcomeProjectionPolicy policy);
+  // The index would outlive a temporary list.
+  ReplicaOverlapIndex(std::vector<ReplicaSnapshotV0>&& snapshots,
+                      OutcomeProjectionPolicy policy) = delete;
 
   std::size_t snapshot_count() const { return snapshots_.size(); }
 
@@ -233,13 +236,11 @@ public:
   ReplicaOverlapV0 overlap_record(std::size_t i, std::size_t j) const;
 
 private:
-  // A site that projects: its key's number, its projection's number and its
-  // place in the snapshot's list (for the texts of a record).
-  struct Site {
-    uint32_t key = 0;
-    uint32_t projection = 0;
-    uint32_t position = 0;
-  };
+  // A site that projects, as one word: its key's number above its
+  // projection's, so that sites sort by key and agree when equal. Eight
+  // bytes a site keep a pair's merge within the cache.
+  using Site = uint64_t;
+  static uint32_t key_of(Site site) { return static_cast<uint32_t>(site >> 32); }
 
   struct Counts {
     uint64_t compared = 0;
@@ -251,6 +252,9 @@ private:
   std::span<const ReplicaSnapshotV0> snapshots_;
   OutcomeProjectionPolicy policy_;
   std::vector<std::vector<Site>> sites_;  // per snapshot, ascending by key
+  // Per snapshot, beside `sites_`: each site's place in the snapshot's list,
+  // read only for the texts of a record.
+  std::vector<std::vector<uint32_t>> positions_;
 };
 
 /// The five pairs that agree least, walking pairs (i, j), i < j, by i then j

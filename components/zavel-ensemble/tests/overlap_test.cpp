@@ -219,6 +219,12 @@ std::vector<ReplicaSnapshotV0> varied_snapshots() {
       {"r4",
        {keyed(".item-3", "color", winner("t")), keyed(".item-2", "color", no_declarations()),
         keyed(".item-1", "color", winner("a")), keyed(".item-1", "color", winner("b"))}},
+      // Listed in the order of the snapshot before, less one site and plus
+      // another, with one winner of its own and a ranked set in place of a
+      // winner.
+      {"r5",
+       {keyed(".item-3", "color", winner("t")), keyed(".item-1", "color", winner("own")),
+        keyed(".extra", "color", winner("b")), keyed(".item-1", "color", ranked({"b"}))}},
   };
 }
 
