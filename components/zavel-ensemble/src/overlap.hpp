@@ -227,8 +227,6 @@ public:
   ReplicaOverlapIndex(std::vector<ReplicaSnapshotV0>&& snapshots,
                       OutcomeProjectionPolicy policy) = delete;
 
-  std::size_t snapshot_count() const { return snapshots_.size(); }
-
   /// `compute_replica_overlap(...).overlap` of snapshots `i` and `j`, i first.
   double overlap(std::size_t i, std::size_t j) const;
 
