@@ -1,6 +1,11 @@
 #include "zavel-ensemble/src/sbm.hpp"
 
+#include "zavel-ensemble/src/record_head.hpp"
+
+#include "base/src/enum_text.hpp"
 #include "base/src/saturating.hpp"
+#include "json_record/src/record.hpp"
+#include "json_writer/src/json_writer.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -419,4 +424,211 @@ compute_sbm_detectability(std::string_view workspace_root, const ModuleGraphV0& 
   return threshold;
 }
 
+OutcomeProjectionPolicyV0 projection_policy_flags(overlap::OutcomeProjectionPolicy policy) {
+  using overlap::OutcomeProjectionPolicy;
+  return {.reserved = false,
+          .projects_inherited = policy == OutcomeProjectionPolicy::AllOutcomes,
+          .projects_ranked = policy != OutcomeProjectionPolicy::DefiniteOnly,
+          .projects_other_kinds = policy == OutcomeProjectionPolicy::AllOutcomes};
+}
+
+InconsistencyRecommendation recommend_for(DetectabilityPhase phase, overlap::Modality modality) {
+  if (phase == DetectabilityPhase::Undetectable)
+    return InconsistencyRecommendation::UndetectablePhase;
+  if (phase == DetectabilityPhase::Detectable && modality == overlap::Modality::TwoPeaks) {
+    return InconsistencyRecommendation::InvestigateRsbBroken;
+  }
+  return InconsistencyRecommendation::NoActionNeeded;
+}
+
+CrossFileInconsistencyReportV0 build_cross_file_inconsistency_report(
+    std::string_view workspace_root, std::span<const overlap::ReplicaSnapshotV0> snapshots,
+    const ModuleGraphV0& graph, overlap::OutcomeProjectionPolicy policy,
+    const types::ReportOptionsV0& options, std::optional<double> external_weight) {
+  const std::vector<overlap::IndexPair> pairs =
+      overlap::selected_pair_indices(snapshots, options.pair_selection);
+  const overlap::ReplicaOverlapIndex index(snapshots, policy);
+  std::vector<double> overlaps;
+  overlaps.reserve(pairs.size());
+  for (const auto& [i, j] : pairs) overlaps.push_back(index.overlap(i, j));
+
+  CrossFileInconsistencyReportV0 report{
+      .distribution = overlap::distribution_from_overlaps(workspace_root, snapshots.size(), policy,
+                                                          overlaps, external_weight),
+      .workspace_root = std::string(workspace_root),
+      .detectability = compute_sbm_detectability(workspace_root, graph, options.regime_override,
+                                                 options.hypotheses, options.rg_exponent),
+      .top_disagreement_pairs = top_disagreement_pairs(snapshots, policy, options.pair_selection),
+      .projection_policy = projection_policy_flags(policy),
+  };
+  report.recommendation = recommend_for(report.detectability.phase, report.distribution.modality);
+  return report;
+}
+
+using json_record::field;
+
+void write_json(json_writer::JsonSink& sink, const PartitionHypothesisLabel& label) {
+  if (label.kind != PartitionHypothesisKind::Custom) {
+    sink.string(base::enum_text(label.kind));
+    return;
+  }
+  sink.begin_object();
+  sink.string_member(base::enum_text(label.kind), label.custom_text);
+  sink.end_object();
+}
+
+using Edge = ModuleGraphEdgeV0;
+constexpr auto MODULE_GRAPH_EDGE_TABLE = json_record::named_table<Edge>(
+    "struct ModuleGraphEdgeV0", record_head(MODULE_GRAPH_EDGE_PRODUCT),
+    field("fromModule", &Edge::from_module), field("toModule", &Edge::to_module),
+    field("edgeKind", &Edge::edge_kind));
+
+using Graph = ModuleGraphV0;
+constexpr auto MODULE_GRAPH_TABLE = json_record::named_table<Graph>(
+    "struct ModuleGraphV0", record_head(MODULE_GRAPH_PRODUCT),
+    field("workspaceRoot", &Graph::workspace_root), field("modules", &Graph::modules),
+    field("edges", &Graph::edges));
+
+using Estimate = PartitionEstimateV0;
+constexpr auto PARTITION_ESTIMATE_TABLE = json_record::named_table<Estimate>(
+    "struct PartitionEstimateV0", record_head(PARTITION_ESTIMATE_PRODUCT),
+    field("assignment", &Estimate::assignment), field("blockSizes", &Estimate::block_sizes));
+
+using Result = PartitionHypothesisResultV0;
+constexpr auto PARTITION_HYPOTHESIS_RESULT_TABLE = json_record::named_table<Result>(
+    "struct PartitionHypothesisResultV0", record_head(PARTITION_HYPOTHESIS_RESULT_PRODUCT),
+    field("label", &Result::label), field("estimate", &Result::estimate),
+    field("pValue", &Result::p_value), field("signalToNoiseRatio", &Result::signal_to_noise_ratio),
+    field("logLikelihood", &Result::log_likelihood), field("aic", &Result::aic),
+    field("bic", &Result::bic), field("blockCount", &Result::block_count));
+
+using Handle = RgExponentHandleV0;
+constexpr auto RG_EXPONENT_HANDLE_TABLE = json_record::named_table<Handle>(
+    "struct RgExponentHandleV0", record_head(RG_EXPONENT_HANDLE_PRODUCT),
+    field("exponents", &Handle::exponents), field("universalityClass", &Handle::universality_class),
+    field("source", &Handle::source));
+
+using Annotation = CriticalExponentAnnotationV0;
+constexpr auto CRITICAL_EXPONENT_ANNOTATION_TABLE = json_record::named_table<Annotation>(
+    "struct CriticalExponentAnnotationV0", record_head(CRITICAL_EXPONENT_ANNOTATION_PRODUCT),
+    field("handle", &Annotation::handle),
+    field("distanceToCriticality", &Annotation::distance_to_criticality),
+    field("thresholdSide", &Annotation::threshold_side),
+    field("criticalityClass", &Annotation::criticality_class));
+
+using Threshold = SBMDetectabilityThresholdV0;
+constexpr auto SBM_DETECTABILITY_THRESHOLD_TABLE = json_record::named_table<Threshold>(
+    "struct SBMDetectabilityThresholdV0", record_head(SBM_DETECTABILITY_THRESHOLD_PRODUCT),
+    field("workspaceRoot", &Threshold::workspace_root), field("estimate", &Threshold::estimate),
+    field("bestHypothesis", &Threshold::best_hypothesis),
+    field("hypotheses", &Threshold::hypotheses),
+    field("criticalExponent", &Threshold::critical_exponent),
+    field("moduleCount", &Threshold::module_count), field("edgeCount", &Threshold::edge_count),
+    field("withinBlockProbability", &Threshold::within_block_probability),
+    field("betweenBlockProbability", &Threshold::between_block_probability),
+    field("signalToNoiseRatio", &Threshold::signal_to_noise_ratio),
+    field("blockCount", &Threshold::block_count),
+    field("detectabilityRatio", &Threshold::detectability_ratio), field("phase", &Threshold::phase),
+    field("regime", &Threshold::regime));
+
+using Policy = OutcomeProjectionPolicyV0;
+constexpr auto OUTCOME_PROJECTION_POLICY_TABLE = json_record::named_table<Policy>(
+    "struct OutcomeProjectionPolicyV0", record_head(OUTCOME_PROJECTION_POLICY_PRODUCT),
+    field("reserved", &Policy::reserved), field("projectsInherited", &Policy::projects_inherited),
+    field("projectsRanked", &Policy::projects_ranked),
+    field("projectsOtherKinds", &Policy::projects_other_kinds));
+
+using Report = CrossFileInconsistencyReportV0;
+constexpr auto CROSS_FILE_INCONSISTENCY_REPORT_TABLE = json_record::named_table<Report>(
+    "struct CrossFileInconsistencyReportV0", record_head(CROSS_FILE_INCONSISTENCY_REPORT_PRODUCT),
+    field("distribution", &Report::distribution), field("workspaceRoot", &Report::workspace_root),
+    field("detectability", &Report::detectability),
+    field("topDisagreementPairs", &Report::top_disagreement_pairs),
+    field("referenceHypothesis", &Report::reference_hypothesis),
+    field("projectionPolicy", &Report::projection_policy),
+    field("mechanismScope", &Report::mechanism_scope),
+    field("productSurface", &Report::product_surface),
+    field("defaultProductDecisionMechanism", &Report::default_product_decision_mechanism),
+    field("recommendation", &Report::recommendation));
+
+void write_json(json_writer::JsonSink& sink, const ModuleGraphEdgeV0& edge) {
+  json_record::write_object(sink, edge, MODULE_GRAPH_EDGE_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const ModuleGraphV0& graph) {
+  json_record::write_object(sink, graph, MODULE_GRAPH_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const PartitionEstimateV0& estimate) {
+  json_record::write_object(sink, estimate, PARTITION_ESTIMATE_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const PartitionHypothesisResultV0& result) {
+  json_record::write_object(sink, result, PARTITION_HYPOTHESIS_RESULT_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const RgExponentHandleV0& handle) {
+  json_record::write_object(sink, handle, RG_EXPONENT_HANDLE_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const CriticalExponentAnnotationV0& annotation) {
+  json_record::write_object(sink, annotation, CRITICAL_EXPONENT_ANNOTATION_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const SBMDetectabilityThresholdV0& threshold) {
+  json_record::write_object(sink, threshold, SBM_DETECTABILITY_THRESHOLD_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const OutcomeProjectionPolicyV0& policy) {
+  json_record::write_object(sink, policy, OUTCOME_PROJECTION_POLICY_TABLE);
+}
+
+void write_json(json_writer::JsonSink& sink, const CrossFileInconsistencyReportV0& report) {
+  json_record::write_object(sink, report, CROSS_FILE_INCONSISTENCY_REPORT_TABLE);
+}
+
 }  // namespace zavel_ensemble::sbm
+
+namespace zavel_ensemble::types {
+
+std::vector<sbm::PartitionHypothesisLabel> default_report_hypotheses() {
+  using sbm::PartitionHypothesisKind;
+  return {{PartitionHypothesisKind::DegreeAboveMedian},
+          {PartitionHypothesisKind::ConnectedComponents},
+          {PartitionHypothesisKind::TopLevelDirectory}};
+}
+
+namespace {
+
+// A selection as its mode's text, or as the mode keyed to its limit for the
+// modes that read one.
+struct PairSelectionCodec {
+  static void write(json_writer::JsonSink& sink, const overlap::PairSelectionV0& selection) {
+    using overlap::PairSelectionMode;
+    const std::string_view mode = base::enum_text(selection.mode);
+    if (selection.mode != PairSelectionMode::MostSitesFirst &&
+        selection.mode != PairSelectionMode::HashOrder) {
+      sink.string(mode);
+      return;
+    }
+    sink.begin_object();
+    sink.unsigned_integer_member(mode, selection.pair_limit);
+    sink.end_object();
+  }
+};
+
+}  // namespace
+
+using Options = ReportOptionsV0;
+constexpr auto REPORT_OPTIONS_TABLE = json_record::named_table<Options>(
+    "struct ReportOptionsV0", record_head(sbm::REPORT_OPTIONS_PRODUCT),
+    json_record::field("pairSelection", &Options::pair_selection, PairSelectionCodec{}),
+    json_record::field("hypotheses", &Options::hypotheses),
+    json_record::field("rgExponent", &Options::rg_exponent),
+    json_record::field("regimeOverride", &Options::regime_override));
+
+void write_json(json_writer::JsonSink& sink, const ReportOptionsV0& options) {
+  json_record::write_object(sink, options, REPORT_OPTIONS_TABLE);
+}
+
+}  // namespace zavel_ensemble::types

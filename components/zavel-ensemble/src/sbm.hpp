@@ -3,7 +3,9 @@
 // components, a text in the path, degree above the median), each is scored
 // against the one-block model (log-likelihood, likelihood-ratio p-value, AIC,
 // BIC, signal-to-noise ratio), and the best by BIC tells whether a block
-// structure is detectable.
+// structure is detectable. The cross-file inconsistency report joins that
+// verdict with the overlap distribution of the workspace's replicas and the
+// pairs that disagree most, and recommends what to do.
 //
 // Every pairwise loop visits the listed modules in list order, i from first
 // to last and j after i, so sums come out in one fixed order. The loops are
@@ -16,6 +18,8 @@
 // the order on them is the total order (`std::strong_order`).
 #pragma once
 
+#include "zavel-ensemble/src/overlap.hpp"
+
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -26,6 +30,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace json_writer {
+class JsonSink;
+}
 
 namespace zavel_ensemble::sbm {
 
@@ -40,6 +48,17 @@ inline constexpr std::string_view SBM_DETECTABILITY_THRESHOLD_PRODUCT =
 inline constexpr std::string_view CRITICAL_EXPONENT_ANNOTATION_PRODUCT =
     "zavel-ensemble.critical-exponent-annotation";
 inline constexpr std::string_view RG_EXPONENT_HANDLE_PRODUCT = "zavel-ensemble.rg-exponent-handle";
+inline constexpr std::string_view OUTCOME_PROJECTION_POLICY_PRODUCT =
+    "zavel-ensemble.outcome-projection-policy";
+inline constexpr std::string_view REPORT_OPTIONS_PRODUCT = "zavel-ensemble.report-options";
+inline constexpr std::string_view CROSS_FILE_INCONSISTENCY_REPORT_PRODUCT =
+    "zavel-ensemble.cross-file-inconsistency-report";
+
+/// The fixed texts of every report, which the replica-ensemble rule family
+/// reads back.
+inline constexpr std::string_view REPORT_MECHANISM_SCOPE =
+    "productWiredCrossFileConsistencyHintSubstrate";
+inline constexpr std::string_view REPORT_PRODUCT_SURFACE = "defaultCrossFileConsistencyHint";
 
 /// One dependency between two modules, as the caller read it.
 struct ModuleGraphEdgeV0 {
@@ -231,4 +250,106 @@ compute_sbm_detectability(std::string_view workspace_root, const ModuleGraphV0& 
                           std::span<const PartitionHypothesisLabel> labels,
                           std::optional<RgExponentHandleV0> exponent_handle);
 
+/// The kinds of outcome a projection policy compares, as flags.
+struct OutcomeProjectionPolicyV0 {
+  bool reserved = false;  // no policy sets it
+  bool projects_inherited = false;
+  bool projects_ranked = false;
+  bool projects_other_kinds = false;
+  bool operator==(const OutcomeProjectionPolicyV0&) const = default;
+};
+
+OutcomeProjectionPolicyV0 projection_policy_flags(overlap::OutcomeProjectionPolicy policy);
+
+enum class InconsistencyRecommendation : uint8_t {
+  NoActionNeeded = 0,
+  InvestigateRsbBroken = 1,
+  UndetectablePhase = 2,
+};
+
+constexpr std::array<std::string_view, 3> enum_texts(InconsistencyRecommendation) {
+  return {"noActionNeeded", "investigateRsbBroken", "undetectablePhase"};
+}
+
+/// `UndetectablePhase` when no block structure is detectable;
+/// `InvestigateRsbBroken` when one is and the replicas' overlaps have two
+/// peaks; `NoActionNeeded` otherwise, near the threshold too.
+InconsistencyRecommendation recommend_for(DetectabilityPhase phase, overlap::Modality modality);
+
 }  // namespace zavel_ensemble::sbm
+
+namespace zavel_ensemble::types {
+
+/// The hypotheses a report scores unless told otherwise, in this order.
+std::vector<sbm::PartitionHypothesisLabel> default_report_hypotheses();
+
+/// What a cross-file inconsistency report compares and scores. Every
+/// default is the batch runner's.
+struct ReportOptionsV0 {
+  overlap::PairSelectionV0 pair_selection{};  // every pair
+  /// Degree above the median, connected components, top-level directory.
+  std::vector<sbm::PartitionHypothesisLabel> hypotheses = default_report_hypotheses();
+  std::optional<sbm::RgExponentHandleV0> rg_exponent{};  // no annotation
+  sbm::SampleRegime regime_override = sbm::SampleRegime::Auto;
+  bool operator==(const ReportOptionsV0&) const = default;
+};
+
+}  // namespace zavel_ensemble::types
+
+namespace zavel_ensemble::sbm {
+
+/// The five replica pairs that agree least; one implementation with the
+/// overlap module's.
+using overlap::top_disagreement_pairs;
+
+/// Where the replicas of a workspace disagree and whether its module graph
+/// explains it.
+struct CrossFileInconsistencyReportV0 {
+  overlap::ReplicaOverlapDistributionV0 distribution{};  // of the selected pairs
+  std::string workspace_root{};
+  SBMDetectabilityThresholdV0 detectability{};
+  std::vector<overlap::ReplicaOverlapV0> top_disagreement_pairs{};  // at most 5
+  PartitionHypothesisLabel reference_hypothesis{PartitionHypothesisKind::TopLevelDirectory};
+  OutcomeProjectionPolicyV0 projection_policy{};
+  std::string mechanism_scope{REPORT_MECHANISM_SCOPE};
+  std::string product_surface{REPORT_PRODUCT_SURFACE};
+  bool default_product_decision_mechanism = false;
+  InconsistencyRecommendation recommendation = InconsistencyRecommendation::NoActionNeeded;
+  bool operator==(const CrossFileInconsistencyReportV0&) const = default;
+};
+
+/// The report of `snapshots` and `graph`: the distribution of the overlaps
+/// of the pairs the options select, in their order; the detectability under
+/// the options' hypotheses, regime and handle; the five pairs that agree
+/// least (the first pairs by index, within the options' limit); and the
+/// recommendation of `recommend_for`. A present `external_weight` is the
+/// distribution's low-overlap weight.
+CrossFileInconsistencyReportV0 build_cross_file_inconsistency_report(
+    std::string_view workspace_root, std::span<const overlap::ReplicaSnapshotV0> snapshots,
+    const ModuleGraphV0& graph, overlap::OutcomeProjectionPolicy policy,
+    const types::ReportOptionsV0& options, std::optional<double> external_weight);
+
+/// Each record writes its head (schemaVersion, product, layerMarker,
+/// featureGate) and then every key in declaration order, null for an absent
+/// value and for a number that is not finite. A label is its kind's text,
+/// or {"custom": text}.
+void write_json(json_writer::JsonSink& sink, const PartitionHypothesisLabel& label);
+void write_json(json_writer::JsonSink& sink, const ModuleGraphEdgeV0& edge);
+void write_json(json_writer::JsonSink& sink, const ModuleGraphV0& graph);
+void write_json(json_writer::JsonSink& sink, const PartitionEstimateV0& estimate);
+void write_json(json_writer::JsonSink& sink, const PartitionHypothesisResultV0& result);
+void write_json(json_writer::JsonSink& sink, const RgExponentHandleV0& handle);
+void write_json(json_writer::JsonSink& sink, const CriticalExponentAnnotationV0& annotation);
+void write_json(json_writer::JsonSink& sink, const SBMDetectabilityThresholdV0& threshold);
+void write_json(json_writer::JsonSink& sink, const OutcomeProjectionPolicyV0& policy);
+void write_json(json_writer::JsonSink& sink, const CrossFileInconsistencyReportV0& report);
+
+}  // namespace zavel_ensemble::sbm
+
+namespace zavel_ensemble::types {
+
+/// A pair selection is its mode's text, or {"mostSitesFirst": limit} and
+/// {"hashOrder": limit} for the modes that carry a limit.
+void write_json(json_writer::JsonSink& sink, const ReportOptionsV0& options);
+
+}  // namespace zavel_ensemble::types

@@ -1,8 +1,12 @@
 #include "zavel-ensemble/src/sbm.hpp"
 
+#include "json_writer/src/json_writer.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +14,13 @@
 namespace zavel_ensemble::sbm::sbm_test {
 
 using Kind = PartitionHypothesisKind;
+using overlap::Modality;
+using overlap::OutcomeProjectionPolicy;
+using overlap::PairSelectionMode;
+using overlap::ReplicaSnapshotV0;
+using types::ReportOptionsV0;
+using zavel_cascade::model::CascadeDeclaration;
+using zavel_cascade::model::CascadeOutcome;
 using Edges = std::vector<std::pair<std::string, std::string>>;
 
 ModuleGraphV0 graph(std::vector<std::string> modules, const Edges& edges) {
@@ -404,6 +415,251 @@ TEST(SbmDetectability, AnnotatesOnlyWithAHandle) {
   EXPECT_DOUBLE_EQ(threshold.critical_exponent->distance_to_criticality,
                    threshold.detectability_ratio - 1);
   EXPECT_FALSE(detect(clusters, EVERY_FIXED_KIND).critical_exponent.has_value());
+}
+
+template <class Record> std::string json_text(const Record& record) {
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  write_json(writer, record);
+  return writer.take_text();
+}
+
+std::string head(std::string_view product) {
+  return R"("schemaVersion":"0","product":")" + std::string(product) +
+         R"(","layerMarker":"replica-ensemble","featureGate":"replica-ensemble")";
+}
+
+// A replica whose site .item-N has the winner `winners[N]`.
+ReplicaSnapshotV0 snapshot(std::string id, const std::vector<std::string>& winners) {
+  ReplicaSnapshotV0 replica{.replica_id = std::move(id), .site_outcomes = {}};
+  for (std::size_t n = 0; n < winners.size(); ++n) {
+    replica.site_outcomes.push_back(
+        {.key = {.selector = ".item-" + std::to_string(n), .property = "color"},
+         .detail = "line " + std::to_string(n),
+         .outcome = {CascadeOutcome::Winner{.winner = CascadeDeclaration{.id = winners[n]}}}});
+  }
+  return replica;
+}
+
+const ModuleGraphV0 CLUSTERS =
+    graph({"x/a", "x/b", "y/c", "y/d"}, {{"x/a", "x/b"}, {"y/c", "y/d"}});
+
+CrossFileInconsistencyReportV0 report(const std::vector<ReplicaSnapshotV0>& snapshots,
+                                      const ModuleGraphV0& graph,
+                                      const ReportOptionsV0& options = {},
+                                      std::optional<double> external_weight = std::nullopt) {
+  return build_cross_file_inconsistency_report(
+      "/ws", snapshots, graph, OutcomeProjectionPolicy::DefiniteOnly, options, external_weight);
+}
+
+TEST(ReportOptions, DefaultToEveryPairAndThreeHypotheses) {
+  EXPECT_EQ(json_text(ReportOptionsV0{}),
+            "{" + head(REPORT_OPTIONS_PRODUCT) +
+                R"(,"pairSelection":"exhaustive","hypotheses":["degreeAboveMedian",)"
+                R"("connectedComponents","topLevelDirectory"],"rgExponent":null,)"
+                R"("regimeOverride":"auto"})");
+  const ReportOptionsV0 limited{
+      .pair_selection = {.mode = PairSelectionMode::HashOrder, .pair_limit = 3},
+      .hypotheses = {label(Kind::Custom, "brand")},
+      .rg_exponent = RgExponentHandleV0{},
+      .regime_override = SampleRegime::SmallGraph};
+  EXPECT_EQ(json_text(limited),
+            "{" + head(REPORT_OPTIONS_PRODUCT) +
+                R"(,"pairSelection":{"hashOrder":3},"hypotheses":[{"custom":"brand"}],)"
+                R"("rgExponent":{)" +
+                head(RG_EXPONENT_HANDLE_PRODUCT) +
+                R"(,"exponents":[],"universalityClass":"","source":null},)"
+                R"("regimeOverride":"smallGraph"})");
+}
+
+TEST(SbmDetectability, WritesEveryKeyAfterTheHead) {
+  const RgExponentHandleV0 handle{.exponents = {"nu"}, .universality_class = "ising"};
+  const SBMDetectabilityThresholdV0 threshold = compute_sbm_detectability(
+      "/ws", graph({"a"}, {}), SampleRegime::Auto, {{label(Kind::Custom, "x")}}, handle);
+  const std::string estimate =
+      "{" + head(PARTITION_ESTIMATE_PRODUCT) + R"(,"assignment":{"a":0},"blockSizes":[1]})";
+  EXPECT_EQ(
+      json_text(threshold),
+      "{" + head(SBM_DETECTABILITY_THRESHOLD_PRODUCT) + R"(,"workspaceRoot":"/ws","estimate":)" +
+          estimate + R"(,"bestHypothesis":{"custom":"x"},"hypotheses":[{)" +
+          head(PARTITION_HYPOTHESIS_RESULT_PRODUCT) + R"(,"label":{"custom":"x"},"estimate":)" +
+          estimate +
+          R"(,"pValue":1,"signalToNoiseRatio":0,"logLikelihood":0,"aic":4,"bic":0,)"
+          R"("blockCount":1}],"criticalExponent":{)" +
+          head(CRITICAL_EXPONENT_ANNOTATION_PRODUCT) + R"(,"handle":{)" +
+          head(RG_EXPONENT_HANDLE_PRODUCT) +
+          R"(,"exponents":["nu"],"universalityClass":"ising","source":null},)"
+          R"("distanceToCriticality":1,"thresholdSide":"below","criticalityClass":"belowBand"},)"
+          R"("moduleCount":1,"edgeCount":0,"withinBlockProbability":0,)"
+          R"("betweenBlockProbability":0,"signalToNoiseRatio":0,"blockCount":1,)"
+          R"("detectabilityRatio":0,"phase":"undetectable","regime":"smallGraph"})");
+}
+
+TEST(ProjectionPolicyFlags, FollowThePolicy) {
+  struct Case {
+    OutcomeProjectionPolicy policy;
+    OutcomeProjectionPolicyV0 flags;
+  };
+  const std::vector<Case> cases = {
+      {OutcomeProjectionPolicy::DefiniteOnly, {false, false, false, false}},
+      {OutcomeProjectionPolicy::DefiniteAndRanked, {false, false, true, false}},
+      {OutcomeProjectionPolicy::AllOutcomes, {false, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.policy));
+    EXPECT_EQ(projection_policy_flags(c.policy), c.flags);
+  }
+}
+
+TEST(Recommendation, NeedsADetectableStructureAndTwoPeaksToInvestigate) {
+  struct Case {
+    DetectabilityPhase phase;
+    Modality modality;
+    InconsistencyRecommendation expected;
+  };
+  using enum InconsistencyRecommendation;
+  const std::vector<Case> cases = {
+      {DetectabilityPhase::Detectable, Modality::TwoPeaks, InvestigateRsbBroken},
+      {DetectabilityPhase::Detectable, Modality::SinglePeak, NoActionNeeded},
+      {DetectabilityPhase::Detectable, Modality::Smooth, NoActionNeeded},
+      {DetectabilityPhase::Detectable, Modality::Undefined, NoActionNeeded},
+      {DetectabilityPhase::NearThreshold, Modality::TwoPeaks, NoActionNeeded},
+      {DetectabilityPhase::Undetectable, Modality::TwoPeaks, UndetectablePhase},
+      {DetectabilityPhase::Undetectable, Modality::Undefined, UndetectablePhase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.phase) * 10 + static_cast<int>(c.modality));
+    EXPECT_EQ(recommend_for(c.phase, c.modality), c.expected);
+  }
+}
+
+TEST(CrossFileInconsistencyReport, OfNothingIsUndetectableWithFixedFields) {
+  const CrossFileInconsistencyReportV0 empty = report({}, graph({}, {}));
+  EXPECT_EQ(empty.workspace_root, "/ws");
+  EXPECT_EQ(empty.recommendation, InconsistencyRecommendation::UndetectablePhase);
+  EXPECT_EQ(empty.detectability,
+            compute_sbm_detectability("/ws", graph({}, {}), SampleRegime::Auto,
+                                      types::default_report_hypotheses(), std::nullopt));
+  EXPECT_EQ(empty.detectability.regime, SampleRegime::SmallGraph);
+  EXPECT_EQ(empty.distribution.overlap_count, 0u);
+  EXPECT_EQ(empty.distribution.workspace_root, "/ws");
+  EXPECT_TRUE(empty.top_disagreement_pairs.empty());
+  EXPECT_EQ(empty.reference_hypothesis, label(Kind::TopLevelDirectory));
+  EXPECT_EQ(empty.projection_policy, OutcomeProjectionPolicyV0{});
+  EXPECT_EQ(empty.mechanism_scope, "productWiredCrossFileConsistencyHintSubstrate");
+  EXPECT_EQ(empty.product_surface, "defaultCrossFileConsistencyHint");
+  EXPECT_FALSE(empty.default_product_decision_mechanism);
+}
+
+TEST(CrossFileInconsistencyReport, InvestigatesTwoPeaksOverDetectableBlocks) {
+  // Replicas r0 and r1 agree everywhere, r2 with neither: overlaps 1, 0, 0.
+  const std::vector<ReplicaSnapshotV0> snapshots = {
+      snapshot("r0", {"d1", "d2"}), snapshot("r1", {"d1", "d2"}), snapshot("r2", {"e1", "e2"})};
+  const CrossFileInconsistencyReportV0 split = report(snapshots, CLUSTERS);
+  EXPECT_EQ(split.detectability.phase, DetectabilityPhase::Detectable);
+  EXPECT_EQ(split.distribution.modality, Modality::TwoPeaks);
+  EXPECT_EQ(split.distribution.replica_count, 3u);
+  EXPECT_EQ(split.recommendation, InconsistencyRecommendation::InvestigateRsbBroken);
+  ASSERT_EQ(split.top_disagreement_pairs.size(), 3u);
+  EXPECT_EQ(split.top_disagreement_pairs[0].replica_a, "r0");
+  EXPECT_EQ(split.top_disagreement_pairs[0].replica_b, "r2");
+  EXPECT_EQ(split.top_disagreement_pairs[2].overlap, 1);
+
+  // The same replicas over modules without structure.
+  EXPECT_EQ(report(snapshots, graph({"a", "b", "c", "d"}, {})).recommendation,
+            InconsistencyRecommendation::UndetectablePhase);
+}
+
+TEST(CrossFileInconsistencyReport, KeepsTheFivePairsFirstByIdsAmongEqualOverlaps) {
+  std::vector<ReplicaSnapshotV0> snapshots;
+  for (const char* id : {"g", "f", "e", "d", "c", "b", "a"}) {
+    snapshots.push_back(snapshot(id, {"d1", "d2", "d3"}));
+  }
+  const CrossFileInconsistencyReportV0 same = report(snapshots, CLUSTERS);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const overlap::ReplicaOverlapV0& pair : same.top_disagreement_pairs) {
+    pairs.emplace_back(pair.replica_a, pair.replica_b);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"b", "a"}, {"c", "a"}, {"c", "b"}, {"d", "a"}, {"d", "b"}};
+  EXPECT_EQ(pairs, expected);
+  EXPECT_EQ(same.distribution.overlap_count, 21u);
+  EXPECT_EQ(same.distribution.modality, Modality::SinglePeak);
+  EXPECT_EQ(same.recommendation, InconsistencyRecommendation::NoActionNeeded);
+}
+
+TEST(CrossFileInconsistencyReport, SelectsPairsForTheDistributionAndWalksIndexOrderForTheTop) {
+  // More sites later, so the most-sites order starts where index order ends.
+  const std::vector<ReplicaSnapshotV0> snapshots = {
+      snapshot("r0", {"a"}), snapshot("r1", {"a", "b"}), snapshot("r2", {"b", "b", "c"}),
+      snapshot("r3", {"a", "b", "c", "d"})};
+  struct Case {
+    std::string name;
+    overlap::PairSelectionV0 selection;
+    uint64_t overlap_count;
+    std::vector<std::pair<std::string, std::string>> top_pairs;
+  };
+  const std::vector<Case> cases = {
+      {"every pair",
+       {PairSelectionMode::Exhaustive, 0},
+       6,
+       {{"r0", "r2"}, {"r1", "r2"}, {"r2", "r3"}, {"r0", "r1"}, {"r0", "r3"}}},
+      {"hash order with no pair", {PairSelectionMode::HashOrder, 0}, 0, {}},
+      {"the two pairs with most sites; the first two by index on top",
+       {PairSelectionMode::MostSitesFirst, 2},
+       2,
+       {{"r0", "r2"}, {"r0", "r1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CrossFileInconsistencyReportV0 selected =
+        report(snapshots, CLUSTERS, {.pair_selection = c.selection});
+    EXPECT_EQ(selected.distribution.overlap_count, c.overlap_count);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const overlap::ReplicaOverlapV0& pair : selected.top_disagreement_pairs) {
+      pairs.emplace_back(pair.replica_a, pair.replica_b);
+    }
+    EXPECT_EQ(pairs, c.top_pairs);
+  }
+}
+
+TEST(CrossFileInconsistencyReport, WritesTheSameBytesWhateverTheOrderOfUnorderedLists) {
+  const ModuleGraphV0 modules = graph({"src/button/a.css", "src/button/b.css", "src/card/brand.css",
+                                       "src/card/d.css", "src/list/e.css"},
+                                      {{"src/button/a.css", "src/button/b.css"},
+                                       {"src/card/brand.css", "src/card/d.css"},
+                                       {"src/card/d.css", "src/list/e.css"},
+                                       {"src/list/e.css", "src/outside.css"}});
+  const std::vector<ReplicaSnapshotV0> snapshots = {
+      snapshot("r0", {"d1", "d2", "d3"}), snapshot("r1", {"d1", "x2", "d3"}),
+      snapshot("r2", {"y1", "d2", "d3"}), snapshot("r3", {"y1", "x2", "z3"})};
+  const ReportOptionsV0 options{
+      .pair_selection = {},
+      .hypotheses = {label(Kind::Custom, "card"), label(Kind::Brand),
+                     label(Kind::ConnectedComponents), label(Kind::TopLevelDirectory),
+                     label(Kind::DegreeAboveMedian)},
+      .rg_exponent = RgExponentHandleV0{.exponents = {"nu"}, .universality_class = "ising"},
+      .regime_override = SampleRegime::Auto};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string text = json_text(report(snapshots, modules, options, nan));
+  EXPECT_EQ(json_text(report(snapshots, modules, options, nan)), text);
+  EXPECT_NE(text.find(R"("lowOverlapWeight":null)"), std::string::npos);
+  EXPECT_EQ(text.find("nan"), std::string::npos);
+  EXPECT_EQ(
+      text.rfind("{" + head(CROSS_FILE_INCONSISTENCY_REPORT_PRODUCT) + R"(,"distribution":{)", 0),
+      0u);
+
+  // The edge set, a snapshot's sites and the hypotheses, which are ranked,
+  // carry no order of their own.
+  ModuleGraphV0 reversed = modules;
+  std::reverse(reversed.edges.begin(), reversed.edges.end());
+  for (ModuleGraphEdgeV0& edge : reversed.edges) std::swap(edge.from_module, edge.to_module);
+  std::vector<ReplicaSnapshotV0> reversed_sites = snapshots;
+  for (ReplicaSnapshotV0& replica : reversed_sites) {
+    std::reverse(replica.site_outcomes.begin(), replica.site_outcomes.end());
+  }
+  ReportOptionsV0 reversed_options = options;
+  std::reverse(reversed_options.hypotheses.begin(), reversed_options.hypotheses.end());
+  EXPECT_EQ(json_text(report(reversed_sites, reversed, reversed_options, nan)), text);
 }
 
 }  // namespace zavel_ensemble::sbm::sbm_test
