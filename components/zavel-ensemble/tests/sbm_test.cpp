@@ -138,6 +138,11 @@ TEST(PartitionHypothesis, BuildsTheBlocksOfEachKind) {
        graph({"hub", "x", "y", "z"}, {{"hub", "x"}, {"hub", "phantom"}, {"z", "y"}}),
        {{"hub", 1}, {"x", 0}, {"y", 0}, {"z", 0}},
        {3, 1}},
+      {"degree above the lower of two middle degrees",
+       label(Kind::DegreeAboveMedian),
+       graph({"a", "b", "c", "d"}, {{"d", "c"}, {"d", "b"}, {"d", "x"}, {"c", "y"}}),
+       {{"a", 0}, {"b", 0}, {"c", 1}, {"d", 1}},
+       {2, 2}},
       {"degree of equal modules: nobody above the median",
        label(Kind::DegreeAboveMedian),
        graph({"a", "b"}, {{"a", "b"}}),
@@ -251,6 +256,35 @@ TEST(PartitionHypothesis, ScoresTwoSeparateClustersAgainstOneBlock) {
   EXPECT_EQ(threshold.between_block_probability, 0);
   EXPECT_EQ(threshold.edge_count, 2u);
   EXPECT_EQ(threshold.regime, SampleRegime::Standard);
+}
+
+TEST(PartitionHypothesis, ApproximatesTheChiSquareTailAndWeighsBlocksBySize) {
+  struct Case {
+    std::string name;
+    ModuleGraphV0 graph;
+    double signal_to_noise_ratio;
+    double chi_square_tail;  // of the likelihood-ratio statistic, one degree of freedom
+    double tolerance;        // of the normal approximation there
+  };
+  const std::vector<Case> cases = {
+      // Inside 1, across 1/2, blocks of 3/2 on average: (1/2)^2 3/2 / (1 + 1/2).
+      // D = 1.0465.
+      {"a chain of three over two directories",
+       graph({"x/a", "x/b", "y/c"}, {{"x/a", "x/b"}, {"x/b", "y/c"}}), 0.25, 0.3063, 0.002},
+      // Inside 1/2, across 1/4: (1/4)^2 2 / (1/2 + 1/4). D = 0.3669 leaves the
+      // approximation below the mean, where its tail is one minus the
+      // polynomial's.
+      {"a weak split", graph({"x/a", "x/b", "y/c", "y/d"}, {{"x/a", "x/b"}, {"x/a", "y/c"}}),
+       1.0 / 6, 0.5447, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PartitionHypothesisResultV0 result =
+        evaluate_partition_hypothesis(label(Kind::TopLevelDirectory), c.graph);
+    EXPECT_DOUBLE_EQ(result.signal_to_noise_ratio, c.signal_to_noise_ratio);
+    ASSERT_TRUE(result.p_value.has_value());
+    EXPECT_NEAR(*result.p_value, c.chi_square_tail, c.tolerance);
+  }
 }
 
 TEST(SbmDetectability, OfNoModulesIsUndetectable) {
