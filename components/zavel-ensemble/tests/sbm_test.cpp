@@ -528,6 +528,18 @@ TEST(SbmDetectability, WritesEveryKeyAfterTheHead) {
           R"("detectabilityRatio":0,"phase":"undetectable","regime":"smallGraph"})");
 }
 
+TEST(ModuleGraph, WritesItsEdgesUnderTheRunnersKeys) {
+  EXPECT_EQ(json_text(graph({"a.css", "b.css"}, {{"a.css", "b.css"}})),
+            "{" + head(MODULE_GRAPH_PRODUCT) +
+                R"(,"workspaceRoot":"/ws","modules":["a.css","b.css"],"edges":[{)" +
+                head(MODULE_GRAPH_EDGE_PRODUCT) +
+                R"(,"fromModule":"a.css","toModule":"b.css","edgeKind":"import"}]})");
+  EXPECT_EQ(json_text(projection_policy_flags(OutcomeProjectionPolicy::DefiniteAndRanked)),
+            "{" + head(OUTCOME_PROJECTION_POLICY_PRODUCT) +
+                R"(,"reserved":false,"projectsInherited":false,"projectsRanked":true,)"
+                R"("projectsOtherKinds":false})");
+}
+
 TEST(ProjectionPolicyFlags, FollowThePolicy) {
   struct Case {
     OutcomeProjectionPolicy policy;
