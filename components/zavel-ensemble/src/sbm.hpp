@@ -259,6 +259,8 @@ struct OutcomeProjectionPolicyV0 {
   bool operator==(const OutcomeProjectionPolicyV0&) const = default;
 };
 
+/// The flags of `policy`: ranked outcomes from `DefiniteAndRanked` on,
+/// inherited and other kinds under `AllOutcomes` only.
 OutcomeProjectionPolicyV0 projection_policy_flags(overlap::OutcomeProjectionPolicy policy);
 
 enum class InconsistencyRecommendation : uint8_t {
