@@ -6,13 +6,21 @@
 //   ranked sets (projected, listed in varying orders), a few sites missing
 //   from some replicas; goal: within 200 ms on one core;
 // - the same over 5,000 sites per replica; goal: doubling the sites costs at
-//   most 2.5 times as much.
+//   most 2.5 times as much;
+// - the cross-file inconsistency report under the default options over a
+//   module graph of 2,000 modules ("src/<dir>/<name>.css" in 40 directories)
+//   and 20,000 seeded random edges, with eight such replicas of 500 sites;
+//   goal: within 200 ms on one core. The block model's module pairs are
+//   quadratic by design, so half the modules (and edges) should take about a
+//   quarter of the time.
 #include "zavel-ensemble/src/overlap.hpp"
+#include "zavel-ensemble/src/sbm.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +28,7 @@
 namespace {
 
 namespace overlap = zavel_ensemble::overlap;
+namespace sbm = zavel_ensemble::sbm;
 using zavel_cascade::model::CascadeDeclaration;
 using zavel_cascade::model::CascadeOutcome;
 
@@ -84,5 +93,41 @@ void BM_ReplicaOverlaps_64Replicas(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 64 * 63 / 2);
 }
 BENCHMARK(BM_ReplicaOverlaps_64Replicas)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+constexpr uint64_t DIRECTORY_COUNT = 40;
+
+// `module_count` modules spread over the directories, and ten edges per
+// module between modules drawn at random from a fixed seed (a few are
+// self-loops or repeats, as in a real import graph).
+sbm::ModuleGraphV0 generate_module_graph(uint64_t module_count) {
+  sbm::ModuleGraphV0 graph{.workspace_root = "/workspace", .modules = {}, .edges = {}};
+  graph.modules.reserve(module_count);
+  for (uint64_t i = 0; i < module_count; ++i) {
+    graph.modules.push_back("src/dir-" + std::to_string(i % DIRECTORY_COUNT) + "/module-" +
+                            std::to_string(i) + ".css");
+  }
+  std::mt19937_64 random(0x5eed);
+  const uint64_t edge_count = 10 * module_count;
+  graph.edges.reserve(edge_count);
+  for (uint64_t e = 0; e < edge_count; ++e) {
+    graph.edges.push_back({.from_module = graph.modules[random() % module_count],
+                           .to_module = graph.modules[random() % module_count],
+                           .edge_kind = "import"});
+  }
+  return graph;
+}
+
+void BM_CrossFileInconsistencyReport(benchmark::State& state) {
+  const sbm::ModuleGraphV0 graph = generate_module_graph(static_cast<uint64_t>(state.range(0)));
+  const std::vector<overlap::ReplicaSnapshotV0> snapshots = generated_replicas(8, 500);
+  const zavel_ensemble::types::ReportOptionsV0 options;
+  for (auto _ : state) {
+    sbm::CrossFileInconsistencyReportV0 report = sbm::build_cross_file_inconsistency_report(
+        graph.workspace_root, snapshots, graph, overlap::OutcomeProjectionPolicy::DefiniteOnly,
+        options, std::nullopt);
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_CrossFileInconsistencyReport)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
