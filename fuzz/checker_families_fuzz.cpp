@@ -5,10 +5,22 @@
 // would hand them over: the M-tier family a class value (the text before the
 // first line feed) and a selector universe (the lines after it, within the
 // first 64 KiB), the MDL family candidates of two doubles each (every sixteen
-// bytes, NaN and the infinities included), and the spectrum two coupling
-// spaces of four counts each (the first 64 bytes). Besides crashes, hangs and
-// sanitizer reports, a finding is:
+// bytes, NaN and the infinities included), the spectrum two coupling spaces
+// of four counts each (the first 64 bytes), the multiscale and RG-flow
+// families coupling items of eight counts each (every 64 bytes of the first
+// 32 KiB), the categorical family role mappings of up to eight pairs (every
+// eight bytes of the first 64, a byte's low half naming the primitive and
+// its high half the role), the replica-ensemble family digests of two
+// doubles, a pair count, a recommendation and a flag (every 24 bytes of the
+// first 12 KiB), and the demand-sliced family a digest of three flags per
+// byte (of the first 64). Besides crashes, hangs and sanitizer
+// reports, a finding is:
 //   - a finding whose rule code is not one of its family's;
+//   - an RG-flow list that does not report the multiscale list's items, or a
+//     coupling finding with a radius of at most 1 or that calls itself a
+//     default product decision mechanism;
+//   - a categorical finding of an accepted functor, a demand-sliced finding
+//     of a digest with parity;
 //   - the same input giving another list the second time, written as JSON;
 //   - a dependency cycle named by the cascade family that the reachability
 //     walk does not confirm, or a name outside every cycle that the walk
@@ -24,6 +36,7 @@
 //     -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 #include "zavel-checker/src/cascade_rules.hpp"
 #include "zavel-checker/src/grn_rules.hpp"
+#include "zavel-checker/src/hint_rules.hpp"
 #include "zavel-checker/src/inputs.hpp"
 #include "zavel-checker/src/m_tier_rules.hpp"
 #include "zavel-checker/src/mdl_rules.hpp"
@@ -55,6 +68,7 @@ namespace inputs = zavel_checker::inputs;
 namespace hints = zavel_product_hints;
 using checker::rule_metadata::ZavelCheckerRuleCodeV0;
 using Code = ZavelCheckerRuleCodeV0;
+using CanonicalCode = checker::rule_metadata::ZavelCheckerCanonicalRuleCodeV0;
 
 [[noreturn]] void fail(const char* what, std::string_view detail) {
   std::fprintf(stderr, "checker-families-fuzz: %s: %.*s\n", what,
@@ -71,11 +85,12 @@ template <class Evaluation> std::string findings_json(const std::vector<Evaluati
 }
 
 // Runs `evaluate` twice on copies of `input`, checks that both lists write
-// the same text and that every code is one of `family`'s, and returns the
+// the same text and that every code is one of `family`'s (rule codes or, for
+// the two families that report under them, canonical codes), and returns the
 // first list.
-template <class Input, class Evaluate>
+template <class Input, class Evaluate, class FamilyCode>
 auto check_family(const char* name, const Input& input, Evaluate evaluate,
-                  std::initializer_list<Code> family) {
+                  std::initializer_list<FamilyCode> family) {
   auto findings = evaluate(Input(input));
   const std::string written = findings_json(findings);
   if (findings_json(evaluate(Input(input))) != written) {
@@ -139,10 +154,16 @@ space_of(const inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingSpaceInp
           .k_dirty = counts.k_dirty};
 }
 
-// Eight counts from the first 64 bytes, zero past the end: two spaces.
-void check_spectrum_of_bytes(std::string_view input) {
+// The eight counts of the 64 bytes at `at`, zero past the end of `input`.
+std::array<uint64_t, 8> counts_at(std::string_view input, std::size_t at) {
   std::array<uint64_t, 8> counts{};
-  std::memcpy(counts.data(), input.data(), std::min(input.size(), sizeof counts));
+  std::memcpy(counts.data(), input.data() + at, std::min(input.size() - at, sizeof counts));
+  return counts;
+}
+
+// The counts of the first 64 bytes: two spaces.
+void check_spectrum_of_bytes(std::string_view input) {
+  const std::array<uint64_t, 8> counts = counts_at(input, 0);
   const hints::CouplingSpaceV0 before{
       .k_env = counts[0], .k_decl = counts[1], .k_cycle = counts[2], .k_dirty = counts[3]};
   const hints::CouplingSpaceV0 after{
@@ -181,6 +202,106 @@ void check_m_tier(std::string_view whole) {
   }
   check_family("m-tier", m_tier, checker::m_tier_rules::evaluate_zavel_checker_m_tier_rules,
                {Code::NoUnknownDynamicClass, Code::NoImpreciseValue, Code::NoImpossibleSelector});
+}
+
+std::vector<inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0>
+coupling_items(std::string_view input) {
+  constexpr std::size_t MOST = 512;
+  std::vector<inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0> items;
+  for (std::size_t at = 0; at < input.size() && items.size() < MOST; at += 64) {
+    const std::array<uint64_t, 8> counts = counts_at(input, at);
+    items.push_back({.workspace_path = "/ws/" + std::to_string(at),
+                     .before = {counts[0], counts[1], counts[2], counts[3]},
+                     .after = {counts[4], counts[5], counts[6], counts[7]}});
+  }
+  return items;
+}
+
+void check_coupling_families(std::string_view input) {
+  const inputs::ZavelCheckerRgFlowInputV0 rg_input{.items = coupling_items(input)};
+  const auto multiscale = check_family(
+      "multiscale", rg_input.items,
+      checker::hint_rules::evaluate_zavel_checker_multiscale_complexity_heuristic_rules,
+      {CanonicalCode::MultiscaleComplexityHeuristicRelevantOperator});
+  const auto rg_flow =
+      check_family("rg-flow", rg_input, checker::hint_rules::evaluate_zavel_checker_rg_flow_rules,
+                   {Code::RgFlowRelevantOperator});
+  if (rg_flow.size() != multiscale.size()) {
+    fail("RG flow reports other items", findings_json(rg_flow));
+  }
+  for (std::size_t k = 0; k < rg_flow.size(); ++k) {
+    if (rg_flow[k].workspace_path != multiscale[k].workspace_path) {
+      fail("RG flow reports other items", rg_flow[k].workspace_path);
+    }
+    if (!(multiscale[k].spectral_radius > 1.0)) {
+      fail("a coupling finding that settles", multiscale[k].workspace_path);
+    }
+    if (multiscale[k].default_product_decision_mechanism ||
+        rg_flow[k].default_product_decision_mechanism) {
+      fail("a coupling finding that decides for the product", multiscale[k].workspace_path);
+    }
+  }
+}
+
+char hex_digit(unsigned value) { return "0123456789abcdef"[value & 15]; }
+
+void check_categorical(std::string_view whole) {
+  const std::string_view input = whole.substr(0, 64);
+  inputs::ZavelCheckerCategoricalInputV0 categorical;
+  for (std::size_t at = 0; at < input.size(); at += 8) {
+    auto& mapping = categorical.mappings.emplace_back();
+    mapping.mapping_id = std::to_string(at);
+    for (const char byte : input.substr(at, 8)) {
+      const auto value = static_cast<unsigned char>(byte);
+      mapping.pairs.push_back({.primitive_name = std::string("p") + hex_digit(value),
+                               .categorical_role = std::string("r") + hex_digit(value >> 4)});
+    }
+  }
+  const auto findings = check_family("categorical", categorical,
+                                     checker::hint_rules::evaluate_zavel_checker_categorical_rules,
+                                     {Code::CategoricalCascadeEvidenceInconsistency});
+  for (const auto& finding : findings) {
+    if (finding.functor_accepted) fail("a finding of an accepted functor", finding.mapping_id);
+  }
+}
+
+inputs::ZavelCheckerReplicaEnsembleInputV0 replica_digests(std::string_view input) {
+  constexpr std::size_t MOST = 512;
+  constexpr std::array<const char*, 4> RECOMMENDATIONS = {"noActionNeeded", "investigateRsbBroken",
+                                                          "undetectablePhase", "NoActionNeeded"};
+  inputs::ZavelCheckerReplicaEnsembleInputV0 replica;
+  for (std::size_t at = 0; at + 24 <= input.size() && replica.reports.size() < MOST; at += 24) {
+    auto& digest = replica.reports.emplace_back();
+    digest.workspace_root = "/ws/" + std::to_string(at);
+    std::memcpy(&digest.mean_q, input.data() + at, 8);
+    std::memcpy(&digest.variance_q, input.data() + at + 8, 8);
+    const auto choice = static_cast<unsigned char>(input[at + 17]);
+    digest.top_disagreement_pair_count = static_cast<unsigned char>(input[at + 16]) % 3;
+    digest.recommendation = RECOMMENDATIONS[choice % RECOMMENDATIONS.size()];
+    digest.default_product_decision_mechanism = (choice & 4) != 0;
+  }
+  return replica;
+}
+
+void check_demand_sliced(std::string_view whole) {
+  const std::string_view input = whole.substr(0, 64);
+  std::vector<inputs::ZavelCheckerDemandSlicedReportDigestV0> digests;
+  for (std::size_t at = 0; at < input.size(); ++at) {
+    const auto flags = static_cast<unsigned char>(input[at]);
+    digests.push_back({.report_id = std::to_string(at),
+                       .incremental_precision_parity_with_batch = (flags & 1) != 0,
+                       .reachability_fallback_applied = (flags & 2) != 0,
+                       .fact_fallback_applied = (flags & 4) != 0});
+  }
+  const auto findings = check_family(
+      "demand-sliced", digests,
+      checker::hint_rules::evaluate_zavel_checker_demand_sliced_monotone_fact_propagation_rules,
+      {CanonicalCode::DemandSlicedMonotoneFactPropagationPrecisionParity});
+  for (const auto& finding : findings) {
+    if (digests[std::stoul(finding.report_id)].incremental_precision_parity_with_batch) {
+      fail("a finding of a digest with parity", finding.report_id);
+    }
+  }
 }
 
 }  // namespace
@@ -225,5 +346,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                {Code::DesignSystemMdlBudget});
   check_m_tier(input);
   check_spectrum_of_bytes(input);
+  check_coupling_families(input);
+  check_categorical(input);
+  check_family("replica-ensemble", replica_digests(input),
+               checker::hint_rules::evaluate_zavel_checker_replica_ensemble_rules,
+               {Code::ReplicaEnsembleInconsistency});
+  check_demand_sliced(input);
   return 0;
 }
