@@ -1,0 +1,114 @@
+#include "zavel-query-checker-orchestrator/src/gates.hpp"
+
+#include "zavel-query-checker-orchestrator/src/rule_codes.hpp"
+
+#include "zavel-checker/src/rule_metadata.hpp"
+#include "zavel-checker/src/smt_rules.hpp"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+namespace zavel_query_checker_orchestrator::gates {
+
+namespace {
+
+using zavel_checker::rule_metadata::rule_code_name;
+using Code = zavel_checker::rule_metadata::ZavelCheckerRuleCodeV0;
+
+// The fixed texts of one gate. The mechanism texts stay empty for the gates
+// whose records have no such fields.
+struct GateRow {
+  std::vector<std::string_view> gated_rule_codes{};
+  std::vector<std::string_view> product_lanes{};
+  std::string_view product{};
+  std::string_view mechanism_scope{};
+  std::string_view product_surface{};
+};
+
+GateRow smt_gate_row(std::string_view lane, std::string_view product) {
+  return {.gated_rule_codes = {rule_code_name(Code::CascadeSmtViolation)},
+          .product_lanes = {"checkerRuleRegistry", "activeSmtBackendScope", lane,
+                            "registeredRuleDiagnosticGate", "queryDiagnosticHandoff"},
+          .product = product,
+          .mechanism_scope = "stub",
+          .product_surface = "defaultSolverFreeStubProductGate"};
+}
+
+GateRow cascade_gate_row() {
+  return {.gated_rule_codes = {rule_code_name(Code::UnreachableDeclaration),
+                               rule_code_name(Code::DeadCascadeLayer),
+                               rule_code_name(Code::IacvtProne), rule_code_name(Code::CircularVar),
+                               rule_code_name(Code::RegisteredPropertyTypeMismatch),
+                               rule_code_name(Code::InvalidPropertyValue),
+                               rule_code_name(Code::UnspecifiedCascadeTie),
+                               rule_code_name(Code::DesignerIntentInconsistency)},
+          .product_lanes = {"checkerRuleRegistry", "checkerCascadeEvaluation",
+                            "registeredRuleDiagnosticGate", "queryDiagnosticHandoff"},
+          .product = "zavel-query-checker-orchestrator.cascade-gate"};
+}
+
+// The steps every registered-rule gate shares: the catalogue's set, the
+// distinct emitted names, the unknown ones among them and the row's texts.
+template <class Gate, class Evaluation>
+Gate gate_evaluations(GateRow row, std::vector<Evaluation> evaluations) {
+  const rule_codes::RuleCodeNameSet registered = rule_codes::registered_rule_code_names();
+  rule_codes::RuleCodeNameSet emitted;
+  rule_codes::add_emitted_rule_code_names(emitted, std::span<const Evaluation>(evaluations));
+  Gate gate;
+  gate.gated_rule_codes = std::move(row.gated_rule_codes);
+  gate.emitted_rule_codes = rule_codes::owned_rule_code_names(emitted);
+  gate.product_lanes = std::move(row.product_lanes);
+  gate.product = row.product;
+  if constexpr (requires { gate.mechanism_scope; }) {
+    gate.mechanism_scope = row.mechanism_scope;
+    gate.product_surface = row.product_surface;
+  }
+  gate.registered_rule_code_count = registered.size();
+  gate.unregistered_rule_code_count =
+      rule_codes::count_unregistered_rule_code_names(emitted, registered);
+  gate.evaluation_count = evaluations.size();
+  gate.gate_passed = gate.unregistered_rule_code_count == 0;
+  gate.evaluations = std::move(evaluations);
+  return gate;
+}
+
+}  // namespace
+
+ZavelQueryCheckerSmtGateV0
+run_zavel_query_checker_smt_gate_v0(inputs::ZavelCheckerSmtInputV0 input) {
+  return gate_evaluations<ZavelQueryCheckerSmtGateV0>(
+      smt_gate_row("smtCascadeProofObligation", "zavel-query-checker-orchestrator.smt-gate"),
+      zavel_checker::smt_rules::evaluate_zavel_checker_smt_rules(std::move(input)));
+}
+
+ZavelQueryCheckerSmtGateV0 run_zavel_query_checker_smt_layer_inversion_gate_v0(
+    inputs::ZavelCheckerSmtLayerInversionInputV0 input) {
+  return gate_evaluations<ZavelQueryCheckerSmtGateV0>(
+      smt_gate_row("smtZ3LayerInversionProductLane",
+                   "zavel-query-checker-orchestrator.smt-layer-inversion-gate"),
+      zavel_checker::smt_rules::evaluate_zavel_checker_smt_layer_inversion_rules(std::move(input)));
+}
+
+ZavelQueryCheckerCascadeGateV0
+run_zavel_query_checker_cascade_gate_with_standard_property_value_verdicts_v0(
+    const inputs::ZavelCheckerCascadeInputV0& input,
+    const zavel_checker::cascade_rules::StandardPropertyValueVerdicts& verdicts) {
+  return finish_zavel_query_checker_cascade_gate(
+      zavel_checker::cascade_rules::
+          evaluate_zavel_checker_cascade_rules_with_standard_property_value_verdicts(input,
+                                                                                     verdicts));
+}
+
+ZavelQueryCheckerCascadeGateV0 finish_zavel_query_checker_cascade_gate(
+    std::vector<evaluations::ZavelCheckerCascadeEvaluationV0> evaluations) {
+  ZavelQueryCheckerCascadeGateV0 gate =
+      gate_evaluations<ZavelQueryCheckerCascadeGateV0>(cascade_gate_row(), std::move(evaluations));
+  for (std::string_view code : gate.gated_rule_codes) {
+    if (!std::ranges::binary_search(gate.emitted_rule_codes, code, std::less<>{}))
+      gate.clear_rule_codes.push_back(code);
+  }
+  return gate;
+}
+
+}  // namespace zavel_query_checker_orchestrator::gates
