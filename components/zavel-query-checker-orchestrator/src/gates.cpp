@@ -6,7 +6,6 @@
 #include "zavel-checker/src/smt_rules.hpp"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 namespace zavel_query_checker_orchestrator::gates {
@@ -54,7 +53,7 @@ template <class Gate, class Evaluation>
 Gate gate_evaluations(GateRow row, std::vector<Evaluation> evaluations) {
   const rule_codes::RuleCodeNameSet registered = rule_codes::registered_rule_code_names();
   rule_codes::RuleCodeNameSet emitted;
-  rule_codes::add_emitted_rule_code_names(emitted, std::span<const Evaluation>(evaluations));
+  rule_codes::add_emitted_rule_code_names(emitted, evaluations);
   Gate gate;
   gate.gated_rule_codes = std::move(row.gated_rule_codes);
   gate.emitted_rule_codes = rule_codes::owned_rule_code_names(emitted);

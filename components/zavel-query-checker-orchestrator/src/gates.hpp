@@ -19,6 +19,8 @@
 // a constant of the program.
 #pragma once
 
+#include "zavel-query-checker-orchestrator/src/rule_codes.hpp"
+
 #include "zavel-checker/src/cascade_rules.hpp"
 #include "zavel-checker/src/evaluations.hpp"
 #include "zavel-checker/src/inputs.hpp"
@@ -33,8 +35,6 @@ namespace zavel_query_checker_orchestrator::gates {
 namespace evaluations = zavel_checker::evaluations;
 namespace inputs = zavel_checker::inputs;
 
-inline constexpr std::string_view REGISTERED_RULE_GATE_KIND = "registered-rule-diagnostic-gate";
-
 /// The gate of a family whose findings are opt-in hints or stubs rather than
 /// product decisions: it says so with its mechanism scope, its product
 /// surface and a `default_product_decision_mechanism` that is always false.
@@ -45,7 +45,7 @@ template <class Evaluation> struct ZavelQueryCheckerMechanismGateV0 {
   std::vector<std::string_view> product_lanes{};
   std::string_view schema_version = "0";
   std::string_view product{};
-  std::string_view gate_kind = REGISTERED_RULE_GATE_KIND;
+  std::string_view gate_kind = rule_codes::REGISTERED_RULE_GATE_KIND;
   std::string_view mechanism_scope{};
   std::string_view product_surface{};
   uint64_t registered_rule_code_count = 0;
@@ -67,7 +67,7 @@ struct ZavelQueryCheckerCategoricalGateV0 {
   std::vector<std::string_view> product_lanes{};
   std::string_view schema_version = "0";
   std::string_view product{};
-  std::string_view gate_kind = REGISTERED_RULE_GATE_KIND;
+  std::string_view gate_kind = rule_codes::REGISTERED_RULE_GATE_KIND;
   uint64_t registered_rule_code_count = 0;
   uint64_t unregistered_rule_code_count = 0;
   uint64_t evaluation_count = 0;
@@ -85,7 +85,7 @@ struct ZavelQueryCheckerCascadeGateV0 {
   std::vector<std::string_view> clear_rule_codes{};  // in the order of `gated_rule_codes`
   std::string_view schema_version = "0";
   std::string_view product{};
-  std::string_view gate_kind = REGISTERED_RULE_GATE_KIND;
+  std::string_view gate_kind = rule_codes::REGISTERED_RULE_GATE_KIND;
   uint64_t registered_rule_code_count = 0;
   uint64_t unregistered_rule_code_count = 0;
   uint64_t evaluation_count = 0;

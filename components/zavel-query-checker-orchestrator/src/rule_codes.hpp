@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zavel_query_checker_orchestrator::rule_codes {
+
+/// The kind every gate but the product-diagnostic one reports.
+inline constexpr std::string_view REGISTERED_RULE_GATE_KIND = "registered-rule-diagnostic-gate";
 
 using RuleCodeNameSet = std::set<std::string_view, std::less<>>;
 
@@ -26,7 +28,8 @@ RuleCodeNameSet registered_rule_code_names();
 /// Adds the `rule_code_name` of every finding of `evaluations` to `names`;
 /// the set views the findings' texts.
 template <class Evaluation>
-void add_emitted_rule_code_names(RuleCodeNameSet& names, std::span<const Evaluation> evaluations) {
+void add_emitted_rule_code_names(RuleCodeNameSet& names,
+                                 const std::vector<Evaluation>& evaluations) {
   for (const Evaluation& evaluation : evaluations) names.insert(evaluation.rule_code_name);
 }
 
