@@ -2,6 +2,7 @@
 
 #include "zavel-query-checker-orchestrator/src/rule_codes.hpp"
 
+#include "zavel-checker/src/hint_rules.hpp"
 #include "zavel-checker/src/rule_metadata.hpp"
 #include "zavel-checker/src/smt_rules.hpp"
 
@@ -32,6 +33,33 @@ GateRow smt_gate_row(std::string_view lane, std::string_view product) {
           .product = product,
           .mechanism_scope = "stub",
           .product_surface = "defaultSolverFreeStubProductGate"};
+}
+
+GateRow rg_flow_gate_row() {
+  return {.gated_rule_codes = {rule_code_name(Code::RgFlowRelevantOperator)},
+          .product_lanes = {"checkerRuleRegistry", "rgFlowCouplingSpectrum",
+                            "rgFlowOptInDeepAnalysisHintScope", "registeredRuleDiagnosticGate",
+                            "queryDiagnosticHandoff"},
+          .product = "zavel-query-checker-orchestrator.rg-flow-gate",
+          .mechanism_scope = "optInDeepAnalysisJacobianSpectrumHintSubstrate",
+          .product_surface = "deepAnalysisCascadeSensitivityHint"};
+}
+
+GateRow categorical_gate_row() {
+  return {.gated_rule_codes = {rule_code_name(Code::CategoricalCascadeEvidenceInconsistency)},
+          .product_lanes = {"checkerRuleRegistry", "categoricalCascadeRoleFunctor",
+                            "registeredRuleDiagnosticGate", "queryDiagnosticHandoff"},
+          .product = "zavel-query-checker-orchestrator.categorical-gate"};
+}
+
+GateRow replica_ensemble_gate_row() {
+  return {.gated_rule_codes = {rule_code_name(Code::ReplicaEnsembleInconsistency)},
+          .product_lanes = {"checkerRuleRegistry", "crossFileReplicaOverlap",
+                            "crossFileReplicaEnsembleHintScope", "registeredRuleDiagnosticGate",
+                            "queryDiagnosticHandoff"},
+          .product = "zavel-query-checker-orchestrator.replica-ensemble-gate",
+          .mechanism_scope = "productWiredCrossFileConsistencyHintSubstrate",
+          .product_surface = "defaultCrossFileConsistencyHint"};
 }
 
 GateRow cascade_gate_row() {
@@ -87,6 +115,32 @@ ZavelQueryCheckerSmtGateV0 run_zavel_query_checker_smt_layer_inversion_gate_v0(
       smt_gate_row("smtZ3LayerInversionProductLane",
                    "zavel-query-checker-orchestrator.smt-layer-inversion-gate"),
       zavel_checker::smt_rules::evaluate_zavel_checker_smt_layer_inversion_rules(std::move(input)));
+}
+
+ZavelQueryCheckerRgFlowGateV0
+run_zavel_query_checker_rg_flow_gate_v0(const inputs::ZavelCheckerRgFlowInputV0& input) {
+  return gate_evaluations<ZavelQueryCheckerRgFlowGateV0>(
+      rg_flow_gate_row(), zavel_checker::hint_rules::evaluate_zavel_checker_rg_flow_rules(input));
+}
+
+ZavelQueryCheckerRgFlowGateV0
+run_zavel_query_checker_multiscale_complexity_heuristic_compatibility_gate_v0(
+    std::vector<inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0> items) {
+  return run_zavel_query_checker_rg_flow_gate_v0({.items = std::move(items)});
+}
+
+ZavelQueryCheckerCategoricalGateV0
+run_zavel_query_checker_categorical_gate_v0(const inputs::ZavelCheckerCategoricalInputV0& input) {
+  return gate_evaluations<ZavelQueryCheckerCategoricalGateV0>(
+      categorical_gate_row(),
+      zavel_checker::hint_rules::evaluate_zavel_checker_categorical_rules(input));
+}
+
+ZavelQueryCheckerReplicaEnsembleGateV0 run_zavel_query_checker_replica_ensemble_gate_v0(
+    const inputs::ZavelCheckerReplicaEnsembleInputV0& input) {
+  return gate_evaluations<ZavelQueryCheckerReplicaEnsembleGateV0>(
+      replica_ensemble_gate_row(),
+      zavel_checker::hint_rules::evaluate_zavel_checker_replica_ensemble_rules(input));
 }
 
 ZavelQueryCheckerCascadeGateV0

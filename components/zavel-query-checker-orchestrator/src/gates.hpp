@@ -58,6 +58,10 @@ template <class Evaluation> struct ZavelQueryCheckerMechanismGateV0 {
 
 using ZavelQueryCheckerSmtGateV0 =
     ZavelQueryCheckerMechanismGateV0<evaluations::ZavelCheckerSmtEvaluationV0>;
+using ZavelQueryCheckerRgFlowGateV0 =
+    ZavelQueryCheckerMechanismGateV0<evaluations::ZavelCheckerRgFlowEvaluationV0>;
+using ZavelQueryCheckerReplicaEnsembleGateV0 =
+    ZavelQueryCheckerMechanismGateV0<evaluations::ZavelCheckerReplicaEnsembleEvaluationV0>;
 
 /// The categorical gate: the common fields only.
 struct ZavelQueryCheckerCategoricalGateV0 {
@@ -100,6 +104,26 @@ run_zavel_query_checker_smt_gate_v0(inputs::ZavelCheckerSmtInputV0 input);
 /// The SMT layer-inversion entry's gate over `input`.
 ZavelQueryCheckerSmtGateV0 run_zavel_query_checker_smt_layer_inversion_gate_v0(
     inputs::ZavelCheckerSmtLayerInversionInputV0 input);
+
+/// The RG-flow family's gate over `input`.
+ZavelQueryCheckerRgFlowGateV0
+run_zavel_query_checker_rg_flow_gate_v0(const inputs::ZavelCheckerRgFlowInputV0& input);
+
+/// The RG-flow gate over the coupling items of a multiscale-complexity
+/// input, which are the RG-flow family's items: the record is the RG-flow
+/// gate's, its product id included, so that callers of the older multiscale
+/// entry see the same gate.
+ZavelQueryCheckerRgFlowGateV0
+run_zavel_query_checker_multiscale_complexity_heuristic_compatibility_gate_v0(
+    std::vector<inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0> items);
+
+/// The categorical family's gate over `input`.
+ZavelQueryCheckerCategoricalGateV0
+run_zavel_query_checker_categorical_gate_v0(const inputs::ZavelCheckerCategoricalInputV0& input);
+
+/// The replica-ensemble family's gate over `input`.
+ZavelQueryCheckerReplicaEnsembleGateV0 run_zavel_query_checker_replica_ensemble_gate_v0(
+    const inputs::ZavelCheckerReplicaEnsembleInputV0& input);
 
 /// The cascade family over `input` with the standard-property verdicts
 /// `verdicts`, gated by `finish_zavel_query_checker_cascade_gate`.

@@ -1,9 +1,12 @@
 #include "zavel-query-checker-orchestrator/src/gates.hpp"
 
 #include "zavel-checker/src/cascade_rules.hpp"
+#include "zavel-checker/src/hint_rules.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,6 +203,152 @@ TEST(Gates, CascadeGateRunsTheFamilyWithTheGivenVerdicts) {
                    "registered-property-type-mismatch", "invalid-property-value",
                    "designer-intent-inconsistency"}));
   EXPECT_TRUE(gate.gate_passed);
+}
+
+// -- The gates of the hint families ---------------------------------------------------
+
+using zavel_checker::inputs::ZavelCheckerCategoricalInputV0;
+using zavel_checker::inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0;
+using zavel_checker::inputs::ZavelCheckerReplicaEnsembleInputV0;
+using zavel_checker::inputs::ZavelCheckerReplicaEnsembleReportDigestV0;
+using zavel_checker::inputs::ZavelCheckerRgFlowInputV0;
+using CouplingItems = std::vector<ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0>;
+
+// Only the environment coupling changes: the spectral radius is the relative
+// change, so 2x reports and an unchanged space does not.
+ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0 coupling(std::string path, uint64_t before,
+                                                                 uint64_t after) {
+  return {
+      .workspace_path = std::move(path), .before = {.k_env = before}, .after = {.k_env = after}};
+}
+
+ZavelCheckerCategoricalInputV0 mappings_with_pairs(std::vector<std::size_t> pair_counts) {
+  ZavelCheckerCategoricalInputV0 input;
+  for (std::size_t count : pair_counts) {
+    auto& mapping = input.mappings.emplace_back();
+    mapping.mapping_id = "m" + std::to_string(input.mappings.size());
+    for (std::size_t i = 0; i < count; ++i)
+      mapping.pairs.push_back(
+          {.primitive_name = "p" + std::to_string(i), .categorical_role = "r" + std::to_string(i)});
+  }
+  return input;
+}
+
+ZavelCheckerReplicaEnsembleReportDigestV0 digest(double mean_q, uint64_t pairs) {
+  return {.workspace_root = "/w",
+          .recommendation = "noActionNeeded",
+          .mechanism_scope = "s",
+          .product_surface = "p",
+          .mean_q = mean_q,
+          .top_disagreement_pair_count = pairs};
+}
+
+// The fixed texts of a gate's row.
+struct GateRowExpectation {
+  Texts gated;
+  Texts lanes;
+  std::string_view product;
+  std::optional<std::pair<std::string_view, std::string_view>> mechanism;  // scope, surface
+};
+
+const GateRowExpectation RG_FLOW_ROW = {
+    {"rg-flow-relevant-operator"},
+    {"checkerRuleRegistry", "rgFlowCouplingSpectrum", "rgFlowOptInDeepAnalysisHintScope",
+     "registeredRuleDiagnosticGate", "queryDiagnosticHandoff"},
+    "zavel-query-checker-orchestrator.rg-flow-gate",
+    {{"optInDeepAnalysisJacobianSpectrumHintSubstrate", "deepAnalysisCascadeSensitivityHint"}}};
+const GateRowExpectation CATEGORICAL_ROW = {{"categorical-cascade-evidence-inconsistency"},
+                                            {"checkerRuleRegistry", "categoricalCascadeRoleFunctor",
+                                             "registeredRuleDiagnosticGate",
+                                             "queryDiagnosticHandoff"},
+                                            "zavel-query-checker-orchestrator.categorical-gate",
+                                            std::nullopt};
+const GateRowExpectation REPLICA_ROW = {
+    {"replica-ensemble-inconsistency"},
+    {"checkerRuleRegistry", "crossFileReplicaOverlap", "crossFileReplicaEnsembleHintScope",
+     "registeredRuleDiagnosticGate", "queryDiagnosticHandoff"},
+    "zavel-query-checker-orchestrator.replica-ensemble-gate",
+    {{"productWiredCrossFileConsistencyHintSubstrate", "defaultCrossFileConsistencyHint"}}};
+
+// Checks a gate record against its row, the family's findings and what it
+// should have emitted.
+template <class Gate, class Evaluation>
+void expect_gate(const Gate& gate, const GateRowExpectation& row,
+                 const std::vector<Evaluation>& family_findings, const Names& emitted) {
+  EXPECT_EQ(gate.gated_rule_codes, row.gated);
+  EXPECT_EQ(gate.product_lanes, row.lanes);
+  EXPECT_EQ(gate.product, row.product);
+  EXPECT_EQ(gate.schema_version, "0");
+  EXPECT_EQ(gate.gate_kind, "registered-rule-diagnostic-gate");
+  if constexpr (requires { gate.mechanism_scope; }) {
+    ASSERT_TRUE(row.mechanism.has_value());
+    EXPECT_EQ(gate.mechanism_scope, row.mechanism->first);
+    EXPECT_EQ(gate.product_surface, row.mechanism->second);
+    EXPECT_FALSE(gate.default_product_decision_mechanism);
+  } else {
+    EXPECT_FALSE(row.mechanism.has_value());
+  }
+  EXPECT_EQ(gate.evaluations, family_findings);
+  EXPECT_EQ(gate.evaluation_count, family_findings.size());
+  EXPECT_EQ(gate.emitted_rule_codes, emitted);
+  EXPECT_EQ(gate.registered_rule_code_count, CATALOGUE_SIZE);
+  EXPECT_EQ(gate.unregistered_rule_code_count, 0U);
+  EXPECT_TRUE(gate.gate_passed);
+}
+
+TEST(Gates, RgFlowGateOverItsFamily) {
+  const std::vector<std::pair<std::string_view, CouplingItems>> cases = {
+      {"no items", {}},
+      {"a settled item", {coupling("a", 10, 10)}},
+      {"three relevant items and a settled one",
+       {coupling("a", 1, 3), coupling("b", 10, 10), coupling("c", 5, 20), coupling("d", 2, 9)}},
+  };
+  for (const auto& [name, items] : cases) {
+    SCOPED_TRACE(name);
+    const auto findings = zavel_checker::hint_rules::evaluate_zavel_checker_rg_flow_rules({items});
+    expect_gate(run_zavel_query_checker_rg_flow_gate_v0({items}), RG_FLOW_ROW, findings,
+                findings.empty() ? Names{} : Names{"rg-flow-relevant-operator"});
+    // The multiscale entry is the RG-flow gate, product id and all.
+    EXPECT_EQ(run_zavel_query_checker_multiscale_complexity_heuristic_compatibility_gate_v0(items),
+              run_zavel_query_checker_rg_flow_gate_v0({items}));
+  }
+  EXPECT_EQ(run_zavel_query_checker_rg_flow_gate_v0({cases[2].second}).evaluation_count, 3U);
+}
+
+TEST(Gates, CategoricalGateOverItsFamily) {
+  const std::vector<std::pair<std::string_view, std::vector<std::size_t>>> cases = {
+      {"no mappings", {}},
+      {"a mapping with no pairs", {0}},
+      {"three mappings the functor refuses and one it accepts", {0, 1, 3, 2}},
+  };
+  for (const auto& [name, pair_counts] : cases) {
+    SCOPED_TRACE(name);
+    const ZavelCheckerCategoricalInputV0 input = mappings_with_pairs(pair_counts);
+    const auto findings =
+        zavel_checker::hint_rules::evaluate_zavel_checker_categorical_rules(input);
+    expect_gate(run_zavel_query_checker_categorical_gate_v0(input), CATEGORICAL_ROW, findings,
+                findings.empty() ? Names{} : Names{"categorical-cascade-evidence-inconsistency"});
+  }
+  EXPECT_EQ(run_zavel_query_checker_categorical_gate_v0(mappings_with_pairs({0, 1, 3, 2}))
+                .evaluation_count,
+            3U);
+}
+
+TEST(Gates, ReplicaEnsembleGateOverItsFamily) {
+  const std::vector<std::pair<std::string_view, ZavelCheckerReplicaEnsembleInputV0>> cases = {
+      {"no reports", {}},
+      {"a settled report", {.reports = {digest(1.0, 0)}}},
+      {"a low mean and a disagreement pair",
+       {.reports = {digest(0.99, 0), digest(1.0, 0), digest(1.0, 1)}}},
+  };
+  for (const auto& [name, input] : cases) {
+    SCOPED_TRACE(name);
+    const auto findings =
+        zavel_checker::hint_rules::evaluate_zavel_checker_replica_ensemble_rules(input);
+    expect_gate(run_zavel_query_checker_replica_ensemble_gate_v0(input), REPLICA_ROW, findings,
+                findings.empty() ? Names{} : Names{"replica-ensemble-inconsistency"});
+  }
+  EXPECT_EQ(run_zavel_query_checker_replica_ensemble_gate_v0(cases[2].second).evaluation_count, 2U);
 }
 
 TEST(Gates, TwoRunsGiveEqualRecords) {
