@@ -16,9 +16,11 @@
 //   - a findings list from the SMT layer-inversion entry;
 //   - a spectrum with an eigenvalue that is not finite, or a spectral radius
 //     other than the largest absolute eigenvalue;
-//   - a gate (cascade, SMT, SMT layer-inversion) whose pass flag is not
+//   - a gate (cascade, SMT, SMT layer-inversion, RG-flow over the two
+//     spaces of the first 64 bytes) whose pass flag is not
 //     exactly "every emitted code name is in the catalogue", or whose
-//     emitted names are not the findings' distinct names in byte order;
+//     emitted names are not the findings' distinct names in byte order, or a
+//     multiscale entry that gives another record than the RG-flow gate;
 //   - a product diagnostic code (each line of the first 64 KiB) whose gate
 //     record disagrees with its map lookup or with the catalogue.
 //
@@ -230,6 +232,24 @@ void check_gates(std::string_view input) {
   }
 }
 
+// The RG-flow gate and its multiscale entry over the two coupling spaces of
+// the first 64 bytes: one record for both.
+void check_coupling_gates(std::string_view input) {
+  namespace gates = zavel_query_checker_orchestrator::gates;
+  std::array<uint64_t, 8> counts{};
+  std::memcpy(counts.data(), input.data(), std::min(input.size(), sizeof counts));
+  const std::vector<inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0> items = {
+      {.workspace_path = "/w",
+       .before = {counts[0], counts[1], counts[2], counts[3]},
+       .after = {counts[4], counts[5], counts[6], counts[7]}}};
+  const auto gate = gates::run_zavel_query_checker_rg_flow_gate_v0({.items = items});
+  check_gate("rg-flow", gate);
+  if (gates::run_zavel_query_checker_multiscale_complexity_heuristic_compatibility_gate_v0(items) !=
+      gate) {
+    fail("the multiscale entry is not the RG-flow gate", "");
+  }
+}
+
 void check_product_codes(std::string_view whole) {
   namespace product_codes = zavel_query_checker_orchestrator::product_codes;
   const std::string_view input = whole.substr(0, 64 * 1024);
@@ -294,6 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_m_tier(input);
   check_spectrum_of_bytes(input);
   check_gates(input);
+  check_coupling_gates(input);
   check_product_codes(input);
   return 0;
 }
