@@ -16,11 +16,22 @@
 //   long hyphenated names, compound selectors with pseudo-classes and
 //   combinators), each asked about as the cascade family asks: two
 //   declarations, one source-order tie, a few var() references; goal:
-//   within 50 ms on one core.
+//   within 50 ms on one core;
+// - the cascade gate over the same 10,000 declarations in groups of five:
+//   the family and the gate's check of the findings against the rule
+//   catalogue; goal: within 60 ms on one core;
+// - the k-limited flow M-tier gate over 1,000 call sites of 100 callees with
+//   k 1, each a small graph (two assigned classes joined, then refined or
+//   concatenated), against a universe of 200 selectors; goal: within 100 ms
+//   on one core.
 #include "zavel-checker/src/cascade_rules.hpp"
 #include "zavel-checker/src/inputs.hpp"
 #include "zavel-checker/tests/input_writers.hpp"
 #include "zavel-product-hints/src/designer_intent.hpp"
+#include "zavel-query-checker-orchestrator/src/gates.hpp"
+#include "zavel-query-checker-orchestrator/src/m_tier_gate.hpp"
+
+#include "zavel-abstract-value/src/flow.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +47,8 @@ namespace {
 namespace cascade_rules = zavel_checker::cascade_rules;
 namespace inputs = zavel_checker::inputs;
 namespace hints = zavel_product_hints;
+namespace flow = zavel_abstract_value::flow;
+namespace orchestrator = zavel_query_checker_orchestrator;
 
 // A cascade input of `count` declarations, as JSON text.
 std::string generate_cascade_input(uint32_t count) {
@@ -174,5 +187,72 @@ BENCHMARK(BM_CascadeRules_DistinctProperties)
     ->Arg(5'000)
     ->Arg(10'000)
     ->Unit(benchmark::kMillisecond);
+
+void BM_CascadeGate_GroupsOfFive(benchmark::State& state) {
+  const inputs::ZavelCheckerCascadeInputV0 input = generated_sheet(10'000, 5);
+  const auto verdicts = cascade_rules::standard_property_value_verdicts_v0(input.declarations);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        orchestrator::gates::
+            run_zavel_query_checker_cascade_gate_with_standard_property_value_verdicts_v0(
+                input, verdicts));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * input.declarations.size()));
+}
+BENCHMARK(BM_CascadeGate_GroupsOfFive)->Unit(benchmark::kMillisecond);
+
+flow::ClassValueFlowNodeV0 flow_node(std::string id, std::vector<std::string> predecessors,
+                                     flow::FlowTransferKind kind,
+                                     zavel_abstract_value::ExternalStringTypeFactsV0 facts) {
+  return {.id = std::move(id),
+          .predecessor_ids = std::move(predecessors),
+          .transfer = {.kind = kind, .facts = std::move(facts)}};
+}
+
+// `count` call sites of 100 callees, two to four enclosing calls deep; the
+// exit values are exact, finite, prefixed and unknown in turn, so that every
+// M-tier rule has findings somewhere.
+std::vector<flow::KLimitedCallSiteFlowInputV0> generated_call_sites(uint32_t count) {
+  using Kind = flow::FlowTransferKind;
+  std::vector<flow::KLimitedCallSiteFlowInputV0> sites;
+  sites.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i % 300);
+    std::vector<flow::ClassValueFlowNodeV0> nodes = {
+        flow_node("a", {}, Kind::AssignFacts, {.kind = "exact", .values = {{"btn-" + n}}}),
+        flow_node("b", {}, Kind::AssignFacts,
+                  {.kind = "finiteSet", .values = {{"card-" + n, "card-" + n + "--open"}}}),
+        flow_node("j", {"a", "b"}, Kind::Join, {})};
+    if (i % 4 == 2)
+      nodes.push_back(
+          flow_node("x", {"j"}, Kind::ConcatFacts,
+                    {.kind = "constrained", .constraint_kind = "prefix", .prefix = "-x"}));
+    else if (i % 4 == 3)
+      nodes.push_back(flow_node("x", {"j"}, Kind::AssignFacts, {.kind = "unknown"}));
+    else
+      nodes.push_back(flow_node("x", {"j"}, Kind::Join, {}));
+    std::vector<std::string> stack;
+    for (uint32_t depth = 0; depth < 2 + i % 3; ++depth)
+      stack.push_back("site-" + std::to_string((i + depth * 7) % 50));
+    sites.push_back({.callee_key = "callee-" + std::to_string(i % 100),
+                     .call_site_stack = std::move(stack),
+                     .graph = {.nodes = std::move(nodes)},
+                     .exit_node_id = "x"});
+  }
+  return sites;
+}
+
+void BM_KLimitedFlowMTierGate_ThousandCallSites(benchmark::State& state) {
+  const std::vector<flow::KLimitedCallSiteFlowInputV0> sites = generated_call_sites(1'000);
+  std::vector<std::string> universe;
+  for (uint32_t i = 0; i < 200; ++i) universe.push_back("btn-" + std::to_string(i));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        orchestrator::m_tier_gate::run_zavel_query_checker_k_limited_flow_m_tier_gate_v0(
+            sites, universe, 1));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * sites.size()));
+}
+BENCHMARK(BM_KLimitedFlowMTierGate_ThousandCallSites)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,7 +27,14 @@
 //     finds on one;
 //   - a findings list from the SMT layer-inversion entry;
 //   - a spectrum with an eigenvalue that is not finite, or a spectral radius
-//     other than the largest absolute eigenvalue.
+//     other than the largest absolute eigenvalue;
+//   - a gate (cascade, SMT, SMT layer-inversion, RG-flow over the two
+//     spaces of the first 64 bytes) whose pass flag is not
+//     exactly "every emitted code name is in the catalogue", or whose
+//     emitted names are not the findings' distinct names in byte order, or a
+//     multiscale entry that gives another record than the RG-flow gate;
+//   - a product diagnostic code (each line of the first 64 KiB) whose gate
+//     record disagrees with its map lookup or with the catalogue.
 //
 // Build and run:
 //   make fuzz-configure && ninja -C build-fuzz checker-families-fuzz
@@ -41,6 +48,8 @@
 #include "zavel-checker/src/m_tier_rules.hpp"
 #include "zavel-checker/src/mdl_rules.hpp"
 #include "zavel-checker/src/smt_rules.hpp"
+#include "zavel-query-checker-orchestrator/src/gates.hpp"
+#include "zavel-query-checker-orchestrator/src/product_codes.hpp"
 
 #include "zavel-abstract-value/src/types.hpp"
 #include "zavel-product-hints/src/coupling_spectrum.hpp"
@@ -304,6 +313,85 @@ void check_demand_sliced(std::string_view whole) {
   }
 }
 
+bool is_catalogue_name(std::string_view name) {
+  const auto names = checker::rule_metadata::list_zavel_checker_rule_code_names();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A gate record against its own findings and the catalogue.
+template <class Gate> void check_gate(const char* name, const Gate& gate) {
+  std::set<std::string_view> distinct;
+  for (const auto& finding : gate.evaluations) distinct.insert(finding.rule_code_name);
+  if (!std::equal(distinct.begin(), distinct.end(), gate.emitted_rule_codes.begin(),
+                  gate.emitted_rule_codes.end())) {
+    fail("a gate's emitted names are not its findings' names", name);
+  }
+  uint64_t unregistered = 0;
+  for (std::string_view code : gate.emitted_rule_codes) unregistered += !is_catalogue_name(code);
+  if (gate.unregistered_rule_code_count != unregistered || gate.gate_passed != (unregistered == 0))
+    fail("a gate passes otherwise than its emitted names say", name);
+  if (gate.evaluation_count != gate.evaluations.size()) fail("a gate miscounts its findings", name);
+}
+
+void check_gates(std::string_view input) {
+  namespace gates = zavel_query_checker_orchestrator::gates;
+  if (const auto cascade = inputs::read_zavel_checker_cascade_input_v0(input)) {
+    check_gate("cascade",
+               gates::run_zavel_query_checker_cascade_gate_with_standard_property_value_verdicts_v0(
+                   *cascade, checker::cascade_rules::standard_property_value_verdicts_v0(
+                                 cascade->declarations)));
+  }
+  if (const auto smt = inputs::read_zavel_checker_smt_input_v0(input)) {
+    inputs::ZavelCheckerSmtLayerInversionInputV0 inversions;
+    for (const auto& obligation : smt->obligations) {
+      inversions.items.push_back(
+          {.label = obligation.obligation_id, .terms = obligation.canonical_terms});
+    }
+    check_gate("smt", gates::run_zavel_query_checker_smt_gate_v0(*smt));
+    check_gate("layer inversion",
+               gates::run_zavel_query_checker_smt_layer_inversion_gate_v0(inversions));
+  }
+}
+
+// The RG-flow gate and its multiscale entry over the two coupling spaces of
+// the first 64 bytes: one record for both.
+void check_coupling_gates(std::string_view input) {
+  namespace gates = zavel_query_checker_orchestrator::gates;
+  std::array<uint64_t, 8> counts{};
+  std::memcpy(counts.data(), input.data(), std::min(input.size(), sizeof counts));
+  const std::vector<inputs::ZavelCheckerMultiscaleComplexityHeuristicCouplingItemV0> items = {
+      {.workspace_path = "/w",
+       .before = {counts[0], counts[1], counts[2], counts[3]},
+       .after = {counts[4], counts[5], counts[6], counts[7]}}};
+  const auto gate = gates::run_zavel_query_checker_rg_flow_gate_v0({.items = items});
+  check_gate("rg-flow", gate);
+  if (gates::run_zavel_query_checker_multiscale_complexity_heuristic_compatibility_gate_v0(items) !=
+      gate) {
+    fail("the multiscale entry is not the RG-flow gate", "");
+  }
+}
+
+void check_product_codes(std::string_view whole) {
+  namespace product_codes = zavel_query_checker_orchestrator::product_codes;
+  const std::string_view input = whole.substr(0, 64 * 1024);
+  for (std::size_t at = 0; at <= input.size();) {
+    const std::size_t end = std::min(input.find('\n', at), input.size());
+    const std::string_view code = input.substr(at, end - at);
+    at = end + 1;
+    const auto gate = product_codes::gate_zavel_query_checker_product_diagnostic_code_v0(code);
+    const auto name = product_codes::query_product_diagnostic_checker_rule_code_name_v0(code);
+    const auto canonical = checker::rule_metadata::list_zavel_checker_canonical_rule_code_names();
+    const bool owned =
+        name && (is_catalogue_name(*name) ||
+                 std::find(canonical.begin(), canonical.end(), *name) != canonical.end());
+    if (gate.product_diagnostic_code != code || gate.checker_rule_code_name != name ||
+        gate.checker_rule_code != name.has_value() || gate.checker_owned != owned ||
+        gate.accepted != (owned || !name) || gate.provenance_products.empty() == owned) {
+      fail("a product code gate disagrees with the map", code);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -352,5 +440,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                checker::hint_rules::evaluate_zavel_checker_replica_ensemble_rules,
                {Code::ReplicaEnsembleInconsistency});
   check_demand_sliced(input);
+  check_gates(input);
+  check_coupling_gates(input);
+  check_product_codes(input);
   return 0;
 }
