@@ -6,11 +6,12 @@
 // name only clears `gate_passed`, and the findings are handed over anyway so
 // that the caller decides.
 //
-// The records are in-memory values with no JSON form. Three shapes exist
-// because the gates report different field sets: the SMT, RG-flow and
-// replica-ensemble gates name their mechanism scope and product surface and
-// say that they are no default product decision mechanism; the categorical
-// gate does not; the cascade gate also lists the gated codes nothing emitted.
+// The records are in-memory values with no JSON form. They share one base
+// of common fields, and differ because the gates report different field
+// sets: the SMT, RG-flow and replica-ensemble gates add their mechanism scope
+// and product surface and say that they are no default product decision
+// mechanism; the categorical gate adds nothing; the cascade gate adds the
+// gated codes nothing emitted.
 //
 // Invariants: pure functions of their arguments, nothing cached (the
 // catalogue is asked again on every call); gates compare code names, never
@@ -35,24 +36,33 @@ namespace zavel_query_checker_orchestrator::gates {
 namespace evaluations = zavel_checker::evaluations;
 namespace inputs = zavel_checker::inputs;
 
-/// The gate of a family whose findings are opt-in hints or stubs rather than
-/// product decisions: it says so with its mechanism scope, its product
-/// surface and a `default_product_decision_mechanism` that is always false.
-template <class Evaluation> struct ZavelQueryCheckerMechanismGateV0 {
+/// What every registered-rule gate records: the family's findings, the
+/// distinct code names they carry, how many of those the catalogue does not
+/// know, and whether the gate passed (none unknown). The gates of the
+/// families below add their own fields to it.
+template <class Evaluation> struct ZavelQueryCheckerGateV0 {
   std::vector<std::string_view> gated_rule_codes{};
-  std::vector<std::string> emitted_rule_codes{};
+  std::vector<std::string> emitted_rule_codes{};  // distinct, ascending by bytes
   std::vector<Evaluation> evaluations{};
   std::vector<std::string_view> product_lanes{};
   std::string_view schema_version = "0";
   std::string_view product{};
   std::string_view gate_kind = rule_codes::REGISTERED_RULE_GATE_KIND;
-  std::string_view mechanism_scope{};
-  std::string_view product_surface{};
   uint64_t registered_rule_code_count = 0;
   uint64_t unregistered_rule_code_count = 0;
   uint64_t evaluation_count = 0;
-  bool default_product_decision_mechanism = false;
   bool gate_passed = true;
+  bool operator==(const ZavelQueryCheckerGateV0&) const = default;
+};
+
+/// The gate of a family whose findings are opt-in hints or stubs rather than
+/// product decisions: it says so with its mechanism scope, its product
+/// surface and a `default_product_decision_mechanism` that is always false.
+template <class Evaluation>
+struct ZavelQueryCheckerMechanismGateV0 : ZavelQueryCheckerGateV0<Evaluation> {
+  std::string_view mechanism_scope{};
+  std::string_view product_surface{};
+  bool default_product_decision_mechanism = false;
   bool operator==(const ZavelQueryCheckerMechanismGateV0&) const = default;
 };
 
@@ -64,36 +74,14 @@ using ZavelQueryCheckerReplicaEnsembleGateV0 =
     ZavelQueryCheckerMechanismGateV0<evaluations::ZavelCheckerReplicaEnsembleEvaluationV0>;
 
 /// The categorical gate: the common fields only.
-struct ZavelQueryCheckerCategoricalGateV0 {
-  std::vector<std::string_view> gated_rule_codes{};
-  std::vector<std::string> emitted_rule_codes{};
-  std::vector<evaluations::ZavelCheckerCategoricalEvaluationV0> evaluations{};
-  std::vector<std::string_view> product_lanes{};
-  std::string_view schema_version = "0";
-  std::string_view product{};
-  std::string_view gate_kind = rule_codes::REGISTERED_RULE_GATE_KIND;
-  uint64_t registered_rule_code_count = 0;
-  uint64_t unregistered_rule_code_count = 0;
-  uint64_t evaluation_count = 0;
-  bool gate_passed = true;
-  bool operator==(const ZavelQueryCheckerCategoricalGateV0&) const = default;
-};
+using ZavelQueryCheckerCategoricalGateV0 =
+    ZavelQueryCheckerGateV0<evaluations::ZavelCheckerCategoricalEvaluationV0>;
 
 /// The cascade gate: the common fields and the gated codes that no finding
 /// emitted, so that a caller can clear stale diagnostics of those rules.
-struct ZavelQueryCheckerCascadeGateV0 {
-  std::vector<std::string_view> gated_rule_codes{};
-  std::vector<std::string> emitted_rule_codes{};
-  std::vector<evaluations::ZavelCheckerCascadeEvaluationV0> evaluations{};
-  std::vector<std::string_view> product_lanes{};
+struct ZavelQueryCheckerCascadeGateV0
+    : ZavelQueryCheckerGateV0<evaluations::ZavelCheckerCascadeEvaluationV0> {
   std::vector<std::string_view> clear_rule_codes{};  // in the order of `gated_rule_codes`
-  std::string_view schema_version = "0";
-  std::string_view product{};
-  std::string_view gate_kind = rule_codes::REGISTERED_RULE_GATE_KIND;
-  uint64_t registered_rule_code_count = 0;
-  uint64_t unregistered_rule_code_count = 0;
-  uint64_t evaluation_count = 0;
-  bool gate_passed = true;
   bool operator==(const ZavelQueryCheckerCascadeGateV0&) const = default;
 };
 
