@@ -28,7 +28,8 @@
 //   - a findings list from the SMT layer-inversion entry;
 //   - a spectrum with an eigenvalue that is not finite, or a spectral radius
 //     other than the largest absolute eigenvalue;
-//   - a gate (cascade, SMT, SMT layer-inversion, RG-flow over the two
+//   - a gate (cascade, SMT, SMT layer-inversion, categorical and
+//     replica-ensemble over their families' inputs, RG-flow over the two
 //     spaces of the first 64 bytes) whose pass flag is not
 //     exactly "every emitted code name is in the catalogue", or whose
 //     emitted names are not the findings' distinct names in byte order, or a
@@ -252,6 +253,26 @@ void check_coupling_families(std::string_view input) {
   }
 }
 
+bool is_catalogue_name(std::string_view name) {
+  const auto names = checker::rule_metadata::list_zavel_checker_rule_code_names();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A gate record against its own findings and the catalogue.
+template <class Gate> void check_gate(const char* name, const Gate& gate) {
+  std::set<std::string_view> distinct;
+  for (const auto& finding : gate.evaluations) distinct.insert(finding.rule_code_name);
+  if (!std::equal(distinct.begin(), distinct.end(), gate.emitted_rule_codes.begin(),
+                  gate.emitted_rule_codes.end())) {
+    fail("a gate's emitted names are not its findings' names", name);
+  }
+  uint64_t unregistered = 0;
+  for (std::string_view code : gate.emitted_rule_codes) unregistered += !is_catalogue_name(code);
+  if (gate.unregistered_rule_code_count != unregistered || gate.gate_passed != (unregistered == 0))
+    fail("a gate passes otherwise than its emitted names say", name);
+  if (gate.evaluation_count != gate.evaluations.size()) fail("a gate miscounts its findings", name);
+}
+
 char hex_digit(unsigned value) { return "0123456789abcdef"[value & 15]; }
 
 void check_categorical(std::string_view whole) {
@@ -272,6 +293,9 @@ void check_categorical(std::string_view whole) {
   for (const auto& finding : findings) {
     if (finding.functor_accepted) fail("a finding of an accepted functor", finding.mapping_id);
   }
+  check_gate("categorical",
+             zavel_query_checker_orchestrator::gates::run_zavel_query_checker_categorical_gate_v0(
+                 categorical));
 }
 
 inputs::ZavelCheckerReplicaEnsembleInputV0 replica_digests(std::string_view input) {
@@ -311,26 +335,6 @@ void check_demand_sliced(std::string_view whole) {
       fail("a finding of a digest with parity", finding.report_id);
     }
   }
-}
-
-bool is_catalogue_name(std::string_view name) {
-  const auto names = checker::rule_metadata::list_zavel_checker_rule_code_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// A gate record against its own findings and the catalogue.
-template <class Gate> void check_gate(const char* name, const Gate& gate) {
-  std::set<std::string_view> distinct;
-  for (const auto& finding : gate.evaluations) distinct.insert(finding.rule_code_name);
-  if (!std::equal(distinct.begin(), distinct.end(), gate.emitted_rule_codes.begin(),
-                  gate.emitted_rule_codes.end())) {
-    fail("a gate's emitted names are not its findings' names", name);
-  }
-  uint64_t unregistered = 0;
-  for (std::string_view code : gate.emitted_rule_codes) unregistered += !is_catalogue_name(code);
-  if (gate.unregistered_rule_code_count != unregistered || gate.gate_passed != (unregistered == 0))
-    fail("a gate passes otherwise than its emitted names say", name);
-  if (gate.evaluation_count != gate.evaluations.size()) fail("a gate miscounts its findings", name);
 }
 
 void check_gates(std::string_view input) {
@@ -436,9 +440,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_spectrum_of_bytes(input);
   check_coupling_families(input);
   check_categorical(input);
-  check_family("replica-ensemble", replica_digests(input),
+  const auto replica = replica_digests(input);
+  check_family("replica-ensemble", replica,
                checker::hint_rules::evaluate_zavel_checker_replica_ensemble_rules,
                {Code::ReplicaEnsembleInconsistency});
+  check_gate(
+      "replica-ensemble",
+      zavel_query_checker_orchestrator::gates::run_zavel_query_checker_replica_ensemble_gate_v0(
+          replica));
   check_demand_sliced(input);
   check_gates(input);
   check_coupling_gates(input);
