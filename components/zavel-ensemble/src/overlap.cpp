@@ -591,11 +591,15 @@ ReplicaOverlapV0 ReplicaOverlapIndex::overlap_record(std::size_t i, std::size_t 
 std::vector<ReplicaOverlapV0> top_disagreement_pairs(std::span<const ReplicaSnapshotV0> snapshots,
                                                      OutcomeProjectionPolicy policy,
                                                      const PairSelectionV0& selection) {
+  return top_disagreement_pairs(ReplicaOverlapIndex(snapshots, policy), selection);
+}
+
+std::vector<ReplicaOverlapV0> top_disagreement_pairs(const ReplicaOverlapIndex& index,
+                                                     const PairSelectionV0& selection) {
   constexpr std::size_t TOP_PAIR_COUNT = 5;
   const uint64_t budget =
       is_budgeted(selection.mode) ? selection.pair_limit : std::numeric_limits<uint64_t>::max();
-  if (budget == 0 || snapshots.size() < 2) return {};
-  const ReplicaOverlapIndex index(snapshots, policy);
+  const std::span<const ReplicaSnapshotV0> snapshots = index.snapshots();
   struct Walked {
     double overlap = 0;
     IndexPair pair;

@@ -233,6 +233,9 @@ public:
   /// `compute_replica_overlap` of snapshots `i` and `j`, i as replica A.
   ReplicaOverlapV0 overlap_record(std::size_t i, std::size_t j) const;
 
+  /// The snapshots the index was built from.
+  std::span<const ReplicaSnapshotV0> snapshots() const { return snapshots_; }
+
 private:
   // A site that projects, as one word: its key's number above its
   // projection's, so that sites sort by key and agree when equal. Eight
@@ -261,6 +264,11 @@ private:
 /// order of doubles, then replica A's id, then replica B's id.
 std::vector<ReplicaOverlapV0> top_disagreement_pairs(std::span<const ReplicaSnapshotV0> snapshots,
                                                      OutcomeProjectionPolicy policy,
+                                                     const PairSelectionV0& selection);
+
+/// The same over the snapshots of `index`, under its policy, for a caller
+/// that holds one already.
+std::vector<ReplicaOverlapV0> top_disagreement_pairs(const ReplicaOverlapIndex& index,
                                                      const PairSelectionV0& selection);
 
 /// The distribution of `overlaps` over `replica_count` snapshots. A present

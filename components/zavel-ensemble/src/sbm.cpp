@@ -458,7 +458,7 @@ CrossFileInconsistencyReportV0 build_cross_file_inconsistency_report(
       .workspace_root = std::string(workspace_root),
       .detectability = compute_sbm_detectability(workspace_root, graph, options.regime_override,
                                                  options.hypotheses, options.rg_exponent),
-      .top_disagreement_pairs = top_disagreement_pairs(snapshots, policy, options.pair_selection),
+      .top_disagreement_pairs = top_disagreement_pairs(index, options.pair_selection),
       .projection_policy = projection_policy_flags(policy),
   };
   report.recommendation = recommend_for(report.detectability.phase, report.distribution.modality);
