@@ -337,26 +337,6 @@ void check_demand_sliced(std::string_view whole) {
   }
 }
 
-void check_gates(std::string_view input) {
-  namespace gates = zavel_query_checker_orchestrator::gates;
-  if (const auto cascade = inputs::read_zavel_checker_cascade_input_v0(input)) {
-    check_gate("cascade",
-               gates::run_zavel_query_checker_cascade_gate_with_standard_property_value_verdicts_v0(
-                   *cascade, checker::cascade_rules::standard_property_value_verdicts_v0(
-                                 cascade->declarations)));
-  }
-  if (const auto smt = inputs::read_zavel_checker_smt_input_v0(input)) {
-    inputs::ZavelCheckerSmtLayerInversionInputV0 inversions;
-    for (const auto& obligation : smt->obligations) {
-      inversions.items.push_back(
-          {.label = obligation.obligation_id, .terms = obligation.canonical_terms});
-    }
-    check_gate("smt", gates::run_zavel_query_checker_smt_gate_v0(*smt));
-    check_gate("layer inversion",
-               gates::run_zavel_query_checker_smt_layer_inversion_gate_v0(inversions));
-  }
-}
-
 // The RG-flow gate and its multiscale entry over the two coupling spaces of
 // the first 64 bytes: one record for both.
 void check_coupling_gates(std::string_view input) {
@@ -399,6 +379,7 @@ void check_product_codes(std::string_view whole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  namespace gates = zavel_query_checker_orchestrator::gates;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   if (const auto cascade = inputs::read_zavel_checker_cascade_input_v0(input)) {
@@ -411,6 +392,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
          Code::UnspecifiedCascadeTie, Code::DesignerIntentInconsistency,
          Code::RegisteredPropertyTypeMismatch, Code::InvalidPropertyValue});
     check_cycles(*cascade, found);
+    check_gate("cascade",
+               gates::run_zavel_query_checker_cascade_gate_with_standard_property_value_verdicts_v0(
+                   *cascade, checker::cascade_rules::standard_property_value_verdicts_v0(
+                                 cascade->declarations)));
   }
   if (const auto smt = inputs::read_zavel_checker_smt_input_v0(input)) {
     check_family("smt", *smt, checker::smt_rules::evaluate_zavel_checker_smt_rules,
@@ -423,6 +408,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!checker::smt_rules::evaluate_zavel_checker_smt_layer_inversion_rules(inversions).empty()) {
       fail("the layer-inversion entry reports", input);
     }
+    check_gate("smt", gates::run_zavel_query_checker_smt_gate_v0(*smt));
+    check_gate("layer inversion",
+               gates::run_zavel_query_checker_smt_layer_inversion_gate_v0(inversions));
   }
   if (const auto grn = inputs::read_zavel_checker_grn_input_v0(input)) {
     check_family("grn", *grn, checker::grn_rules::evaluate_zavel_checker_grn_rules,
@@ -444,12 +432,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_family("replica-ensemble", replica,
                checker::hint_rules::evaluate_zavel_checker_replica_ensemble_rules,
                {Code::ReplicaEnsembleInconsistency});
-  check_gate(
-      "replica-ensemble",
-      zavel_query_checker_orchestrator::gates::run_zavel_query_checker_replica_ensemble_gate_v0(
-          replica));
+  check_gate("replica-ensemble", gates::run_zavel_query_checker_replica_ensemble_gate_v0(replica));
   check_demand_sliced(input);
-  check_gates(input);
   check_coupling_gates(input);
   check_product_codes(input);
   return 0;
