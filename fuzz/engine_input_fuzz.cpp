@@ -8,8 +8,9 @@
 //     path at the root) with a reason of the readers' forms and a place
 //     inside the input: L at most its number of lines, C at most the number
 //     of characters on line L (a byte that starts no well-formed UTF-8
-//     sequence counted as one); or a duplicate flow-hedge message that is
-//     not the first repeated key of the input's graphs;
+//     sequence counted as one); or a control-flow graph message that is
+//     not the first fault of the input's graphs (a repeated key, a repeated
+//     block id);
 //   - the same bytes read twice giving another answer;
 //   - for an input that validates: wire records other than its type facts;
 //     selector names resolved for some facts that are no canonical or
@@ -235,31 +236,36 @@ void check_described_error(std::string_view input, std::string_view error) {
   fail("an error has no reason of the readers' forms", error);
 }
 
-constexpr std::string_view HEDGE_PREFIX =
-    "selector-certainty flow hedge duplicate type-fact key: file_path=\"";
-
-// The message the first repeated key of the graphs of `input`'s type facts
-// gives, if any.
-std::optional<std::string> first_duplicate_hedge(std::string_view input) {
+// The message the first fault of the graphs of `input`'s type facts gives, if
+// any: a repeated (file path, expression id) key, or a block id a graph gives
+// twice.
+std::optional<std::string> first_graph_fault(std::string_view input) {
   const auto wire_input = wire::read_engine_input_json(input);
   if (!wire_input) return std::nullopt;
   std::set<std::pair<std::string, std::string>> keys;
   for (const wire::TypeFactEntryV2Json& type_fact : wire_input->type_facts) {
     if (!type_fact.control_flow_graph) continue;
-    if (keys.emplace(type_fact.file_path, type_fact.expression_id).second) continue;
-    return std::string(HEDGE_PREFIX) + type_fact.file_path + "\" expression_id=\"" +
-           type_fact.expression_id + "\"";
+    const std::string where = "file_path=\"" + type_fact.file_path + "\" expression_id=\"" +
+                              type_fact.expression_id + "\"";
+    if (!keys.emplace(type_fact.file_path, type_fact.expression_id).second) {
+      return "selector-certainty flow hedge duplicate type-fact key: " + where;
+    }
+    std::set<std::string> block_ids;
+    for (const wire::TypeFactControlFlowBlockV2Json& block : type_fact.control_flow_graph->blocks) {
+      if (!block_ids.insert(block.id).second) {
+        return "type-fact control-flow graph duplicate block id: " + where + " block_id=\"" +
+               block.id + "\"";
+      }
+    }
   }
   return std::nullopt;
 }
 
+// A graph fault carries no place; any other error must be a described one
+// (a path in the input may hold a fault's words, so the text alone cannot
+// tell them apart).
 void check_input_error(std::string_view input, const std::string& error) {
-  if (error.starts_with(HEDGE_PREFIX)) {
-    if (first_duplicate_hedge(input) != error) {
-      fail("a duplicate-key error that is not the input's first repeated key", error);
-    }
-    return;
-  }
+  if (first_graph_fault(input) == error) return;
   check_described_error(input, error);
 }
 

@@ -250,7 +250,8 @@ struct EngineInputV2 {
   /// ("sources[1].document: missing field `classExpressions` at line 3 column
   /// 40"); then no two type facts with a control-flow graph may share their
   /// file path and expression id, since the flow analysis keys its results
-  /// by them. No partial input is ever returned.
+  /// by them, and no graph may give one block id twice, since its flow nodes
+  /// are named by them. No partial input is ever returned.
   static tl::expected<EngineInputV2, std::string> try_from(EngineInputV2Json input);
   bool operator==(const EngineInputV2&) const = default;
 };

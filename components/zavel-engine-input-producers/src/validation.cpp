@@ -57,15 +57,27 @@ std::string describe_item_failure(JsonReadError error, std::string_view list, st
 
 // The flow analysis of a type fact's control-flow graph is kept by the
 // fact's file path and expression id, so two graphs under one key would
-// leave one of them without its analysis.
+// leave one of them without its analysis; and a block's flow node is named by
+// the expression and the block id, so a block id given twice would name two
+// nodes alike, which no flow analysis can take. The first such fault of the
+// type facts, in input order.
 std::optional<std::string>
-duplicate_flow_hedge_key(const std::vector<TypeFactEntryV2Json>& type_facts) {
+control_flow_graph_fault(const std::vector<TypeFactEntryV2Json>& type_facts) {
   std::set<std::pair<std::string_view, std::string_view>> keys;
+  std::set<std::string_view> block_ids;
   for (const TypeFactEntryV2Json& type_fact : type_facts) {
     if (!type_fact.control_flow_graph) continue;
-    if (keys.emplace(type_fact.file_path, type_fact.expression_id).second) continue;
-    return "selector-certainty flow hedge duplicate type-fact key: file_path=\"" +
-           type_fact.file_path + "\" expression_id=\"" + type_fact.expression_id + "\"";
+    const std::string where = "file_path=\"" + type_fact.file_path + "\" expression_id=\"" +
+                              type_fact.expression_id + "\"";
+    if (!keys.emplace(type_fact.file_path, type_fact.expression_id).second) {
+      return "selector-certainty flow hedge duplicate type-fact key: " + where;
+    }
+    block_ids.clear();
+    for (const auto& block : type_fact.control_flow_graph->blocks) {
+      if (block_ids.insert(block.id).second) continue;
+      return "type-fact control-flow graph duplicate block id: " + where + " block_id=\"" +
+             block.id + "\"";
+    }
   }
   return std::nullopt;
 }
@@ -86,8 +98,8 @@ tl::expected<EngineInputV2, std::string> EngineInputV2::try_from(EngineInputV2Js
     if (!style) return tl::make_unexpected(describe_item_failure(style.error(), "styles", i));
     validated.styles.push_back(std::move(*style));
   }
-  if (auto duplicate = duplicate_flow_hedge_key(input.type_facts)) {
-    return tl::make_unexpected(std::move(*duplicate));
+  if (auto fault = control_flow_graph_fault(input.type_facts)) {
+    return tl::make_unexpected(std::move(*fault));
   }
   validated.type_facts = std::move(input.type_facts);
   return validated;

@@ -214,6 +214,27 @@ TEST(EngineInput, RefusesTwoControlFlowGraphsForOneExpression) {
       read_engine_input(input_with("[]", "[]", "[" + with_graph + ", " + without_graph + "]")));
 }
 
+TEST(EngineInput, RefusesAControlFlowGraphThatGivesOneBlockIdTwice) {
+  const auto fact = [](std::string_view expression_id, std::string_view blocks) {
+    return R"({"filePath": "src/a.tsx", "expressionId": ")" + std::string(expression_id) +
+           R"(", "facts": {"kind": "top"}, "controlFlowGraph": {"entryBlockId": "b0", "blocks": [)" +
+           std::string(blocks) + "]}}";
+  };
+  const auto block = [](std::string_view id) {
+    return R"({"id": ")" + std::string(id) +
+           R"(", "kind": "k", "transferKind": "assignFacts", "successorBlockIds": [], "boundaryEffect": "x"})";
+  };
+  const std::string twice = block("b0") + ", " + block("b1") + ", " + block("b0");
+  const auto refused = read_engine_input(input_with("[]", "[]", "[" + fact("e1", twice) + "]"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "type-fact control-flow graph duplicate block id: "
+                             "file_path=\"src/a.tsx\" expression_id=\"e1\" block_id=\"b0\"");
+  // Block ids are a graph's own: two graphs may both have a block "b0".
+  const std::string once = block("b0") + ", " + block("b1");
+  EXPECT_TRUE(read_engine_input(
+      input_with("[]", "[]", "[" + fact("e1", once) + ", " + fact("e2", once) + "]")));
+}
+
 TEST(EngineInput, WritesRangesStartFirstAsPlainNumbers) {
   const RangeV2 range{{1, 2}, {3, 40}};
   json_writer::TextWriter compact(json_writer::Layout::Compact);
