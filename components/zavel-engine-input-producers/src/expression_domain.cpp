@@ -1,6 +1,9 @@
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
 
+#include "zavel-engine-input-producers/src/row_order.hpp"
+
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -93,6 +96,79 @@ bool reached_iteration_limit(const flow::ClassValueFlowAnalysisV0& analysis) {
   });
 }
 
+ExpressionDomainValueFactsV0 value_facts(const StringTypeFactsV2Json& facts,
+                                         std::string value_domain_kind) {
+  return {
+      .value_domain_kind = std::move(value_domain_kind),
+      .value_constraint_kind = facts.constraint_kind,
+      .value_prefix = facts.prefix,
+      .value_suffix = facts.suffix,
+      .value_min_len = facts.min_len,
+      .value_max_len = facts.max_len,
+      .value_char_must = facts.char_must,
+      .value_char_may = facts.char_may,
+      .value_may_include_other_chars = facts.may_include_other_chars,
+      .finite_value_count = facts.values ? facts.values->size() : 0,
+  };
+}
+
+void count_constraint_details(const StringTypeFactsV2Json& facts, ConstraintDetailCounts& counts) {
+  counts.prefix_count += facts.prefix.has_value();
+  counts.suffix_count += facts.suffix.has_value();
+  if (facts.min_len) {
+    ++counts.min_len_count;
+    counts.min_len_sum += *facts.min_len;
+  }
+  if (facts.max_len) {
+    ++counts.max_len_count;
+    counts.max_len_sum += *facts.max_len;
+  }
+  if (facts.char_must) {
+    ++counts.char_must_count;
+    counts.char_must_len_sum += facts.char_must->size();
+  }
+  if (facts.char_may) {
+    ++counts.char_may_count;
+    counts.char_may_len_sum += facts.char_may->size();
+  }
+  counts.may_include_other_chars_count += facts.may_include_other_chars.value_or(false);
+}
+
+void count_type_fact(const TypeFactEntryV2Json& type_fact, ExpressionDomainPlanSummaryV0& plan) {
+  const StringTypeFactsV2Json& facts = type_fact.facts;
+  plan.planned_expression_ids.push_back(type_fact.expression_id);
+  ++plan.value_domain_kinds[facts.kind];
+  if (facts.values) plan.finite_value_count += facts.values->size();
+  if (facts.constraint_kind) ++plan.value_constraint_kinds[*facts.constraint_kind];
+  count_constraint_details(facts, plan.constraint_detail_counts);
+}
+
+ExpressionDomainEvaluatorCandidateV0 evaluator_candidate(const TypeFactEntryV2Json& type_fact) {
+  const StringTypeFactsV2Json& facts = type_fact.facts;
+  return {
+      .file_path = type_fact.file_path,
+      .query_id = type_fact.expression_id,
+      .payload = {value_facts(facts, map_reduced_expression_value_domain_kind(facts)),
+                  type_fact.expression_id,
+                  abstract_value::facts::reduced_class_value_derivation_from_facts(
+                      abstract_value_facts(facts)),
+                  map_reduced_expression_value_domain_provenance_tree(facts)},
+  };
+}
+
+ExpressionDomainCanonicalCandidateBundleV0 canonical_bundle(ExpressionDomainInputRows& rows,
+                                                            const EngineInputV2& input) {
+  return {.input_version = input.version,
+          .plan_summary = std::move(rows.plan_summary),
+          .fragments = std::move(rows.fragments),
+          .candidates = std::move(rows.candidates)};
+}
+
+ExpressionDomainEvaluatorCandidatesV0 evaluator_candidates(ExpressionDomainInputRows& rows,
+                                                           const EngineInputV2& input) {
+  return {.input_version = input.version, .results = std::move(rows.evaluator_candidates)};
+}
+
 }  // namespace
 
 std::vector<ExpressionDomainFlowGraphEntryV0>
@@ -146,6 +222,147 @@ collect_expression_domain_selector_certainty_flow_hedges(const EngineInputV2& in
                                    .iteration_limit_reached = reached_iteration_limit(analysis)});
   }
   return hedges;
+}
+
+ExpressionDomainInputRows collect_expression_domain_input_rows(const EngineInputV2& input) {
+  ExpressionDomainInputRows rows{.plan_summary = {.input_version = input.version}};
+  rows.fragments.reserve(input.type_facts.size());
+  rows.evaluator_candidates.reserve(input.type_facts.size());
+  for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
+    count_type_fact(type_fact, rows.plan_summary);
+    rows.fragments.push_back({value_facts(type_fact.facts, type_fact.facts.kind),
+                              type_fact.expression_id, type_fact.file_path});
+    rows.evaluator_candidates.push_back(evaluator_candidate(type_fact));
+  }
+  sort_rows_by_key(rows.fragments, [](const ExpressionDomainFragmentV0& fragment) {
+    return std::string_view(fragment.expression_id);
+  });
+  sort_rows_by_key(rows.evaluator_candidates,
+                   [](const ExpressionDomainEvaluatorCandidateV0& candidate) {
+                     return std::string_view(candidate.query_id);
+                   });
+  // A candidate is its fragment, sorted by the same key.
+  rows.candidates = rows.fragments;
+  return rows;
+}
+
+ExpressionDomainPlanSummaryV0 summarize_expression_domain_plan_input(const EngineInputV2& input) {
+  return collect_expression_domain_input_rows(input).plan_summary;
+}
+
+ExpressionDomainFragmentsV0
+summarize_expression_domain_fragments_input(const EngineInputV2& input) {
+  return {.input_version = input.version,
+          .fragments = collect_expression_domain_input_rows(input).fragments};
+}
+
+ExpressionDomainCandidatesV0
+summarize_expression_domain_candidates_input(const EngineInputV2& input) {
+  return {.input_version = input.version,
+          .candidates = collect_expression_domain_input_rows(input).candidates};
+}
+
+ExpressionDomainEvaluatorCandidatesV0
+summarize_expression_domain_evaluator_candidates_input(const EngineInputV2& input) {
+  ExpressionDomainInputRows rows = collect_expression_domain_input_rows(input);
+  return evaluator_candidates(rows, input);
+}
+
+ExpressionDomainCanonicalCandidateBundleV0
+summarize_expression_domain_canonical_candidate_bundle_input(const EngineInputV2& input) {
+  ExpressionDomainInputRows rows = collect_expression_domain_input_rows(input);
+  return canonical_bundle(rows, input);
+}
+
+ExpressionDomainCanonicalProducerSignalV0
+summarize_expression_domain_canonical_producer_signal_input(const EngineInputV2& input) {
+  ExpressionDomainInputRows rows = collect_expression_domain_input_rows(input);
+  return {.input_version = input.version,
+          .canonical_bundle = canonical_bundle(rows, input),
+          .evaluator_candidates = evaluator_candidates(rows, input)};
+}
+
+ExpressionDomainFlowAnalysisV0
+summarize_expression_domain_flow_analysis_input(const EngineInputV2& input) {
+  ExpressionDomainFlowAnalysisV0 record{.input_version = input.version};
+  for (ExpressionDomainFlowGraphEntryV0& entry : collect_expression_domain_flow_graphs(input)) {
+    // A flow graph has one node, so no node id repeats and the analysis
+    // cannot fail.
+    record.analyses.push_back({.graph_id = std::move(entry.graph_id),
+                               .file_path = std::move(entry.file_path),
+                               .analysis = flow::analyze_class_value_flow(entry.graph).value()});
+  }
+  return record;
+}
+
+ExpressionDomainControlFlowAnalysisV0
+summarize_expression_domain_control_flow_analysis_input(const EngineInputV2& input) {
+  ExpressionDomainControlFlowAnalysisV0 record{.input_version = input.version};
+  for (ExpressionDomainControlFlowGraphEntryV0& entry :
+       collect_expression_domain_control_flow_graphs(input)) {
+    // Validation refused graphs with a repeated block id, and node ids are
+    // the block ids behind one expression id, so the analysis cannot fail.
+    record.analyses.push_back(
+        {.graph_id = std::move(entry.graph_id),
+         .file_path = std::move(entry.file_path),
+         .analysis = flow::analyze_class_value_control_flow_graph(entry.graph).value()});
+  }
+  return record;
+}
+
+ExpressionDomainCallSiteFlowAnalysisV0
+summarize_expression_domain_call_site_flow_analysis_input(const EngineInputV2& input) {
+  std::vector<flow::KLimitedCallSiteFlowInputV0> call_sites;
+  call_sites.reserve(input.type_facts.size());
+  for (ExpressionDomainFlowGraphEntryV0& entry : collect_expression_domain_flow_graphs(input)) {
+    // The exit is the graph's one node, named by the expression id.
+    std::string exit_node_id = entry.graph.nodes.front().id;
+    call_sites.push_back(
+        {.callee_key = "expression-domain-class-value",
+         .call_site_stack = {std::move(entry.file_path), std::move(entry.graph_id)},
+         .graph = std::move(entry.graph),
+         .exit_node_id = std::move(exit_node_id)});
+  }
+  // Each graph has one node, so no node id repeats and neither analysis can
+  // fail.
+  return {.input_version = input.version,
+          .zero_cfa = flow::analyze_k_limited_call_site_flows(call_sites, 0).value(),
+          .one_cfa = flow::analyze_k_limited_call_site_flows(call_sites, 1).value()};
+}
+
+ExpressionDomainProvenanceExplanationsV0
+summarize_expression_domain_provenance_explanations_input(const EngineInputV2& input) {
+  ExpressionDomainProvenanceExplanationsV0 record{.input_version = input.version};
+  record.explanations.reserve(input.type_facts.size());
+  for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
+    ReducedClassValueDerivationV0 derivation =
+        abstract_value::facts::reduced_class_value_derivation_from_facts(
+            abstract_value_facts(type_fact.facts));
+    record.explanations.push_back({
+        .expression_id = type_fact.expression_id,
+        .file_path = type_fact.file_path,
+        .input_fact_kind = derivation.input_fact_kind,
+        .input_constraint_kind = derivation.input_constraint_kind,
+        .reduced_kind = std::string(derivation.reduced_kind),
+        .derivation = std::move(derivation),
+        .provenance_tree = map_reduced_expression_value_domain_provenance_tree(type_fact.facts),
+    });
+  }
+  return record;
+}
+
+ExpressionDomainReducedProductIterationV0
+summarize_expression_domain_reduced_product_iteration_input(const EngineInputV2& input) {
+  std::vector<abstract_value::reduced_product::EngineInputTypeFactEntryV0> entries;
+  entries.reserve(input.type_facts.size());
+  for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
+    entries.push_back({.file_path = type_fact.file_path,
+                       .expression_id = type_fact.expression_id,
+                       .string_type_facts = abstract_value_facts(type_fact.facts)});
+  }
+  return {.input_version = input.version,
+          .iterations =
+              abstract_value::reduced_product::iterate_expression_domain_reduced_products(entries)};
 }
 
 }  // namespace engine_input_producers::expression_domain
