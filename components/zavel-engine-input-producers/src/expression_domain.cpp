@@ -98,18 +98,8 @@ bool reached_iteration_limit(const flow::ClassValueFlowAnalysisV0& analysis) {
 
 ExpressionDomainValueFactsV0 value_facts(const StringTypeFactsV2Json& facts,
                                          std::string value_domain_kind) {
-  return {
-      .value_domain_kind = std::move(value_domain_kind),
-      .value_constraint_kind = facts.constraint_kind,
-      .value_prefix = facts.prefix,
-      .value_suffix = facts.suffix,
-      .value_min_len = facts.min_len,
-      .value_max_len = facts.max_len,
-      .value_char_must = facts.char_must,
-      .value_char_may = facts.char_may,
-      .value_may_include_other_chars = facts.may_include_other_chars,
-      .finite_value_count = facts.values ? facts.values->size() : 0,
-  };
+  return {value_constraints_of(facts), std::move(value_domain_kind), facts.constraint_kind,
+          facts.values ? facts.values->size() : 0};
 }
 
 void count_constraint_details(const StringTypeFactsV2Json& facts, ConstraintDetailCounts& counts) {

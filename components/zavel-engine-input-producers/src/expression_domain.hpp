@@ -21,6 +21,7 @@
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 #include "zavel-engine-input-producers/src/type_facts.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
+#include "zavel-engine-input-producers/src/value_constraints.hpp"
 
 #include "zavel-abstract-value/src/facts.hpp"
 #include "zavel-abstract-value/src/flow.hpp"
@@ -101,19 +102,12 @@ collect_expression_domain_selector_certainty_flow_hedges(const EngineInputV2& in
 // -- Input rows ---------------------------------------------------------------------
 
 /// What every row says of a type fact's value ("valueDomainKind" through
-/// "finiteValueCount"): a kind, the facts' constraint details as given, and
-/// how many values the facts list whatever their kind. The rows derive from
-/// it, so each key is stated once for all of them.
-struct ExpressionDomainValueFactsV0 {
+/// "finiteValueCount"): a kind, the facts' constraint kind and details as
+/// given, and how many values the facts list whatever their kind. The rows
+/// derive from it, so each key is stated once for all of them.
+struct ExpressionDomainValueFactsV0 : ValueConstraintsV0 {
   std::string value_domain_kind{};
   std::optional<std::string> value_constraint_kind{};
-  std::optional<std::string> value_prefix{};
-  std::optional<std::string> value_suffix{};
-  std::optional<uint64_t> value_min_len{};
-  std::optional<uint64_t> value_max_len{};
-  std::optional<std::string> value_char_must{};
-  std::optional<std::string> value_char_may{};
-  std::optional<bool> value_may_include_other_chars{};
   uint64_t finite_value_count = 0;
   bool operator==(const ExpressionDomainValueFactsV0&) const = default;
 };

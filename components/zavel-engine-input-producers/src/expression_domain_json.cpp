@@ -1,5 +1,7 @@
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
 
+#include "zavel-engine-input-producers/src/value_constraints_fields.hpp"
+
 #include "json_record/src/record.hpp"
 
 #include <cstdint>
@@ -42,14 +44,7 @@ template <class Record> constexpr auto analysis_head(std::string_view product) {
 static constexpr auto VALUE_FACTS = json_record::group(
     field("valueDomainKind", &Facts::value_domain_kind),
     omit_absent("valueConstraintKind", &Facts::value_constraint_kind),
-    omit_absent("valuePrefix", &Facts::value_prefix),
-    omit_absent("valueSuffix", &Facts::value_suffix),
-    omit_absent("valueMinLen", &Facts::value_min_len),
-    omit_absent("valueMaxLen", &Facts::value_max_len),
-    omit_absent("valueCharMust", &Facts::value_char_must),
-    omit_absent("valueCharMay", &Facts::value_char_may),
-    omit_absent("valueMayIncludeOtherChars", &Facts::value_may_include_other_chars),
-    field("finiteValueCount", &Facts::finite_value_count));
+    fields::VALUE_CONSTRAINT_FIELDS, field("finiteValueCount", &Facts::finite_value_count));
 
 static constexpr auto FRAGMENT =
     json_record::table<Fragment>(field("expressionId", &Fragment::expression_id),
