@@ -399,9 +399,11 @@ void write_coded_member(JsonSink& sink, PlainKey key, const T& value) {
   }
 }
 
-template <class Record, class Member, Presence P, class Codec>
+// `Owner` is the record or one of its bases, so that records sharing a
+// group of members through a base share its fields too.
+template <class Record, class Owner, class Member, Presence P, class Codec>
 void write_field(JsonSink& sink, const Record& record,
-                 const MemberField<Record, Member, P, Codec>& field) {
+                 const MemberField<Owner, Member, P, Codec>& field) {
   const Member& member = record.*field.member;
   if constexpr (P == Presence::OmittedWhenAbsent) {
     if (member) write_coded_member<Codec>(sink, field.key, *member);
@@ -432,9 +434,9 @@ void write_field(JsonSink& sink, const Record& record,
   if (conditional.is_written(record)) write_field(sink, record, conditional.field);
 }
 
-template <class Record, class Member, Presence P, class Codec>
+template <class Record, class Owner, class Member, Presence P, class Codec>
 void read_field(JsonReader& reader, Record& record,
-                const MemberField<Record, Member, P, Codec>& field) {
+                const MemberField<Owner, Member, P, Codec>& field) {
   Member& value = record.*field.member;
   if constexpr (P == Presence::OmittedWhenAbsent) {
     if (reader.read_null()) {

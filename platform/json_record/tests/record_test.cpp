@@ -414,4 +414,31 @@ TEST(JsonRecord, ReadsAHeldValueLaterWithItsPlaceInTheDocument) {
             (JsonReadError{"invalid type: boolean `true`, expected a string", 3, 7, "data.a[0]"}));
 }
 
+// Records that share members through a base share the base's fields: the
+// group names the base's members and lays them out in each record's table.
+struct Pin : Point {
+  std::string name{};
+  bool operator==(const Pin&) const = default;
+};
+
+constexpr auto POINT_FIELDS =
+    json_record::group(json_record::field("x", &Point::x), json_record::field("y", &Point::y));
+constexpr auto PIN = json_record::table<Pin>(json_record::field("name", &Pin::name), POINT_FIELDS);
+
+void read_json(json_record::JsonReader& reader, Pin& pin) {
+  json_record::read_object(reader, pin, PIN);
+}
+
+TEST(JsonRecord, WritesAndReadsTheFieldsOfABaseInPlace) {
+  Pin pin{};
+  pin.x = -3;
+  pin.y = 7;
+  pin.name = "p";
+  json_writer::TextWriter writer(json_writer::Layout::Compact);
+  json_record::write_object(writer, pin, PIN);
+  const std::string text = writer.take_text();
+  EXPECT_EQ(text, R"({"name":"p","x":-3,"y":7})");
+  EXPECT_EQ(json_record::read_record<Pin>(text), pin);
+}
+
 }  // namespace
