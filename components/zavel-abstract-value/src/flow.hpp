@@ -318,12 +318,14 @@ struct ClassValueControlFlowBlockV0 {
   std::string id{};
   std::vector<ClassValueFlowNodeV0> nodes{};
   std::vector<std::string> successor_block_ids{};
+  bool operator==(const ClassValueControlFlowBlockV0&) const = default;
 };
 
 struct ClassValueControlFlowGraphV0 {
   std::string entry_block_id{};
   std::vector<ClassValueControlFlowBlockV0> blocks{};
   std::optional<std::string> context_key{};
+  bool operator==(const ClassValueControlFlowGraphV0&) const = default;
 };
 
 struct ClassValueControlFlowBlockResultV0 {

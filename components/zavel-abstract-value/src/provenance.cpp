@@ -73,19 +73,6 @@ static_assert(STEP_OF_KIND.size() == CLASS_VALUE_KIND_LABELS.size(), "one step p
 constexpr std::string_view CONSTRAINT_KIND = "constraint";
 constexpr std::string_view CONSTRAINT_REASON = "constraint retained by the abstract value domain";
 
-// The tag of the shapes that carry one.
-std::optional<Provenance> provenance_of(const Value& value) {
-  return std::visit(
-      [](const auto& shape) -> std::optional<Provenance> {
-        if constexpr (requires { shape.provenance; }) {
-          return shape.provenance;
-        } else {
-          return std::nullopt;
-        }
-      },
-      value.shape);
-}
-
 // The children of each shape, appended to `out`.
 class ConstraintChildren {
 public:
@@ -152,7 +139,7 @@ std::optional<std::string> root_detail(const Value& value) {
 AbstractClassValueProvenanceTreeV0
 summarize_abstract_class_value_provenance_tree(const AbstractClassValueV0& value) {
   const AbstractClassValueKind kind = class_value_kind(value);
-  const std::optional<Provenance> tag = provenance_of(value);
+  const std::optional<Provenance> tag = class_value_provenance(value);
   const Step step = tag ? STEP_OF_PROVENANCE[static_cast<std::size_t>(*tag)]
                         : STEP_OF_KIND[static_cast<std::size_t>(kind)];
   Node root{.operation = step.operation,

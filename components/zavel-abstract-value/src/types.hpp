@@ -247,6 +247,21 @@ inline AbstractClassValueKind class_value_kind(const AbstractClassValueV0& value
   return static_cast<AbstractClassValueKind>(value.shape.index());
 }
 
+/// The widening tag of `value`; none for the shapes that carry none (bottom,
+/// exact, finite sets) and for a shape whose tag is unset.
+inline std::optional<AbstractClassValueProvenanceV0>
+class_value_provenance(const AbstractClassValueV0& value) {
+  return std::visit(
+      [](const auto& shape) -> std::optional<AbstractClassValueProvenanceV0> {
+        if constexpr (requires { shape.provenance; }) {
+          return shape.provenance;
+        } else {
+          return std::nullopt;
+        }
+      },
+      value.shape);
+}
+
 /// The kind label of `kind` ("bottom", "exact", …); a view of a constant.
 inline std::string_view class_value_kind_label(AbstractClassValueKind kind) {
   return CLASS_VALUE_KIND_LABELS[static_cast<std::size_t>(kind)];
