@@ -185,7 +185,31 @@ void write_json(json_writer::JsonSink& sink,
                 const SourceResolutionCanonicalProducerSignalV0& signal);
 void write_json(json_writer::JsonSink& sink, const SourceResolutionPlanSummaryV0& summary);
 
+/// The five lists of `input`. A type fact joins when its expression id names
+/// a class expression and that expression's module path names a style; it
+/// then gives one row to each of the four type-fact lists, whatever
+/// selectors it resolves. Its selector certainty is hedged by the flow
+/// analysis of its control-flow graph, when it has one.
+SourceResolutionInputRows collect_source_resolution_input_rows(const EngineInputV2& input);
+
 /// Walks the class expressions only; styles and type facts are not read.
 SourceResolutionPlanSummaryV0 summarize_source_resolution_plan_input(const EngineInputV2& input);
+
+/// The collected lists, one record each; the bundle holds the four fragment
+/// and candidate lists, the signal the bundle and the evaluator candidates,
+/// equal to what the bundle and evaluator-candidates entry points return.
+SourceResolutionQueryFragmentsV0
+summarize_source_resolution_query_fragments_input(const EngineInputV2& input);
+SourceResolutionFragmentsV0 summarize_source_resolution_fragments_input(const EngineInputV2& input);
+SourceResolutionMatchFragmentsV0
+summarize_source_resolution_match_fragments_input(const EngineInputV2& input);
+SourceResolutionCandidatesV0
+summarize_source_resolution_candidates_input(const EngineInputV2& input);
+SourceResolutionEvaluatorCandidatesV0
+summarize_source_resolution_evaluator_candidates_input(const EngineInputV2& input);
+SourceResolutionCanonicalCandidateBundleV0
+summarize_source_resolution_canonical_candidate_bundle_input(const EngineInputV2& input);
+SourceResolutionCanonicalProducerSignalV0
+summarize_source_resolution_canonical_producer_signal_input(const EngineInputV2& input);
 
 }  // namespace engine_input_producers::source_resolution
