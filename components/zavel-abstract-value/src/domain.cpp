@@ -4,6 +4,7 @@
 #include "zavel-syntax/src/utf8.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cassert>
 #include <cstddef>
 #include <iterator>
@@ -132,6 +133,19 @@ std::string normalize_char_set(std::string_view text) {
 
 bool char_set_is_subset(std::string_view a, std::string_view b) {
   if (a.empty()) return true;
+  // Class names and their character facts are nearly always ASCII, where a
+  // character is a byte: a bit per byte answers without splitting either
+  // text into characters.
+  const auto is_ascii = [](std::string_view text) {
+    return std::ranges::all_of(text,
+                               [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  };
+  if (is_ascii(a) && is_ascii(b)) {
+    std::bitset<0x80> of_b;
+    for (const char byte : b) of_b.set(static_cast<unsigned char>(byte));
+    return std::ranges::all_of(
+        a, [&of_b](char byte) { return of_b.test(static_cast<unsigned char>(byte)); });
+  }
   const std::vector<std::string_view> of_b = character_set(b);
   return std::ranges::all_of(character_set(a), [&of_b](std::string_view character) {
     return contains_character(of_b, character);

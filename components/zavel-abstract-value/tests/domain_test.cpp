@@ -44,6 +44,7 @@ TEST(CharSets, NormaliseTestAndIntersectByCharacter) {
       {"a", "", "a", false, ""},
       {"ba-", "-a", "-ab", false, "-a"},
       {"éaé", "aé", "aé", true, "aé"},
+      {"a-", "é-a", "-a", true, "-a"},
       {"\U0001F600a", "a", "a\U0001F600", false, "a"},
       {"\xC3\xC3", "\xC3\xA9", "\xC3", false, ""},
   };
