@@ -192,26 +192,6 @@ const std::string* canonical_text_for_view_name(std::span<const StyleSelectorV2>
   return found->canonical_name ? &*found->canonical_name : &found->name;
 }
 
-// The answers of `canonical_text_for_view_name` for every name of
-// `selectors`, found once: a constrained fact asks for each selector's name.
-class ViewNameIndex {
-public:
-  explicit ViewNameIndex(std::span<const StyleSelectorV2> selectors) {
-    canonical_.reserve(selectors.size());
-    for (const StyleSelectorV2& selector : selectors) {
-      canonical_.try_emplace(selector.name,
-                             selector.canonical_name ? &*selector.canonical_name : &selector.name);
-    }
-  }
-  const std::string* canonical_text(std::string_view name) const {
-    const auto found = canonical_.find(name);
-    return found == canonical_.end() ? nullptr : found->second;
-  }
-
-private:
-  std::unordered_map<std::string_view, const std::string*> canonical_;
-};
-
 bool is_within_length_bounds(const StringTypeFactsV2Json& facts, std::string_view text) {
   const uint64_t length = abstract_value::facts::external_utf16_code_unit_length(text);
   return (!facts.min_len || *facts.min_len <= length) &&
@@ -260,12 +240,25 @@ std::optional<std::string> canonical_name_for_view_name(std::span<const StyleSel
   return *canonical;
 }
 
-std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& style,
+StyleSelectorIndex::StyleSelectorIndex(const StyleAnalysisInputV2& style)
+    : selectors_(style.document.selectors),
+      canonical_names_(canonical_selector_names(style.document.selectors)) {
+  canonical_text_.reserve(selectors_.size());
+  for (const StyleSelectorV2& selector : selectors_) {
+    canonical_text_.try_emplace(selector.name, selector.canonical_name ? &*selector.canonical_name
+                                                                       : &selector.name);
+  }
+}
+
+const std::string* StyleSelectorIndex::canonical_text(std::string_view name) const {
+  const auto found = canonical_text_.find(name);
+  return found == canonical_text_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> resolve_selector_names(const StyleSelectorIndex& index,
                                                 const StringTypeFactsV2Json& facts) {
-  const std::span<const StyleSelectorV2> selectors = style.document.selectors;
-  if (facts.kind == "top") return canonical_selector_names(selectors);
+  if (facts.kind == "top") return index.canonical_names();
   FirstSeenNames names;
-  const ViewNameIndex index(selectors);
   const auto resolve = [&](std::string_view name) {
     if (const std::string* canonical = index.canonical_text(name)) names.add(*canonical);
   };
@@ -274,7 +267,7 @@ std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& styl
       if (is_within_length_bounds(facts, value)) resolve(value);
     }
   } else if (facts.kind == "constrained" && facts.constraint_kind) {
-    for (const StyleSelectorV2& selector : selectors) {
+    for (const StyleSelectorV2& selector : index.selectors()) {
       if (is_within_length_bounds(facts, selector.name) &&
           meets_constraint(facts, *facts.constraint_kind, selector.name)) {
         resolve(selector.name);
@@ -282,6 +275,11 @@ std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& styl
     }
   }
   return std::move(names).take();
+}
+
+std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& style,
+                                                const StringTypeFactsV2Json& facts) {
+  return resolve_selector_names(StyleSelectorIndex(style), facts);
 }
 
 }  // namespace engine_input_producers

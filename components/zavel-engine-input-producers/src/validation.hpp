@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine_input_producers {
@@ -79,11 +80,36 @@ std::vector<std::string> canonical_selector_names(std::span<const StyleSelectorV
 std::optional<std::string> canonical_name_for_view_name(std::span<const StyleSelectorV2> selectors,
                                                         std::string_view name);
 
-/// The canonical names of `style`'s selectors that values described by
-/// `facts` can select, first-found order, each once: every canonical name for
-/// top facts; the listed values within the length bounds for exact and
-/// finite facts; the selectors whose names meet the constraint and the length
-/// bounds for constrained facts; nothing for any other kind.
+/// What resolving selector names reads of one style, found once: its
+/// canonical names (`canonical_selector_names`) and, per selector name, the
+/// answer of `canonical_name_for_view_name`. A family resolving many type
+/// facts against one style builds it once. Holds views into the style, which
+/// must outlive it.
+class StyleSelectorIndex {
+public:
+  explicit StyleSelectorIndex(const StyleAnalysisInputV2& style);
+
+  std::span<const StyleSelectorV2> selectors() const { return selectors_; }
+  const std::vector<std::string>& canonical_names() const { return canonical_names_; }
+  /// The canonical name of the first selector named `name`, or that name when
+  /// it has none; none when no selector has that name.
+  const std::string* canonical_text(std::string_view name) const;
+
+private:
+  std::span<const StyleSelectorV2> selectors_;
+  std::vector<std::string> canonical_names_;
+  std::unordered_map<std::string_view, const std::string*> canonical_text_;
+};
+
+/// The canonical names of the indexed style's selectors that values
+/// described by `facts` can select, first-found order, each once: every
+/// canonical name for top facts; the listed values within the length bounds
+/// for exact and finite facts; the selectors whose names meet the constraint
+/// and the length bounds for constrained facts; nothing for any other kind.
+std::vector<std::string> resolve_selector_names(const StyleSelectorIndex& index,
+                                                const StringTypeFactsV2Json& facts);
+
+/// The same for one style, indexed for this call only.
 std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& style,
                                                 const StringTypeFactsV2Json& facts);
 
