@@ -312,6 +312,13 @@ std::string k_limited_context_key(const KLimitedCallSiteFlowInputV0& input, uint
 base::Result<KLimitedCallSiteFlowAnalysisV0>
 analyze_k_limited_call_site_flows(std::span<const KLimitedCallSiteFlowInputV0> inputs, uint64_t k);
 
+/// The analyses of `analyze_k_limited_call_site_flows` at each bound of
+/// `ks`, in their order, each call site's graph analysed once for all of
+/// them.
+base::Result<std::vector<KLimitedCallSiteFlowAnalysisV0>>
+analyze_k_limited_call_site_flows_at_depths(std::span<const KLimitedCallSiteFlowInputV0> inputs,
+                                            std::span<const uint64_t> ks);
+
 /// A block of a control-flow graph: its flow nodes in execution order and the
 /// blocks control may pass to (repeats and unknown ids allowed).
 struct ClassValueControlFlowBlockV0 {

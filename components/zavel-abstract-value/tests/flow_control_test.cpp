@@ -63,6 +63,15 @@ TEST(FlowControlTest, CallSitesJoinPerContextAndPerCallee) {
     EXPECT_EQ(analysis->callee_summaries[1].joined_exit_value, finite({"p", "q"}));
     EXPECT_EQ(analysis->entries[0].analysis.context_key, c.k == 0 ? "f@<root>" : "f@x");
   }
+  // Several bounds at once give each bound's own analysis, in their order.
+  constexpr uint64_t DEPTHS[] = {1, 0, 1};
+  const auto at_depths = analyze_k_limited_call_site_flows_at_depths(inputs, DEPTHS);
+  ASSERT_TRUE(at_depths.has_value());
+  ASSERT_EQ(at_depths->size(), 3U);
+  for (std::size_t at = 0; at < 3; ++at) {
+    EXPECT_EQ((*at_depths)[at], analyze_k_limited_call_site_flows(inputs, DEPTHS[at]).value())
+        << at;
+  }
 }
 
 TEST(FlowControlTest, EntryNamingNoBlock) {

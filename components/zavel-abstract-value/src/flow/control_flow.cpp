@@ -23,28 +23,35 @@ std::string k_limited_context_key(const KLimitedCallSiteFlowInputV0& input, uint
   return input.callee_key + "@" + context;
 }
 
-base::Result<KLimitedCallSiteFlowAnalysisV0>
-analyze_k_limited_call_site_flows(std::span<const KLimitedCallSiteFlowInputV0> inputs, uint64_t k) {
+namespace {
+
+// The call-site analysis at bound `k` over the flow analysis of each input's
+// graph (`analyses`, by input): a graph's context key only labels its
+// analysis, so one analysis serves every bound.
+KLimitedCallSiteFlowAnalysisV0
+call_site_flows_at_depth(std::span<const KLimitedCallSiteFlowInputV0> inputs,
+                         std::span<const ClassValueFlowAnalysisV0> analyses, uint64_t k) {
   KLimitedCallSiteFlowAnalysisV0 result{.context_sensitivity = std::to_string(k) + "-cfa",
                                         .max_context_depth = k};
+  result.entries.reserve(inputs.size());
   std::map<std::string, AbstractClassValueV0> by_context;
-  for (const KLimitedCallSiteFlowInputV0& input : inputs) {
-    ClassValueFlowGraphV0 graph = input.graph;
-    graph.context_key = k_limited_context_key(input, k);
-    auto analysis = analyze_class_value_flow(graph);
-    if (!analysis) return tl::unexpected(std::move(analysis.error()));
+  for (std::size_t at = 0; at < inputs.size(); ++at) {
+    const KLimitedCallSiteFlowInputV0& input = inputs[at];
+    ClassValueFlowAnalysisV0 analysis = analyses[at];
+    analysis.context_key = k_limited_context_key(input, k);
+    const std::string& context_key = *analysis.context_key;
     const auto exit =
-        std::ranges::find(analysis->nodes, input.exit_node_id, &ClassValueFlowNodeResultV0::id);
+        std::ranges::find(analysis.nodes, input.exit_node_id, &ClassValueFlowNodeResultV0::id);
     AbstractClassValueV0 exit_value =
-        exit == analysis->nodes.end() ? AbstractClassValueV0{} : exit->value;
-    const auto [joined, inserted] = by_context.try_emplace(*graph.context_key, exit_value);
+        exit == analysis.nodes.end() ? AbstractClassValueV0{} : exit->value;
+    const auto [joined, inserted] = by_context.try_emplace(context_key, exit_value);
     if (!inserted) joined->second = algebra::join_abstract_class_values(joined->second, exit_value);
     result.entries.push_back({.callee_key = input.callee_key,
                               .call_site_stack = input.call_site_stack,
-                              .context_key = *graph.context_key,
+                              .context_key = context_key,
                               .exit_node_id = input.exit_node_id,
                               .exit_value = std::move(exit_value),
-                              .analysis = std::move(*analysis)});
+                              .analysis = std::move(analysis)});
   }
   std::map<std::string, OneCfaCalleeFlowSummaryV0> by_callee;
   for (KLimitedCallSiteFlowEntryV0& entry : result.entries) {
@@ -60,6 +67,31 @@ analyze_k_limited_call_site_flows(std::span<const KLimitedCallSiteFlowInputV0> i
   }
   for (auto& [key, summary] : by_callee) result.callee_summaries.push_back(std::move(summary));
   return result;
+}
+
+}  // namespace
+
+base::Result<std::vector<KLimitedCallSiteFlowAnalysisV0>>
+analyze_k_limited_call_site_flows_at_depths(std::span<const KLimitedCallSiteFlowInputV0> inputs,
+                                            std::span<const uint64_t> ks) {
+  std::vector<ClassValueFlowAnalysisV0> analyses;
+  analyses.reserve(inputs.size());
+  for (const KLimitedCallSiteFlowInputV0& input : inputs) {
+    auto analysis = analyze_class_value_flow(input.graph);
+    if (!analysis) return tl::unexpected(std::move(analysis.error()));
+    analyses.push_back(std::move(*analysis));
+  }
+  std::vector<KLimitedCallSiteFlowAnalysisV0> results;
+  results.reserve(ks.size());
+  for (const uint64_t k : ks) results.push_back(call_site_flows_at_depth(inputs, analyses, k));
+  return results;
+}
+
+base::Result<KLimitedCallSiteFlowAnalysisV0>
+analyze_k_limited_call_site_flows(std::span<const KLimitedCallSiteFlowInputV0> inputs, uint64_t k) {
+  auto results = analyze_k_limited_call_site_flows_at_depths(inputs, std::span(&k, 1));
+  if (!results) return tl::unexpected(std::move(results.error()));
+  return std::move(results->front());
 }
 
 base::Result<ClassValueControlFlowAnalysisV0>
