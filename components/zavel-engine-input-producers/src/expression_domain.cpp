@@ -216,22 +216,26 @@ collect_expression_domain_selector_certainty_flow_hedges(const EngineInputV2& in
 
 ExpressionDomainInputRows collect_expression_domain_input_rows(const EngineInputV2& input) {
   ExpressionDomainInputRows rows{.plan_summary = {.input_version = input.version}};
-  rows.fragments.reserve(input.type_facts.size());
-  rows.evaluator_candidates.reserve(input.type_facts.size());
   for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
     count_type_fact(type_fact, rows.plan_summary);
-    rows.fragments.push_back({value_facts(type_fact.facts, type_fact.facts.kind),
-                              type_fact.expression_id, type_fact.file_path});
-    rows.evaluator_candidates.push_back(evaluator_candidate(type_fact));
   }
-  sort_rows_by_key(rows.fragments, [](const ExpressionDomainFragmentV0& fragment) {
-    return std::string_view(fragment.expression_id);
+  // Every row sorts by the expression id, ties in type-fact order: the type
+  // facts are put in that order once and their rows built in it, rather than
+  // every built row moved through the sorts.
+  std::vector<const TypeFactEntryV2Json*> ordered;
+  ordered.reserve(input.type_facts.size());
+  for (const TypeFactEntryV2Json& type_fact : input.type_facts) ordered.push_back(&type_fact);
+  sort_rows_by_key(ordered, [](const TypeFactEntryV2Json* type_fact) -> const std::string& {
+    return type_fact->expression_id;
   });
-  sort_rows_by_key(rows.evaluator_candidates,
-                   [](const ExpressionDomainEvaluatorCandidateV0& candidate) {
-                     return std::string_view(candidate.query_id);
-                   });
-  // A candidate is its fragment, sorted by the same key.
+  rows.fragments.reserve(ordered.size());
+  rows.evaluator_candidates.reserve(ordered.size());
+  for (const TypeFactEntryV2Json* type_fact : ordered) {
+    rows.fragments.push_back({value_facts(type_fact->facts, type_fact->facts.kind),
+                              type_fact->expression_id, type_fact->file_path});
+    rows.evaluator_candidates.push_back(evaluator_candidate(*type_fact));
+  }
+  // A candidate is its fragment.
   rows.candidates = rows.fragments;
   return rows;
 }
@@ -313,11 +317,13 @@ summarize_expression_domain_call_site_flow_analysis_input(const EngineInputV2& i
          .graph = std::move(entry.graph),
          .exit_node_id = std::move(exit_node_id)});
   }
-  // Each graph has one node, so no node id repeats and neither analysis can
+  // Each graph has one node, so no node id repeats and the analysis cannot
   // fail.
+  constexpr uint64_t DEPTHS[] = {0, 1};
+  auto analyses = flow::analyze_k_limited_call_site_flows_at_depths(call_sites, DEPTHS).value();
   return {.input_version = input.version,
-          .zero_cfa = flow::analyze_k_limited_call_site_flows(call_sites, 0).value(),
-          .one_cfa = flow::analyze_k_limited_call_site_flows(call_sites, 1).value()};
+          .zero_cfa = std::move(analyses[0]),
+          .one_cfa = std::move(analyses[1])};
 }
 
 ExpressionDomainProvenanceExplanationsV0

@@ -11,12 +11,14 @@
 
 namespace engine_input_producers {
 
-/// Sorts `rows` stably by `key(row)`, a text.
+/// Sorts `rows` stably by `key(row)`, a text (a view of the row, or a text
+/// of its own: each key lives through its comparison).
 template <class Row, class Key> void sort_rows_by_key(std::vector<Row>& rows, Key key) {
   // `std::string_view` compares through `char_traits<char>`, which orders
   // bytes as unsigned values whatever the signedness of `char`.
-  std::ranges::stable_sort(rows, std::ranges::less{},
-                           [&key](const Row& row) { return std::string_view(key(row)); });
+  std::ranges::stable_sort(rows, [&key](const Row& a, const Row& b) {
+    return std::string_view(key(a)) < std::string_view(key(b));
+  });
 }
 
 }  // namespace engine_input_producers

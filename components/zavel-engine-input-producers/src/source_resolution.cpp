@@ -19,15 +19,16 @@ namespace {
 using zavel_abstract_value::ExternalStringTypeFactsV0;
 
 // The four rows of a type fact joined to `style`, the style its class
-// expression names (whose path is that expression's module path). The rows
-// that hold the facts' details start from them, as their base.
+// expression names (whose path is that expression's module path), indexed
+// as `selectors`. The rows that hold the facts' details start from them, as
+// their base.
 void append_joined_rows(SourceResolutionInputRows& rows, const TypeFactEntryV2Json& type_fact,
-                        const StyleAnalysisInputV2& style,
+                        const StyleAnalysisInputV2& style, const StyleSelectorIndex& selectors,
                         std::optional<SelectorCertaintyFlowHedge> hedge) {
   const ExternalStringTypeFactsV0 facts = abstract_value_facts(type_fact.facts);
   const ValueConstraintsV0 constraints = value_constraints_of(type_fact.facts);
   const std::string& id = type_fact.expression_id;
-  std::vector<std::string> selector_names = resolve_selector_names(style, type_fact.facts);
+  std::vector<std::string> selector_names = resolve_selector_names(selectors, type_fact.facts);
   SelectorCertaintyProjection projection =
       map_selector_certainty_projection(type_fact.facts, selector_names.size(), hedge);
 
@@ -64,10 +65,6 @@ void append_joined_rows(SourceResolutionInputRows& rows, const TypeFactEntryV2Js
       {.file_path = type_fact.file_path, .query_id = id, .payload = std::move(payload)});
 }
 
-template <class Row> void sort_by_query_id(std::vector<Row>& rows) {
-  sort_rows_by_key(rows, [](const Row& row) -> const std::string& { return row.query_id; });
-}
-
 SourceResolutionCanonicalCandidateBundleV0 bundle_of(SourceResolutionInputRows& rows,
                                                      const std::string& input_version) {
   return {.input_version = input_version,
@@ -82,39 +79,68 @@ SourceResolutionCanonicalCandidateBundleV0 bundle_of(SourceResolutionInputRows& 
 SourceResolutionInputRows collect_source_resolution_input_rows(const EngineInputV2& input) {
   const expression_domain::SelectorCertaintyFlowHedgeMap hedges =
       expression_domain::collect_expression_domain_selector_certainty_flow_hedges(input);
-  SourceResolutionInputRows rows;
 
   // The last class expression with an id and the last style with a path win
   // the join; every expression still asks its own query.
+  std::vector<const ClassExpressionInputV2*> queried;
   std::unordered_map<std::string_view, const ClassExpressionInputV2*> expressions;
   for (const SourceAnalysisInputV2& source : input.sources) {
     for (const ClassExpressionInputV2& expression : source.document.class_expressions) {
       expressions.insert_or_assign(expression.id, &expression);
-      rows.query_fragments.push_back({.query_id = expression.id,
-                                      .expression_id = expression.id,
-                                      .expression_kind = expression.kind,
-                                      .style_file_path = expression.scss_module_path});
+      queried.push_back(&expression);
     }
   }
   std::unordered_map<std::string_view, const StyleAnalysisInputV2*> styles;
   for (const StyleAnalysisInputV2& style : input.styles)
     styles.insert_or_assign(style.file_path, &style);
+  // Every type fact joined to a style resolves against its selectors: they
+  // are indexed once per style that wins its path.
+  std::unordered_map<const StyleAnalysisInputV2*, StyleSelectorIndex> selector_indexes;
+  selector_indexes.reserve(styles.size());
+  for (const auto& [path, style] : styles) selector_indexes.try_emplace(style, *style);
 
+  struct JoinedTypeFact {
+    const TypeFactEntryV2Json* type_fact;
+    const StyleAnalysisInputV2* style;
+  };
+  std::vector<JoinedTypeFact> joined;
   for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
     const auto expression = expressions.find(type_fact.expression_id);
     if (expression == expressions.end()) continue;
     const auto style = styles.find(expression->second->scss_module_path);
     if (style == styles.end()) continue;
-    const auto hedge = hedges.find({type_fact.file_path, type_fact.expression_id});
-    append_joined_rows(rows, type_fact, *style->second,
-                       hedge == hedges.end() ? std::nullopt : std::optional(hedge->second));
+    joined.push_back({&type_fact, style->second});
   }
 
-  sort_by_query_id(rows.query_fragments);
-  sort_by_query_id(rows.fragments);
-  sort_by_query_id(rows.match_fragments);
-  sort_by_query_id(rows.candidates);
-  sort_by_query_id(rows.evaluator_candidates);
+  // Every row sorts by its query id, the expression id, ties in input order:
+  // the expressions and the joined type facts are put in that order once and
+  // their rows built in it, rather than every built row moved through five
+  // sorts.
+  sort_rows_by_key(queried, [](const ClassExpressionInputV2* expression) -> const std::string& {
+    return expression->id;
+  });
+  sort_rows_by_key(joined, [](const JoinedTypeFact& fact) -> const std::string& {
+    return fact.type_fact->expression_id;
+  });
+
+  SourceResolutionInputRows rows;
+  rows.query_fragments.reserve(queried.size());
+  for (const ClassExpressionInputV2* expression : queried) {
+    rows.query_fragments.push_back({.query_id = expression->id,
+                                    .expression_id = expression->id,
+                                    .expression_kind = expression->kind,
+                                    .style_file_path = expression->scss_module_path});
+  }
+  rows.fragments.reserve(joined.size());
+  rows.match_fragments.reserve(joined.size());
+  rows.candidates.reserve(joined.size());
+  rows.evaluator_candidates.reserve(joined.size());
+  for (const JoinedTypeFact& fact : joined) {
+    const TypeFactEntryV2Json& type_fact = *fact.type_fact;
+    const auto hedge = hedges.find({type_fact.file_path, type_fact.expression_id});
+    append_joined_rows(rows, type_fact, *fact.style, selector_indexes.at(fact.style),
+                       hedge == hedges.end() ? std::nullopt : std::optional(hedge->second));
+  }
   return rows;
 }
 
