@@ -3,14 +3,26 @@
 // 200,000 type facts of every kind, a tenth with a control-flow graph), and
 // reading an engine output of about the same size. Goal: at least 50 MB/s
 // each on one core.
+//
+// The producers' records over an input of about 22 MB (2,500 sources of 20
+// expressions, 500 styles of 100 selectors, 50,000 type facts), and over the
+// same sources and styles with a half and a quarter of its type facts: the
+// source-resolution signal, and the expression-domain signal with all five
+// analyses. Goal: each within 1 s on one core, growing linearly in the type
+// facts. Writing them all as JSON is measured on its own.
 #include "engine_input_generator.hpp"
+#include "json_writer/src/json_writer.hpp"
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 #include "zavel-engine-input-producers/src/engine_output.hpp"
+#include "zavel-engine-input-producers/src/expression_domain.hpp"
+#include "zavel-engine-input-producers/src/source_resolution.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -46,5 +58,97 @@ void BM_ReadEngineOutput(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ReadEngineOutput)->Unit(benchmark::kMillisecond);
+
+// The producer input with `state.range(0)` type facts, validated.
+producers::EngineInputV2 producer_input(benchmark::State& state) {
+  generator::InputScale scale = generator::PRODUCER_INPUT;
+  scale.type_facts = static_cast<std::size_t>(state.range(0));
+  auto input = producers::read_engine_input(generator::generate_engine_input(scale));
+  if (!input) {
+    state.SkipWithError("the generated input does not validate");
+    return {};
+  }
+  return std::move(*input);
+}
+
+void BM_SourceResolutionSignal(benchmark::State& state) {
+  const producers::EngineInputV2 input = producer_input(state);
+  for (auto _ : state) {
+    auto signal =
+        producers::source_resolution::summarize_source_resolution_canonical_producer_signal_input(
+            input);
+    benchmark::DoNotOptimize(signal);
+  }
+  state.counters["type_facts"] = static_cast<double>(input.type_facts.size());
+}
+BENCHMARK(BM_SourceResolutionSignal)
+    ->Arg(12'500)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Each record is made and dropped in turn, as a run of one mode after
+// another makes them.
+void BM_ExpressionDomainSignalWithAnalyses(benchmark::State& state) {
+  namespace domain = producers::expression_domain;
+  const producers::EngineInputV2 input = producer_input(state);
+  const auto make = [&input](auto summarize) {
+    auto record = summarize(input);
+    benchmark::DoNotOptimize(record);
+  };
+  for (auto _ : state) {
+    make(domain::summarize_expression_domain_canonical_producer_signal_input);
+    make(domain::summarize_expression_domain_flow_analysis_input);
+    make(domain::summarize_expression_domain_control_flow_analysis_input);
+    make(domain::summarize_expression_domain_call_site_flow_analysis_input);
+    make(domain::summarize_expression_domain_provenance_explanations_input);
+    make(domain::summarize_expression_domain_reduced_product_iteration_input);
+  }
+  state.counters["type_facts"] = static_cast<double>(input.type_facts.size());
+}
+BENCHMARK(BM_ExpressionDomainSignalWithAnalyses)
+    ->Arg(12'500)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Writing the records of both families as compact JSON, as a run reports
+// them: they hold every selector name and every flow analysis per type
+// fact, so they weigh ten times the input.
+void BM_WriteProducerSignals(benchmark::State& state) {
+  namespace domain = producers::expression_domain;
+  const producers::EngineInputV2 input = producer_input(state);
+  const auto resolution =
+      producers::source_resolution::summarize_source_resolution_canonical_producer_signal_input(
+          input);
+  const auto signal = domain::summarize_expression_domain_canonical_producer_signal_input(input);
+  const auto flow = domain::summarize_expression_domain_flow_analysis_input(input);
+  const auto control_flow = domain::summarize_expression_domain_control_flow_analysis_input(input);
+  const auto call_sites = domain::summarize_expression_domain_call_site_flow_analysis_input(input);
+  const auto explanations =
+      domain::summarize_expression_domain_provenance_explanations_input(input);
+  const auto iterations =
+      domain::summarize_expression_domain_reduced_product_iteration_input(input);
+  std::size_t bytes = 0;
+  const auto write = [&bytes](const auto& record) {
+    json_writer::TextWriter writer(json_writer::Layout::Compact);
+    write_json(writer, record);
+    bytes += writer.take_text().size();
+  };
+  for (auto _ : state) {
+    bytes = 0;
+    write(resolution);
+    write(signal);
+    write(flow);
+    write(control_flow);
+    write(call_sites);
+    write(explanations);
+    write(iterations);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["bytes_written"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteProducerSignals)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,6 +30,14 @@ inline constexpr InputScale LARGE_INPUT{.sources = 10'000,
                                         .selectors_per_style = 100,
                                         .type_facts = 200'000};
 
+/// About 22 MB with 50,000 type facts, one per expression: the input the
+/// producers' benchmarks run over, with fewer type facts for their growth.
+inline constexpr InputScale PRODUCER_INPUT{.sources = 2'500,
+                                           .expressions_per_source = 20,
+                                           .styles = 500,
+                                           .selectors_per_style = 100,
+                                           .type_facts = 50'000};
+
 /// A few kilobytes with every form of the large one, for seeds.
 inline constexpr InputScale SMALL_INPUT{.sources = 3,
                                         .expressions_per_source = 4,

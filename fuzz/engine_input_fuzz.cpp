@@ -18,7 +18,12 @@
 //     its three texts, or not lowered by an unsettled flow hedge; a value
 //     certainty or shape kind that does not follow from the kind; query and
 //     type-fact summaries whose counts are not those of the input, in their
-//     records or in their JSON texts.
+//     records or in their JSON texts; a source-resolution or expression-domain
+//     producer signal whose bundle or evaluator candidates are not the records
+//     their own entry points give, rows not one per class expression or type
+//     fact, or a hedge missing for a type fact with a control-flow graph.
+//     Every entry point of the two families is written, so that no writer
+//     crashes on any record.
 //
 // Build and run:
 //   make fuzz-configure && ninja -C build-fuzz engine-input-fuzz
@@ -28,7 +33,9 @@
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 #include "zavel-engine-input-producers/src/engine_output.hpp"
+#include "zavel-engine-input-producers/src/expression_domain.hpp"
 #include "zavel-engine-input-producers/src/query_plan.hpp"
+#include "zavel-engine-input-producers/src/source_resolution.hpp"
 #include "zavel-engine-input-producers/src/type_facts.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
 
@@ -382,11 +389,16 @@ template <class Summary> std::string compact(const Summary& summary) {
   return writer.take_text();
 }
 
-void check_summaries(const producers::EngineInputV2& input) {
+std::size_t expression_count(const producers::EngineInputV2& input) {
   std::size_t expressions = 0;
   for (const producers::SourceAnalysisInputV2& source : input.sources) {
     expressions += source.document.class_expressions.size();
   }
+  return expressions;
+}
+
+void check_summaries(const producers::EngineInputV2& input) {
+  const std::size_t expressions = expression_count(input);
   std::size_t canonical_selectors = 0;
   for (const producers::StyleAnalysisInputV2& style : input.styles) {
     canonical_selectors += static_cast<std::size_t>(
@@ -425,6 +437,80 @@ void check_summaries(const producers::EngineInputV2& input) {
   }
 }
 
+void check_source_resolution(const producers::EngineInputV2& input) {
+  namespace resolution = producers::source_resolution;
+  const auto signal =
+      resolution::summarize_source_resolution_canonical_producer_signal_input(input);
+  if (signal.canonical_bundle !=
+      resolution::summarize_source_resolution_canonical_candidate_bundle_input(input)) {
+    fail("the source-resolution signal's bundle is not the bundle", input.version);
+  }
+  if (signal.evaluator_candidates !=
+      resolution::summarize_source_resolution_evaluator_candidates_input(input)) {
+    fail("the source-resolution signal's candidates are not the candidates", input.version);
+  }
+  const auto& bundle = signal.canonical_bundle;
+  const std::size_t joined = bundle.candidates.size();
+  if (bundle.query_fragments.size() != expression_count(input) ||
+      joined > input.type_facts.size() || bundle.fragments.size() != joined ||
+      bundle.match_fragments.size() != joined ||
+      signal.evaluator_candidates.results.size() != joined) {
+    fail("source-resolution rows that are not one per expression or joined fact", input.version);
+  }
+  compact(signal);
+  compact(resolution::summarize_source_resolution_plan_input(input));
+  compact(resolution::summarize_source_resolution_query_fragments_input(input));
+  compact(resolution::summarize_source_resolution_fragments_input(input));
+  compact(resolution::summarize_source_resolution_match_fragments_input(input));
+  compact(resolution::summarize_source_resolution_candidates_input(input));
+}
+
+void check_expression_domain(const producers::EngineInputV2& input) {
+  namespace domain = producers::expression_domain;
+  const auto signal = domain::summarize_expression_domain_canonical_producer_signal_input(input);
+  if (signal.canonical_bundle !=
+      domain::summarize_expression_domain_canonical_candidate_bundle_input(input)) {
+    fail("the expression-domain signal's bundle is not the bundle", input.version);
+  }
+  if (signal.evaluator_candidates !=
+      domain::summarize_expression_domain_evaluator_candidates_input(input)) {
+    fail("the expression-domain signal's candidates are not the candidates", input.version);
+  }
+  const std::size_t facts = input.type_facts.size();
+  const std::size_t graphs = static_cast<std::size_t>(
+      std::ranges::count_if(input.type_facts, [](const producers::TypeFactEntryV2Json& fact) {
+        return fact.control_flow_graph.has_value();
+      }));
+  const auto flow = domain::summarize_expression_domain_flow_analysis_input(input);
+  const auto control_flow = domain::summarize_expression_domain_control_flow_analysis_input(input);
+  const auto explanations =
+      domain::summarize_expression_domain_provenance_explanations_input(input);
+  const auto iterations =
+      domain::summarize_expression_domain_reduced_product_iteration_input(input);
+  if (signal.canonical_bundle.fragments.size() != facts ||
+      signal.canonical_bundle.candidates.size() != facts ||
+      signal.evaluator_candidates.results.size() != facts || flow.analyses.size() != facts ||
+      control_flow.analyses.size() != graphs || explanations.explanations.size() != facts ||
+      iterations.iterations.size() > facts) {
+    fail("expression-domain rows or analyses that are not one per type fact", input.version);
+  }
+  const auto hedges = domain::collect_expression_domain_selector_certainty_flow_hedges(input);
+  for (const producers::TypeFactEntryV2Json& fact : input.type_facts) {
+    if (fact.control_flow_graph && !hedges.contains({fact.file_path, fact.expression_id})) {
+      fail("a control-flow graph without its hedge", fact.expression_id);
+    }
+  }
+  compact(signal);
+  compact(flow);
+  compact(control_flow);
+  compact(explanations);
+  compact(iterations);
+  compact(domain::summarize_expression_domain_call_site_flow_analysis_input(input));
+  compact(domain::summarize_expression_domain_plan_input(input));
+  compact(domain::summarize_expression_domain_fragments_input(input));
+  compact(domain::summarize_expression_domain_candidates_input(input));
+}
+
 void check_input(std::string_view text) {
   const auto input = producers::read_engine_input(text);
   if (input != producers::read_engine_input(text)) fail("a second read answers otherwise", text);
@@ -442,6 +528,8 @@ void check_input(std::string_view text) {
     check_type_fact(*input, type_fact.facts);
   }
   check_summaries(*input);
+  check_source_resolution(*input);
+  check_expression_domain(*input);
 }
 
 // -- Outputs --------------------------------------------------------------------------
