@@ -99,7 +99,8 @@ ClassExpressionIndex index_class_expressions(const EngineInputV2& input) {
 void count_source_reference(SelectorUsageAggregate& aggregate, const TypeFactEntryV2Json& type_fact,
                             const ClassExpressionInputV2& expression, std::string_view certainty) {
   const bool is_direct_expression = is_direct(expression);
-  ++aggregate.total_references;
+  SelectorUsageCountsV0& counts = aggregate.counts;
+  ++counts.total_references;
   push_usage_site(aggregate.sites,
                   {.file_path = type_fact.file_path,
                    .range = expression.range,
@@ -108,8 +109,8 @@ void count_source_reference(SelectorUsageAggregate& aggregate, const TypeFactEnt
   if (is_direct_expression) {
     // A direct expression without a class name still refers directly; it
     // only gives no text to edit.
-    ++aggregate.direct_reference_count;
-    ++aggregate.editable_direct_reference_count;
+    ++counts.direct_reference_count;
+    ++counts.editable_direct_reference_count;
     if (expression.class_name) {
       push_distinct(aggregate.editable_direct_sites,
                     SelectorUsageEditableDirectSiteV0{.file_path = type_fact.file_path,
@@ -117,13 +118,13 @@ void count_source_reference(SelectorUsageAggregate& aggregate, const TypeFactEnt
                                                       .class_name = *expression.class_name});
     }
   } else {
-    aggregate.has_expanded_references = true;
+    counts.has_expanded_references = true;
   }
   if (certainty == "exact") {
-    ++aggregate.exact_reference_count;
-    ++aggregate.inferred_or_better_reference_count;
+    ++counts.exact_reference_count;
+    ++counts.inferred_or_better_reference_count;
   } else if (certainty == "inferred") {
-    ++aggregate.inferred_or_better_reference_count;
+    ++counts.inferred_or_better_reference_count;
   }
 }
 
@@ -323,18 +324,14 @@ SelectorUsageInputRows collect_selector_usage_input_rows(const EngineInputV2& in
 
       const std::vector<Site> dependencies = incoming_style_dependency_sites(composes, styles, key);
       for (const Site& site : dependencies) push_usage_site(aggregate.sites, site);
+      SelectorUsageCountsV0 counts = aggregate.counts;
       const uint64_t dependency_count = dependencies.size();
-      const SelectorUsageCountsV0 counts{
-          .total_references = aggregate.total_references + dependency_count,
-          .direct_reference_count = aggregate.direct_reference_count + dependency_count,
-          .editable_direct_reference_count = aggregate.editable_direct_reference_count,
-          .exact_reference_count = aggregate.exact_reference_count + dependency_count,
-          .inferred_or_better_reference_count =
-              aggregate.inferred_or_better_reference_count + dependency_count,
-          .has_expanded_references = aggregate.has_expanded_references,
-          .has_style_dependency_references = dependency_count != 0,
-          .has_any_references = aggregate.total_references + dependency_count != 0,
-      };
+      counts.total_references += dependency_count;
+      counts.direct_reference_count += dependency_count;
+      counts.exact_reference_count += dependency_count;
+      counts.inferred_or_better_reference_count += dependency_count;
+      counts.has_style_dependency_references = dependency_count != 0;
+      counts.has_any_references = counts.total_references != 0;
       rows.candidates.push_back(
           {counts, *selector.canonical_name, *selector.canonical_name, style.file_path});
       rows.evaluator_candidates.push_back(

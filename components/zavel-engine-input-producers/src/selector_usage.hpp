@@ -153,12 +153,9 @@ using SelectorUsageSiteList = DistinctSites<SelectorUsageReferenceSiteV0>;
 struct SelectorUsageAggregate {
   SelectorUsageSiteList sites{};
   DistinctSites<SelectorUsageEditableDirectSiteV0> editable_direct_sites{};
-  uint64_t total_references = 0;
-  uint64_t direct_reference_count = 0;
-  uint64_t editable_direct_reference_count = 0;
-  uint64_t exact_reference_count = 0;
-  uint64_t inferred_or_better_reference_count = 0;
-  bool has_expanded_references = false;
+  /// The source references; the style dependencies and the two flags that
+  /// depend on them are added when the selector's answer is made.
+  SelectorUsageCountsV0 counts{};
 };
 
 /// A composes declaration as far as it has the shape the family reads: the
