@@ -312,40 +312,45 @@ SelectorUsageInputRows collect_selector_usage_input_rows(const EngineInputV2& in
   UsageMap usage = count_source_references(input, styles, canonical_names);
   const ComposesMap composes = collect_composes(input, canonical_names);
 
-  SelectorUsageInputRows rows{.query_fragments = selector_query_fragments(input),
-                              .fragments = selector_fragments(input)};
+  // The answers are made in their final order, by file and then by name, so
+  // that no finished record is moved by a sort. Ties keep input order, so
+  // the first selector of a key is still the one that takes its aggregate.
+  std::vector<SelectorKey> answered;
   for (const StyleAnalysisInputV2& style : input.styles) {
     for (const StyleSelectorV2& selector : style.document.selectors) {
-      if (!selector.is_canonical()) continue;
-      const SelectorKey key{style.file_path, *selector.canonical_name};
-      // Taken out, so that a second selector with the same key starts empty.
-      SelectorUsageAggregate aggregate;
-      if (auto node = usage.extract(key)) aggregate = std::move(node.mapped());
-
-      const std::vector<Site> dependencies = incoming_style_dependency_sites(composes, styles, key);
-      for (const Site& site : dependencies) push_usage_site(aggregate.sites, site);
-      SelectorUsageCountsV0 counts = aggregate.counts;
-      const uint64_t dependency_count = dependencies.size();
-      counts.total_references += dependency_count;
-      counts.direct_reference_count += dependency_count;
-      counts.exact_reference_count += dependency_count;
-      counts.inferred_or_better_reference_count += dependency_count;
-      counts.has_style_dependency_references = dependency_count != 0;
-      counts.has_any_references = counts.total_references != 0;
-      rows.candidates.push_back(
-          {counts, *selector.canonical_name, *selector.canonical_name, style.file_path});
-      rows.evaluator_candidates.push_back(
-          {.file_path = style.file_path,
-           .query_id = *selector.canonical_name,
-           .payload = {counts, *selector.canonical_name, std::move(aggregate.sites.in_order),
-                       std::move(aggregate.editable_direct_sites.in_order)}});
+      if (selector.is_canonical()) answered.emplace_back(style.file_path, *selector.canonical_name);
     }
   }
-  const auto by_file_then_query = [](const auto& row) {
-    return std::pair<const std::string&, const std::string&>(row.file_path, row.query_id);
-  };
-  sort_rows_by_key(rows.candidates, by_file_then_query);
-  sort_rows_by_key(rows.evaluator_candidates, by_file_then_query);
+  sort_rows_by_key(answered, [](const SelectorKey& key) { return key; });
+
+  SelectorUsageInputRows rows{.query_fragments = selector_query_fragments(input),
+                              .fragments = selector_fragments(input)};
+  rows.candidates.reserve(answered.size());
+  rows.evaluator_candidates.reserve(answered.size());
+  for (const SelectorKey& key : answered) {
+    // Taken out, so that a second selector with the same key starts empty.
+    SelectorUsageAggregate aggregate;
+    if (auto node = usage.extract(key)) aggregate = std::move(node.mapped());
+
+    const std::vector<Site> dependencies = incoming_style_dependency_sites(composes, styles, key);
+    for (const Site& site : dependencies) push_usage_site(aggregate.sites, site);
+    SelectorUsageCountsV0 counts = aggregate.counts;
+    const uint64_t dependency_count = dependencies.size();
+    counts.total_references += dependency_count;
+    counts.direct_reference_count += dependency_count;
+    counts.exact_reference_count += dependency_count;
+    counts.inferred_or_better_reference_count += dependency_count;
+    counts.has_style_dependency_references = dependency_count != 0;
+    counts.has_any_references = counts.total_references != 0;
+    const auto& [file_path, name] = key;
+    rows.candidates.push_back(
+        {counts, std::string(name), std::string(name), std::string(file_path)});
+    rows.evaluator_candidates.push_back(
+        {.file_path = std::string(file_path),
+         .query_id = std::string(name),
+         .payload = {counts, std::string(name), std::move(aggregate.sites.in_order),
+                     std::move(aggregate.editable_direct_sites.in_order)}});
+  }
   return rows;
 }
 
