@@ -21,6 +21,7 @@
 #include "json_record/src/json_text.hpp"
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,13 +40,13 @@ namespace engine_input_producers {
 struct PositionV2 {
   uint64_t line = 0;
   uint64_t character = 0;
-  bool operator==(const PositionV2&) const = default;
+  auto operator<=>(const PositionV2&) const = default;
 };
 
 struct RangeV2 {
   PositionV2 start{};
   PositionV2 end{};
-  bool operator==(const RangeV2&) const = default;
+  auto operator<=>(const RangeV2&) const = default;  // start first, then end
 };
 
 /// "line" before "character", "start" before "end", as plain numbers.

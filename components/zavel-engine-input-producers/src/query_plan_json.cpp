@@ -1,8 +1,8 @@
 #include "zavel-engine-input-producers/src/query_plan.hpp"
 
-#include "json_record/src/record.hpp"
+#include "zavel-engine-input-producers/src/record_head_fields.hpp"
 
-#include <string_view>
+#include "json_record/src/record.hpp"
 
 namespace engine_input_producers {
 
@@ -10,8 +10,7 @@ using json_record::field;
 using Plan = QueryPlanSummaryV0;
 
 static constexpr auto PLAN = json_record::table<Plan>(
-    json_record::constant("schemaVersion", std::string_view("0")),
-    field("inputVersion", &Plan::input_version),
+    fields::RECORD_HEAD_FIELDS<Plan>,
     field("expressionSemanticsIds", &Plan::expression_semantics_ids),
     field("sourceExpressionResolutionIds", &Plan::source_expression_resolution_ids),
     field("selectorUsageIds", &Plan::selector_usage_ids),

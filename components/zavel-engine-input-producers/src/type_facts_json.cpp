@@ -1,8 +1,8 @@
 #include "zavel-engine-input-producers/src/type_facts.hpp"
 
-#include "json_record/src/record.hpp"
+#include "zavel-engine-input-producers/src/record_head_fields.hpp"
 
-#include <string_view>
+#include "json_record/src/record.hpp"
 
 namespace engine_input_producers {
 
@@ -11,9 +11,7 @@ using Summary = TypeFactInputSummaryV0;
 using Counts = ConstraintDetailCounts;
 
 static constexpr auto SUMMARY = json_record::table<Summary>(
-    json_record::constant("schemaVersion", std::string_view("0")),
-    field("inputVersion", &Summary::input_version),
-    field("typeFactCount", &Summary::type_fact_count),
+    fields::RECORD_HEAD_FIELDS<Summary>, field("typeFactCount", &Summary::type_fact_count),
     field("distinctFactFiles", &Summary::distinct_fact_files), field("byKind", &Summary::by_kind),
     field("constrainedKinds", &Summary::constrained_kinds),
     field("finiteValueCount", &Summary::finite_value_count));
