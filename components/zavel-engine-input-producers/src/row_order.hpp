@@ -35,4 +35,11 @@ template <class Row, class Key> void sort_rows_by_key(std::vector<Row>& rows, Ke
                            [&key](const Row& row) { return detail::row_text_key(key(row)); });
 }
 
+/// Sorts `rows` stably by their `query_id`, the key of every family whose
+/// rows answer queries.
+template <class Row> void sort_rows_by_query_id(std::vector<Row>& rows) {
+  sort_rows_by_key(
+      rows, [](const Row& row) -> const auto& { return row.query_id; });
+}
+
 }  // namespace engine_input_producers

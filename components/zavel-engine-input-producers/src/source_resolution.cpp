@@ -1,71 +1,53 @@
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 
-#include "zavel-engine-input-producers/src/expression_domain.hpp"
 #include "zavel-engine-input-producers/src/row_order.hpp"
+#include "zavel-engine-input-producers/src/type_fact_join.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
 #include "zavel-engine-input-producers/src/value_constraints.hpp"
 
 #include "zavel-abstract-value/src/facts.hpp"
 
-#include <optional>
-#include <string_view>
-#include <unordered_map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace engine_input_producers::source_resolution {
 
 namespace {
 
-using zavel_abstract_value::ExternalStringTypeFactsV0;
-
-// The four rows of a type fact joined to `style`, the style its class
-// expression names (whose path is that expression's module path). The rows
-// that hold the facts' details start from them, as their base.
-void append_joined_rows(SourceResolutionInputRows& rows, const TypeFactEntryV2Json& type_fact,
-                        const StyleAnalysisInputV2& style,
-                        std::optional<SelectorCertaintyFlowHedge> hedge) {
-  const ExternalStringTypeFactsV0 facts = abstract_value_facts(type_fact.facts);
-  const ValueConstraintsV0 constraints = value_constraints_of(type_fact.facts);
+// The four rows of a joined type fact. The rows that hold the facts'
+// details start from them, as their base.
+void append_joined_rows(SourceResolutionInputRows& rows, const JoinedTypeFact& joined) {
+  const TypeFactEntryV2Json& type_fact = *joined.type_fact;
   const std::string& id = type_fact.expression_id;
-  std::vector<std::string> selector_names = resolve_selector_names(style, type_fact.facts);
-  SelectorCertaintyProjection projection =
-      map_selector_certainty_projection(type_fact.facts, selector_names.size(), hedge);
+  const std::string& style_file_path = joined.style->file_path;
+  const ValueConstraintsV0 constraints = value_constraints_of(type_fact.facts);
+  std::vector<std::string> selector_names = resolve_selector_names(*joined.style, type_fact.facts);
 
-  SourceResolutionEvaluatorCandidatePayloadV0 payload{constraints};
+  SourceResolutionEvaluatorCandidatePayloadV0 payload{
+      constraints, joined_certainties_of(joined, selector_names.size())};
   payload.expression_id = id;
-  payload.style_file_path = style.file_path;
+  payload.style_file_path = style_file_path;
   payload.selector_names = std::move(selector_names);
-  payload.finite_values = zavel_abstract_value::facts::finite_values_from_facts(facts);
-  payload.selector_certainty = std::move(projection.certainty);
-  payload.value_certainty = map_value_certainty(type_fact.facts);
-  payload.selector_certainty_shape_kind = std::move(projection.shape_kind);
-  payload.selector_certainty_shape_label = std::move(projection.shape_label);
-  payload.value_certainty_shape_kind = map_value_certainty_shape_kind(type_fact.facts);
-  payload.value_certainty_shape_label =
-      zavel_abstract_value::facts::value_certainty_shape_label_from_facts(facts);
-  payload.selector_constraint_kind = facts.constraint_kind;
-  payload.value_certainty_constraint_kind = facts.constraint_kind;
+  payload.finite_values =
+      zavel_abstract_value::facts::finite_values_from_facts(abstract_value_facts(type_fact.facts));
 
   SourceResolutionFragmentV0 fragment{constraints};
   fragment.query_id = id;
   fragment.expression_id = id;
-  fragment.style_file_path = style.file_path;
+  fragment.style_file_path = style_file_path;
   fragment.value_certainty_shape_kind = payload.value_certainty_shape_kind;
-  fragment.value_certainty_constraint_kind = facts.constraint_kind;
+  fragment.value_certainty_constraint_kind = type_fact.facts.constraint_kind;
   rows.fragments.push_back(std::move(fragment));
   rows.match_fragments.push_back({.query_id = id,
                                   .expression_id = id,
-                                  .style_file_path = style.file_path,
+                                  .style_file_path = style_file_path,
                                   .selector_names = payload.selector_names,
                                   .finite_values = payload.finite_values});
   // The candidate is the payload under its query id.
   rows.candidates.push_back({payload, id});
   rows.evaluator_candidates.push_back(
       {.file_path = type_fact.file_path, .query_id = id, .payload = std::move(payload)});
-}
-
-template <class Row> void sort_by_query_id(std::vector<Row>& rows) {
-  sort_rows_by_key(rows, [](const Row& row) -> const std::string& { return row.query_id; });
 }
 
 SourceResolutionCanonicalCandidateBundleV0 bundle_of(SourceResolutionInputRows& rows,
@@ -80,41 +62,15 @@ SourceResolutionCanonicalCandidateBundleV0 bundle_of(SourceResolutionInputRows& 
 }  // namespace
 
 SourceResolutionInputRows collect_source_resolution_input_rows(const EngineInputV2& input) {
-  const expression_domain::SelectorCertaintyFlowHedgeMap hedges =
-      expression_domain::collect_expression_domain_selector_certainty_flow_hedges(input);
-  SourceResolutionInputRows rows;
+  SourceResolutionInputRows rows{
+      .query_fragments = class_expression_query_fragments<SourceResolutionQueryFragmentV0>(input)};
+  for (const JoinedTypeFact& joined : join_type_facts(input)) append_joined_rows(rows, joined);
 
-  // The last class expression with an id and the last style with a path win
-  // the join; every expression still asks its own query.
-  std::unordered_map<std::string_view, const ClassExpressionInputV2*> expressions;
-  for (const SourceAnalysisInputV2& source : input.sources) {
-    for (const ClassExpressionInputV2& expression : source.document.class_expressions) {
-      expressions.insert_or_assign(expression.id, &expression);
-      rows.query_fragments.push_back({.query_id = expression.id,
-                                      .expression_id = expression.id,
-                                      .expression_kind = expression.kind,
-                                      .style_file_path = expression.scss_module_path});
-    }
-  }
-  std::unordered_map<std::string_view, const StyleAnalysisInputV2*> styles;
-  for (const StyleAnalysisInputV2& style : input.styles)
-    styles.insert_or_assign(style.file_path, &style);
-
-  for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
-    const auto expression = expressions.find(type_fact.expression_id);
-    if (expression == expressions.end()) continue;
-    const auto style = styles.find(expression->second->scss_module_path);
-    if (style == styles.end()) continue;
-    const auto hedge = hedges.find({type_fact.file_path, type_fact.expression_id});
-    append_joined_rows(rows, type_fact, *style->second,
-                       hedge == hedges.end() ? std::nullopt : std::optional(hedge->second));
-  }
-
-  sort_by_query_id(rows.query_fragments);
-  sort_by_query_id(rows.fragments);
-  sort_by_query_id(rows.match_fragments);
-  sort_by_query_id(rows.candidates);
-  sort_by_query_id(rows.evaluator_candidates);
+  sort_rows_by_query_id(rows.query_fragments);
+  sort_rows_by_query_id(rows.fragments);
+  sort_rows_by_query_id(rows.match_fragments);
+  sort_rows_by_query_id(rows.candidates);
+  sort_rows_by_query_id(rows.evaluator_candidates);
   return rows;
 }
 
