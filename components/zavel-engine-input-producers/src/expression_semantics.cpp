@@ -1,5 +1,6 @@
 #include "zavel-engine-input-producers/src/expression_semantics.hpp"
 
+#include "zavel-engine-input-producers/src/query_family_records.hpp"
 #include "zavel-engine-input-producers/src/row_order.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
 
@@ -56,15 +57,6 @@ void append_joined_rows(ExpressionSemanticsInputRows& rows, const JoinedTypeFact
                    map_reduced_expression_value_domain_provenance_tree(type_fact.facts)}});
 }
 
-ExpressionSemanticsCanonicalCandidateBundleV0 bundle_of(ExpressionSemanticsInputRows& rows,
-                                                        const std::string& input_version) {
-  return {.input_version = input_version,
-          .query_fragments = std::move(rows.query_fragments),
-          .fragments = std::move(rows.fragments),
-          .match_fragments = std::move(rows.match_fragments),
-          .candidates = std::move(rows.candidates)};
-}
-
 }  // namespace
 
 ExpressionSemanticsInputRows collect_expression_semantics_input_rows(const EngineInputV2& input) {
@@ -114,16 +106,13 @@ summarize_expression_semantics_evaluator_candidates_input(const EngineInputV2& i
 ExpressionSemanticsCanonicalCandidateBundleV0
 summarize_expression_semantics_canonical_candidate_bundle_input(const EngineInputV2& input) {
   ExpressionSemanticsInputRows rows = collect_expression_semantics_input_rows(input);
-  return bundle_of(rows, input.version);
+  return bundle_of_rows<ExpressionSemanticsCanonicalCandidateBundleV0>(rows, input.version);
 }
 
 ExpressionSemanticsCanonicalProducerSignalV0
 summarize_expression_semantics_canonical_producer_signal_input(const EngineInputV2& input) {
-  ExpressionSemanticsInputRows rows = collect_expression_semantics_input_rows(input);
-  return {.input_version = input.version,
-          .canonical_bundle = bundle_of(rows, input.version),
-          .evaluator_candidates = {.input_version = input.version,
-                                   .results = std::move(rows.evaluator_candidates)}};
+  return signal_of_rows<ExpressionSemanticsCanonicalProducerSignalV0>(
+      collect_expression_semantics_input_rows(input), input.version);
 }
 
 }  // namespace engine_input_producers::expression_semantics

@@ -30,10 +30,7 @@ using Bundle = ExpressionSemanticsCanonicalCandidateBundleV0;
 using Signal = ExpressionSemanticsCanonicalProducerSignalV0;
 
 static constexpr auto QUERY_FRAGMENT =
-    json_record::table<QueryFragment>(field("queryId", &QueryFragment::query_id),
-                                      field("expressionId", &QueryFragment::expression_id),
-                                      field("expressionKind", &QueryFragment::expression_kind),
-                                      field("styleFilePath", &QueryFragment::style_file_path));
+    json_record::table<QueryFragment>(fields::CLASS_EXPRESSION_QUERY_FIELDS<QueryFragment>);
 
 static constexpr auto FRAGMENT = json_record::table<Fragment>(
     field("queryId", &Fragment::query_id), field("expressionId", &Fragment::expression_id),

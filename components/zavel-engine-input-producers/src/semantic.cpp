@@ -1,6 +1,6 @@
 #include "zavel-engine-input-producers/src/semantic.hpp"
 
-#include <utility>
+#include "zavel-engine-input-producers/src/query_family_records.hpp"
 
 namespace engine_input_producers::semantic {
 
@@ -23,16 +23,10 @@ summarize_semantic_canonical_candidate_bundle_input(const EngineInputV2& input) 
 
 SemanticCanonicalProducerSignalV0
 summarize_semantic_canonical_producer_signal_input(const EngineInputV2& input) {
-  auto side = source_side::summarize_source_side_canonical_producer_signal_input(input);
-  auto domain =
-      expression_domain::summarize_expression_domain_canonical_producer_signal_input(input);
-  return {.input_version = input.version,
-          .canonical_bundle = {.input_version = input.version,
-                               .source_side = std::move(side.canonical_bundle),
-                               .expression_domain = std::move(domain.canonical_bundle)},
-          .evaluator_candidates = {.input_version = input.version,
-                                   .source_side = std::move(side.evaluator_candidates),
-                                   .expression_domain = std::move(domain.evaluator_candidates)}};
+  return signal_of_pair<SemanticCanonicalProducerSignalV0>(
+      source_side::summarize_source_side_canonical_producer_signal_input(input),
+      expression_domain::summarize_expression_domain_canonical_producer_signal_input(input),
+      input.version);
 }
 
 }  // namespace engine_input_producers::semantic

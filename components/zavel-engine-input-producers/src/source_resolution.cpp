@@ -1,5 +1,6 @@
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 
+#include "zavel-engine-input-producers/src/query_family_records.hpp"
 #include "zavel-engine-input-producers/src/row_order.hpp"
 #include "zavel-engine-input-producers/src/type_fact_join.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
@@ -48,15 +49,6 @@ void append_joined_rows(SourceResolutionInputRows& rows, const JoinedTypeFact& j
   rows.candidates.push_back({payload, id});
   rows.evaluator_candidates.push_back(
       {.file_path = type_fact.file_path, .query_id = id, .payload = std::move(payload)});
-}
-
-SourceResolutionCanonicalCandidateBundleV0 bundle_of(SourceResolutionInputRows& rows,
-                                                     const std::string& input_version) {
-  return {.input_version = input_version,
-          .query_fragments = std::move(rows.query_fragments),
-          .fragments = std::move(rows.fragments),
-          .match_fragments = std::move(rows.match_fragments),
-          .candidates = std::move(rows.candidates)};
 }
 
 }  // namespace
@@ -126,16 +118,13 @@ summarize_source_resolution_evaluator_candidates_input(const EngineInputV2& inpu
 SourceResolutionCanonicalCandidateBundleV0
 summarize_source_resolution_canonical_candidate_bundle_input(const EngineInputV2& input) {
   SourceResolutionInputRows rows = collect_source_resolution_input_rows(input);
-  return bundle_of(rows, input.version);
+  return bundle_of_rows<SourceResolutionCanonicalCandidateBundleV0>(rows, input.version);
 }
 
 SourceResolutionCanonicalProducerSignalV0
 summarize_source_resolution_canonical_producer_signal_input(const EngineInputV2& input) {
-  SourceResolutionInputRows rows = collect_source_resolution_input_rows(input);
-  return {.input_version = input.version,
-          .canonical_bundle = bundle_of(rows, input.version),
-          .evaluator_candidates = {.input_version = input.version,
-                                   .results = std::move(rows.evaluator_candidates)}};
+  return signal_of_rows<SourceResolutionCanonicalProducerSignalV0>(
+      collect_source_resolution_input_rows(input), input.version);
 }
 
 }  // namespace engine_input_producers::source_resolution

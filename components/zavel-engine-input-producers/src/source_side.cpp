@@ -1,6 +1,6 @@
 #include "zavel-engine-input-producers/src/source_side.hpp"
 
-#include <utility>
+#include "zavel-engine-input-producers/src/query_family_records.hpp"
 
 namespace engine_input_producers::source_side {
 
@@ -27,18 +27,10 @@ summarize_source_side_canonical_candidate_bundle_input(const EngineInputV2& inpu
 
 SourceSideCanonicalProducerSignalV0
 summarize_source_side_canonical_producer_signal_input(const EngineInputV2& input) {
-  auto semantics =
-      expression_semantics::summarize_expression_semantics_canonical_producer_signal_input(input);
-  auto resolution =
-      source_resolution::summarize_source_resolution_canonical_producer_signal_input(input);
-  return {
-      .input_version = input.version,
-      .canonical_bundle = {.input_version = input.version,
-                           .expression_semantics = std::move(semantics.canonical_bundle),
-                           .source_resolution = std::move(resolution.canonical_bundle)},
-      .evaluator_candidates = {.input_version = input.version,
-                               .expression_semantics = std::move(semantics.evaluator_candidates),
-                               .source_resolution = std::move(resolution.evaluator_candidates)}};
+  return signal_of_pair<SourceSideCanonicalProducerSignalV0>(
+      expression_semantics::summarize_expression_semantics_canonical_producer_signal_input(input),
+      source_resolution::summarize_source_resolution_canonical_producer_signal_input(input),
+      input.version);
 }
 
 }  // namespace engine_input_producers::source_side

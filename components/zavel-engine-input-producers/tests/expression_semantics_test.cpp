@@ -2,12 +2,12 @@
 
 #include "zavel-engine-input-producers/src/engine_output.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
+#include "zavel-engine-input-producers/tests/producer_inputs.hpp"
 
-#include "json_writer/src/json_writer.hpp"
+#include "json_reader/src/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,45 +19,8 @@ namespace expression_semantics_test {
 
 using namespace engine_input_producers;
 using namespace engine_input_producers::expression_semantics;
+using namespace producer_inputs;
 using Texts = std::vector<std::string>;
-
-template <class Record> std::string compact(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, record);
-  return writer.take_text();
-}
-
-ClassExpressionInputV2 expression(std::string id, std::string kind, std::string style_path) {
-  return {.id = std::move(id), .kind = std::move(kind), .scss_module_path = std::move(style_path)};
-}
-
-EngineInputV2 input_of(std::vector<std::vector<ClassExpressionInputV2>> sources) {
-  EngineInputV2 input{.version = "v7"};
-  for (auto& expressions : sources) {
-    input.sources.push_back({.document = {.class_expressions = std::move(expressions)}});
-  }
-  return input;
-}
-
-StyleAnalysisInputV2 style(std::string path, Texts canonical_names) {
-  StyleAnalysisInputV2 style{.file_path = std::move(path)};
-  for (std::string& name : canonical_names) {
-    style.document.selectors.push_back(
-        {.name = name, .view_kind = "canonical", .canonical_name = std::move(name)});
-  }
-  return style;
-}
-
-StringTypeFactsV2Json exact(std::string value) {
-  return {.kind = "exact", .values = Texts{std::move(value)}};
-}
-
-TypeFactEntryV2Json type_fact(std::string file_path, std::string expression_id,
-                              StringTypeFactsV2Json facts) {
-  return {.file_path = std::move(file_path),
-          .expression_id = std::move(expression_id),
-          .facts = std::move(facts)};
-}
 
 // One expression "e1" of a.module.css, whose selectors are `names`, and
 // `facts` for it in src/a.tsx.

@@ -4,8 +4,7 @@
 #include "zavel-engine-input-producers/src/expression_semantics.hpp"
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 #include "zavel-engine-input-producers/src/source_side.hpp"
-
-#include "json_writer/src/json_writer.hpp"
+#include "zavel-engine-input-producers/tests/producer_inputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +17,8 @@
 namespace semantic_test {
 
 using namespace engine_input_producers;
+using namespace producer_inputs;
 using Texts = std::vector<std::string>;
-
-template <class Record> std::string compact(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, record);
-  return writer.take_text();
-}
-
-ClassExpressionInputV2 expression(std::string id, std::string kind, std::string style_path) {
-  return {.id = std::move(id), .kind = std::move(kind), .scss_module_path = std::move(style_path)};
-}
-
-StyleAnalysisInputV2 style(std::string path, Texts canonical_names) {
-  StyleAnalysisInputV2 style{.file_path = std::move(path)};
-  for (std::string& name : canonical_names) {
-    style.document.selectors.push_back(
-        {.name = name, .view_kind = "canonical", .canonical_name = std::move(name)});
-  }
-  return style;
-}
-
-TypeFactEntryV2Json type_fact(std::string file_path, std::string expression_id,
-                              StringTypeFactsV2Json facts) {
-  return {.file_path = std::move(file_path),
-          .expression_id = std::move(expression_id),
-          .facts = std::move(facts)};
-}
 
 // Facts of every family's interest: joined ones of several kinds, one whose
 // expression is missing (the expression-domain family still sees it), and
