@@ -270,6 +270,40 @@ TEST(ExpressionSemanticsRows, WriteEachValueKeyInPlaceAndLeaveOutWhatTheFactsDoN
   }
 }
 
+TEST(ExpressionSemanticsRows, HedgeTheSelectorCertaintyOfAFactByItsOwnControlFlow) {
+  using engine_contract_v2_idl_generated::TypeFactControlFlowBlockV2Json;
+  using engine_contract_v2_idl_generated::TypeFactControlFlowGraphV2Json;
+  // {p, q} and then a loop appending "a" each time round: strings that grow
+  // every pass and share no prefix, so the analysis never settles.
+  const TypeFactControlFlowGraphV2Json unsettled{
+      .entry_block_id = "b0",
+      .blocks = {
+          TypeFactControlFlowBlockV2Json{
+              .id = "b0",
+              .transfer_kind = "assignFacts",
+              .successor_block_ids = {"b1"},
+              .facts = StringTypeFactsV2Json{.kind = "finiteSet", .values = Texts{"p", "q"}}},
+          {.id = "b1", .transfer_kind = "concatFacts", .successor_block_ids = {"b1"}}}};
+  EngineInputV2 input = one_expression_input({"a"}, exact("a"));
+  input.type_facts[0].control_flow_graph = unsettled;
+  // The same expression's fact in another file has no graph and stays exact.
+  input.type_facts.push_back(type_fact("src/b.tsx", "e1", exact("a")));
+  const ExpressionSemanticsInputRows rows = collect_expression_semantics_input_rows(input);
+  ASSERT_EQ(rows.candidates.size(), 2U);
+  const auto certainties = [](const JoinedCertaintiesV0& row) {
+    return Texts{row.selector_certainty, row.selector_certainty_shape_kind,
+                 row.selector_certainty_shape_label, row.value_certainty.value_or("")};
+  };
+  // Only the selector certainty is hedged; the value stays as the facts say.
+  const Texts hedged{"possible", "unknown", "unknown", "exact"};
+  const Texts kept{"exact", "exact", "exact", "exact"};
+  EXPECT_EQ(certainties(rows.candidates[0]), hedged);
+  EXPECT_EQ(certainties(rows.evaluator_candidates[0].payload), hedged);
+  EXPECT_EQ(rows.evaluator_candidates[1].file_path, "src/b.tsx");
+  EXPECT_EQ(certainties(rows.candidates[1]), kept);
+  EXPECT_EQ(certainties(rows.evaluator_candidates[1].payload), kept);
+}
+
 // The text of `value` among the spellings of its enumeration.
 template <class Enum> std::string enum_text(Enum value) {
   return std::string(enum_texts(value)[static_cast<size_t>(value)]);
