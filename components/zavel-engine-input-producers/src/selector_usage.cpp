@@ -1,7 +1,7 @@
 #include "zavel-engine-input-producers/src/selector_usage.hpp"
 
-#include "zavel-engine-input-producers/src/expression_domain.hpp"
 #include "zavel-engine-input-producers/src/row_order.hpp"
+#include "zavel-engine-input-producers/src/type_fact_join.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
 
 #include <algorithm>
@@ -20,8 +20,6 @@ using Site = SelectorUsageReferenceSiteV0;
 /// every style path has an entry.
 using CanonicalNameSets =
     std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
-
-using ClassExpressionIndex = std::unordered_map<std::string_view, const ClassExpressionInputV2*>;
 
 using UsageMap = std::map<SelectorKey, SelectorUsageAggregate>;
 
@@ -86,16 +84,6 @@ CanonicalNameSets canonical_name_sets(const EngineInputV2& input) {
   return sets;
 }
 
-ClassExpressionIndex index_class_expressions(const EngineInputV2& input) {
-  ClassExpressionIndex index;
-  for (const SourceAnalysisInputV2& source : input.sources) {
-    for (const ClassExpressionInputV2& expression : source.document.class_expressions) {
-      index.insert_or_assign(expression.id, &expression);
-    }
-  }
-  return index;
-}
-
 void count_source_reference(SelectorUsageAggregate& aggregate, const TypeFactEntryV2Json& type_fact,
                             const ClassExpressionInputV2& expression, std::string_view certainty) {
   const bool is_direct_expression = is_direct(expression);
@@ -129,38 +117,27 @@ void count_source_reference(SelectorUsageAggregate& aggregate, const TypeFactEnt
 }
 
 /// Counts every type fact that joins a class expression and its style, for
-/// each canonical name its value resolves to.
-UsageMap count_source_references(const EngineInputV2& input, const SelectorUsageStyleIndex& styles,
+/// each canonical name its value resolves to, in type-fact order.
+UsageMap count_source_references(const EngineInputV2& input,
                                  const CanonicalNameSets& canonical_names) {
   UsageMap usage;
   if (input.type_facts.empty()) return usage;
-  const expression_domain::SelectorCertaintyFlowHedgeMap hedges =
-      expression_domain::collect_expression_domain_selector_certainty_flow_hedges(input);
-  const ClassExpressionIndex expressions = index_class_expressions(input);
-  for (const TypeFactEntryV2Json& type_fact : input.type_facts) {
-    const auto expression_at = expressions.find(type_fact.expression_id);
-    if (expression_at == expressions.end()) continue;
-    const ClassExpressionInputV2& expression = *expression_at->second;
-    const auto style_at = styles.by_path.find(expression.scss_module_path);
-    if (style_at == styles.by_path.end()) continue;
+  const TypeFactJoin join = join_type_facts(input);
+  for (const JoinedTypeFact& joined : join.facts) {
+    const TypeFactEntryV2Json& type_fact = *joined.type_fact;
     const std::vector<std::string> names =
-        resolve_selector_names(*style_at->second, type_fact.facts);
+        resolve_selector_names(*joined.selectors, type_fact.facts);
     if (names.empty()) continue;
-
-    std::optional<SelectorCertaintyFlowHedge> hedge;
-    if (const auto hedge_at = hedges.find({type_fact.file_path, type_fact.expression_id});
-        hedge_at != hedges.end()) {
-      hedge = hedge_at->second;
-    }
     const std::string certainty =
-        map_selector_certainty_projection(type_fact.facts, names.size(), hedge).certainty;
-    const std::unordered_set<std::string_view>& path_names = canonical_names.at(style_at->first);
+        map_selector_certainty_projection(type_fact.facts, names.size(), joined.hedge).certainty;
+    const std::string_view path = joined.style->file_path;
+    const std::unordered_set<std::string_view>& path_names = canonical_names.at(path);
     for (const std::string& name : names) {
       // Only names that a canonical selector of the path carries are ever
       // taken out as candidates; gathering the others would change nothing.
       const auto carried = path_names.find(name);
       if (carried == path_names.end()) continue;
-      count_source_reference(usage[SelectorKey{style_at->first, *carried}], type_fact, expression,
+      count_source_reference(usage[SelectorKey{path, *carried}], type_fact, *joined.expression,
                              certainty);
     }
   }
@@ -309,7 +286,7 @@ void collect_incoming_style_dependencies(const ComposesMap& composes,
 SelectorUsageInputRows collect_selector_usage_input_rows(const EngineInputV2& input) {
   const SelectorUsageStyleIndex styles = index_selector_usage_styles(input);
   const CanonicalNameSets canonical_names = canonical_name_sets(input);
-  UsageMap usage = count_source_references(input, styles, canonical_names);
+  UsageMap usage = count_source_references(input, canonical_names);
   const ComposesMap composes = collect_composes(input, canonical_names);
 
   // The answers are made in their final order, by file and then by name, so

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "zavel-engine-input-producers/src/engine_input.hpp"
+#include "zavel-engine-input-producers/src/type_fact_join.hpp"
 #include "zavel-engine-input-producers/src/value_constraints.hpp"
 
 #include <cstdint>
@@ -62,21 +63,13 @@ struct SourceResolutionMatchFragmentV0 {
 
 /// The whole answer for one joined type fact but its query id: the
 /// candidate's keys after "queryId", and the evaluator candidate's
-/// "payload". The details of its facts come last.
-struct SourceResolutionEvaluatorCandidatePayloadV0 : ValueConstraintsV0 {
+/// "payload". The certainties follow the selector names, the details of its
+/// facts come last.
+struct SourceResolutionEvaluatorCandidatePayloadV0 : ValueConstraintsV0, JoinedCertaintiesV0 {
   std::string expression_id{};
   std::string style_file_path{};
   std::vector<std::string> selector_names{};
   std::optional<std::vector<std::string>> finite_values{};
-  std::string selector_certainty{};  // "exact", "inferred" or "possible"
-  std::optional<std::string> value_certainty{};
-  std::string selector_certainty_shape_kind{};
-  std::string selector_certainty_shape_label{};
-  std::string value_certainty_shape_kind{};
-  std::string value_certainty_shape_label{};
-  // The facts' constraint kind, twice: both present or both absent.
-  std::optional<std::string> selector_constraint_kind{};
-  std::optional<std::string> value_certainty_constraint_kind{};
   bool operator==(const SourceResolutionEvaluatorCandidatePayloadV0&) const = default;
 };
 
