@@ -1,5 +1,6 @@
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
 
+#include "zavel-engine-input-producers/src/record_head_fields.hpp"
 #include "zavel-engine-input-producers/src/value_constraints_fields.hpp"
 
 #include "json_record/src/record.hpp"
@@ -31,16 +32,6 @@ using Explanation = ExpressionDomainProvenanceExplanationV0;
 using Explanations = ExpressionDomainProvenanceExplanationsV0;
 using Iteration = ExpressionDomainReducedProductIterationV0;
 
-static constexpr auto SCHEMA_VERSION =
-    json_record::constant("schemaVersion", std::string_view("0"));
-
-// The head of an analysis record: its product between the schema version and
-// the input version.
-template <class Record> constexpr auto analysis_head(std::string_view product) {
-  return json_record::group(SCHEMA_VERSION, json_record::constant("product", product),
-                            field("inputVersion", &Record::input_version));
-}
-
 static constexpr auto VALUE_FACTS = json_record::group(
     field("valueDomainKind", &Facts::value_domain_kind),
     omit_absent("valueConstraintKind", &Facts::value_constraint_kind),
@@ -60,35 +51,29 @@ static constexpr auto EVALUATOR = json_record::table<Evaluator>(
     field("filePath", &Evaluator::file_path), field("queryId", &Evaluator::query_id),
     field("payload", &Evaluator::payload));
 
-static constexpr auto PLAN =
-    json_record::table<Plan>(SCHEMA_VERSION, field("inputVersion", &Plan::input_version),
-                             field("plannedExpressionIds", &Plan::planned_expression_ids),
-                             field("valueDomainKinds", &Plan::value_domain_kinds),
-                             field("valueConstraintKinds", &Plan::value_constraint_kinds),
-                             field("constraintDetailCounts", &Plan::constraint_detail_counts),
-                             field("finiteValueCount", &Plan::finite_value_count));
+static constexpr auto PLAN = json_record::table<Plan>(
+    fields::RECORD_HEAD_FIELDS<Plan>, field("plannedExpressionIds", &Plan::planned_expression_ids),
+    field("valueDomainKinds", &Plan::value_domain_kinds),
+    field("valueConstraintKinds", &Plan::value_constraint_kinds),
+    field("constraintDetailCounts", &Plan::constraint_detail_counts),
+    field("finiteValueCount", &Plan::finite_value_count));
 
-static constexpr auto FRAGMENTS =
-    json_record::table<Fragments>(SCHEMA_VERSION, field("inputVersion", &Fragments::input_version),
-                                  field("fragments", &Fragments::fragments));
+static constexpr auto FRAGMENTS = json_record::table<Fragments>(
+    fields::RECORD_HEAD_FIELDS<Fragments>, field("fragments", &Fragments::fragments));
 
 static constexpr auto CANDIDATES = json_record::table<Candidates>(
-    SCHEMA_VERSION, field("inputVersion", &Candidates::input_version),
-    field("candidates", &Candidates::candidates));
+    fields::RECORD_HEAD_FIELDS<Candidates>, field("candidates", &Candidates::candidates));
 
 static constexpr auto EVALUATORS = json_record::table<Evaluators>(
-    SCHEMA_VERSION, field("inputVersion", &Evaluators::input_version),
-    field("results", &Evaluators::results));
+    fields::RECORD_HEAD_FIELDS<Evaluators>, field("results", &Evaluators::results));
 
 static constexpr auto BUNDLE = json_record::table<Bundle>(
-    SCHEMA_VERSION, field("inputVersion", &Bundle::input_version),
-    field("planSummary", &Bundle::plan_summary), field("fragments", &Bundle::fragments),
-    field("candidates", &Bundle::candidates));
+    fields::RECORD_HEAD_FIELDS<Bundle>, field("planSummary", &Bundle::plan_summary),
+    field("fragments", &Bundle::fragments), field("candidates", &Bundle::candidates));
 
-static constexpr auto SIGNAL =
-    json_record::table<Signal>(SCHEMA_VERSION, field("inputVersion", &Signal::input_version),
-                               field("canonicalBundle", &Signal::canonical_bundle),
-                               field("evaluatorCandidates", &Signal::evaluator_candidates));
+static constexpr auto SIGNAL = json_record::table<Signal>(
+    fields::RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
+    field("evaluatorCandidates", &Signal::evaluator_candidates));
 
 template <class Entry>
 static constexpr auto
@@ -96,17 +81,18 @@ static constexpr auto
                                                      field("filePath", &Entry::file_path),
                                                      field("analysis", &Entry::analysis));
 
-static constexpr auto FLOW_ANALYSIS = json_record::table<FlowAnalysis>(
-    analysis_head<FlowAnalysis>("engine-input-producers.expression-domain-flow-analysis"),
-    field("analyses", &FlowAnalysis::analyses));
+static constexpr auto FLOW_ANALYSIS =
+    json_record::table<FlowAnalysis>(fields::product_record_head<FlowAnalysis>(
+                                         "engine-input-producers.expression-domain-flow-analysis"),
+                                     field("analyses", &FlowAnalysis::analyses));
 
 static constexpr auto CONTROL_FLOW_ANALYSIS = json_record::table<ControlFlowAnalysis>(
-    analysis_head<ControlFlowAnalysis>(
+    fields::product_record_head<ControlFlowAnalysis>(
         "engine-input-producers.expression-domain-control-flow-analysis"),
     field("analyses", &ControlFlowAnalysis::analyses));
 
 static constexpr auto CALL_SITE_ANALYSIS = json_record::table<CallSiteAnalysis>(
-    analysis_head<CallSiteAnalysis>(
+    fields::product_record_head<CallSiteAnalysis>(
         "engine-input-producers.expression-domain-call-site-flow-analysis"),
     field("zeroCfa", &CallSiteAnalysis::zero_cfa), field("oneCfa", &CallSiteAnalysis::one_cfa));
 
@@ -118,7 +104,8 @@ static constexpr auto EXPLANATION = json_record::table<Explanation>(
     field("provenanceTree", &Explanation::provenance_tree));
 
 static constexpr auto EXPLANATIONS = json_record::table<Explanations>(
-    analysis_head<Explanations>("engine-input-producers.expression-domain-provenance-explanations"),
+    fields::product_record_head<Explanations>(
+        "engine-input-producers.expression-domain-provenance-explanations"),
     computed("explanationCount",
              [](const Explanations& record) {
                return static_cast<uint64_t>(record.explanations.size());
@@ -126,7 +113,8 @@ static constexpr auto EXPLANATIONS = json_record::table<Explanations>(
     field("explanations", &Explanations::explanations));
 
 static constexpr auto ITERATION = json_record::table<Iteration>(
-    analysis_head<Iteration>("engine-input-producers.expression-domain-reduced-product-iteration"),
+    fields::product_record_head<Iteration>(
+        "engine-input-producers.expression-domain-reduced-product-iteration"),
     computed(
         "iterationCount",
         [](const Iteration& record) { return static_cast<uint64_t>(record.iterations.size()); }),

@@ -1,5 +1,7 @@
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 
+#include "zavel-engine-input-producers/src/record_head_fields.hpp"
+#include "zavel-engine-input-producers/src/type_fact_join_fields.hpp"
 #include "zavel-engine-input-producers/src/value_constraints_fields.hpp"
 
 #include "json_record/src/record.hpp"
@@ -21,16 +23,8 @@ using Bundle = SourceResolutionCanonicalCandidateBundleV0;
 using Signal = SourceResolutionCanonicalProducerSignalV0;
 using Plan = SourceResolutionPlanSummaryV0;
 
-template <class Record>
-static constexpr auto HEAD = json_record::group(json_record::constant("schemaVersion",
-                                                                      std::string_view("0")),
-                                                field("inputVersion", &Record::input_version));
-
 static constexpr auto QUERY_FRAGMENT =
-    json_record::table<QueryFragment>(field("queryId", &QueryFragment::query_id),
-                                      field("expressionId", &QueryFragment::expression_id),
-                                      field("expressionKind", &QueryFragment::expression_kind),
-                                      field("styleFilePath", &QueryFragment::style_file_path));
+    json_record::table<QueryFragment>(fields::CLASS_EXPRESSION_QUERY_FIELDS<QueryFragment>);
 
 static constexpr auto FRAGMENT = json_record::table<Fragment>(
     field("queryId", &Fragment::query_id), field("expressionId", &Fragment::expression_id),
@@ -47,20 +41,12 @@ static constexpr auto MATCH_FRAGMENT =
                                       omit_absent("finiteValues", &MatchFragment::finite_values));
 
 // The candidate's keys after "queryId".
-static constexpr auto PAYLOAD_FIELDS = json_record::group(
-    field("expressionId", &Payload::expression_id),
-    field("styleFilePath", &Payload::style_file_path),
-    field("selectorNames", &Payload::selector_names),
-    omit_absent("finiteValues", &Payload::finite_values),
-    field("selectorCertainty", &Payload::selector_certainty),
-    omit_absent("valueCertainty", &Payload::value_certainty),
-    field("selectorCertaintyShapeKind", &Payload::selector_certainty_shape_kind),
-    field("selectorCertaintyShapeLabel", &Payload::selector_certainty_shape_label),
-    field("valueCertaintyShapeKind", &Payload::value_certainty_shape_kind),
-    field("valueCertaintyShapeLabel", &Payload::value_certainty_shape_label),
-    omit_absent("selectorConstraintKind", &Payload::selector_constraint_kind),
-    omit_absent("valueCertaintyConstraintKind", &Payload::value_certainty_constraint_kind),
-    fields::VALUE_CONSTRAINT_FIELDS);
+static constexpr auto PAYLOAD_FIELDS =
+    json_record::group(field("expressionId", &Payload::expression_id),
+                       field("styleFilePath", &Payload::style_file_path),
+                       field("selectorNames", &Payload::selector_names),
+                       omit_absent("finiteValues", &Payload::finite_values),
+                       fields::JOINED_CERTAINTY_FIELDS, fields::VALUE_CONSTRAINT_FIELDS);
 
 static constexpr auto PAYLOAD = json_record::table<Payload>(PAYLOAD_FIELDS);
 
@@ -74,36 +60,37 @@ static constexpr auto EVALUATOR_CANDIDATE = json_record::table<EvaluatorCandidat
     field("payload", &EvaluatorCandidate::payload));
 
 static constexpr auto QUERY_FRAGMENTS = json_record::table<SourceResolutionQueryFragmentsV0>(
-    HEAD<SourceResolutionQueryFragmentsV0>,
+    fields::RECORD_HEAD_FIELDS<SourceResolutionQueryFragmentsV0>,
     field("fragments", &SourceResolutionQueryFragmentsV0::fragments));
 
 static constexpr auto FRAGMENTS = json_record::table<SourceResolutionFragmentsV0>(
-    HEAD<SourceResolutionFragmentsV0>, field("fragments", &SourceResolutionFragmentsV0::fragments));
+    fields::RECORD_HEAD_FIELDS<SourceResolutionFragmentsV0>,
+    field("fragments", &SourceResolutionFragmentsV0::fragments));
 
 static constexpr auto MATCH_FRAGMENTS = json_record::table<SourceResolutionMatchFragmentsV0>(
-    HEAD<SourceResolutionMatchFragmentsV0>,
+    fields::RECORD_HEAD_FIELDS<SourceResolutionMatchFragmentsV0>,
     field("fragments", &SourceResolutionMatchFragmentsV0::fragments));
 
 static constexpr auto CANDIDATES = json_record::table<SourceResolutionCandidatesV0>(
-    HEAD<SourceResolutionCandidatesV0>,
+    fields::RECORD_HEAD_FIELDS<SourceResolutionCandidatesV0>,
     field("candidates", &SourceResolutionCandidatesV0::candidates));
 
 static constexpr auto EVALUATOR_CANDIDATES =
     json_record::table<SourceResolutionEvaluatorCandidatesV0>(
-        HEAD<SourceResolutionEvaluatorCandidatesV0>,
+        fields::RECORD_HEAD_FIELDS<SourceResolutionEvaluatorCandidatesV0>,
         field("results", &SourceResolutionEvaluatorCandidatesV0::results));
 
 static constexpr auto BUNDLE = json_record::table<Bundle>(
-    HEAD<Bundle>, field("queryFragments", &Bundle::query_fragments),
+    fields::RECORD_HEAD_FIELDS<Bundle>, field("queryFragments", &Bundle::query_fragments),
     field("fragments", &Bundle::fragments), field("matchFragments", &Bundle::match_fragments),
     field("candidates", &Bundle::candidates));
 
-static constexpr auto SIGNAL =
-    json_record::table<Signal>(HEAD<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
-                               field("evaluatorCandidates", &Signal::evaluator_candidates));
+static constexpr auto SIGNAL = json_record::table<Signal>(
+    fields::RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
+    field("evaluatorCandidates", &Signal::evaluator_candidates));
 
 static constexpr auto PLAN = json_record::table<Plan>(
-    HEAD<Plan>, field("plannedExpressionIds", &Plan::planned_expression_ids),
+    fields::RECORD_HEAD_FIELDS<Plan>, field("plannedExpressionIds", &Plan::planned_expression_ids),
     field("expressionKindCounts", &Plan::expression_kind_counts),
     field("distinctStyleFilePaths", &Plan::distinct_style_file_paths),
     field("symbolRefWithBindingCount", &Plan::symbol_ref_with_binding_count),
