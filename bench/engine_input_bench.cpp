@@ -8,13 +8,17 @@
 // expressions, 500 styles of 100 selectors, 50,000 type facts), and over the
 // same sources and styles with a half and a quarter of its type facts: the
 // source-resolution signal, and the expression-domain signal with all five
-// analyses. Goal: each within 1 s on one core, growing linearly in the type
-// facts. Writing them all as JSON is measured on its own.
+// analyses, and the semantic signal that nests every family. Goal: each
+// within 1 s on one core (the semantic signal 2 s), growing linearly in the
+// type facts. Writing them as JSON is measured on its own. The selector-usage
+// signal runs over the large input's shape with composing styles (below).
 #include "engine_input_generator.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 #include "zavel-engine-input-producers/src/engine_output.hpp"
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
+#include "zavel-engine-input-producers/src/selector_usage.hpp"
+#include "zavel-engine-input-producers/src/semantic.hpp"
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 
 #include <benchmark/benchmark.h>
@@ -111,6 +115,39 @@ BENCHMARK(BM_ExpressionDomainSignalWithAnalyses)
     ->Arg(25'000)
     ->Arg(50'000)
     ->Unit(benchmark::kMillisecond);
+
+// The design-system input with a quarter, a half and all of its styles, and
+// its sources and type facts in proportion (2,000 styles: about 90 MB).
+void BM_SelectorUsageSignal(benchmark::State& state) {
+  generator::InputScale scale = generator::DESIGN_SYSTEM_INPUT;
+  const auto share = static_cast<std::size_t>(state.range(0));
+  scale.styles = share;
+  scale.sources = scale.sources * share / generator::DESIGN_SYSTEM_INPUT.styles;
+  scale.type_facts = scale.type_facts * share / generator::DESIGN_SYSTEM_INPUT.styles;
+  auto input = producers::read_engine_input(generator::generate_engine_input(scale));
+  if (!input) {
+    state.SkipWithError("the generated input does not validate");
+    return;
+  }
+  for (auto _ : state) {
+    auto signal =
+        producers::selector_usage::summarize_selector_usage_canonical_producer_signal_input(*input);
+    benchmark::DoNotOptimize(signal);
+  }
+  state.counters["styles"] = static_cast<double>(input->styles.size());
+}
+BENCHMARK(BM_SelectorUsageSignal)->Arg(500)->Arg(1'000)->Arg(2'000)->Unit(benchmark::kMillisecond);
+
+// Every family nested. Goal: within 2 s on one core.
+void BM_SemanticSignal(benchmark::State& state) {
+  const producers::EngineInputV2 input = producer_input(state);
+  for (auto _ : state) {
+    auto signal = producers::semantic::summarize_semantic_canonical_producer_signal_input(input);
+    benchmark::DoNotOptimize(signal);
+  }
+  state.counters["type_facts"] = static_cast<double>(input.type_facts.size());
+}
+BENCHMARK(BM_SemanticSignal)->Arg(12'500)->Arg(25'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 // Writing the records of both families as compact JSON, as a run reports
 // them: they hold every selector name and every flow analysis per type

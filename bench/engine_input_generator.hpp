@@ -20,6 +20,10 @@ struct InputScale {
   std::size_t styles = 0;
   std::size_t selectors_per_style = 0;
   std::size_t type_facts = 0;  // one per expression while there are expressions
+  /// Every selector a canonical view of its own class name, every third
+  /// composing the next name of the next style, as a design system whose
+  /// modules compose each other's classes; otherwise the mix of views below.
+  bool is_composing_design_system = false;
 };
 
 /// About 90 MB of compact JSON (a third each for sources, styles and type
@@ -37,6 +41,16 @@ inline constexpr InputScale PRODUCER_INPUT{.sources = 2'500,
                                            .styles = 500,
                                            .selectors_per_style = 100,
                                            .type_facts = 50'000};
+
+/// The large input's shape with its styles a composing design system: 2,000
+/// styles of 100 canonical selectors, a third of them composing a class of
+/// the next style.
+inline constexpr InputScale DESIGN_SYSTEM_INPUT{.sources = 10'000,
+                                                .expressions_per_source = 20,
+                                                .styles = 2'000,
+                                                .selectors_per_style = 100,
+                                                .type_facts = 200'000,
+                                                .is_composing_design_system = true};
 
 /// A few kilobytes with every form of the large one, for seeds.
 inline constexpr InputScale SMALL_INPUT{.sources = 3,
@@ -152,6 +166,21 @@ inline void append_selector(std::string& out, std::size_t index, bool is_positio
   out += '}';
 }
 
+// Selector `index` of style `style` of a composing design system: canonical,
+// and every third composes the next class name from the next style.
+inline void append_composing_selector(std::string& out, std::size_t style, std::size_t index,
+                                      const InputScale& scale) {
+  const std::string name = class_name(index);
+  out += R"({"name":")" + name + R"(","viewKind":"canonical","canonicalName":")" + name +
+         R"(","range":)" + range(index + 1, 0, name.size() + 1, false);
+  if (index % 3 == 0) {
+    out += R"(,"composes":[{"classNames":[")" +
+           class_name((index + 1) % scale.selectors_per_style) + R"("],"from":"./s)" +
+           number((style + 1) % scale.styles) + R"(.module.scss"}])";
+  }
+  out += '}';
+}
+
 // Every other style document is written positionally, as callers that keep
 // records as tuples hand them over.
 inline void append_style(std::string& out, std::size_t style, const InputScale& scale) {
@@ -161,7 +190,11 @@ inline void append_style(std::string& out, std::size_t style, const InputScale& 
   out += is_positional ? R"(,"document":[[)" : R"(,"document":{"selectors":[)";
   for (std::size_t index = 0; index < scale.selectors_per_style; ++index) {
     if (index > 0) out += ',';
-    append_selector(out, index, is_positional);
+    if (scale.is_composing_design_system) {
+      append_composing_selector(out, style, index, scale);
+    } else {
+      append_selector(out, index, is_positional);
+    }
   }
   out += is_positional ? "]]}" : "]}}";
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace engine_input_producers::selector_usage {
@@ -21,7 +23,15 @@ using Site = SelectorUsageReferenceSiteV0;
 using CanonicalNameSets =
     std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
 
-using UsageMap = std::map<SelectorKey, SelectorUsageAggregate>;
+struct SelectorKeyHash {
+  std::size_t operator()(const SelectorKey& key) const {
+    const std::hash<std::string_view> hash;
+    return hash(key.first) ^ (hash(key.second) * 0x9e3779b97f4a7c15ULL);
+  }
+};
+
+// Looked up once per name a type fact resolves to, and never walked.
+using UsageMap = std::unordered_map<SelectorKey, SelectorUsageAggregate, SelectorKeyHash>;
 
 constexpr std::string_view DIRECT = "direct";
 constexpr std::string_view EXPANDED = "expanded";
@@ -36,8 +46,36 @@ bool is_direct(const ClassExpressionInputV2& expression) {
   return expression.kind == "styleAccess" || expression.kind == "literal";
 }
 
+uint64_t mixed(uint64_t hash, uint64_t value) {
+  return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+}
+
+uint64_t range_hash(uint64_t hash, const RangeV2& range) {
+  for (const uint64_t value :
+       {range.start.line, range.start.character, range.end.line, range.end.character})
+    hash = mixed(hash, value);
+  return hash;
+}
+
+uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+uint64_t site_hash(const Site& site) {
+  return mixed(mixed(range_hash(text_hash(site.file_path), site.range), text_hash(site.expansion)),
+               text_hash(site.reference_kind));
+}
+
+uint64_t site_hash(const SelectorUsageEditableDirectSiteV0& site) {
+  return mixed(range_hash(text_hash(site.file_path), site.range), text_hash(site.class_name));
+}
+
 template <class Item> void push_distinct(DistinctSites<Item>& sites, Item site) {
-  if (sites.seen.insert(site).second) sites.in_order.push_back(std::move(site));
+  const uint64_t hash = site_hash(site);
+  const auto [first, last] = sites.positions_by_hash.equal_range(hash);
+  for (auto at = first; at != last; ++at) {
+    if (sites.in_order[at->second] == site) return;
+  }
+  sites.positions_by_hash.emplace(hash, sites.in_order.size());
+  sites.in_order.push_back(std::move(site));
 }
 
 std::vector<SelectorUsageFragmentV0> selector_fragments(const EngineInputV2& input) {

@@ -14,6 +14,7 @@
 
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -140,10 +141,13 @@ struct SelectorUsageStyleIndex {
   std::map<SelectorKey, const StyleSelectorV2*> first_canonical{};
 };
 
-/// Sites in the order first pushed, each once.
+/// Sites in the order first pushed, each once. A repeat is found through
+/// the positions of the sites by their hash, without a scan and without a
+/// second copy of every site: a selector of a large design system gathers a
+/// site for every expression that can name it.
 template <class Site> struct DistinctSites {
   std::vector<Site> in_order{};
-  std::set<Site> seen{};  // the same sites, so a repeat is found without a scan
+  std::unordered_multimap<uint64_t, std::size_t> positions_by_hash{};
 };
 
 using SelectorUsageSiteList = DistinctSites<SelectorUsageReferenceSiteV0>;
