@@ -18,12 +18,14 @@
 //     its three texts, or not lowered by an unsettled flow hedge; a value
 //     certainty or shape kind that does not follow from the kind; query and
 //     type-fact summaries whose counts are not those of the input, in their
-//     records or in their JSON texts; a source-resolution or expression-domain
-//     producer signal whose bundle or evaluator candidates are not the records
-//     their own entry points give, rows not one per class expression or type
-//     fact, or a hedge missing for a type fact with a control-flow graph.
-//     Every entry point of the two families is written, so that no writer
-//     crashes on any record.
+//     records or in their JSON texts; a producer signal (source resolution,
+//     expression domain, expression semantics, selector usage, source side,
+//     semantic) whose bundle or evaluator candidates are not the records
+//     their own entry points give, rows not one per class expression, type
+//     fact or canonical selector, or a hedge missing for a type fact with a
+//     control-flow graph. Every entry point of every family is written, so
+//     that no writer crashes on any record; composes walks of any shape
+//     (cycles, self-references, ".." paths, "from" of any type) end.
 //
 // Build and run:
 //   make fuzz-configure && ninja -C build-fuzz engine-input-fuzz
@@ -34,8 +36,12 @@
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 #include "zavel-engine-input-producers/src/engine_output.hpp"
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
+#include "zavel-engine-input-producers/src/expression_semantics.hpp"
 #include "zavel-engine-input-producers/src/query_plan.hpp"
+#include "zavel-engine-input-producers/src/selector_usage.hpp"
+#include "zavel-engine-input-producers/src/semantic.hpp"
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
+#include "zavel-engine-input-producers/src/source_side.hpp"
 #include "zavel-engine-input-producers/src/type_facts.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
 
@@ -511,6 +517,81 @@ void check_expression_domain(const producers::EngineInputV2& input) {
   compact(domain::summarize_expression_domain_candidates_input(input));
 }
 
+void check_expression_semantics(const producers::EngineInputV2& input) {
+  namespace semantics = producers::expression_semantics;
+  const auto signal =
+      semantics::summarize_expression_semantics_canonical_producer_signal_input(input);
+  if (signal.canonical_bundle !=
+          semantics::summarize_expression_semantics_canonical_candidate_bundle_input(input) ||
+      signal.evaluator_candidates !=
+          semantics::summarize_expression_semantics_evaluator_candidates_input(input)) {
+    fail("the expression-semantics signal is not its bundle and candidates", input.version);
+  }
+  const auto& bundle = signal.canonical_bundle;
+  const std::size_t joined = bundle.candidates.size();
+  if (bundle.query_fragments.size() != expression_count(input) ||
+      bundle.fragments.size() != joined || bundle.match_fragments.size() != joined ||
+      signal.evaluator_candidates.results.size() != joined) {
+    fail("expression-semantics rows that are not one per expression or joined fact", input.version);
+  }
+  compact(signal);
+  compact(semantics::summarize_expression_semantics_query_fragments_input(input));
+  compact(semantics::summarize_expression_semantics_fragments_input(input));
+  compact(semantics::summarize_expression_semantics_match_fragments_input(input));
+  compact(semantics::summarize_expression_semantics_candidates_input(input));
+}
+
+void check_selector_usage(const producers::EngineInputV2& input) {
+  namespace usage = producers::selector_usage;
+  const auto signal = usage::summarize_selector_usage_canonical_producer_signal_input(input);
+  if (signal.canonical_bundle !=
+          usage::summarize_selector_usage_canonical_candidate_bundle_input(input) ||
+      signal.evaluator_candidates !=
+          usage::summarize_selector_usage_evaluator_candidates_input(input)) {
+    fail("the selector-usage signal is not its bundle and candidates", input.version);
+  }
+  std::size_t selectors = 0;
+  std::size_t canonical = 0;
+  for (const producers::StyleAnalysisInputV2& style : input.styles) {
+    selectors += style.document.selectors.size();
+    canonical += static_cast<std::size_t>(
+        std::ranges::count_if(style.document.selectors, &producers::StyleSelectorV2::is_canonical));
+  }
+  const auto& bundle = signal.canonical_bundle;
+  if (bundle.fragments.size() != selectors || bundle.query_fragments.size() != canonical ||
+      bundle.candidates.size() != canonical ||
+      signal.evaluator_candidates.results.size() != canonical) {
+    fail("selector-usage rows that are not one per selector or canonical selector", input.version);
+  }
+  compact(signal);
+  compact(usage::summarize_selector_usage_plan_input(input));
+  compact(usage::summarize_selector_usage_fragments_input(input));
+  compact(usage::summarize_selector_usage_query_fragments_input(input));
+  compact(usage::summarize_selector_usage_candidates_input(input));
+}
+
+void check_bundles(const producers::EngineInputV2& input) {
+  namespace side = producers::source_side;
+  namespace semantic = producers::semantic;
+  const auto side_signal = side::summarize_source_side_canonical_producer_signal_input(input);
+  if (side_signal.canonical_bundle !=
+          side::summarize_source_side_canonical_candidate_bundle_input(input) ||
+      side_signal.evaluator_candidates !=
+          side::summarize_source_side_evaluator_candidates_input(input)) {
+    fail("the source-side signal is not its bundle and candidates", input.version);
+  }
+  const auto signal = semantic::summarize_semantic_canonical_producer_signal_input(input);
+  if (signal.canonical_bundle !=
+          semantic::summarize_semantic_canonical_candidate_bundle_input(input) ||
+      signal.evaluator_candidates !=
+          semantic::summarize_semantic_evaluator_candidates_input(input) ||
+      signal.canonical_bundle.source_side != side_signal.canonical_bundle) {
+    fail("the semantic signal is not its bundle and candidates", input.version);
+  }
+  compact(side_signal);
+  compact(signal);
+}
+
 void check_input(std::string_view text) {
   const auto input = producers::read_engine_input(text);
   if (input != producers::read_engine_input(text)) fail("a second read answers otherwise", text);
@@ -530,6 +611,9 @@ void check_input(std::string_view text) {
   check_summaries(*input);
   check_source_resolution(*input);
   check_expression_domain(*input);
+  check_expression_semantics(*input);
+  check_selector_usage(*input);
+  check_bundles(*input);
 }
 
 // -- Outputs --------------------------------------------------------------------------

@@ -1,5 +1,4 @@
-// What every producer of the source-resolution and expression-domain
-// families owes any input, checked over generated inputs of several small
+// What every producer family owes any input, checked over generated inputs of several small
 // sizes (the benchmarks' generator) with repeats added so that sorted lists
 // meet equal keys: a call is a pure function of the input (two calls write
 // the same bytes); every head copies the input's version; every sorted row
@@ -12,7 +11,11 @@
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-engine-input-producers/src/engine_input.hpp"
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
+#include "zavel-engine-input-producers/src/expression_semantics.hpp"
+#include "zavel-engine-input-producers/src/selector_usage.hpp"
+#include "zavel-engine-input-producers/src/semantic.hpp"
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
+#include "zavel-engine-input-producers/src/source_side.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -95,6 +98,21 @@ void expect_aligned(const Json& rows, const Json& results) {
   }
 }
 
+// `rows` sorted by their file path, then by their query id, byte order.
+void expect_sorted_by_file(const Json& rows) {
+  ASSERT_TRUE(rows.is_array());
+  for (std::size_t at = 1; at < rows.size(); ++at) {
+    const std::string before_file = rows[at - 1]["filePath"];
+    const std::string after_file = rows[at]["filePath"];
+    ASSERT_LE(std::string_view(before_file), std::string_view(after_file)) << at;
+    if (before_file == after_file) {
+      const std::string before = rows[at - 1]["queryId"];
+      const std::string after = rows[at]["queryId"];
+      ASSERT_LE(std::string_view(before), std::string_view(after)) << at;
+    }
+  }
+}
+
 void expect_versions(const Json& value, const std::string& version) {
   if (value.is_object()) {
     if (value.contains("inputVersion")) EXPECT_EQ(value["inputVersion"], version);
@@ -122,7 +140,9 @@ std::vector<Producer> producers() {
   const auto domain_rows = [](const Json& rows) { expect_sorted(rows, "expressionId"); };
   return {
       {"resolution plan",
-       [](const auto& in) { return written(resolution::summarize_source_resolution_plan_input(in)); },
+       [](const auto& in) {
+         return written(resolution::summarize_source_resolution_plan_input(in));
+       },
        {}},
       {"resolution query fragments",
        [](const auto& in) {
@@ -167,6 +187,51 @@ std::vector<Producer> producers() {
          expect_aligned(bundle["matchFragments"], results);
          expect_aligned(bundle["candidates"], results);
        }},
+      {"semantics signal",
+       [](const auto& in) {
+         return written(
+             expression_semantics::summarize_expression_semantics_canonical_producer_signal_input(
+                 in));
+       },
+       [](const Json& signal) {
+         const Json& bundle = signal["canonicalBundle"];
+         const Json& results = signal["evaluatorCandidates"]["results"];
+         expect_sorted(bundle["queryFragments"], "queryId");
+         expect_sorted(results, "queryId");
+         expect_aligned(bundle["fragments"], results);
+         expect_aligned(bundle["matchFragments"], results);
+         expect_aligned(bundle["candidates"], results);
+       }},
+      {"usage signal",
+       [](const auto& in) {
+         return written(
+             selector_usage::summarize_selector_usage_canonical_producer_signal_input(in));
+       },
+       [](const Json& signal) {
+         const Json& query_fragments = signal["canonicalBundle"]["queryFragments"];
+         for (std::size_t at = 1; at < query_fragments.size(); ++at) {
+           const std::string before = query_fragments[at - 1]["queryId"];
+           const std::string after = query_fragments[at]["queryId"];
+           EXPECT_LE(std::string_view(before), std::string_view(after)) << at;
+         }
+         expect_sorted_by_file(signal["canonicalBundle"]["candidates"]);
+         expect_sorted_by_file(signal["evaluatorCandidates"]["results"]);
+       }},
+      {"usage plan",
+       [](const auto& in) {
+         return written(selector_usage::summarize_selector_usage_plan_input(in));
+       },
+       {}},
+      {"source-side signal",
+       [](const auto& in) {
+         return written(source_side::summarize_source_side_canonical_producer_signal_input(in));
+       },
+       {}},
+      {"semantic signal",
+       [](const auto& in) {
+         return written(semantic::summarize_semantic_canonical_producer_signal_input(in));
+       },
+       {}},
       {"domain plan",
        [](const auto& in) { return written(domain::summarize_expression_domain_plan_input(in)); },
        {}},
@@ -233,10 +298,22 @@ std::vector<Producer> producers() {
 TEST(ProducerProperties, ArePureCopyTheVersionAndSortStably) {
   const generator::InputScale scales[] = {
       generator::SMALL_INPUT,
-      {.sources = 2, .expressions_per_source = 3, .styles = 1, .selectors_per_style = 8,
+      {.sources = 2,
+       .expressions_per_source = 3,
+       .styles = 1,
+       .selectors_per_style = 8,
        .type_facts = 6},
-      {.sources = 5, .expressions_per_source = 6, .styles = 3, .selectors_per_style = 16,
+      {.sources = 5,
+       .expressions_per_source = 6,
+       .styles = 3,
+       .selectors_per_style = 16,
        .type_facts = 30},
+      {.sources = 4,
+       .expressions_per_source = 5,
+       .styles = 3,
+       .selectors_per_style = 9,
+       .type_facts = 20,
+       .is_composing_design_system = true},
   };
   for (const generator::InputScale& scale : scales) {
     const EngineInputV2 input = input_with_repeats(scale);
