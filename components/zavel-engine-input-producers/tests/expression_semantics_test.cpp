@@ -22,15 +22,6 @@ using namespace engine_input_producers::expression_semantics;
 using namespace producer_inputs;
 using Texts = std::vector<std::string>;
 
-// One expression "e1" of a.module.css, whose selectors are `names`, and
-// `facts` for it in src/a.tsx.
-EngineInputV2 one_expression_input(Texts names, StringTypeFactsV2Json facts) {
-  EngineInputV2 input = input_of({{expression("e1", "literal", "a.module.css")}});
-  input.styles = {style("a.module.css", std::move(names))};
-  input.type_facts = {type_fact("src/a.tsx", "e1", std::move(facts))};
-  return input;
-}
-
 // The four type-fact lists, each row by its query id and the file of its
 // type fact where the row holds it.
 struct TypeFactLists {

@@ -58,4 +58,14 @@ inline TypeFactEntryV2Json type_fact(std::string file_path, std::string expressi
           .facts = std::move(facts)};
 }
 
+/// One expression "e1" of a.module.css, whose selectors are `names`, and
+/// `facts` for it in src/a.tsx.
+inline EngineInputV2 one_expression_input(std::vector<std::string> names,
+                                          StringTypeFactsV2Json facts) {
+  EngineInputV2 input = input_of({{expression("e1", "literal", "a.module.css")}});
+  input.styles = {style("a.module.css", std::move(names))};
+  input.type_facts = {type_fact("src/a.tsx", "e1", std::move(facts))};
+  return input;
+}
+
 }  // namespace producer_inputs

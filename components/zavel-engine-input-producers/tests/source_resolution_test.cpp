@@ -1,8 +1,7 @@
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 
 #include "zavel-engine-input-producers/src/validation.hpp"
-
-#include "json_writer/src/json_writer.hpp"
+#include "zavel-engine-input-producers/tests/producer_inputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,54 +15,8 @@ namespace source_resolution_test {
 
 using namespace engine_input_producers;
 using namespace engine_input_producers::source_resolution;
+using namespace producer_inputs;
 using Texts = std::vector<std::string>;
-
-template <class Record> std::string compact(const Record& record) {
-  json_writer::TextWriter writer(json_writer::Layout::Compact);
-  write_json(writer, record);
-  return writer.take_text();
-}
-
-ClassExpressionInputV2 expression(std::string id, std::string kind, std::string style_path) {
-  return {.id = std::move(id), .kind = std::move(kind), .scss_module_path = std::move(style_path)};
-}
-
-EngineInputV2 input_of(std::vector<std::vector<ClassExpressionInputV2>> sources) {
-  EngineInputV2 input{.version = "v7"};
-  for (auto& expressions : sources) {
-    input.sources.push_back({.document = {.class_expressions = std::move(expressions)}});
-  }
-  return input;
-}
-
-StyleAnalysisInputV2 style(std::string path, Texts canonical_names) {
-  StyleAnalysisInputV2 style{.file_path = std::move(path)};
-  for (std::string& name : canonical_names) {
-    style.document.selectors.push_back(
-        {.name = name, .view_kind = "canonical", .canonical_name = std::move(name)});
-  }
-  return style;
-}
-
-StringTypeFactsV2Json exact(std::string value) {
-  return {.kind = "exact", .values = Texts{std::move(value)}};
-}
-
-TypeFactEntryV2Json type_fact(std::string file_path, std::string expression_id,
-                              StringTypeFactsV2Json facts) {
-  return {.file_path = std::move(file_path),
-          .expression_id = std::move(expression_id),
-          .facts = std::move(facts)};
-}
-
-// One expression "e1" of a.module.css, whose selectors are `names`, and
-// `facts` for it in src/a.tsx.
-EngineInputV2 one_expression_input(Texts names, StringTypeFactsV2Json facts) {
-  EngineInputV2 input = input_of({{expression("e1", "literal", "a.module.css")}});
-  input.styles = {style("a.module.css", std::move(names))};
-  input.type_facts = {type_fact("src/a.tsx", "e1", std::move(facts))};
-  return input;
-}
 
 TEST(SourceResolutionPlan, CountsTheClassExpressionsOfEverySource) {
   ClassExpressionInputV2 access = expression("e2", "styleAccess", "b.module.css");
