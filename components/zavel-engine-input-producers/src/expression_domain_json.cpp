@@ -71,10 +71,6 @@ static constexpr auto BUNDLE = json_record::table<Bundle>(
     fields::RECORD_HEAD_FIELDS<Bundle>, field("planSummary", &Bundle::plan_summary),
     field("fragments", &Bundle::fragments), field("candidates", &Bundle::candidates));
 
-static constexpr auto SIGNAL = json_record::table<Signal>(
-    fields::RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
-    field("evaluatorCandidates", &Signal::evaluator_candidates));
-
 template <class Entry>
 static constexpr auto
     GRAPH_ANALYSIS_ENTRY = json_record::table<Entry>(field("graphId", &Entry::graph_id),
@@ -150,7 +146,7 @@ void write_json(json_writer::JsonSink& sink,
 }
 void write_json(json_writer::JsonSink& sink,
                 const ExpressionDomainCanonicalProducerSignalV0& signal) {
-  json_record::write_object(sink, signal, SIGNAL);
+  json_record::write_object(sink, signal, fields::SIGNAL_TABLE<Signal>);
 }
 void write_json(json_writer::JsonSink& sink, const ExpressionDomainFlowAnalysisEntryV0& entry) {
   json_record::write_object(sink, entry, GRAPH_ANALYSIS_ENTRY<FlowEntry>);

@@ -88,15 +88,6 @@ static constexpr auto CANDIDATES = json_record::table<Candidates>(
 static constexpr auto EVALUATOR_CANDIDATES = json_record::table<EvaluatorCandidates>(
     RECORD_HEAD_FIELDS<EvaluatorCandidates>, field("results", &EvaluatorCandidates::results));
 
-static constexpr auto BUNDLE = json_record::table<Bundle>(
-    RECORD_HEAD_FIELDS<Bundle>, field("queryFragments", &Bundle::query_fragments),
-    field("fragments", &Bundle::fragments), field("matchFragments", &Bundle::match_fragments),
-    field("candidates", &Bundle::candidates));
-
-static constexpr auto SIGNAL = json_record::table<Signal>(
-    RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
-    field("evaluatorCandidates", &Signal::evaluator_candidates));
-
 void write_json(JsonSink& sink, const QueryFragment& fragment) {
   json_record::write_object(sink, fragment, QUERY_FRAGMENT);
 }
@@ -131,10 +122,10 @@ void write_json(JsonSink& sink, const EvaluatorCandidates& record) {
   json_record::write_object(sink, record, EVALUATOR_CANDIDATES);
 }
 void write_json(JsonSink& sink, const Bundle& bundle) {
-  json_record::write_object(sink, bundle, BUNDLE);
+  json_record::write_object(sink, bundle, fields::QUERY_BUNDLE_TABLE<Bundle>);
 }
 void write_json(JsonSink& sink, const Signal& signal) {
-  json_record::write_object(sink, signal, SIGNAL);
+  json_record::write_object(sink, signal, fields::SIGNAL_TABLE<Signal>);
 }
 
 }  // namespace engine_input_producers::expression_semantics

@@ -26,4 +26,20 @@ template <class Record> constexpr auto product_record_head(std::string_view prod
                             json_record::field("inputVersion", &Record::input_version));
 }
 
+/// The table of every producer signal: its head, its canonical bundle, its
+/// evaluator candidates.
+template <class Signal>
+inline constexpr auto SIGNAL_TABLE = json_record::table<Signal>(
+    RECORD_HEAD_FIELDS<Signal>, json_record::field("canonicalBundle", &Signal::canonical_bundle),
+    json_record::field("evaluatorCandidates", &Signal::evaluator_candidates));
+
+/// The table of the bundle of a family whose rows answer class-expression
+/// queries: its head, then its four lists.
+template <class Bundle>
+inline constexpr auto QUERY_BUNDLE_TABLE = json_record::table<Bundle>(
+    RECORD_HEAD_FIELDS<Bundle>, json_record::field("queryFragments", &Bundle::query_fragments),
+    json_record::field("fragments", &Bundle::fragments),
+    json_record::field("matchFragments", &Bundle::match_fragments),
+    json_record::field("candidates", &Bundle::candidates));
+
 }  // namespace engine_input_producers::fields

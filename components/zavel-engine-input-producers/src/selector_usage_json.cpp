@@ -140,10 +140,6 @@ static constexpr auto BUNDLE = json_record::table<Bundle>(
     fields::RECORD_HEAD_FIELDS<Bundle>, field("queryFragments", &Bundle::query_fragments),
     field("fragments", &Bundle::fragments), field("candidates", &Bundle::candidates));
 
-static constexpr auto SIGNAL = json_record::table<Signal>(
-    fields::RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
-    field("evaluatorCandidates", &Signal::evaluator_candidates));
-
 void write_json(JsonSink& sink, const SelectorUsagePlanSummaryV0& summary) {
   json_record::write_object(sink, summary, PLAN);
 }
@@ -163,7 +159,7 @@ void write_json(JsonSink& sink, const SelectorUsageCanonicalCandidateBundleV0& r
   json_record::write_object(sink, record, BUNDLE);
 }
 void write_json(JsonSink& sink, const SelectorUsageCanonicalProducerSignalV0& record) {
-  json_record::write_object(sink, record, SIGNAL);
+  json_record::write_object(sink, record, fields::SIGNAL_TABLE<Signal>);
 }
 
 }  // namespace engine_input_producers::selector_usage

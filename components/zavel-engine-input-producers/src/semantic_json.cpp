@@ -21,10 +21,6 @@ static constexpr auto BUNDLE = json_record::table<Bundle>(
     RECORD_HEAD_FIELDS<Bundle>, field("sourceSide", &Bundle::source_side),
     field("expressionDomain", &Bundle::expression_domain));
 
-static constexpr auto SIGNAL = json_record::table<Signal>(
-    RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
-    field("evaluatorCandidates", &Signal::evaluator_candidates));
-
 void write_json(JsonSink& sink, const EvaluatorCandidates& record) {
   json_record::write_object(sink, record, EVALUATOR_CANDIDATES);
 }
@@ -32,7 +28,7 @@ void write_json(JsonSink& sink, const Bundle& bundle) {
   json_record::write_object(sink, bundle, BUNDLE);
 }
 void write_json(JsonSink& sink, const Signal& signal) {
-  json_record::write_object(sink, signal, SIGNAL);
+  json_record::write_object(sink, signal, fields::SIGNAL_TABLE<Signal>);
 }
 
 }  // namespace engine_input_producers::semantic

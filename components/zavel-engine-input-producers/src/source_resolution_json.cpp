@@ -80,15 +80,6 @@ static constexpr auto EVALUATOR_CANDIDATES =
         fields::RECORD_HEAD_FIELDS<SourceResolutionEvaluatorCandidatesV0>,
         field("results", &SourceResolutionEvaluatorCandidatesV0::results));
 
-static constexpr auto BUNDLE = json_record::table<Bundle>(
-    fields::RECORD_HEAD_FIELDS<Bundle>, field("queryFragments", &Bundle::query_fragments),
-    field("fragments", &Bundle::fragments), field("matchFragments", &Bundle::match_fragments),
-    field("candidates", &Bundle::candidates));
-
-static constexpr auto SIGNAL = json_record::table<Signal>(
-    fields::RECORD_HEAD_FIELDS<Signal>, field("canonicalBundle", &Signal::canonical_bundle),
-    field("evaluatorCandidates", &Signal::evaluator_candidates));
-
 static constexpr auto PLAN = json_record::table<Plan>(
     fields::RECORD_HEAD_FIELDS<Plan>, field("plannedExpressionIds", &Plan::planned_expression_ids),
     field("expressionKindCounts", &Plan::expression_kind_counts),
@@ -131,10 +122,10 @@ void write_json(JsonSink& sink, const SourceResolutionEvaluatorCandidatesV0& rec
   json_record::write_object(sink, record, EVALUATOR_CANDIDATES);
 }
 void write_json(JsonSink& sink, const Bundle& bundle) {
-  json_record::write_object(sink, bundle, BUNDLE);
+  json_record::write_object(sink, bundle, fields::QUERY_BUNDLE_TABLE<Bundle>);
 }
 void write_json(JsonSink& sink, const Signal& signal) {
-  json_record::write_object(sink, signal, SIGNAL);
+  json_record::write_object(sink, signal, fields::SIGNAL_TABLE<Signal>);
 }
 void write_json(JsonSink& sink, const Plan& summary) {
   json_record::write_object(sink, summary, PLAN);
