@@ -16,22 +16,14 @@ namespace engine_input_producers::selector_usage {
 namespace {
 
 using Site = SelectorUsageReferenceSiteV0;
+using EditableSite = SelectorUsageEditableDirectSiteV0;
 
-/// For every style path, the canonical names of the canonical selectors of
-/// every style with that path; a style without any has an empty set, so
-/// every style path has an entry.
-using CanonicalNameSets =
-    std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
-
-struct SelectorKeyHash {
-  std::size_t operator()(const SelectorKey& key) const {
-    const std::hash<std::string_view> hash;
-    return hash(key.first) ^ (hash(key.second) * 0x9e3779b97f4a7c15ULL);
-  }
-};
-
-// Looked up once per name a type fact resolves to, and never walked.
-using UsageMap = std::unordered_map<SelectorKey, SelectorUsageAggregate, SelectorKeyHash>;
+/// For every style path with a canonical selector, the answer position of
+/// each canonical name it carries: the first of the answers for that pair,
+/// which is the one that takes its aggregate. The texts are views into the
+/// input's styles.
+using AnswerSlots =
+    std::unordered_map<std::string_view, std::unordered_map<std::string_view, uint32_t>>;
 
 constexpr std::string_view DIRECT = "direct";
 constexpr std::string_view EXPANDED = "expanded";
@@ -50,33 +42,95 @@ uint64_t mixed(uint64_t hash, uint64_t value) {
   return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
 }
 
-uint64_t range_hash(uint64_t hash, const RangeV2& range) {
-  for (const uint64_t value :
-       {range.start.line, range.start.character, range.end.line, range.end.character})
-    hash = mixed(hash, value);
-  return hash;
-}
+/// What makes two sites of one kind equal: the file path, the range and a
+/// text (the expansion of a source site, the class name of an editable one).
+using SiteKey = std::tuple<std::string_view, RangeV2, std::string_view>;
 
-uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-
-uint64_t site_hash(const Site& site) {
-  return mixed(mixed(range_hash(text_hash(site.file_path), site.range), text_hash(site.expansion)),
-               text_hash(site.reference_kind));
-}
-
-uint64_t site_hash(const SelectorUsageEditableDirectSiteV0& site) {
-  return mixed(range_hash(text_hash(site.file_path), site.range), text_hash(site.class_name));
-}
-
-template <class Item> void push_distinct(DistinctSites<Item>& sites, Item site) {
-  const uint64_t hash = site_hash(site);
-  const auto [first, last] = sites.positions_by_hash.equal_range(hash);
-  for (auto at = first; at != last; ++at) {
-    if (sites.in_order[at->second] == site) return;
+struct SiteKeyHash {
+  std::size_t operator()(const SiteKey& key) const {
+    const std::hash<std::string_view> text_hash;
+    const auto& [file_path, range, text] = key;
+    uint64_t hash = text_hash(file_path);
+    for (const uint64_t value :
+         {range.start.line, range.start.character, range.end.line, range.end.character})
+      hash = mixed(hash, value);
+    return mixed(hash, text_hash(text));
   }
-  sites.positions_by_hash.emplace(hash, sites.in_order.size());
-  sites.in_order.push_back(std::move(site));
+};
+
+std::string_view expansion_of(const ClassExpressionInputV2& expression) {
+  return is_direct(expression) ? DIRECT : EXPANDED;
 }
+
+SiteKey source_site_key(const JoinedTypeFact& joined) {
+  return {joined.type_fact->file_path, joined.expression->range, expansion_of(*joined.expression)};
+}
+
+/// Only a direct expression that names its class gives an editable site.
+std::optional<SiteKey> editable_site_key(const JoinedTypeFact& joined) {
+  const ClassExpressionInputV2& expression = *joined.expression;
+  if (!is_direct(expression) || !expression.class_name) return std::nullopt;
+  return SiteKey{joined.type_fact->file_path, expression.range, *expression.class_name};
+}
+
+Site source_site(const JoinedTypeFact& joined) {
+  return {.file_path = joined.type_fact->file_path,
+          .range = joined.expression->range,
+          .expansion = std::string(expansion_of(*joined.expression)),
+          .reference_kind = std::string(SOURCE)};
+}
+
+EditableSite editable_site(const JoinedTypeFact& joined) {
+  return {.file_path = joined.type_fact->file_path,
+          .range = joined.expression->range,
+          .class_name = *joined.expression->class_name};
+}
+
+/// Keeps a selector's list of sites of one kind free of repeats while the
+/// sites are only the positions of the joined type facts that give them.
+/// Every fact is classed once by its site: a site that one fact alone gives
+/// can never repeat, so only the few shared by several facts are looked up,
+/// by their first fact.
+class RepeatFilter {
+public:
+  template <class KeyOf>
+  RepeatFilter(const std::vector<JoinedTypeFact>& facts, KeyOf key_of)
+      : first_(facts.size()), shared_(facts.size()) {
+    std::unordered_map<SiteKey, uint32_t, SiteKeyHash> first_by_key;
+    first_by_key.reserve(facts.size());
+    for (uint32_t at = 0; at < facts.size(); ++at) {
+      const std::optional<SiteKey> key = key_of(facts[at]);
+      if (!key) continue;
+      const auto [found, fresh] = first_by_key.try_emplace(*key, at);
+      first_[at] = found->second;
+      if (!fresh) shared_[at] = shared_[found->second] = true;
+    }
+  }
+
+  /// Whether the list of answer `slot` has no site equal to that of fact
+  /// `at` yet; true at most once per slot and site.
+  bool first_time(uint32_t slot, uint32_t at) {
+    return !shared_[at] || listed_.insert(uint64_t{slot} << 32 | first_[at]).second;
+  }
+
+private:
+  std::vector<uint32_t> first_;
+  std::vector<bool> shared_;
+  std::unordered_set<uint64_t> listed_;
+};
+
+/// What one canonical selector gathers from the source references: its
+/// sites, each once and as the position of the first joined fact that gave
+/// it, and its counts. A selector of a large design system gathers a site for
+/// every expression that can name it, so sites become records only once its
+/// answer is made.
+struct SelectorUsageAggregate {
+  std::vector<uint32_t> sites{};
+  std::vector<uint32_t> editable_direct_sites{};
+  /// The source references; the style dependencies and the two flags that
+  /// depend on them are added when the selector's answer is made.
+  SelectorUsageCountsV0 counts{};
+};
 
 std::vector<SelectorUsageFragmentV0> selector_fragments(const EngineInputV2& input) {
   std::vector<SelectorUsageFragmentV0> fragments;
@@ -111,79 +165,86 @@ std::vector<SelectorUsageQueryFragmentV0> selector_query_fragments(const EngineI
   return fragments;
 }
 
-CanonicalNameSets canonical_name_sets(const EngineInputV2& input) {
-  CanonicalNameSets sets;
-  for (const StyleAnalysisInputV2& style : input.styles) {
-    std::unordered_set<std::string_view>& names = sets[style.file_path];
-    for (const StyleSelectorV2& selector : style.document.selectors) {
-      if (selector.is_canonical()) names.insert(*selector.canonical_name);
-    }
+AnswerSlots answer_slots(const std::vector<SelectorKey>& answered) {
+  AnswerSlots slots;
+  for (uint32_t at = 0; at < answered.size(); ++at) {
+    slots[answered[at].first].try_emplace(answered[at].second, at);
   }
-  return sets;
+  return slots;
 }
 
-void count_source_reference(SelectorUsageAggregate& aggregate, const TypeFactEntryV2Json& type_fact,
-                            const ClassExpressionInputV2& expression, std::string_view certainty) {
-  const bool is_direct_expression = is_direct(expression);
-  SelectorUsageCountsV0& counts = aggregate.counts;
-  ++counts.total_references;
-  push_usage_site(aggregate.sites,
-                  {.file_path = type_fact.file_path,
-                   .range = expression.range,
-                   .expansion = std::string(is_direct_expression ? DIRECT : EXPANDED),
-                   .reference_kind = std::string(SOURCE)});
-  if (is_direct_expression) {
-    // A direct expression without a class name still refers directly; it
-    // only gives no text to edit.
-    ++counts.direct_reference_count;
-    ++counts.editable_direct_reference_count;
-    if (expression.class_name) {
-      push_distinct(aggregate.editable_direct_sites,
-                    SelectorUsageEditableDirectSiteV0{.file_path = type_fact.file_path,
-                                                      .range = expression.range,
-                                                      .class_name = *expression.class_name});
+constexpr uint32_t NO_SLOT = UINT32_MAX;
+
+/// Per selector index of a join, the answer slot of each of its texts by
+/// number, `NO_SLOT` for a text that no canonical selector of the style's
+/// path carries: only those are ever taken out as candidates, so gathering
+/// the others would change nothing.
+using SlotsByText = std::unordered_map<const StyleSelectorIndex*, std::vector<uint32_t>>;
+
+SlotsByText slots_by_text(const TypeFactJoin& join, const AnswerSlots& slots) {
+  SlotsByText by_index;
+  for (const auto& [style, index] : join.selector_indexes) {
+    std::vector<uint32_t>& by_number = by_index[&index];
+    by_number.assign(index.texts().size(), NO_SLOT);
+    const auto path_slots = slots.find(style->file_path);
+    if (path_slots == slots.end()) continue;
+    for (uint32_t number = 0; number < by_number.size(); ++number) {
+      const auto slot = path_slots->second.find(index.texts()[number]);
+      if (slot != path_slots->second.end()) by_number[number] = slot->second;
     }
-  } else {
-    counts.has_expanded_references = true;
   }
-  if (certainty == "exact") {
-    ++counts.exact_reference_count;
-    ++counts.inferred_or_better_reference_count;
-  } else if (certainty == "inferred") {
-    ++counts.inferred_or_better_reference_count;
-  }
+  return by_index;
 }
 
-/// Counts every type fact that joins a class expression and its style, for
-/// each canonical name its value resolves to, in type-fact order.
-UsageMap count_source_references(const EngineInputV2& input,
-                                 const CanonicalNameSets& canonical_names) {
-  UsageMap usage;
-  if (input.type_facts.empty()) return usage;
-  const TypeFactJoin join = join_type_facts(input);
-  for (const JoinedTypeFact& joined : join.facts) {
+/// Every type fact that joins a class expression and its style, counted for
+/// each canonical name its value resolves to, in type-fact order; the result
+/// is indexed by answer position.
+std::vector<SelectorUsageAggregate> count_source_references(const TypeFactJoin& join,
+                                                            const AnswerSlots& slots,
+                                                            std::size_t answer_count) {
+  std::vector<SelectorUsageAggregate> usage(answer_count);
+  const SlotsByText slot_of_text = slots_by_text(join, slots);
+  RepeatFilter sites(join.facts, source_site_key);
+  RepeatFilter editable_sites(join.facts, editable_site_key);
+  for (uint32_t at = 0; at < join.facts.size(); ++at) {
+    const JoinedTypeFact& joined = join.facts[at];
     const TypeFactEntryV2Json& type_fact = *joined.type_fact;
-    const std::vector<std::string> names =
-        resolve_selector_names(*joined.selectors, type_fact.facts);
+    const std::vector<SelectorText> names =
+        resolve_selector_texts(*joined.selectors, type_fact.facts);
     if (names.empty()) continue;
     const std::string certainty =
         map_selector_certainty_projection(type_fact.facts, names.size(), joined.hedge).certainty;
-    const std::string_view path = joined.style->file_path;
-    const std::unordered_set<std::string_view>& path_names = canonical_names.at(path);
-    for (const std::string& name : names) {
-      // Only names that a canonical selector of the path carries are ever
-      // taken out as candidates; gathering the others would change nothing.
-      const auto carried = path_names.find(name);
-      if (carried == path_names.end()) continue;
-      count_source_reference(usage[SelectorKey{path, *carried}], type_fact, *joined.expression,
-                             certainty);
+    const bool exact = certainty == "exact";
+    const bool inferred_or_better = exact || certainty == "inferred";
+    const bool direct = is_direct(*joined.expression);
+    // A direct expression without a class name still refers directly; it
+    // only gives no text to edit.
+    const bool editable = direct && joined.expression->class_name;
+    const std::vector<uint32_t>& slot_of = slot_of_text.at(joined.selectors);
+    for (const SelectorText& name : names) {
+      const uint32_t slot = slot_of[name.number];
+      if (slot == NO_SLOT) continue;
+      SelectorUsageAggregate& aggregate = usage[slot];
+      SelectorUsageCountsV0& counts = aggregate.counts;
+      ++counts.total_references;
+      if (sites.first_time(slot, at)) aggregate.sites.push_back(at);
+      if (direct) {
+        ++counts.direct_reference_count;
+        ++counts.editable_direct_reference_count;
+        if (editable && editable_sites.first_time(slot, at))
+          aggregate.editable_direct_sites.push_back(at);
+      } else {
+        counts.has_expanded_references = true;
+      }
+      if (exact) ++counts.exact_reference_count;
+      if (inferred_or_better) ++counts.inferred_or_better_reference_count;
     }
   }
   return usage;
 }
 
 /// Per composes target, the canonical selectors that compose it.
-ComposesMap collect_composes(const EngineInputV2& input, const CanonicalNameSets& canonical_names) {
+ComposesMap collect_composes(const EngineInputV2& input, const AnswerSlots& slots) {
   ComposesMap composes;
   for (const StyleAnalysisInputV2& style : input.styles) {
     for (const StyleSelectorV2& selector : style.document.selectors) {
@@ -194,12 +255,12 @@ ComposesMap collect_composes(const EngineInputV2& input, const CanonicalNameSets
         if (entry.class_names.empty() || entry.from_global) continue;
         const std::string target =
             entry.from ? join_lexical_path(style.file_path, *entry.from) : style.file_path;
-        const auto target_names = canonical_names.find(target);
-        if (target_names == canonical_names.end()) continue;
+        const auto target_names = slots.find(target);
+        if (target_names == slots.end()) continue;
         for (const std::string& class_name : entry.class_names) {
           const auto carried = target_names->second.find(class_name);
           if (carried == target_names->second.end()) continue;
-          composes[SelectorKey{target_names->first, *carried}].insert(composer);
+          composes[SelectorKey{target_names->first, carried->first}].insert(composer);
         }
       }
     }
@@ -281,10 +342,6 @@ SelectorUsageStyleIndex index_selector_usage_styles(const EngineInputV2& input) 
   return index;
 }
 
-void push_usage_site(SelectorUsageSiteList& sites, SelectorUsageReferenceSiteV0 site) {
-  push_distinct(sites, std::move(site));
-}
-
 void collect_incoming_style_dependencies(const ComposesMap& composes,
                                          const SelectorUsageStyleIndex& styles, SelectorKey start,
                                          std::set<SelectorKey>& visited,
@@ -322,11 +379,6 @@ void collect_incoming_style_dependencies(const ComposesMap& composes,
 }
 
 SelectorUsageInputRows collect_selector_usage_input_rows(const EngineInputV2& input) {
-  const SelectorUsageStyleIndex styles = index_selector_usage_styles(input);
-  const CanonicalNameSets canonical_names = canonical_name_sets(input);
-  UsageMap usage = count_source_references(input, canonical_names);
-  const ComposesMap composes = collect_composes(input, canonical_names);
-
   // The answers are made in their final order, by file and then by name, so
   // that no finished record is moved by a sort. Ties keep input order, so
   // the first selector of a key is still the one that takes its aggregate.
@@ -338,17 +390,22 @@ SelectorUsageInputRows collect_selector_usage_input_rows(const EngineInputV2& in
   }
   sort_rows_by_key(answered, [](const SelectorKey& key) { return key; });
 
+  const SelectorUsageStyleIndex styles = index_selector_usage_styles(input);
+  const AnswerSlots slots = answer_slots(answered);
+  const TypeFactJoin join = join_type_facts(input);
+  // A later answer with the key of an earlier one has no slot, so its
+  // aggregate stays empty.
+  std::vector<SelectorUsageAggregate> usage = count_source_references(join, slots, answered.size());
+  const ComposesMap composes = collect_composes(input, slots);
+
   SelectorUsageInputRows rows{.query_fragments = selector_query_fragments(input),
                               .fragments = selector_fragments(input)};
   rows.candidates.reserve(answered.size());
   rows.evaluator_candidates.reserve(answered.size());
-  for (const SelectorKey& key : answered) {
-    // Taken out, so that a second selector with the same key starts empty.
-    SelectorUsageAggregate aggregate;
-    if (auto node = usage.extract(key)) aggregate = std::move(node.mapped());
-
-    const std::vector<Site> dependencies = incoming_style_dependency_sites(composes, styles, key);
-    for (const Site& site : dependencies) push_usage_site(aggregate.sites, site);
+  for (std::size_t at = 0; at < answered.size(); ++at) {
+    const SelectorKey key = answered[at];
+    SelectorUsageAggregate& aggregate = usage[at];
+    std::vector<Site> dependencies = incoming_style_dependency_sites(composes, styles, key);
     SelectorUsageCountsV0 counts = aggregate.counts;
     const uint64_t dependency_count = dependencies.size();
     counts.total_references += dependency_count;
@@ -357,14 +414,25 @@ SelectorUsageInputRows collect_selector_usage_input_rows(const EngineInputV2& in
     counts.inferred_or_better_reference_count += dependency_count;
     counts.has_style_dependency_references = dependency_count != 0;
     counts.has_any_references = counts.total_references != 0;
+
+    // A style-dependency site is never equal to a source site, and the
+    // dependencies come each once, so appending them keeps every site once.
+    std::vector<Site> all_sites;
+    all_sites.reserve(aggregate.sites.size() + dependencies.size());
+    for (const uint32_t fact : aggregate.sites) all_sites.push_back(source_site(join.facts[fact]));
+    std::ranges::move(dependencies, std::back_inserter(all_sites));
+    std::vector<EditableSite> editable_sites;
+    editable_sites.reserve(aggregate.editable_direct_sites.size());
+    for (const uint32_t fact : aggregate.editable_direct_sites)
+      editable_sites.push_back(editable_site(join.facts[fact]));
+
     const auto& [file_path, name] = key;
     rows.candidates.push_back(
         {counts, std::string(name), std::string(name), std::string(file_path)});
     rows.evaluator_candidates.push_back(
         {.file_path = std::string(file_path),
          .query_id = std::string(name),
-         .payload = {counts, std::string(name), std::move(aggregate.sites.in_order),
-                     std::move(aggregate.editable_direct_sites.in_order)}});
+         .payload = {counts, std::string(name), std::move(all_sites), std::move(editable_sites)}});
   }
   return rows;
 }

@@ -52,14 +52,13 @@ struct SelectorUsageFragmentV0 {
   bool operator==(const SelectorUsageFragmentV0&) const = default;
 };
 
-/// One place that refers to a selector. Sites are ordered (field by field)
-/// only so that a list can find a repeat without a scan.
+/// One place that refers to a selector.
 struct SelectorUsageReferenceSiteV0 {
   std::string file_path{};
   RangeV2 range{};
   std::string expansion{};       // "direct" or "expanded"
   std::string reference_kind{};  // "source" or "styleDependency"
-  auto operator<=>(const SelectorUsageReferenceSiteV0&) const = default;
+  bool operator==(const SelectorUsageReferenceSiteV0&) const = default;
 };
 
 /// A direct class expression that names the class literally.
@@ -67,7 +66,7 @@ struct SelectorUsageEditableDirectSiteV0 {
   std::string file_path{};  // the type fact's
   RangeV2 range{};          // the class expression's
   std::string class_name{};
-  auto operator<=>(const SelectorUsageEditableDirectSiteV0&) const = default;
+  bool operator==(const SelectorUsageEditableDirectSiteV0&) const = default;
 };
 
 /// The counts every answer for one selector gives, shared as a base by the
@@ -141,27 +140,6 @@ struct SelectorUsageStyleIndex {
   std::map<SelectorKey, const StyleSelectorV2*> first_canonical{};
 };
 
-/// Sites in the order first pushed, each once. A repeat is found through
-/// the positions of the sites by their hash, without a scan and without a
-/// second copy of every site: a selector of a large design system gathers a
-/// site for every expression that can name it.
-template <class Site> struct DistinctSites {
-  std::vector<Site> in_order{};
-  std::unordered_multimap<uint64_t, std::size_t> positions_by_hash{};
-};
-
-using SelectorUsageSiteList = DistinctSites<SelectorUsageReferenceSiteV0>;
-
-/// What one canonical selector has gathered while the source references and
-/// composes are walked.
-struct SelectorUsageAggregate {
-  SelectorUsageSiteList sites{};
-  DistinctSites<SelectorUsageEditableDirectSiteV0> editable_direct_sites{};
-  /// The source references; the style dependencies and the two flags that
-  /// depend on them are added when the selector's answer is made.
-  SelectorUsageCountsV0 counts{};
-};
-
 /// A composes declaration as far as it has the shape the family reads: the
 /// string items of a "classNames" array (none when it is missing or no
 /// array), whether "fromGlobal" is exactly true, and "from" when it is a
@@ -189,9 +167,6 @@ SelectorUsageComposesEntry read_composes_entry(const json_record::JsonText& entr
 std::string join_lexical_path(std::string_view file_path, std::string_view relative);
 
 SelectorUsageStyleIndex index_selector_usage_styles(const EngineInputV2& input);
-
-/// Appends `site` unless an equal site is listed already.
-void push_usage_site(SelectorUsageSiteList& sites, SelectorUsageReferenceSiteV0 site);
 
 /// Appends to `sites` one "styleDependency" site for every selector that
 /// composes `start`, directly or through a chain of composes, not yet in

@@ -241,40 +241,73 @@ std::optional<std::string> canonical_name_for_view_name(std::span<const StyleSel
 }
 
 StyleSelectorIndex::StyleSelectorIndex(const StyleAnalysisInputV2& style)
-    : selectors_(style.document.selectors),
-      canonical_names_(canonical_selector_names(style.document.selectors)) {
-  canonical_text_.reserve(selectors_.size());
+    : selectors_(style.document.selectors) {
+  std::unordered_map<std::string_view, uint32_t> numbers;
+  const auto numbered = [&](std::string_view text) -> SelectorText {
+    const auto [found, fresh] = numbers.try_emplace(text, static_cast<uint32_t>(texts_.size()));
+    if (fresh) texts_.push_back(text);
+    return {text, found->second};
+  };
+  text_at_.reserve(selectors_.size());
+  text_by_name_.reserve(selectors_.size());
   for (const StyleSelectorV2& selector : selectors_) {
-    canonical_text_.try_emplace(selector.name, selector.canonical_name ? &*selector.canonical_name
-                                                                       : &selector.name);
+    // The first selector with a name gives the name's text.
+    const auto [found, fresh] = text_by_name_.try_emplace(selector.name);
+    if (fresh)
+      found->second = numbered(selector.canonical_name ? *selector.canonical_name : selector.name);
+    text_at_.push_back(found->second);
+  }
+  std::vector<bool> listed;
+  for (const StyleSelectorV2& selector : selectors_) {
+    if (!selector.is_canonical()) continue;
+    const SelectorText name = numbered(*selector.canonical_name);
+    if (name.number >= listed.size()) listed.resize(name.number + 1);
+    if (listed[name.number]) continue;
+    listed[name.number] = true;
+    canonical_names_.push_back(name);
   }
 }
 
-const std::string* StyleSelectorIndex::canonical_text(std::string_view name) const {
-  const auto found = canonical_text_.find(name);
-  return found == canonical_text_.end() ? nullptr : found->second;
+std::optional<SelectorText> StyleSelectorIndex::canonical_text(std::string_view name) const {
+  const auto found = text_by_name_.find(name);
+  if (found == text_by_name_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<SelectorText> resolve_selector_texts(const StyleSelectorIndex& index,
+                                                 const StringTypeFactsV2Json& facts) {
+  if (facts.kind == "top") return index.canonical_names();
+  std::vector<SelectorText> names;
+  std::vector<bool> seen(index.texts().size());
+  const auto add = [&](SelectorText name) {
+    if (seen[name.number]) return;
+    seen[name.number] = true;
+    names.push_back(name);
+  };
+  if ((facts.kind == "exact" || facts.kind == "finiteSet") && facts.values) {
+    for (const std::string& value : *facts.values) {
+      if (!is_within_length_bounds(facts, value)) continue;
+      if (const std::optional<SelectorText> name = index.canonical_text(value)) add(*name);
+    }
+  } else if (facts.kind == "constrained" && facts.constraint_kind) {
+    const std::span<const StyleSelectorV2> selectors = index.selectors();
+    for (std::size_t position = 0; position < selectors.size(); ++position) {
+      const std::string& name = selectors[position].name;
+      if (is_within_length_bounds(facts, name) &&
+          meets_constraint(facts, *facts.constraint_kind, name)) {
+        add(index.canonical_text_at(position));
+      }
+    }
+  }
+  return names;
 }
 
 std::vector<std::string> resolve_selector_names(const StyleSelectorIndex& index,
                                                 const StringTypeFactsV2Json& facts) {
-  if (facts.kind == "top") return index.canonical_names();
-  FirstSeenNames names;
-  const auto resolve = [&](std::string_view name) {
-    if (const std::string* canonical = index.canonical_text(name)) names.add(*canonical);
-  };
-  if ((facts.kind == "exact" || facts.kind == "finiteSet") && facts.values) {
-    for (const std::string& value : *facts.values) {
-      if (is_within_length_bounds(facts, value)) resolve(value);
-    }
-  } else if (facts.kind == "constrained" && facts.constraint_kind) {
-    for (const StyleSelectorV2& selector : index.selectors()) {
-      if (is_within_length_bounds(facts, selector.name) &&
-          meets_constraint(facts, *facts.constraint_kind, selector.name)) {
-        resolve(selector.name);
-      }
-    }
-  }
-  return std::move(names).take();
+  std::vector<std::string> names;
+  for (const SelectorText& name : resolve_selector_texts(index, facts))
+    names.emplace_back(name.text);
+  return names;
 }
 
 std::vector<std::string> resolve_selector_names(const StyleAnalysisInputV2& style,

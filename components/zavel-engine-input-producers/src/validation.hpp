@@ -80,25 +80,40 @@ std::vector<std::string> canonical_selector_names(std::span<const StyleSelectorV
 std::optional<std::string> canonical_name_for_view_name(std::span<const StyleSelectorV2> selectors,
                                                         std::string_view name);
 
+/// A text that selector names of one style resolve to, with its number
+/// among the distinct texts of that style, so that a caller can mark texts
+/// or look them up by number instead of hashing them. The text is a view
+/// into the style.
+struct SelectorText {
+  std::string_view text{};
+  uint32_t number = 0;
+};
+
 /// What resolving selector names reads of one style, found once: its
 /// canonical names (`canonical_selector_names`) and, per selector name, the
-/// answer of `canonical_name_for_view_name`. A family resolving many type
-/// facts against one style builds it once. Holds views into the style, which
-/// must outlive it.
+/// answer of `canonical_name_for_view_name`, each numbered among the style's
+/// distinct texts. A family resolving many type facts against one style
+/// builds it once. Holds views into the style, which must outlive it.
 class StyleSelectorIndex {
 public:
   explicit StyleSelectorIndex(const StyleAnalysisInputV2& style);
 
   std::span<const StyleSelectorV2> selectors() const { return selectors_; }
-  const std::vector<std::string>& canonical_names() const { return canonical_names_; }
+  const std::vector<SelectorText>& canonical_names() const { return canonical_names_; }
   /// The canonical name of the first selector named `name`, or that name when
   /// it has none; none when no selector has that name.
-  const std::string* canonical_text(std::string_view name) const;
+  std::optional<SelectorText> canonical_text(std::string_view name) const;
+  /// The same for the name of the selector at `position`, without a look-up.
+  SelectorText canonical_text_at(std::size_t position) const { return text_at_[position]; }
+  /// Every distinct text, by number.
+  const std::vector<std::string_view>& texts() const { return texts_; }
 
 private:
   std::span<const StyleSelectorV2> selectors_;
-  std::vector<std::string> canonical_names_;
-  std::unordered_map<std::string_view, const std::string*> canonical_text_;
+  std::vector<std::string_view> texts_;
+  std::vector<SelectorText> canonical_names_;
+  std::vector<SelectorText> text_at_;
+  std::unordered_map<std::string_view, SelectorText> text_by_name_;
 };
 
 /// The canonical names of the indexed style's selectors that values
@@ -106,6 +121,10 @@ private:
 /// canonical name for top facts; the listed values within the length bounds
 /// for exact and finite facts; the selectors whose names meet the constraint
 /// and the length bounds for constrained facts; nothing for any other kind.
+std::vector<SelectorText> resolve_selector_texts(const StyleSelectorIndex& index,
+                                                 const StringTypeFactsV2Json& facts);
+
+/// The same names as texts of their own.
 std::vector<std::string> resolve_selector_names(const StyleSelectorIndex& index,
                                                 const StringTypeFactsV2Json& facts);
 

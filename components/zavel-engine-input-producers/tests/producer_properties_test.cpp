@@ -115,7 +115,9 @@ void expect_sorted_by_file(const Json& rows) {
 
 void expect_versions(const Json& value, const std::string& version) {
   if (value.is_object()) {
-    if (value.contains("inputVersion")) EXPECT_EQ(value["inputVersion"], version);
+    if (value.contains("inputVersion")) {
+      EXPECT_EQ(value["inputVersion"], version);
+    }
     for (const auto& [key, item] : value.items()) expect_versions(item, version);
   } else if (value.is_array()) {
     for (const Json& item : value) expect_versions(item, version);

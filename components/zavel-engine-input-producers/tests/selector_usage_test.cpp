@@ -325,6 +325,32 @@ TEST(SelectorUsageRows, SourceReferencesCountByKindAndCertainty) {
   }
 }
 
+TEST(SelectorUsageRows, ExpressionsAtOneSiteListItOncePerExpansionAndEditsPerClassName) {
+  // Three expressions at one place of one file: two direct ones spelling the
+  // class differently give one site but two texts to edit; an expanded one
+  // gives a site of its own. Every reference still counts.
+  const RangeV2 at = range(3, 4, 9);
+  const EngineInputV2 input{
+      .sources = {{.document = {.class_expressions =
+                                    {expression("e", "styleAccess", "s.css", at, "btn"),
+                                     expression("f", "literal", "s.css", at, "btn-alias"),
+                                     expression("g", "template", "s.css", at, "btn"),
+                                     expression("h", "styleAccess", "s.css", at, "btn")}}}},
+      .styles = {style("s.css", {canonical("btn"), view("btn-alias", "alias", "btn")})},
+      .type_facts = {type_fact("e", exact("btn")), type_fact("f", exact("btn-alias")),
+                     type_fact("g", exact("btn")), type_fact("h", exact("btn"))},
+  };
+  const SelectorUsageEvaluatorCandidatePayloadV0 btn =
+      usage_of(collect_selector_usage_input_rows(input), "s.css", "btn");
+  EXPECT_EQ(counts_of(btn), counts(4, 3, 3, 4, 4, true, false));
+  EXPECT_EQ(btn.all_sites,
+            (std::vector<Site>{source_site(at, "direct"), source_site(at, "expanded")}));
+  EXPECT_EQ(btn.editable_direct_sites,
+            (std::vector<EditableSite>{
+                {.file_path = "src/app.tsx", .range = at, .class_name = "btn"},
+                {.file_path = "src/app.tsx", .range = at, .class_name = "btn-alias"}}));
+}
+
 TEST(SelectorUsageRows, StylesSharingAPathShareTheirNamesButTheLastOneResolves) {
   // Expressions find the last style of a path; names of every style of the
   // path are candidates, and the first selector of a name takes the counts.
