@@ -3,6 +3,7 @@
 #include "zavel-engine-input-producers/src/row_order.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -206,10 +207,15 @@ collect_expression_domain_selector_certainty_flow_hedges(const EngineInputV2& in
     // the block ids behind one expression id, so the analysis cannot fail.
     const flow::ClassValueFlowAnalysisV0 analysis =
         flow::analyze_class_value_control_flow_graph(entry.graph).value().flow_analysis;
-    hedges.insert_or_assign(
-        {entry.file_path, entry.expression_id},
-        SelectorCertaintyFlowHedge{.converged = analysis.converged,
-                                   .iteration_limit_reached = reached_iteration_limit(analysis)});
+    const SelectorCertaintyFlowHedge hedge{.converged = analysis.converged,
+                                           .iteration_limit_reached =
+                                               reached_iteration_limit(analysis)};
+    // Validation refuses two graphs under one key. Should one slip through,
+    // a debug build says so; a release build keeps the first and stays up,
+    // as a runner serving many requests must.
+    [[maybe_unused]] const bool is_first =
+        hedges.try_emplace({entry.file_path, entry.expression_id}, hedge).second;
+    assert(is_first && "one control-flow graph per (file path, expression id)");
   }
   return hedges;
 }
