@@ -12,6 +12,7 @@
 // within 1 s on one core (the semantic signal 2 s), growing linearly in the
 // type facts. Writing them as JSON is measured on its own. The selector-usage
 // signal runs over the large input's shape with composing styles (below).
+// The query core's selector projection runs over the producer input too.
 #include "engine_input_generator.hpp"
 #include "json_writer/src/json_writer.hpp"
 #include "zavel-engine-input-producers/src/engine_input.hpp"
@@ -20,6 +21,7 @@
 #include "zavel-engine-input-producers/src/selector_usage.hpp"
 #include "zavel-engine-input-producers/src/semantic.hpp"
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
+#include "zavel-query-core/src/entry_points.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +150,23 @@ void BM_SemanticSignal(benchmark::State& state) {
   state.counters["type_facts"] = static_cast<double>(input.type_facts.size());
 }
 BENCHMARK(BM_SemanticSignal)->Arg(12'500)->Arg(25'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// Every flow node projected onto its target styles' selectors. Goal: within
+// 1 s on one core over the whole producer input.
+void BM_SelectorProjection(benchmark::State& state) {
+  const producers::EngineInputV2 input = producer_input(state);
+  for (auto _ : state) {
+    auto projection =
+        zavel_query_core::summarize_zavel_query_expression_domain_selector_projection(input);
+    benchmark::DoNotOptimize(projection);
+  }
+  state.counters["type_facts"] = static_cast<double>(input.type_facts.size());
+}
+BENCHMARK(BM_SelectorProjection)
+    ->Arg(12'500)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
 
 // Writing the records of both families as compact JSON, as a run reports
 // them: they hold every selector name and every flow analysis per type
