@@ -23,7 +23,9 @@
 //     semantic) whose bundle or evaluator candidates are not the records
 //     their own entry points give, rows not one per class expression, type
 //     fact or canonical selector, or a hedge missing for a type fact with a
-//     control-flow graph. Every entry point of every family is written, so
+//     control-flow graph; a selector projection without one entry per flow
+//     node or with a list not ascending once; a fragment bundle that is not
+//     the three families' query fragments. Every entry point of every family is written, so
 //     that no writer crashes on any record; composes walks of any shape
 //     (cycles, self-references, ".." paths, "from" of any type) end.
 //
@@ -44,6 +46,7 @@
 #include "zavel-engine-input-producers/src/source_side.hpp"
 #include "zavel-engine-input-producers/src/type_facts.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
+#include "zavel-query-core/src/entry_points.hpp"
 
 #include <algorithm>
 #include <array>
@@ -592,6 +595,35 @@ void check_bundles(const producers::EngineInputV2& input) {
   compact(signal);
 }
 
+// -- Query core -----------------------------------------------------------------------
+
+bool is_ascending_once(const std::vector<std::string>& texts) {
+  return std::ranges::adjacent_find(texts, std::ranges::greater_equal{}) == texts.end();
+}
+
+void check_query_core(const producers::EngineInputV2& input) {
+  const auto projection =
+      zavel_query_core::summarize_zavel_query_expression_domain_selector_projection(input);
+  if (projection.projections.size() != input.type_facts.size())
+    fail("the projection has not one entry per flow node", input.version);
+  for (const auto& entry : projection.projections) {
+    if (!is_ascending_once(entry.target_style_paths) || !is_ascending_once(entry.selector_names))
+      fail("a projection list is not ascending once", entry.node_id);
+  }
+  compact(projection);
+  const auto bundle = zavel_query_core::summarize_zavel_query_fragment_bundle(input);
+  if (bundle.input_version != input.version ||
+      bundle.source_resolution_query_fragments !=
+          producers::source_resolution::summarize_source_resolution_query_fragments_input(input) ||
+      bundle.expression_semantics_query_fragments !=
+          producers::expression_semantics::summarize_expression_semantics_query_fragments_input(
+              input) ||
+      bundle.selector_usage_query_fragments !=
+          producers::selector_usage::summarize_selector_usage_query_fragments_input(input)) {
+    fail("the fragment bundle is not the families' query fragments", input.version);
+  }
+}
+
 void check_input(std::string_view text) {
   const auto input = producers::read_engine_input(text);
   if (input != producers::read_engine_input(text)) fail("a second read answers otherwise", text);
@@ -614,6 +646,7 @@ void check_input(std::string_view text) {
   check_expression_semantics(*input);
   check_selector_usage(*input);
   check_bundles(*input);
+  check_query_core(*input);
 }
 
 // -- Outputs --------------------------------------------------------------------------
