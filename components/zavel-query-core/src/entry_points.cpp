@@ -1,5 +1,7 @@
 #include "zavel-query-core/src/entry_points.hpp"
 
+#include "zavel-query-core/src/producers.hpp"
+
 namespace zavel_query_core {
 
 ZavelQueryFragmentBundleV0 summarize_zavel_query_fragment_bundle(const EngineInputV2& input) {
@@ -42,6 +44,13 @@ summarize_zavel_query_source_resolution_query_fragments(const EngineInputV2& inp
 source_resolution::SourceResolutionCanonicalProducerSignalV0
 summarize_zavel_query_source_resolution_canonical_producer_signal(const EngineInputV2& input) {
   return source_resolution::summarize_source_resolution_canonical_producer_signal_input(input);
+}
+
+zavel_resolver::source_runtime::ZavelResolverSourceResolutionRuntimeIndexV0
+summarize_zavel_query_source_resolution_runtime(const EngineInputV2& input) {
+  const producers::ZavelQueryEngineInputProducersV0 families(input);
+  return zavel_resolver::source_runtime::summarize_zavel_resolver_source_resolution_runtime(
+      producers::project_engine_input(input), families);
 }
 
 expression_domain::ExpressionDomainFlowAnalysisV0

@@ -17,6 +17,8 @@
 
 #include "zavel-abstract-value/src/domain.hpp"
 
+#include "zavel-resolver/src/source_runtime.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,10 @@ source_resolution::SourceResolutionQueryFragmentsV0
 summarize_zavel_query_source_resolution_query_fragments(const EngineInputV2& input);
 source_resolution::SourceResolutionCanonicalProducerSignalV0
 summarize_zavel_query_source_resolution_canonical_producer_signal(const EngineInputV2& input);
+/// The resolver's runtime index, over the input as the resolver reads it and
+/// the producers answering from the whole input.
+zavel_resolver::source_runtime::ZavelResolverSourceResolutionRuntimeIndexV0
+summarize_zavel_query_source_resolution_runtime(const EngineInputV2& input);
 
 expression_domain::ExpressionDomainFlowAnalysisV0
 summarize_zavel_query_expression_domain_flow_analysis(const EngineInputV2& input);

@@ -1,5 +1,7 @@
 #include "zavel-query-core/src/entry_points.hpp"
 
+#include "zavel-query-core/src/producers.hpp"
+
 #include "engine_input_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,12 @@ EngineInputV2 generated(const generator::InputScale& scale) {
   return input ? *std::move(input) : EngineInputV2{};
 }
 
+std::size_t expression_count(const EngineInputV2& input) {
+  std::size_t count = 0;
+  for (const auto& source : input.sources) count += source.document.class_expressions.size();
+  return count;
+}
+
 struct Forwarder {
   std::string name;
   std::function<bool(const EngineInputV2&)> answers_as_its_producer;
@@ -32,6 +40,7 @@ Forwarder forwarder(std::string name, Record (*entry_point)(const EngineInputV2&
 }
 
 TEST(QueryCoreEntryPoints, EveryForwarderAnswersAsTheProducerItNames) {
+  const EngineInputV2 small = generated(generator::SMALL_INPUT);
   const std::vector<Forwarder> forwarders = {
       forwarder("expression-semantics query fragments",
                 summarize_zavel_query_expression_semantics_query_fragments,
@@ -76,6 +85,14 @@ TEST(QueryCoreEntryPoints, EveryForwarderAnswersAsTheProducerItNames) {
       EXPECT_TRUE(row.answers_as_its_producer(input)) << row.name << " over " << scale.type_facts;
     }
   }
+  // The runtime index is the resolver's, over the family's signal.
+  const producers::ZavelQueryEngineInputProducersV0 families(small);
+  const auto runtime = summarize_zavel_query_source_resolution_runtime(small);
+  EXPECT_EQ(runtime,
+            zavel_resolver::source_runtime::summarize_zavel_resolver_source_resolution_runtime(
+                families.summarize_source_resolution_canonical_producer_signal_input(
+                    producers::project_engine_input(small))));
+  EXPECT_EQ(runtime.entries.size(), expression_count(small));
   EXPECT_EQ(summarize_zavel_query_core_abstract_value_domain(),
             zavel_abstract_value::domain::summarize_zavel_abstract_value_domain());
 }
