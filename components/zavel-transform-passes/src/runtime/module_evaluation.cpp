@@ -1,18 +1,15 @@
 #include "zavel-transform-passes/src/runtime/module_evaluation.hpp"
 
-#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/runtime/native_edits.hpp"
 
-#include <algorithm>
 #include <cassert>
-#include <vector>
+#include <optional>
 
 namespace zavel_transform_passes::runtime::module_evaluation {
 namespace {
 
 using model::TransformEvaluatorProfileV0;
-using model::TransformModuleEvaluationNativeEditV0;
 using zavel_syntax::StyleDialect;
-using zavel_syntax::utf8::is_char_boundary;
 
 /// What the lane knows of one evaluator.
 struct EvaluatorProfile {
@@ -31,34 +28,6 @@ constexpr EvaluatorProfile LESS{
     "applied explicit Less module evaluation native edit output from the evaluator boundary",
     "preserved Less source because native evaluator edits did not match the oracle boundary"};
 
-// The source with `edits` applied, or none when they do not fit it.
-std::optional<std::string>
-apply_native_edits(std::string_view source,
-                   std::vector<TransformModuleEvaluationNativeEditV0> edits) {
-  std::stable_sort(edits.begin(), edits.end(),
-                   [](const auto& l, const auto& r) { return l.start < r.start; });
-  uint64_t previous_end = 0;
-  for (const TransformModuleEvaluationNativeEditV0& edit : edits) {
-    if (edit.start < previous_end || edit.end < edit.start || edit.end > source.size() ||
-        !is_char_boundary(source, edit.start) || !is_char_boundary(source, edit.end)) {
-      return std::nullopt;
-    }
-    previous_end = edit.end;
-  }
-  // Built front to back: the same text as replacing from the last edit to
-  // the first, and insertions at one offset keep their list order.
-  std::string output;
-  output.reserve(source.size());
-  uint64_t cursor = 0;
-  for (const TransformModuleEvaluationNativeEditV0& edit : edits) {
-    output.append(source.substr(cursor, edit.start - cursor));
-    output += edit.replacement;
-    cursor = edit.end;
-  }
-  output.append(source.substr(cursor));
-  return output;
-}
-
 }  // namespace
 
 MaterializedModuleEvaluationV0 materialize_transform_module_evaluation_output(
@@ -70,7 +39,10 @@ MaterializedModuleEvaluationV0 materialize_transform_module_evaluation_output(
     if (*evaluation.native_edit_output != evaluation.evaluated_css) return unchanged;
     return {*evaluation.native_edit_output, applied};
   }
-  std::optional<std::string> rebuilt = apply_native_edits(source, evaluation.native_edits);
+  // No edits leave the source itself, which stands when it is what the
+  // evaluator made of it.
+  std::optional<std::string> rebuilt =
+      native_edits::apply_native_edits(source, evaluation.native_edits);
   if (!rebuilt || *rebuilt != evaluation.evaluated_css) return unchanged;
   return {std::move(*rebuilt), applied};
 }

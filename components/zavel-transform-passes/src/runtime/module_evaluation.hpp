@@ -32,10 +32,10 @@ struct MaterializedModuleEvaluationV0 {
 /// The evaluator's native output when it may stand for the evaluated CSS:
 /// only an admissible evaluation (`may_consume_native_product_output`)
 /// counts; its "nativeEditOutput" when present, else `source` rebuilt from
-/// its "nativeEdits" (sorted by start, equal starts in list order; refused
-/// when two overlap or one leaves the source or splits a character), and
-/// then only when byte-equal to "evaluatedCss" (`applied`). Every other case
-/// answers `source` (`preserved`).
+/// its "nativeEdits" (`native_edits::apply_native_edits`, so no edits
+/// rebuild `source` itself), and then only when byte-equal to
+/// "evaluatedCss" (`applied`). Every other case answers `source`
+/// (`preserved`).
 MaterializedModuleEvaluationV0 materialize_transform_module_evaluation_output(
     std::string_view source, const TransformModuleEvaluationV0& evaluation,
     std::string_view applied, std::string_view preserved);
