@@ -25,8 +25,11 @@
 //     fact or canonical selector, or a hedge missing for a type fact with a
 //     control-flow graph; a selector projection without one entry per flow
 //     node or with a list not ascending once; a fragment bundle that is not
-//     the three families' query fragments. Every entry point of every family is written, so
-//     that no writer crashes on any record; composes walks of any shape
+//     the three families' query fragments;
+//   - module-evaluation native edits derived from the bytes, laid onto the
+//     bytes themselves: a text whose length is not the source's plus the
+//     replacements' minus the replaced bytes, or a text for no edits. Every entry point of every
+//     family is written, so that no writer crashes on any record; composes walks of any shape
 //     (cycles, self-references, ".." paths, "from" of any type) end.
 //
 // Build and run:
@@ -47,6 +50,7 @@
 #include "zavel-engine-input-producers/src/type_facts.hpp"
 #include "zavel-engine-input-producers/src/validation.hpp"
 #include "zavel-query-core/src/entry_points.hpp"
+#include "zavel-query-transform-runner/src/native_edits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -624,6 +628,39 @@ void check_query_core(const producers::EngineInputV2& input) {
   }
 }
 
+// Edits derived from the bytes themselves, three bytes each: most follow
+// the one before, so that whole lists apply; an odd first byte puts the edit
+// anywhere near the text's size instead (past its end, inside a character,
+// over another edit). The replacement is cut from the text.
+std::vector<zavel_query_transform_runner::TransformModuleEvaluationNativeEditV0>
+native_edits_of(std::string_view text) {
+  std::vector<zavel_query_transform_runner::TransformModuleEvaluationNativeEditV0> edits;
+  uint64_t cursor = 0;
+  for (std::size_t at = 0; at + 3 <= text.size() && edits.size() < 16; at += 3) {
+    const auto byte = [&](std::size_t offset) { return static_cast<uint8_t>(text[at + offset]); };
+    const uint64_t start =
+        byte(0) % 2 == 1 ? byte(0) * (text.size() + 2) / 256 : cursor + byte(0) % 4;
+    cursor = start + byte(1) % 8;
+    const std::size_t from = std::min<std::size_t>(byte(2), text.size());
+    edits.push_back({.start = start,
+                     .end = cursor,
+                     .replacement = std::string(text.substr(from, byte(2) % 5))});
+  }
+  return edits;
+}
+
+void check_native_edits(std::string_view source) {
+  const auto edits = native_edits_of(source);
+  const std::optional<std::string> rewritten =
+      zavel_query_transform_runner::materialize_transform_module_evaluation_native_edits(source,
+                                                                                         edits);
+  if (!rewritten) return;
+  if (edits.empty()) fail("an empty edit list gave a text", source);
+  uint64_t length = source.size();
+  for (const auto& edit : edits) length += edit.replacement.size() - (edit.end - edit.start);
+  if (rewritten->size() != length) fail("a rewritten text of another length", *rewritten);
+}
+
 void check_input(std::string_view text) {
   const auto input = producers::read_engine_input(text);
   if (input != producers::read_engine_input(text)) fail("a second read answers otherwise", text);
@@ -673,5 +710,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_input(text);
   check_output(text);
+  check_native_edits(text);
   return 0;
 }
