@@ -25,9 +25,16 @@ ZavelQueryExpressionDomainFlowRuntimeV0::analyze_input(
   present.reserve(graphs.size());
   for (const ExpressionDomainFlowGraphEntryV0& graph : graphs) present.push_back(graph.graph_id);
   std::sort(present.begin(), present.end());
-  std::erase_if(graphs_, [&present](const auto& held) {
-    return !std::binary_search(present.begin(), present.end(), held.first);
-  });
+  // Both sides in byte order: one merge walk instead of a search per id.
+  auto wanted = present.begin();
+  for (auto held = graphs_.begin(); held != graphs_.end();) {
+    while (wanted != present.end() && *wanted < held->first) ++wanted;
+    if (wanted != present.end() && *wanted == held->first) {
+      ++held;
+    } else {
+      held = graphs_.erase(held);
+    }
+  }
 
   ZavelQueryExpressionDomainIncrementalFlowAnalysisV0 record{.input_version = input.version,
                                                              .revision = revision_};
