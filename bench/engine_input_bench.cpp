@@ -22,6 +22,7 @@
 #include "zavel-engine-input-producers/src/semantic.hpp"
 #include "zavel-engine-input-producers/src/source_resolution.hpp"
 #include "zavel-query-core/src/entry_points.hpp"
+#include "zavel-query-core/src/flow_runtime.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -206,5 +207,35 @@ void BM_WriteProducerSignals(benchmark::State& state) {
   state.counters["bytes_written"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WriteProducerSignals)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// The incremental flow runtime over the producer input: the first call on a
+// fresh runtime, and a call on a runtime that has analysed the same input
+// already, as a daemon answers a repeated request. Both include dropping
+// the previous answer; making and dropping a runtime is not timed. Goal:
+// the repeat re-analyses no graph and costs under a fifth of the first call.
+void run_flow_runtime(benchmark::State& state, bool is_repeat) {
+  const producers::EngineInputV2 input = producer_input(state);
+  zavel_query_core::ZavelQueryExpressionDomainIncrementalFlowAnalysisV0 answer;
+  zavel_query_core::ZavelQueryExpressionDomainFlowRuntimeV0 runtime;
+  if (is_repeat) answer = runtime.analyze_input(input);
+  for (auto _ : state) {
+    if (!is_repeat) {
+      state.PauseTiming();
+      runtime = {};
+      state.ResumeTiming();
+    }
+    answer = runtime.analyze_input(input);
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["graphs"] = static_cast<double>(answer.graph_count);
+  state.counters["dirty_graphs"] = static_cast<double>(answer.dirty_graph_count);
+  state.counters["reused_graphs"] = static_cast<double>(answer.reused_graph_count);
+}
+
+void BM_FlowRuntimeFirstCall(benchmark::State& state) { run_flow_runtime(state, false); }
+BENCHMARK(BM_FlowRuntimeFirstCall)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+void BM_FlowRuntimeSecondCall(benchmark::State& state) { run_flow_runtime(state, true); }
+BENCHMARK(BM_FlowRuntimeSecondCall)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
