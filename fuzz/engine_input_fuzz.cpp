@@ -25,7 +25,9 @@
 //     fact or canonical selector, or a hedge missing for a type fact with a
 //     control-flow graph; a selector projection without one entry per flow
 //     node or with a list not ascending once; a fragment bundle that is not
-//     the three families' query fragments;
+//     the three families' query fragments; a flow runtime kept across the
+//     run whose revision does not rise by one per input, that answers other
+//     than one analysis per type fact or holds a graph id the input lacks;
 //   - module-evaluation native edits derived from the bytes, laid onto the
 //     bytes themselves: a text whose length is not the source's plus the
 //     replacements' minus the replaced bytes, or a text for no edits. Every entry point of every
@@ -605,7 +607,33 @@ bool is_ascending_once(const std::vector<std::string>& texts) {
   return std::ranges::adjacent_find(texts, std::ranges::greater_equal{}) == texts.end();
 }
 
+// One runtime across every input of the run, as the runner's daemon keeps
+// one across its requests.
+zavel_query_core::ZavelQueryExpressionDomainFlowRuntimeV0& kept_flow_runtime() {
+  static zavel_query_core::ZavelQueryExpressionDomainFlowRuntimeV0 runtime;
+  return runtime;
+}
+
+void check_flow_runtime(const producers::EngineInputV2& input) {
+  auto& runtime = kept_flow_runtime();
+  const uint64_t before = runtime.revision();
+  const auto analysis =
+      zavel_query_core::summarize_zavel_query_expression_domain_incremental_flow_analysis(input,
+                                                                                          runtime);
+  if (analysis.revision != before + 1 || runtime.revision() != before + 1)
+    fail("the flow runtime's revision did not rise by one", input.version);
+  if (analysis.graph_count != input.type_facts.size() ||
+      analysis.analyses.size() != input.type_facts.size())
+    fail("the flow runtime has not one analysis per type fact", input.version);
+  std::set<std::string_view> graph_ids;
+  for (const auto& entry : analysis.analyses) graph_ids.insert(entry.graph_id);
+  if (!std::ranges::equal(runtime.held_graph_ids(), graph_ids))
+    fail("the flow runtime holds graphs the input lacks", input.version);
+  compact(analysis);
+}
+
 void check_query_core(const producers::EngineInputV2& input) {
+  check_flow_runtime(input);
   const auto projection =
       zavel_query_core::summarize_zavel_query_expression_domain_selector_projection(input);
   if (projection.projections.size() != input.type_facts.size())

@@ -83,6 +83,12 @@ summarize_zavel_query_expression_domain_selector_projection(const EngineInputV2&
   return summarize_zavel_query_expression_domain_selector_projection_with_precision(input);
 }
 
+ZavelQueryExpressionDomainIncrementalFlowAnalysisV0
+summarize_zavel_query_expression_domain_incremental_flow_analysis(
+    const EngineInputV2& input, ZavelQueryExpressionDomainFlowRuntimeV0& runtime) {
+  return runtime.analyze_input(input);
+}
+
 zavel_abstract_value::domain::AbstractValueDomainSummaryV0
 summarize_zavel_query_core_abstract_value_domain() {
   return zavel_abstract_value::domain::summarize_zavel_abstract_value_domain();

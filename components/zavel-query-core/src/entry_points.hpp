@@ -5,9 +5,11 @@
 //
 // Invariants: every entry point takes the validated input (borrowed), answers
 // a fresh record the caller owns and never fails; a forwarder answers exactly
-// what the function it forwards to answers for the same input.
+// what the function it forwards to answers for the same input. The
+// incremental flow analysis alone also takes state: the caller's runtime.
 #pragma once
 
+#include "zavel-query-core/src/flow_runtime.hpp"
 #include "zavel-query-core/src/selector_projection.hpp"
 
 #include "zavel-engine-input-producers/src/expression_domain.hpp"
@@ -76,6 +78,12 @@ summarize_zavel_query_expression_domain_reduced_product_iteration(const EngineIn
 
 ZavelQueryExpressionDomainSelectorProjectionV0
 summarize_zavel_query_expression_domain_selector_projection(const EngineInputV2& input);
+
+/// The flow analysis of `input` through the caller's `runtime`, which is
+/// lent exclusively for the call.
+ZavelQueryExpressionDomainIncrementalFlowAnalysisV0
+summarize_zavel_query_expression_domain_incremental_flow_analysis(
+    const EngineInputV2& input, ZavelQueryExpressionDomainFlowRuntimeV0& runtime);
 
 /// What the abstract value domain can do; takes no input.
 zavel_abstract_value::domain::AbstractValueDomainSummaryV0

@@ -93,6 +93,15 @@ TEST(QueryCoreEntryPoints, EveryForwarderAnswersAsTheProducerItNames) {
                 families.summarize_source_resolution_canonical_producer_signal_input(
                     producers::project_engine_input(small))));
   EXPECT_EQ(runtime.entries.size(), expression_count(small));
+  // The incremental analysis goes through the caller's runtime: a second
+  // call of the same input answers as a second call of a runtime of its own.
+  ZavelQueryExpressionDomainFlowRuntimeV0 lent;
+  ZavelQueryExpressionDomainFlowRuntimeV0 own;
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(summarize_zavel_query_expression_domain_incremental_flow_analysis(small, lent),
+              own.analyze_input(small));
+  }
+  EXPECT_EQ(lent.revision(), 2u);
   EXPECT_EQ(summarize_zavel_query_core_abstract_value_domain(),
             zavel_abstract_value::domain::summarize_zavel_abstract_value_domain());
 }
