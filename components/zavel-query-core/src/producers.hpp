@@ -33,10 +33,9 @@ project_engine_input(const engine_input_producers::EngineInputV2& input);
 /// construction and thread-safe: every member is a pure function of the
 /// borrowed input.
 ///
-/// IMPORTANT: Input Lifetime. The validated input is held by reference, not
-/// copied (it is the whole analysis problem, documents included): it must
-/// outlive this object and must not change while it lives. Constructing one
-/// over a temporary is rejected.
+/// The validated input is held by reference, not copied (it is the whole
+/// analysis problem, documents included): it must outlive this object and
+/// must not change while it lives; one over a temporary does not compile.
 ///
 /// Each member takes the reduced input only because the interface does: it
 /// must be `project_engine_input` of the input this object was built over.
