@@ -174,6 +174,26 @@ TEST(ExpressionDomainGraphs, HedgeSaysWhetherTheControlFlowAnalysisSettled) {
             "possible");
 }
 
+TEST(ExpressionDomainGraphs, TwoGraphsUnderOneKeyStopADebugBuildAndKeepTheFirst) {
+  // Validation refuses such an input; built by hand, it must not take down
+  // a runner that serves request after request.
+  const TypeFactControlFlowGraphV2Json settles{.entry_block_id = "1",
+                                               .blocks = {block("1", "assignFacts", {})}};
+  const TypeFactControlFlowGraphV2Json grows{
+      .entry_block_id = "e",
+      .blocks = {block("e", "assignFacts", {"l"},
+                       StringTypeFactsV2Json{.kind = "finiteSet", .values = Texts{"p", "q"}}),
+                 block("l", "concatFacts", {"l"})}};
+  const EngineInputV2 input{.type_facts = {type_fact("a.tsx", "e1", exact("a"), settles),
+                                           type_fact("a.tsx", "e1", exact("a"), grows)}};
+  SelectorCertaintyFlowHedgeMap hedges;
+  EXPECT_DEBUG_DEATH(hedges = collect_expression_domain_selector_certainty_flow_hedges(input),
+                     "one control-flow graph per");
+#ifdef NDEBUG
+  EXPECT_EQ(hedges, (SelectorCertaintyFlowHedgeMap{{{"a.tsx", "e1"}, {.converged = true}}}));
+#endif
+}
+
 TEST(ExpressionDomainRows, AnInputWithoutTypeFactsGivesEmptyRowsAndAnalyses) {
   const EngineInputV2 input{.version = "v"};
   EXPECT_EQ(compact(summarize_expression_domain_canonical_producer_signal_input(input)),
