@@ -30,7 +30,11 @@
 //     removes only unreachable owners, each once, and keeps fewer branches
 //     than it read;
 //   - declarations given new values of plain words and committed in place
-//     leave the IR the transaction path leaves, which must take them too.
+//     leave the IR the transaction path leaves, which must take them too;
+//   - keyframes tree shaking (every other class reachable) removes no
+//     @keyframes whose name a word of an animation declaration spells in a
+//     rule the class tree shaking keeps, and removes what its collector
+//     predicts.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -39,7 +43,9 @@
 //   build-fuzz/fuzz/structural-passes-fuzz build-fuzz/fuzz/structural-passes-corpus \
 //     fuzz/seeds/structural_passes -max_total_time=60 -artifact_prefix=build-fuzz/fuzz/
 #include "invariants.hpp"
+#include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
@@ -49,6 +55,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
+#include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/reachability.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
@@ -81,6 +88,7 @@ namespace {
 
 namespace static_eval = zavel_transform_passes::domains::static_eval;
 namespace import_inline = zavel_transform_passes::domains::import_inline;
+namespace keyframes = zavel_transform_passes::domains::keyframes;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
@@ -543,6 +551,107 @@ void check_composes_and_class_tree_shaking(const TransformIrV0& ir, StyleDialect
   check_parse_health(ir.source, shaken, dialect, "class tree shaking left a new parse problem");
 }
 
+// The names the animation declarations of `ir` spell (the property, ASCII
+// case folded, "animation" or "animation-name", bare or under "-webkit-",
+// "-moz-" or "-o-"), decoded: of the components between white space and
+// commas outside parentheses and strings, each one quoted string without a
+// backslash or line break (its inside), and each identifier that is no
+// animation keyword and does not begin like a number. A component after a
+// "!" names nothing.
+std::set<std::string> animation_words(const TransformIrV0& ir) {
+  std::set<std::string> words;
+  const auto add = [&](std::string_view component) {
+    if (component.size() >= 2 && (component.front() == '"' || component.front() == '\'') &&
+        component.back() == component.front()) {
+      const std::string_view inside = component.substr(1, component.size() - 2);
+      if (inside.find_first_of("\\\n\r\f\"'") == std::string_view::npos) {
+        words.insert(std::string(inside));
+      }
+      return;
+    }
+    const bool numeric_start =
+        component.empty() || (component[0] >= '0' && component[0] <= '9') ||
+        (component.size() > 1 && component[0] == '-' && component[1] >= '0' && component[1] <= '9');
+    if (numeric_start ||
+        zavel_syntax::ident::class_selector_name_end(component, 0) != component.size() ||
+        keyframes::is_animation_keyword(component)) {
+      return;
+    }
+    words.insert(zavel_transform_passes::helpers::identifiers::decoded_css_identifier(component));
+  };
+  for (const auto& node : ir.nodes) {
+    if (node.deleted || node.kind != zavel_transform_cst::transform_ir::IrNodeKindV0::Declaration ||
+        !zavel_transform_cst::transform_ir::is_text_range(ir.source, node.start, node.end)) {
+      continue;
+    }
+    const std::string_view text =
+        std::string_view(ir.source).substr(node.start, node.end - node.start);
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string property(zavel_syntax::utf8::trim_white_space(text.substr(0, colon)));
+    for (char& byte : property) byte = zavel_syntax::keyword::fold_ascii(byte);
+    const std::array<std::string_view, 4> prefixes = {"", "-webkit-", "-moz-", "-o-"};
+    const bool animates = std::ranges::any_of(prefixes, [&](std::string_view prefix) {
+      return property == std::string(prefix) + "animation" ||
+             property == std::string(prefix) + "animation-name";
+    });
+    if (!animates) continue;
+    std::size_t start = colon + 1;
+    std::size_t depth = 0;
+    for (std::size_t at = colon + 1; at <= text.size(); ++at) {
+      const char c = at < text.size() ? text[at] : ' ';
+      if (c == '!' && depth == 0) {
+        add(text.substr(start, at - start));
+        break;
+      }
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"' || c == '\'') {
+        for (++at; at < text.size() && text[at] != c; ++at) {
+          if (text[at] == '\\') ++at;
+        }
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (depth > 0) --depth;
+      } else if (depth == 0 && std::string_view(" \t\n\r\f,;").find(c) != std::string_view::npos) {
+        add(text.substr(start, std::min(at, text.size()) - start));
+        start = at + 1;
+      }
+    }
+  }
+  return words;
+}
+
+// Keyframes tree shaking with `reachable` classes: it removes what its
+// collector predicts, and no keyframes rule named by a rule the class tree
+// shaking keeps.
+void check_keyframes_tree_shaking(const TransformIrV0& ir, StyleDialect dialect,
+                                  std::span<const std::string> reachable) {
+  const auto predicted =
+      keyframes::collect_tree_shake_css_keyframe_removals_from_ir(ir, {}, reachable);
+  std::optional<std::vector<zavel_transform_passes::model::TransformSemanticRemovalCandidate>>
+      removals;
+  const auto shaken = check_pass(ir, dialect, "keyframes", [&](TransformIrV0& edited) {
+    auto removed = registry::tree_shake_css_keyframes_in_ir(edited, dialect, {}, reachable);
+    if (removed) removals = *removed;
+    return removed;
+  });
+  check_parse_health(ir.source, shaken, dialect, "keyframes tree shaking left a new parse problem");
+  if (!removals || removals->empty()) return;
+  if (*removals != predicted)
+    zavel_fuzz::fail(TARGET, "keyframes removals differ from the prediction");
+  TransformIrV0 kept = ir;
+  if (!registry::tree_shake_css_class_rules_in_ir(kept, dialect, reachable)) return;
+  const std::set<std::string> spelled = animation_words(lower(kept.source, dialect));
+  for (const auto& removal : *removals) {
+    if (spelled.contains(
+            zavel_transform_passes::helpers::identifiers::decoded_css_identifier(removal.name))) {
+      zavel_fuzz::fail(TARGET, "keyframes tree shaking removed a rule a kept rule names");
+    }
+  }
+}
+
 // The class name helpers on `text` read as a selector, an @supports
 // prelude, a composes value and a selector list.
 void check_class_text_helpers(std::string_view text, StyleDialect dialect,
@@ -684,6 +793,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto rename_rule = static_cast<uint8_t>((data[0] >> 3) & 7);
   check_class_hashing(ir, dialect, module_classes, rename_rule);
   check_composes_and_class_tree_shaking(ir, dialect, module_classes, reachable_classes);
+  check_keyframes_tree_shaking(ir, dialect, reachable_classes);
   check_class_text_helpers(text, dialect, module_classes, rename_rule, reachable_classes);
   check_declaration_rewrites_in_place(ir);
   const auto routes = design_token_routes(text);

@@ -3,6 +3,7 @@
 #include "zavel-transform-cst/src/lib.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
+#include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/domains/reachability.hpp"
 
 #include <optional>
@@ -118,6 +119,15 @@ tree_shake_css_class_rules_in_ir(TransformIrV0& ir, StyleDialect,
   return domains::reachability::apply_css_class_tree_shake_edits_in_ir(
       ir,
       domains::reachability::collect_css_class_tree_shake_edits_from_ir(ir, reachable_class_names));
+}
+
+IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
+tree_shake_css_keyframes_in_ir(TransformIrV0& ir, StyleDialect,
+                               std::span<const std::string> reachable_keyframe_names,
+                               std::span<const std::string> reachable_class_names) {
+  return domains::keyframes::delete_css_keyframe_removals_in_ir(
+      ir, domains::keyframes::collect_tree_shake_css_keyframe_removals_from_ir(
+              ir, reachable_keyframe_names, reachable_class_names));
 }
 
 }  // namespace zavel_transform_passes::registry

@@ -61,4 +61,14 @@ IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
 tree_shake_css_class_rules_in_ir(TransformIrV0& ir, StyleDialect dialect,
                                  std::span<const std::string> reachable_class_names);
 
+/// "tree-shake-keyframes": the keyframes rules that no rule kept for
+/// `reachable_class_names` references and `reachable_keyframe_names` does
+/// not list deleted, in one IR transaction; nothing when a reference cannot
+/// be read statically. Answers one removal candidate per rule deleted, or
+/// the refusal with the IR as it was.
+IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
+tree_shake_css_keyframes_in_ir(TransformIrV0& ir, StyleDialect dialect,
+                               std::span<const std::string> reachable_keyframe_names,
+                               std::span<const std::string> reachable_class_names);
+
 }  // namespace zavel_transform_passes::registry

@@ -1,6 +1,8 @@
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 
 #include "json_writer/src/json_writer.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
 #include "zavel-transform-passes/src/runtime/provenance.hpp"
 #include "zavel-transform-passes/tests/fake_pass_operations.hpp"
@@ -556,6 +558,46 @@ TEST(Executor, TheCssModulesPassesApply) {
       execute(".btn, .card { a: b }", "tree-shake-class", nullptr);
   EXPECT_TRUE(std::holds_alternative<TransformDecision::Blocked>(open.decisions.at(0).shape));
   EXPECT_EQ(open.output_css, ".btn, .card { a: b }");
+}
+
+// Keyframes tree shaking runs with the default operations under a closed
+// world, and removes exactly what its collector predicts.
+TEST(Executor, TheKeyframesTreeShakingAppliesAsItsCollectorPredicts) {
+  const TransformPassOperationsV0 operations = default_transform_pass_operations();
+  ClosedWorldBundleV0 world = closed_world_reaching({"a", "b"});
+  world.reachability.keyframes = {"kept"};
+  const std::string_view source =
+      "@keyframes spin{} @keyframes fade{} @keyframes kept{} @media print{@keyframes m{}}\n"
+      ".a{animation:spin 1s} .c{animation:fade 1s}";
+  const TransformExecutionSummaryV0 shaken = execute_transform_passes_with_operations(
+      operations, source, zavel_syntax::StyleDialect::Css, kinds_of({"tree-shake-keyframes"}), {},
+      &world, std::nullopt, nullptr);
+  ASSERT_TRUE(std::holds_alternative<TransformDecision::Applied>(shaken.decisions.at(0).shape));
+
+  const zavel_transform_cst::transform_ir::TransformIrV0 ir =
+      zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+          source, zavel_syntax::StyleDialect::Css, "test");
+  const auto predicted =
+      pass_collectors::default_transform_pass_collectors().tree_shake_keyframe_removals(
+          ir, world.reachability.keyframes, world.reachability.classes);
+  ASSERT_EQ(predicted.size(), 2u);
+  std::vector<model::TransformSemanticRemovalV0> expected;
+  std::string output(source);
+  for (auto it = predicted.rbegin(); it != predicted.rend(); ++it) {
+    expected.insert(expected.begin(), model::TransformSemanticRemovalCandidate(*it).into_public(
+                                          "tree-shake-keyframes"));
+    output.erase(it->start, it->end - it->start);
+  }
+  EXPECT_EQ(shaken.semantic_removals, expected);
+  EXPECT_EQ(expected[0].name, "fade");
+  EXPECT_EQ(expected[1].name, "m");
+  EXPECT_EQ(shaken.output_css, output);
+
+  const TransformExecutionSummaryV0 open = execute_transform_passes_with_operations(
+      operations, source, zavel_syntax::StyleDialect::Css, kinds_of({"tree-shake-keyframes"}), {},
+      nullptr, std::nullopt, nullptr);
+  EXPECT_TRUE(std::holds_alternative<TransformDecision::Blocked>(open.decisions.at(0).shape));
+  EXPECT_EQ(open.output_css, source);
 }
 
 // CSS Modules class hashing runs with the default operations: renamed

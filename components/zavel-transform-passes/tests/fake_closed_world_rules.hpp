@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zavel-transform-passes/src/domains/closed_world_rules.hpp"
+#include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/helpers/selectors.hpp"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ public:
 
   std::vector<KeyframesRuleSlice>
   collect_keyframes_rules_from_ir(const TransformIrV0& ir) const override {
-    return domains::closed_world_rules::collect_keyframes_rule_slices(ir);
+    return domains::keyframes::collect_keyframes_rules_from_ir(ir);
   }
 
   std::optional<std::vector<std::string>>

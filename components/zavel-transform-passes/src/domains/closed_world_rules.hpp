@@ -1,15 +1,16 @@
 // What the passes that prune under a closed style world ask about its rules:
 // which @keyframes rules an IR holds, which keyframe names its kept rules
 // use, and whether a rule is kept for the reachable class names. The
-// default judges rules by their reachable owner classes (the class tree
-// shaking's own answer); until the keyframes analysis is bound, it answers
-// so that no keyframes rule that might be used is removed: it lists every
-// @keyframes rule and has no answer about keyframe references.
+// default answers as the passes that remove rules do: a rule is judged by
+// its reachable owner classes (the class tree shaking's own answer), and
+// the keyframes rules and references are those the keyframes tree shaking
+// reads.
 //
 // Threading: implementations are immutable and may be asked from any thread.
 #pragma once
 
 #include "zavel-transform-cst/src/transform_ir.hpp"
+#include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/helpers/rules.hpp"
 
 #include <cstdint>
@@ -21,16 +22,8 @@
 namespace zavel_transform_passes::domains::closed_world_rules {
 
 using helpers::rules::SimpleRuleSlice;
+using keyframes::KeyframesRuleSlice;
 using zavel_transform_cst::transform_ir::TransformIrV0;
-
-/// One @keyframes rule of an IR: its name as written (trimmed) and its
-/// node's span.
-struct KeyframesRuleSlice {
-  std::string name{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const KeyframesRuleSlice&) const = default;
-};
 
 /// A ":local" or ":global" rule of a CSS Module, whose body scopes the rules
 /// inside it. Offsets are bytes of the IR source.
@@ -64,11 +57,7 @@ public:
       std::span<const std::string> reachable_class_names) const = 0;
 };
 
-/// The conservative stand-in described above; lives for the whole program.
+/// The answers described above; lives for the whole program.
 const ClosedWorldRuleQueries& default_closed_world_rule_queries();
-
-/// The live @keyframes rules (any depth) of `ir` with a block, in source
-/// order, named by the trimmed text between the keyword and the "{".
-std::vector<KeyframesRuleSlice> collect_keyframes_rule_slices(const TransformIrV0& ir);
 
 }  // namespace zavel_transform_passes::domains::closed_world_rules

@@ -1,12 +1,400 @@
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
 
+#include "zavel-syntax/src/ident.hpp"
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
+#include "zavel-transform-passes/src/domains/reachability.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
+#include "zavel-value-lattice/src/number.hpp"
+#include "zavel-value-lattice/src/segments.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <unordered_set>
+#include <utility>
 
 namespace zavel_transform_passes::domains::keyframes {
+namespace {
+
+using closed_world_rules::CssModulesScopeWrapperRule;
+using helpers::collections::push_unique_string;
+using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrNodeIdV0;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_value_lattice::SplitMode;
+using zavel_value_lattice::ValueSegmentV0;
+
+constexpr std::string_view PASS_ID = "tree-shake-keyframes";
+constexpr std::string_view KEYFRAMES_SYMBOL = "keyframes";
+constexpr std::string_view REASON = "keyframes name was absent from animation references and the "
+                                    "closed-style-world reachable keyframe set";
+constexpr uint8_t AT_RULE_TARGET = 1;
+
+// The keywords an animation shorthand takes besides names; a name spelled
+// like one must be quoted to count.
+constexpr std::array<std::string_view, 18> ANIMATION_KEYWORDS = {
+    "none",     "both",      "ease",      "linear",     "normal",      "paused",
+    "ease-in",  "reverse",   "running",   "ease-out",   "forwards",    "infinite",
+    "step-end", "alternate", "backwards", "step-start", "ease-in-out", "alternate-reverse"};
+
+// The functions an animation value takes: its timing functions.
+constexpr std::array<std::string_view, 3> ANIMATION_FUNCTIONS = {"cubic-bezier(", "steps(",
+                                                                 "linear("};
+
+// The vendor forms under which an animation property is still read.
+constexpr std::array<std::string_view, 3> VENDOR_PREFIXES = {"-webkit-", "-moz-", "-o-"};
+
+bool is_ascii_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Where the at-keyword that starts `text` ends: at white space (ASCII or
+// not), "(", ";" or "{", or the end.
+std::size_t at_keyword_end(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '(' || c == ';' || c == '{' || is_ascii_white_space(c) || c == '\v') return at;
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++at;
+      continue;
+    }
+    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(text, at);
+    if (zavel_syntax::utf8::is_white_space(point.value)) return at;
+    at += point.length;
+  }
+  return at;
+}
+
+// The first "{" of `text` from `from` on outside comments and quoted
+// strings; none when a ";" comes first or there is none.
+std::optional<std::size_t> prelude_open_brace(std::string_view text, std::size_t from) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '{') return at;
+    if (c == ';') return std::nullopt;
+    if (c == '/' && at + 1 < text.size() && text[at + 1] == '*') {
+      const std::size_t close = text.find("*/", at + 2);
+      if (close == std::string_view::npos) return std::nullopt;
+      at = close + 1;
+    } else if (c == '"' || c == '\'') {
+      for (++at; at < text.size() && text[at] != c; ++at) {
+        if (text[at] == '\\') ++at;
+      }
+      if (at >= text.size()) return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a prelude spells its name through a preprocessor: "#{", "@{" and
+// "$" leave the name to the compiler, and the "{" they open ends the scan.
+bool prelude_interpolates(std::string_view prelude) {
+  return prelude.find_first_of("$@") != std::string_view::npos || prelude.ends_with('#');
+}
+
+std::optional<std::string> keyframes_rule_name(std::string_view source, const IrNodeV0& node) {
+  if (!zavel_transform_cst::transform_ir::is_text_range(source, node.start, node.end)) {
+    return std::nullopt;
+  }
+  const std::string_view whole = source.substr(node.start, node.end - node.start);
+  std::size_t lead = 0;
+  while (lead < whole.size() && is_ascii_white_space(whole[lead])) ++lead;
+  const std::string_view text = whole.substr(lead);
+  const std::size_t keyword_end = at_keyword_end(text);
+  if (!is_keyframes_at_keyword(text.substr(0, keyword_end))) return std::nullopt;
+  const std::optional<std::size_t> brace = prelude_open_brace(text, keyword_end);
+  if (!brace) return std::nullopt;
+  const std::string_view prelude = trim_white_space(text.substr(keyword_end, *brace - keyword_end));
+  if (prelude.empty()) return std::nullopt;
+  if (std::optional<std::string> quoted = helpers::values::static_css_string_value(prelude)) {
+    return quoted;
+  }
+  if (prelude_interpolates(prelude)) return std::nullopt;
+  return std::string(prelude);
+}
+
+// Whether every backslash of `text` starts a valid identifier escape.
+bool escapes_are_valid(std::string_view text) {
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos;) {
+    const std::optional<std::size_t> end =
+        zavel_syntax::ident::css_identifier_escape_sequence_end(text, at);
+    if (!end) return false;
+    at = text.find('\\', *end);
+  }
+  return true;
+}
+
+// Whether a component is a call of a function an animation value takes.
+bool is_timing_function(std::string_view component) {
+  return std::ranges::any_of(ANIMATION_FUNCTIONS, [&](std::string_view function) {
+    return CssKeywordText(component).strip_prefix(function).has_value();
+  });
+}
+
+// Whether a value leaves its names to something other than the sheet as
+// written: var(), env() or attr(), or a preprocessor's variables, escapes
+// and interpolation.
+bool value_is_dynamic(std::string_view value) {
+  return zavel_value_lattice::functions::calls_substitution_function(value) ||
+         value.find_first_of("$@~") != std::string_view::npos ||
+         value.find("#{") != std::string_view::npos;
+}
+
+// The value of a declaration without a final "!important".
+std::string_view without_important(std::string_view value) {
+  const std::size_t bang = value.rfind('!');
+  if (bang == std::string_view::npos ||
+      !CssKeywordText(trim_white_space(value.substr(bang + 1))).equals("important")) {
+    return value;
+  }
+  return trim_white_space(value.substr(0, bang));
+}
+
+// The property of an animation declaration, without its vendor prefix.
+enum class AnimationProperty : uint8_t { None, Shorthand, Name };
+
+AnimationProperty animation_property(std::string_view property) {
+  for (const std::string_view prefix : VENDOR_PREFIXES) {
+    if (const auto rest = CssKeywordText(property).strip_prefix(prefix)) {
+      property = *rest;
+      break;
+    }
+  }
+  if (CssKeywordText(property).equals("animation")) return AnimationProperty::Shorthand;
+  if (CssKeywordText(property).equals("animation-name")) return AnimationProperty::Name;
+  return AnimationProperty::None;
+}
+
+// The names of one "animation-name" value, added to `names`; false when a
+// part cannot be read.
+bool add_animation_name_list(std::string_view value, std::vector<std::string>& names) {
+  const auto parts = zavel_value_lattice::split_top_level_value_arguments(value, 0);
+  if (!parts) return false;
+  for (const ValueSegmentV0& part : *parts) {
+    if (part.text.find('(') != std::string_view::npos) return false;
+    std::optional<AnimationNameCandidate> candidate = static_animation_name_candidate(part.text);
+    if (!candidate || (!candidate->quoted && CssKeywordText(candidate->name).equals("none"))) {
+      continue;
+    }
+    push_unique_string(names, std::move(candidate->name));
+  }
+  return true;
+}
+
+// What one declaration node references: false when a reference there
+// cannot be read.
+bool add_declaration_references(std::string_view source, const IrNodeV0& node,
+                                std::vector<std::string>& names) {
+  if (!zavel_transform_cst::transform_ir::is_text_range(source, node.start, node.end)) {
+    return true;
+  }
+  std::string_view text = trim_white_space(source.substr(node.start, node.end - node.start));
+  // Most declarations animate nothing; they are passed over unsplit.
+  if (!CssKeywordText(text).contains("animation")) return true;
+  while (!text.empty() && text.back() == ';')
+    text = trim_white_space(text.substr(0, text.size() - 1));
+  // A comment may stand anywhere in the property or the value.
+  if (text.find("/*") != std::string_view::npos) return false;
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view value = without_important(trim_white_space(text.substr(colon + 1)));
+  const AnimationProperty property = animation_property(trim_white_space(text.substr(0, colon)));
+  if (property == AnimationProperty::None || value.empty()) return true;
+  if (value_is_dynamic(value)) return false;
+  if (property == AnimationProperty::Name) return add_animation_name_list(value, names);
+  const std::optional<std::vector<std::string>> shorthand =
+      extract_animation_shorthand_name_candidates(value);
+  if (!shorthand) return false;
+  for (const std::string& name : *shorthand) push_unique_string(names, name);
+  return true;
+}
+
+// Whether `node` or a node above it is deleted or is a rule the class tree
+// shaking deletes (`dead`, by id).
+bool lies_in_removed_rule(const TransformIrV0& ir, const IrNodeV0& node,
+                          const std::vector<bool>& dead) {
+  for (std::optional<IrNodeIdV0> at = node.id; at && *at < ir.nodes.size();
+       at = ir.nodes[*at].parent) {
+    if (ir.nodes[*at].deleted || dead[*at]) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool is_keyframes_at_keyword(std::string_view at_keyword) {
-  const zavel_syntax::keyword::CssKeywordText text(at_keyword);
+  const CssKeywordText text(at_keyword);
   return text.equals("@keyframes") || text.equals("@-webkit-keyframes");
+}
+
+bool is_animation_keyword(std::string_view name) {
+  return std::ranges::any_of(ANIMATION_KEYWORDS, [&](std::string_view keyword) {
+    return CssKeywordText(name).equals(keyword);
+  });
+}
+
+std::vector<KeyframesRuleSlice> collect_keyframes_rules_from_ir(const TransformIrV0& ir) {
+  std::vector<KeyframesRuleSlice> rules;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::AtRule) continue;
+    if (std::optional<std::string> name = keyframes_rule_name(ir.source, node)) {
+      rules.push_back({std::move(*name), node.start, node.end});
+    }
+  }
+  std::stable_sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  });
+  return rules;
+}
+
+std::optional<AnimationNameCandidate> static_animation_name_candidate(std::string_view component) {
+  const std::string_view text = trim_white_space(component);
+  if (text.empty()) return std::nullopt;
+  if (std::optional<std::string> quoted = helpers::values::static_css_string_value(text)) {
+    return AnimationNameCandidate{.name = std::move(*quoted), .quoted = true};
+  }
+  if (text.find_first_of("'\"/()") != std::string_view::npos ||
+      zavel_value_lattice::number::parse_numeric_value_with_unit(text) ||
+      text.find_first_of("\t\n\f\r ,;[]{}") != std::string_view::npos || !escapes_are_valid(text)) {
+    return std::nullopt;
+  }
+  return AnimationNameCandidate{.name = std::string(text), .quoted = false};
+}
+
+std::optional<std::vector<std::string>>
+extract_animation_shorthand_name_candidates(std::string_view value) {
+  const auto layers = zavel_value_lattice::split_top_level_value_arguments(value, 0);
+  if (!layers) return std::nullopt;
+  std::vector<std::string> names;
+  for (const ValueSegmentV0& layer : *layers) {
+    const auto components =
+        zavel_value_lattice::split_top_level_segments(layer.text, 0, SplitMode::WhiteSpace);
+    if (!components) return std::nullopt;
+    for (const ValueSegmentV0& written : *components) {
+      const std::string_view component = trim_white_space(written.text);
+      if (component.find('(') != std::string_view::npos && !is_timing_function(component)) {
+        return std::nullopt;
+      }
+      std::optional<AnimationNameCandidate> candidate = static_animation_name_candidate(component);
+      if (!candidate || (!candidate->quoted && is_animation_keyword(candidate->name))) continue;
+      push_unique_string(names, std::move(candidate->name));
+    }
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>>
+collect_referenced_keyframe_names_from_ir(const TransformIrV0& ir,
+                                          std::span<const std::string> reachable_class_names) {
+  // The rules the class tree shaking reads and deletes; every other rule,
+  // whatever its body holds, stays and so does what it references.
+  std::vector<bool> dead(ir.nodes.size(), false);
+  const std::vector<CssModulesScopeWrapperRule> blocks =
+      css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
+  for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
+    if (view.node < dead.size() && !reachability::rule_slice_matches_reachable_class_context(
+                                       view.rule, blocks, reachable_class_names)) {
+      dead[view.node] = true;
+    }
+  }
+  std::vector<const IrNodeV0*> declarations;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == IrNodeKindV0::Declaration && !lies_in_removed_rule(ir, node, dead)) {
+      declarations.push_back(&node);
+    }
+  }
+  const auto by_start = [](const IrNodeV0* a, const IrNodeV0* b) { return a->start < b->start; };
+  if (!std::is_sorted(declarations.begin(), declarations.end(), by_start)) {
+    std::stable_sort(declarations.begin(), declarations.end(), by_start);
+  }
+  std::vector<std::string> names;
+  for (const IrNodeV0* node : declarations) {
+    if (!add_declaration_references(ir.source, *node, names)) return std::nullopt;
+  }
+  return names;
+}
+
+std::vector<TransformSemanticRemovalCandidate> collect_tree_shake_css_keyframe_removals_from_ir(
+    const TransformIrV0& ir, std::span<const std::string> reachable_keyframe_names,
+    std::span<const std::string> reachable_class_names) {
+  std::vector<TransformSemanticRemovalCandidate> removals;
+  const std::vector<KeyframesRuleSlice> rules = collect_keyframes_rules_from_ir(ir);
+  if (rules.empty()) return removals;
+  const std::optional<std::vector<std::string>> referenced =
+      collect_referenced_keyframe_names_from_ir(ir, reachable_class_names);
+  if (!referenced) return removals;
+  // Names compare as identifiers: by their decoded forms.
+  std::unordered_set<std::string> kept;
+  for (const std::string& name : *referenced) {
+    kept.insert(helpers::identifiers::decoded_css_identifier(name));
+  }
+  for (const std::string& name : reachable_keyframe_names) {
+    kept.insert(helpers::identifiers::decoded_css_identifier(name));
+  }
+  for (const KeyframesRuleSlice& rule : rules) {
+    if (kept.contains(helpers::identifiers::decoded_css_identifier(rule.name))) continue;
+    removals.push_back({.name = rule.name,
+                        .symbol_kind = KEYFRAMES_SYMBOL,
+                        .reason = REASON,
+                        .start = rule.start,
+                        .end = rule.end});
+  }
+  return removals;
+}
+
+IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
+delete_css_keyframe_removals_in_ir(TransformIrV0& ir,
+                                   std::vector<TransformSemanticRemovalCandidate> removals) {
+  if (removals.empty()) return removals;
+  // Every target is found before the one commit, so a missing one leaves
+  // nothing half deleted.
+  std::map<std::pair<uint64_t, uint64_t>, std::optional<IrNodeIdV0>> targets;
+  for (const TransformSemanticRemovalCandidate& removal : removals) {
+    targets.try_emplace({removal.start, removal.end});
+  }
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::AtRule) continue;
+    const auto target = targets.find({node.start, node.end});
+    if (target != targets.end() && !target->second) target->second = node.id;
+  }
+  std::vector<bool> deleting(ir.nodes.size(), false);
+  for (const auto& [span, id] : targets) {
+    if (!id) {
+      helpers::ir_transaction::NoReplacementTarget missing{
+          .start = span.first, .end = span.second, .target_kind = AT_RULE_TARGET};
+      for (const IrNodeV0& node : ir.nodes) {
+        if (!node.deleted && node.kind == IrNodeKindV0::AtRule) {
+          missing.candidates.emplace_back(node.start, node.end);
+        }
+      }
+      return tl::make_unexpected(
+          helpers::ir_transaction::IrTransactionHelperError{std::move(missing)});
+    }
+    deleting[*id] = true;
+  }
+  // A rule inside another one deleted goes with it.
+  std::vector<IrNodeIdV0> ids;
+  for (const auto& [span, id] : targets) {
+    bool inside_deleted = false;
+    for (std::optional<IrNodeIdV0> above = ir.nodes[*id].parent;
+         above && *above < ir.nodes.size() && !inside_deleted; above = ir.nodes[*above].parent) {
+      inside_deleted = deleting[*above];
+    }
+    if (!inside_deleted) ids.push_back(*id);
+  }
+  const IrHelperResult<uint64_t> deleted = helpers::ir_transaction::delete_ir_nodes_in_ir(
+      ir, PASS_ID, ids, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+  if (!deleted) return tl::make_unexpected(deleted.error());
+  return removals;
 }
 
 }  // namespace zavel_transform_passes::domains::keyframes

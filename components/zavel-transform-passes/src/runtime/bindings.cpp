@@ -179,6 +179,12 @@ IrHelperResult<StructuralEntryAnswerV0> shake_class_rules(TransformIrV0& ir,
   return removing(registry::tree_shake_css_class_rules_in_ir(ir, input.dialect, input.class_names));
 }
 
+IrHelperResult<StructuralEntryAnswerV0> shake_keyframes(TransformIrV0& ir,
+                                                        const StructuralEntryInputV0& input) {
+  return removing(registry::tree_shake_css_keyframes_in_ir(ir, input.dialect, input.keyframe_names,
+                                                           input.class_names));
+}
+
 IrHelperResult<StructuralEntryAnswerV0> route_design_tokens(TransformIrV0& ir,
                                                             const StructuralEntryInputV0& input) {
   return counted(domains::design_token::route_design_token_values_with_ir_transaction_on_ir(
@@ -535,7 +541,8 @@ constexpr PassRow ROWS[] = {
              .applied_detail =
                  "removed unreferenced @keyframes under an explicit closed-world bundle",
              .rejected_detail =
-                 "typed IR transaction rejected the keyframes tree-shake structural rewrite"}},
+                 "typed IR transaction rejected the keyframes tree-shake structural rewrite",
+             .entry = shake_keyframes}},
     {.kind = Kind::TreeShakeValue,
      .structural = StructuralRow{.statement = "removes CSS Modules values only from a closed-world "
                                               "reachability over-approximation",

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/lib.hpp"
 
@@ -35,7 +36,10 @@ const TransformPassCollectorsV0& default_transform_pass_collectors() {
   static const TransformPassCollectorsV0 collectors{
       .expand_nested_selector = domains::nesting::expand_nested_selector,
       .css_modules_value_semantic_facts = css_modules_value_facts,
+      .tree_shake_keyframe_removals =
+          domains::keyframes::collect_tree_shake_css_keyframe_removals_from_ir,
       .tree_shake_value_replacements = css_modules_value_removals,
+      .referenced_keyframe_names = domains::keyframes::collect_referenced_keyframe_names_from_ir,
       .longhand_merge_candidates =
           domains::shorthand::collect_longhand_merge_proof_candidates_with_lexer,
       .stale_vendor_prefixes = &stale_vendor_prefix_candidate_collector(),
