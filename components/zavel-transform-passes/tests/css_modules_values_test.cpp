@@ -328,6 +328,12 @@ TEST(CssModulesValueReachability, CountsWhatKeptRulesAndUnjudgedTextUse) {
        {"d"},
        Names{},
        {"spin"}},
+      {"keyframes referenced by another spelling",
+       "@value d: 1s; @keyframes \\73 pin { from { opacity: d } }",
+       {},
+       {},
+       {"d"},
+       Names{"spin"}},
       {"an unread statement", "@value p: red; @value q: p /* c */;", {}, {}, {"p"}},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "zavel-transform-passes/src/helpers/caller_values.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-value-lattice/src/color.hpp"
 #include "zavel-value-lattice/src/color_names.hpp"
 #include "zavel-value-lattice/src/number.hpp"
@@ -1395,11 +1396,16 @@ private:
     if (rules.empty()) return counted;
     const auto referenced =
         queries_.collect_referenced_keyframe_names_from_ir(ir_, world_.class_names);
+    // Named as the keyframes tree shaking names them, as identifiers: a
+    // rule it keeps counts here.
+    const auto names_rule = [](std::span<const std::string> names, const std::string& rule_name) {
+      return std::ranges::any_of(names, [&](const std::string& name) {
+        return helpers::identifiers::css_identifier_names_match(name, rule_name);
+      });
+    };
     for (const auto& rule : rules) {
-      const bool named =
-          referenced &&
-          (std::ranges::find(*referenced, rule.name) != referenced->end() ||
-           std::ranges::find(world_.keyframe_names, rule.name) != world_.keyframe_names.end());
+      const bool named = referenced && (names_rule(*referenced, rule.name) ||
+                                        names_rule(world_.keyframe_names, rule.name));
       counted[{rule.start, rule.end}] = !referenced || named;
     }
     return counted;
