@@ -52,23 +52,16 @@ constexpr std::array<std::string_view, 3> ANIMATION_FUNCTIONS = {"cubic-bezier("
 // The vendor forms under which an animation property is still read.
 constexpr std::array<std::string_view, 3> VENDOR_PREFIXES = {"-webkit-", "-moz-", "-o-"};
 
-bool is_ascii_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 // Where the at-keyword that starts `text` ends: at white space (ASCII or
 // not), "(", ";" or "{", or the end.
 std::size_t at_keyword_end(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    const char c = text[at];
-    if (c == '(' || c == ';' || c == '{' || is_ascii_white_space(c) || c == '\v') return at;
-    if (static_cast<unsigned char>(c) < 0x80) {
-      ++at;
-      continue;
-    }
     const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(text, at);
-    if (zavel_syntax::utf8::is_white_space(point.value)) return at;
+    if (point.value == '(' || point.value == ';' || point.value == '{' ||
+        zavel_syntax::utf8::is_white_space(point.value)) {
+      return at;
+    }
     at += point.length;
   }
   return at;
@@ -105,10 +98,7 @@ std::optional<std::string> keyframes_rule_name(std::string_view source, const Ir
   if (!zavel_transform_cst::transform_ir::is_text_range(source, node.start, node.end)) {
     return std::nullopt;
   }
-  const std::string_view whole = source.substr(node.start, node.end - node.start);
-  std::size_t lead = 0;
-  while (lead < whole.size() && is_ascii_white_space(whole[lead])) ++lead;
-  const std::string_view text = whole.substr(lead);
+  const std::string_view text = trim_white_space(source.substr(node.start, node.end - node.start));
   const std::size_t keyword_end = at_keyword_end(text);
   if (!is_keyframes_at_keyword(text.substr(0, keyword_end))) return std::nullopt;
   const std::optional<std::size_t> brace = prelude_open_brace(text, keyword_end);
