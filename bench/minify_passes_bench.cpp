@@ -19,6 +19,8 @@
 // (`target_pass`) add text and are in neither chain. shorthand-combining
 // over one block of 20,000 longhands at 1x, 2x and 4x shows that its overlap
 // checks keep the work linear in the length of a block.
+// `custom_property_static_resolve` runs custom-property substitution over
+// each whole file, as its binding does: goal at least 100 MB/s on one core.
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -132,6 +134,12 @@ void target_pass(benchmark::State& state) {
 BENCHMARK(target_pass)
     ->DenseRange(0, static_cast<int64_t>(std::size(TARGET_TOKEN_WINDOW_PASSES)) - 1)
     ->Unit(benchmark::kMillisecond);
+
+void custom_property_static_resolve(benchmark::State& state) {
+  constexpr TokenWindowPass PASS{"custom-property-static-resolve"};
+  time_corpus(state, [&](const std::string& file) { return PASS.run(file, StyleDialect::Css); });
+}
+BENCHMARK(custom_property_static_resolve)->Unit(benchmark::kMillisecond);
 
 // One corpus file through one pass (the last index is the chain), for the
 // per-file table of scripts/minify-compare.

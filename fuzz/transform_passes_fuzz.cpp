@@ -34,6 +34,11 @@
 //   - a longhand-merge proof candidate whose span does not start at the start
 //     and end at the end of simple declarations of the input, or whose
 //     longhand lists do not match.
+//   - from custom-property substitution, the same parse checks, and a var()
+//     call left out of its output whose name the sheet declares while its
+//     static environment lacks it (only calls to names in the environment,
+//     or to names the sheet never declares, may be replaced); a sheet of
+//     100,000 nested unclosed var() calls is run once as well.
 // Comment stripping joins the tokens on both sides of a comment it removes
 // ("a/**/b" becomes "ab"), which can make a different token of them; its
 // output is held to the parse checks only when no comment of the input lies
@@ -43,6 +48,7 @@
 #include "invariants.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
+#include "zavel-transform-passes/src/domains/custom_property.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
@@ -51,6 +57,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -341,9 +348,86 @@ void check_merge_candidates(std::string_view text, StyleDialect dialect) {
   }
 }
 
+namespace custom_property = zavel_transform_passes::domains::custom_property;
+
+constexpr TokenWindowPass STATIC_VAR_SUBSTITUTION{"custom-property-static-resolve"};
+
+// How often each outermost var() call outside quoted strings (not inside
+// another) is written in `text`, by its text, for the calls whose name
+// `names` holds.
+std::map<std::string, std::size_t> outermost_var_calls(std::string_view text,
+                                                       const std::set<std::string>& names) {
+  std::map<std::string, std::size_t> calls;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '"' || text[i] == '\'') {
+      const char quote = text[i];
+      for (++i; i < text.size() && text[i] != quote; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+      continue;
+    }
+    if (!custom_property::css_function_name_starts_at(text, i, "var")) {
+      ++i;
+      continue;
+    }
+    const auto close = zavel_value_lattice::functions::matching_function_call_end(text, i + 3);
+    if (!close) break;
+    const auto arguments = zavel_value_lattice::functions::split_top_level_value_arguments(
+        text.substr(i + 4, *close - i - 4));
+    if (arguments && !arguments->empty() && names.contains(arguments->front())) {
+      ++calls[std::string(text.substr(i, *close + 1 - i))];
+    }
+    i = *close + 1;
+  }
+  return calls;
+}
+
+// Custom-property substitution over `text`: the parse checks, and every
+// call to a name the sheet declares without a static value still there.
+void check_static_var_substitution(std::string_view text, StyleDialect dialect,
+                                   const ParseHealth& before) {
+  const RewriteResult result = STATIC_VAR_SUBSTITUTION.run(text, dialect);
+  check(STATIC_VAR_SUBSTITUTION.id, text, before, result, dialect, true, {.may_lengthen = true});
+  if (result.count == 0) return;
+  const auto tokens = zavel_transform_passes::runtime::lex_cache::active_lex_tokens(text, dialect);
+  const auto environment = zavel_cascade::custom_property_least_fixed_point::
+      resolve_custom_property_env_least_fixed_point(
+          custom_property::collect_static_root_custom_property_env(
+              *tokens,
+              zavel_transform_passes::helpers::rules::collect_top_level_ordinary_rule_slices(
+                  text, *tokens)));
+  std::set<std::string> kept;
+  for (std::string& name : custom_property::collect_declared_custom_property_names(*tokens)) {
+    if (!environment.contains(name)) kept.insert(std::move(name));
+  }
+  const auto written = outermost_var_calls(result.text, kept);
+  for (const auto& [call, count] : outermost_var_calls(text, kept)) {
+    const auto found = written.find(call);
+    if (found == written.end() || found->second < count) {
+      fail(STATIC_VAR_SUBSTITUTION.id, result,
+           "a call to a name the sheet declares without a static value was replaced: " + call);
+    }
+  }
+}
+
+// 100,000 nested var() calls that never close, inside a rule, beside a
+// static :root property: no crash, no hang, nothing replaced.
+void check_deeply_nested_var_calls() {
+  std::string sheet = ":root{--a:1px}.a{color:";
+  for (int i = 0; i < 100'000; ++i) sheet += "var(--a,";
+  sheet += "}";
+  const RewriteResult result = STATIC_VAR_SUBSTITUTION.run(sheet, StyleDialect::Css);
+  if (result.count != 0 || result.text != sheet) {
+    zavel_fuzz::fail(TARGET, "custom-property substitution rewrote unclosed nested calls");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const bool deep_checked = (check_deeply_nested_var_calls(), true);
+  (void)deep_checked;
   if (size == 0) return 0;
   const auto dialect = static_cast<StyleDialect>(data[0] % 4);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -402,6 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     }
     check_merge_candidates(text, dialect);
+    check_static_var_substitution(text, dialect, before);
   });
   // Without a cache every pass lexes its text afresh and nothing is spliced:
   // the chain must come out the same.

@@ -85,6 +85,9 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
        "a { direction: rtl; margin-right: 0; }"},
       {{"value-resolution"}, "@value gap: 4px;\na { margin: gap }", "\na { margin: 4px; }"},
       {{"nesting-unwrap"}, ".a { b: c; & .d { e: f } }", ".a { b: c; } .a .d { e: f; }"},
+      {{"custom-property-static-resolve"},
+       ":root { --gap: 4px }\na { margin: var(--gap) var(--unknown, 0) }",
+       ":root { --gap: 4px }\na { margin: 4px 0; }"},
   };
   for (const auto& c : cases) {
     const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
@@ -104,7 +107,7 @@ TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
 
   const TransformExecutionSummaryV0 unbound = execute_transform_passes_on_source_with_dialect(
       source, zavel_syntax::StyleDialect::Css,
-      kinds_of({"rule-deduplication", "custom-property-static-resolve"}));
+      kinds_of({"rule-deduplication", "selector-merging"}));
   EXPECT_EQ(unbound.output_css, source);
   EXPECT_EQ(unbound.planned_only_pass_ids, unbound.ordered_pass_ids);
   ASSERT_EQ(unbound.decisions.size(), 2u);

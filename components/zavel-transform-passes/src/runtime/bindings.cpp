@@ -4,6 +4,7 @@
 #include "zavel-transform-passes/src/domains/color.hpp"
 #include "zavel-transform-passes/src/domains/color_lowering.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/custom_property.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/logical.hpp"
@@ -520,7 +521,9 @@ constexpr PassRow ROWS[] = {
              .message =
                  "resolved whole-value var() references from unique static :root custom properties",
              .window_class = 3,
-             .rewrite_mode = WholeSource}},
+             .rewrite_mode = WholeSource,
+             .steps = {ignoring_context<
+                 domains::custom_property::substitute_static_css_custom_properties_with_lexer>}}},
     {.kind = Kind::TreeShakeClass,
      .structural =
          StructuralRow{

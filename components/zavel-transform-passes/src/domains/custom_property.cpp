@@ -1,0 +1,621 @@
+#include "zavel-transform-passes/src/domains/custom_property.hpp"
+
+#include "zavel-abstract-value/src/value_grammar.hpp"
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/declarations.hpp"
+#include "zavel-transform-passes/src/helpers/identifiers.hpp"
+#include "zavel-transform-passes/src/helpers/tokens.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
+#include "zavel-value-lattice/src/functions.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace zavel_transform_passes::domains::custom_property {
+namespace {
+
+using helpers::declarations::SimpleDeclarationBlockReader;
+using helpers::declarations::SimpleDeclarationSlice;
+using helpers::source_rewrite::SourceReplacement;
+using zavel_syntax::SyntaxKind;
+using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::utf8::trim_white_space;
+namespace functions = zavel_value_lattice::functions;
+
+constexpr std::array<std::string_view, 5> PRELUDE_AT_KEYWORDS = {"@media", "@scope", "@supports",
+                                                                 "@container", "@custom-media"};
+
+// The at-rules whose blocks hold rules, or declarations that apply to the
+// rule around them: a block of any other at-rule holds descriptors (or a
+// preprocessor's body), which take no var() or are not plain CSS.
+constexpr std::array<std::string_view, 6> GROUPING_AT_KEYWORDS = {
+    "@media", "@supports", "@container", "@layer", "@scope", "@starting-style"};
+
+bool is_name_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || c == '-' || c == '_' || byte >= 0x80;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// The index just after the string whose opening quote is at `open`; none
+// when it does not close.
+std::optional<std::size_t> closed_string_end(std::string_view text, std::size_t open) {
+  const char quote = text[open];
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == quote) {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// `closed_string_end`, or the text's size: a scan skips an open string to
+// the end.
+std::size_t string_end(std::string_view text, std::size_t open) {
+  return closed_string_end(text, open).value_or(text.size());
+}
+
+// Whether a call of one of `names` begins anywhere in `text` outside quoted
+// strings.
+bool calls_any_outside_strings(std::string_view text, std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (is_quote(text[i])) {
+      i = string_end(text, i);
+      continue;
+    }
+    for (const std::string_view name : names) {
+      if (css_function_name_starts_at(text, i, name)) return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 2> ELEMENT_FUNCTIONS = {"env", "attr"};
+constexpr std::array<std::string_view, 3> SUBSTITUTION_FUNCTIONS = {"var", "env", "attr"};
+
+// One var() call found in a text: its start, the index of its "(" and of
+// its ")".
+struct VarCall {
+  std::size_t start = 0;
+  std::size_t open = 0;
+  std::size_t close = 0;
+};
+
+// The calls of var() in a text outside quoted strings, found from left to
+// right, each scan resuming where its caller says. A call that does not
+// close ends the scan: everything after its "(" lies inside it.
+class VarCallScanner {
+public:
+  explicit VarCallScanner(std::string_view text) : text_(text) {}
+
+  std::optional<VarCall> next() {
+    while (at_ < text_.size()) {
+      if (is_quote(text_[at_])) {
+        at_ = string_end(text_, at_);
+        continue;
+      }
+      if (!css_function_name_starts_at(text_, at_, "var")) {
+        ++at_;
+        continue;
+      }
+      const std::size_t open = at_ + 3;
+      const std::optional<std::size_t> close = functions::matching_function_call_end(text_, open);
+      if (!close) {
+        at_ = text_.size();
+        return std::nullopt;
+      }
+      const VarCall call{.start = at_, .open = open, .close = *close};
+      // A call is read whole, nested calls with it; where it is kept as
+      // written, so are they, which keeps a scan of deeply nested calls
+      // linear.
+      at_ = *close + 1;
+      return call;
+    }
+    return std::nullopt;
+  }
+
+private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The parser of static values, which notes when fallbacks nest too deep:
+// the whole value is then not static, however the levels above read it.
+struct StaticValueParser {
+  bool too_deep = false;
+
+  std::optional<CascadeValue> value(std::string_view text, std::size_t depth) {
+    const CssKeywordText keyword(trim_white_space(text));
+    if (keyword.equals("unset") || keyword.equals("revert") || keyword.equals("revert-layer") ||
+        keyword.equals("inherit")) {
+      return CascadeValue{CascadeValue::Inherit{}};
+    }
+    if (keyword.equals("initial")) return CascadeValue{CascadeValue::Initial{}};
+    // What env() and attr() give depends on the element and the device.
+    if (calls_any_outside_strings(text, ELEMENT_FUNCTIONS)) return std::nullopt;
+
+    if (const auto arguments =
+            functions::parse_whole_function_value_arguments(trim_white_space(text), "var")) {
+      if (auto whole = var_arguments(*arguments, depth)) return whole;
+    }
+    if (too_deep) return std::nullopt;
+
+    std::vector<CascadeValue> pieces;
+    std::size_t last = 0;
+    VarCallScanner calls(text);
+    while (const std::optional<VarCall> call = calls.next()) {
+      const auto arguments = functions::split_top_level_value_arguments(
+          text.substr(call->open + 1, call->close - call->open - 1));
+      if (!arguments) continue;
+      std::optional<CascadeValue> reference = var_arguments(*arguments, depth);
+      if (too_deep) return std::nullopt;
+      if (!reference) continue;
+      if (call->start > last) {
+        pieces.push_back(CascadeValue::literal(std::string(text.substr(last, call->start - last))));
+      }
+      pieces.push_back(std::move(*reference));
+      last = call->close + 1;
+    }
+    if (pieces.empty()) return CascadeValue::literal(std::string(text));
+    if (last < text.size()) pieces.push_back(CascadeValue::literal(std::string(text.substr(last))));
+    return CascadeValue::composite(std::move(pieces));
+  }
+
+  std::optional<CascadeValue> var_arguments(std::span<const std::string> arguments,
+                                            std::size_t depth) {
+    if (arguments.empty()) return std::nullopt;
+    const std::string& name = arguments.front();
+    if (name.size() < 2 || !name.starts_with("--")) return std::nullopt;
+    if (arguments.size() == 1) return CascadeValue::var(name);
+    if (depth == MAX_STATIC_FALLBACK_DEPTH) {
+      too_deep = true;
+      return std::nullopt;
+    }
+    std::string fallback_text = arguments[1];
+    for (std::size_t i = 2; i < arguments.size(); ++i)
+      fallback_text.append(", ").append(arguments[i]);
+    std::optional<CascadeValue> fallback = value(fallback_text, depth + 1);
+    if (!fallback) return std::nullopt;
+    return CascadeValue::var(name, std::move(*fallback));
+  }
+};
+
+bool is_grouping_at_keyword(std::string_view at_keyword) {
+  const CssKeywordText keyword(at_keyword);
+  return std::ranges::any_of(GROUPING_AT_KEYWORDS,
+                             [&](std::string_view name) { return keyword.equals(name); });
+}
+
+// The index of the first significant token of the prelude of the block
+// whose "{" is at `left`: after the nearest ";", "{" or "}" before it.
+std::optional<std::size_t> prelude_first_token(const LexTokenList& tokens, std::size_t left) {
+  std::optional<std::size_t> first;
+  for (std::size_t i = left; i-- > 0;) {
+    const SyntaxKind kind = tokens[i].kind;
+    if (kind == SyntaxKind::Semicolon || kind == SyntaxKind::LeftBrace ||
+        kind == SyntaxKind::RightBrace) {
+      break;
+    }
+    if (!zavel_syntax::is_trivia(kind)) first = i;
+  }
+  return first;
+}
+
+// Whether the block at `left` is a style rule's, a keyframe step's or one of
+// a grouping at-rule.
+bool block_takes_var(const LexTokenList& tokens, std::size_t left) {
+  const std::optional<std::size_t> first = prelude_first_token(tokens, left);
+  return !first || tokens[*first].kind != SyntaxKind::AtKeyword ||
+         is_grouping_at_keyword(tokens[*first].text);
+}
+
+// The index of the next token after `index` that is no trivia; the token
+// count when none is.
+std::size_t next_significant(const LexTokenList& tokens, std::size_t index) {
+  std::size_t i = index + 1;
+  while (i < tokens.size() && zavel_syntax::is_trivia(tokens[i].kind)) ++i;
+  return i;
+}
+
+// Calls `visit(index, name)` for every token of `tokens` that is a
+// custom-property name followed by ":", wherever it stands.
+template <class Visit>
+void for_each_custom_property_declaration(const LexTokenList& tokens, Visit&& visit) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view text = tokens[i].text;
+    if (!text.starts_with("--")) continue;
+    const std::optional<std::string_view> name =
+        helpers::identifiers::normalize_custom_property_name(text);
+    if (!name) continue;
+    const std::size_t after = next_significant(tokens, i);
+    if (after < tokens.size() && tokens[after].kind == SyntaxKind::Colon) visit(i, *name);
+  }
+}
+
+bool is_universal_syntax(const std::optional<std::string>& syntax) {
+  if (!syntax) return false;
+  const std::optional<std::string> inner = helpers::values::static_css_string_value(*syntax);
+  return inner && trim_white_space(*inner) == "*";
+}
+
+bool has_valid_inherits(const std::optional<std::string>& inherits) {
+  if (!inherits) return false;
+  const CssKeywordText keyword(*inherits);
+  return keyword.equals("true") || keyword.equals("false");
+}
+
+// Whether two bytes written side by side would lex as one token (or open a
+// comment) where a browser keeps the substituted tokens apart.
+bool bytes_would_join(char before, char after) {
+  if (is_name_byte(before) && is_name_byte(after)) return true;
+  if (before == '\\') return true;
+  if ((before == '.' || before == '+') && is_digit(after)) return true;
+  if (is_digit(before) && (after == '.' || after == '%')) return true;
+  if ((before == '#' || before == '@') && is_name_byte(after)) return true;
+  if (before == '/' && after == '*') return true;
+  if (before == '-' && after == '>') return true;
+  if (before == '<' && after == '!') return true;
+  if ((before == '$' || before == '^' || before == '~' || before == '|' || before == '*') &&
+      after == '=') {
+    return true;
+  }
+  return before == '|' && after == '|';
+}
+
+// Whether `replacement` stands on its own where it replaces [`start`, `end`)
+// of `text`, after the byte `before` of the text written so far: its ends join no byte around it,
+// it holds no substitution call (a value a browser reads as invalid), no "!", ";" or braces, and
+// its strings, parentheses and brackets close.
+bool replacement_stands_alone(std::string_view text, std::size_t start, std::size_t end,
+                              std::optional<char> before, std::string_view replacement) {
+  const std::optional<char> after = end < text.size() ? std::optional(text[end]) : std::nullopt;
+  if (replacement.empty()) {
+    if (before && after && bytes_would_join(*before, *after)) return false;
+  } else {
+    if (before && bytes_would_join(*before, replacement.front())) return false;
+    if (after && bytes_would_join(replacement.back(), *after)) return false;
+  }
+  if (calls_any_outside_strings(replacement, SUBSTITUTION_FUNCTIONS)) return false;
+  std::vector<char> open;
+  for (std::size_t i = 0; i < replacement.size(); ++i) {
+    const char c = replacement[i];
+    if (is_quote(c)) {
+      const std::optional<std::size_t> close = closed_string_end(replacement, i);
+      if (!close) return false;
+      i = *close - 1;
+    } else if (c == '(' || c == '[') {
+      open.push_back(c == '(' ? ')' : ']');
+    } else if (c == ')' || c == ']') {
+      if (open.empty() || open.back() != c) return false;
+      open.pop_back();
+    } else if (c == '\\' || c == '!' || c == ';' || c == '{' || c == '}') {
+      return false;
+    }
+  }
+  return open.empty();
+}
+
+// Whether a preprocessor writes `text` out as it is in an ordinary value:
+// words, numbers with units, colours and commas, with no function, operator,
+// variable, interpolation or keyword of its own language.
+bool is_plain_preprocessor_value(std::string_view text) {
+  std::size_t word_start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    const bool separates = c == ' ' || c == '\t' || c == '\n' || c == ',';
+    if (separates) {
+      const CssKeywordText word(text.substr(word_start, i - word_start));
+      if (word.equals("and") || word.equals("or") || word.equals("not") || word.equals("null") ||
+          word.equals("true") || word.equals("false")) {
+        return false;
+      }
+      word_start = i + 1;
+      continue;
+    }
+    if (c == '-') {
+      // A hyphen inside a word or before its first letter; one before a
+      // digit may subtract.
+      const bool next_is_letter =
+          i + 1 < text.size() && is_name_byte(text[i + 1]) && !is_digit(text[i + 1]);
+      if (!next_is_letter) return false;
+      continue;
+    }
+    if (c == '#' && i + 1 < text.size() && text[i + 1] == '{') return false;
+    if (!is_name_byte(c) && c != '.' && c != '%' && c != '#') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Values -----------------------------------------------------------------
+
+std::optional<CascadeValue> parse_static_custom_property_env_value(std::string_view text) {
+  StaticValueParser parser;
+  return parser.value(text, 0);
+}
+
+std::optional<CascadeValue> parse_static_var_arguments(std::span<const std::string> arguments) {
+  StaticValueParser parser;
+  return parser.var_arguments(arguments, 0);
+}
+
+bool css_function_name_starts_at(std::string_view text, std::size_t position,
+                                 std::string_view name) {
+  if (position > text.size() || text.size() - position < name.size() + 1) return false;
+  if (!CssKeywordText(text.substr(position, name.size())).equals(name)) return false;
+  if (text[position + name.size()] != '(') return false;
+  return position == 0 || !is_name_byte(text[position - 1]);
+}
+
+std::optional<std::string> render_static_cascade_value(const CascadeValue& value) {
+  std::string text;
+  // Composites nest as deep as the references they were substituted from:
+  // walked with a stack of their own.
+  std::vector<const CascadeValue*> pending{&value};
+  while (!pending.empty()) {
+    const CascadeValue* next = pending.back();
+    pending.pop_back();
+    if (const auto* literal = std::get_if<CascadeValue::Literal>(&next->variant)) {
+      text += literal->text;
+    } else if (const auto* composite = std::get_if<CascadeValue::Composite>(&next->variant)) {
+      for (auto piece = composite->pieces.rbegin(); piece != composite->pieces.rend(); ++piece) {
+        pending.push_back(&*piece);
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+// ---- The environment ----------------------------------------------------------
+
+std::vector<CustomPropertyRegistrationRule>
+collect_custom_property_registration_rules(const LexTokenList& tokens) {
+  std::vector<CustomPropertyRegistrationRule> rules;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind != SyntaxKind::AtKeyword ||
+        !CssKeywordText(tokens[i].text).equals("@property")) {
+      continue;
+    }
+    std::size_t at = i + 1;
+    while (at < tokens.size() && tokens[at].kind == SyntaxKind::Whitespace) ++at;
+    if (at == tokens.size()) break;
+    const std::optional<std::string_view> name =
+        helpers::identifiers::normalize_custom_property_name(tokens[at].text);
+    if (!name) continue;
+    std::size_t left = at + 1;
+    while (left < tokens.size() && tokens[left].kind != SyntaxKind::Semicolon &&
+           tokens[left].kind != SyntaxKind::LeftBrace &&
+           tokens[left].kind != SyntaxKind::RightBrace) {
+      ++left;
+    }
+    if (left == tokens.size() || tokens[left].kind != SyntaxKind::LeftBrace) continue;
+    const std::optional<std::size_t> right =
+        helpers::tokens::matching_right_brace_index(tokens, left);
+    if (!right) continue;
+    CustomPropertyRegistrationRule rule{.name = std::string(*name),
+                                        .start = tokens[i].range.start,
+                                        .end = tokens[*right].range.end};
+    for (const SimpleDeclarationSlice& descriptor :
+         helpers::declarations::collect_simple_declarations_in_block(tokens, left, *right)) {
+      if (descriptor.important) continue;
+      std::optional<std::string>* field = descriptor.property == "syntax"     ? &rule.syntax
+                                          : descriptor.property == "inherits" ? &rule.inherits
+                                          : descriptor.property == "initial-value"
+                                              ? &rule.initial_value
+                                              : nullptr;
+      if (field && !*field) *field = descriptor.value;
+    }
+    rules.push_back(std::move(rule));
+    i = *right;
+  }
+  return rules;
+}
+
+std::vector<std::string> collect_declared_custom_property_names(const LexTokenList& tokens) {
+  std::set<std::string, std::less<>> names;
+  for_each_custom_property_declaration(
+      tokens, [&](std::size_t, std::string_view name) { names.emplace(name); });
+  for (CustomPropertyRegistrationRule& rule : collect_custom_property_registration_rules(tokens)) {
+    names.insert(std::move(rule.name));
+  }
+  return {names.begin(), names.end()};
+}
+
+CustomPropertyEnvironment
+collect_static_root_custom_property_env(const LexTokenList& tokens,
+                                        std::span<const SimpleRuleSlice> rules) {
+  CustomPropertyEnvironment environment;
+  std::set<std::string, std::less<>> poisoned;
+  const auto poison = [&](std::string_view name) {
+    if (const auto entry = environment.find(name); entry != environment.end()) {
+      environment.erase(entry);
+    }
+    poisoned.emplace(name);
+  };
+
+  // The declarations of the top-level :root rules, and where their names
+  // stand among the tokens.
+  std::vector<SimpleDeclarationSlice> root_declarations;
+  std::set<uint64_t> root_name_starts;
+  std::size_t from = 0;
+  for (const SimpleRuleSlice& rule : rules) {
+    from = helpers::tokens::first_token_starting_from(tokens, from, rule.block_start);
+    if (!CssKeywordText(rule.selector).equals(":root") || from == tokens.size()) continue;
+    const std::optional<std::size_t> right =
+        helpers::tokens::matching_right_brace_index(tokens, from);
+    if (!right) continue;
+    for (SimpleDeclarationSlice& declaration :
+         helpers::declarations::collect_simple_declarations_in_block(tokens, from, *right)) {
+      if (!declaration.property.starts_with("--")) continue;
+      root_name_starts.insert(declaration.start);
+      root_declarations.push_back(std::move(declaration));
+    }
+  }
+  // Any other declaration of a name may give it another value somewhere.
+  for_each_custom_property_declaration(tokens, [&](std::size_t index, std::string_view name) {
+    if (!root_name_starts.contains(tokens[index].range.start)) poison(name);
+  });
+
+  for (const SimpleDeclarationSlice& declaration : root_declarations) {
+    const std::string& name = declaration.property;
+    if (declaration.important || environment.contains(name)) {
+      poison(name);
+      continue;
+    }
+    if (poisoned.contains(name)) continue;
+    if (std::optional<CascadeValue> value =
+            parse_static_custom_property_env_value(declaration.value)) {
+      environment.emplace(name, std::move(*value));
+    } else {
+      poison(name);
+    }
+  }
+
+  std::set<std::string, std::less<>> registered;
+  for (const CustomPropertyRegistrationRule& rule :
+       collect_custom_property_registration_rules(tokens)) {
+    if (poisoned.contains(rule.name)) continue;
+    if (!registered.insert(rule.name).second) {
+      poison(rule.name);
+      continue;
+    }
+    // A registration that is not universal checks values against its
+    // syntax, and one that does not inherit gives every element but the
+    // root its initial value: neither is a text to copy.
+    const bool universal = is_universal_syntax(rule.syntax) && has_valid_inherits(rule.inherits);
+    if (environment.contains(rule.name)) {
+      if (!universal || !CssKeywordText(*rule.inherits).equals("true")) poison(rule.name);
+      continue;
+    }
+    if (!universal || !rule.initial_value) continue;
+    if (std::optional<CascadeValue> value =
+            parse_static_custom_property_env_value(*rule.initial_value)) {
+      environment.emplace(rule.name, std::move(*value));
+    }
+  }
+  return environment;
+}
+
+// ---- Substitution ---------------------------------------------------------------
+
+std::optional<std::string>
+substitute_static_custom_property_references_in_value(std::string_view text,
+                                                      const CustomPropertyEnvironment& resolved) {
+  if (text.empty()) return std::nullopt;
+  std::string out;
+  std::size_t last = 0;
+  bool replaced = false;
+  VarCallScanner calls(text);
+  while (const std::optional<VarCall> call = calls.next()) {
+    const auto arguments = functions::split_top_level_value_arguments(
+        text.substr(call->open + 1, call->close - call->open - 1));
+    if (!arguments) continue;
+    const std::optional<CascadeValue> reference = parse_static_var_arguments(*arguments);
+    if (!reference) continue;
+    const std::optional<std::string> rendered = render_static_cascade_value(
+        zavel_cascade::custom_property_least_fixed_point::substitute_custom_properties(*reference,
+                                                                                       resolved));
+    // A replacement right after another one follows its text, not the call's.
+    std::optional<char> before;
+    if (replaced && call->start == last) {
+      if (!out.empty()) before = out.back();
+    } else if (call->start > 0) {
+      before = text[call->start - 1];
+    }
+    if (!rendered ||
+        !replacement_stands_alone(text, call->start, call->close + 1, before, *rendered)) {
+      continue;
+    }
+    out.append(text.substr(last, call->start - last)).append(*rendered);
+    last = call->close + 1;
+    replaced = true;
+  }
+  if (!replaced) return std::nullopt;
+  out.append(text.substr(last));
+  return out;
+}
+
+bool at_rule_prelude_can_reference_custom_properties(std::string_view at_keyword) {
+  const CssKeywordText keyword(at_keyword);
+  return std::ranges::any_of(PRELUDE_AT_KEYWORDS,
+                             [&](std::string_view name) { return keyword.equals(name); });
+}
+
+RewriteResult substitute_static_css_custom_properties_with_lexer(std::string_view source,
+                                                                 StyleDialect dialect) {
+  // A sheet without a var() call has nothing to substitute, which most
+  // sheets show by one search.
+  if (!CssKeywordText(source).contains("var(")) return {.text = std::string(source), .count = 0};
+  const runtime::lex_cache::SharedLexTokens shared =
+      runtime::lex_cache::active_lex_tokens(source, dialect);
+  const LexTokenList& tokens = *shared;
+  const std::vector<SimpleRuleSlice> rules =
+      helpers::rules::collect_top_level_ordinary_rule_slices(source, tokens);
+  CustomPropertyEnvironment resolved = zavel_cascade::custom_property_least_fixed_point::
+      resolve_custom_property_env_least_fixed_point(
+          collect_static_root_custom_property_env(tokens, rules));
+  if (resolved.empty()) return {.text = std::string(source), .count = 0};
+
+  // A name the sheet declares that has no static value is no undefined
+  // property: its calls stay, fallbacks and all.
+  for (std::string& name : collect_declared_custom_property_names(tokens)) {
+    resolved.try_emplace(std::move(name), CascadeValue::Indeterminate{});
+  }
+  if (dialect != StyleDialect::Css) {
+    for (auto& [name, value] : resolved) {
+      const std::optional<std::string> text = render_static_cascade_value(value);
+      if (text && !is_plain_preprocessor_value(*text))
+        value = CascadeValue{CascadeValue::Indeterminate{}};
+    }
+  }
+
+  std::vector<SourceReplacement> replacements;
+  std::string property_scratch;
+  std::string value_scratch;
+  SimpleDeclarationBlockReader blocks(tokens);
+  while (const auto block = blocks.next()) {
+    if (!block_takes_var(tokens, block->left)) continue;
+    for (std::size_t d = 0; d < block->declarations.size(); ++d) {
+      const auto& place = block->declarations[d];
+      const std::string_view property =
+          helpers::declarations::declaration_property(tokens, place, property_scratch);
+      if (property.starts_with("--") ||
+          !CssKeywordText(helpers::declarations::declaration_value(tokens, place, value_scratch))
+               .contains("var(")) {
+        continue;
+      }
+      const SimpleDeclarationSlice declaration =
+          helpers::declarations::simple_declaration_slice(tokens, place, static_cast<uint32_t>(d));
+      const std::optional<std::string> value =
+          substitute_static_custom_property_references_in_value(declaration.value, resolved);
+      if (!value) continue;
+      const auto verdict = zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
+          declaration.property, helpers::declarations::value_without_important(*value));
+      if (verdict.verdict ==
+          zavel_abstract_value::value_grammar::CssValueGrammarVerdictKindV0::Invalid) {
+        continue;
+      }
+      replacements.push_back({.start = declaration.start,
+                              .end = declaration.end,
+                              .text = declaration.property + ": " + *value + ";"});
+    }
+  }
+  if (replacements.empty()) return {.text = std::string(source), .count = 0};
+  return helpers::source_rewrite::replace_source_ranges(source, replacements, dialect);
+}
+
+}  // namespace zavel_transform_passes::domains::custom_property
