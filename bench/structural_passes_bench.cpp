@@ -14,7 +14,8 @@
 // nested three deep at 20 MB/s or more, linear at 1x, 2x and 4x. CSS
 // Modules: class hashing of the real-world sheet with a rename for each of
 // its classes, and class tree shaking of it with every other class
-// reachable, each at 50 MB/s or more; the composes closure of 10,000
+// reachable, each at 50 MB/s or more, and keyframes tree shaking of it with
+// the same reachable classes at 50 MB/s or more; the composes closure of 10,000
 // classes each composing three others within 50 ms, growing no faster than
 // n log n (the classes form a tree, so the closures themselves add up to
 // n log n names).
@@ -310,7 +311,10 @@ BENCHMARK(BM_CssModuleComposesClosure)
     ->Complexity(benchmark::oNLogN)
     ->Unit(benchmark::kMillisecond);
 
-void BM_CssClassTreeShakingRealWorld(benchmark::State& state) {
+// Runs `shake`, a tree shaking entry point called with the IR and the
+// reachable classes, over the real-world sheet with every other class
+// reachable.
+template <class Shake> void shake_real_world(benchmark::State& state, Shake shake) {
   const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
   if (!sheet) return;
   const std::vector<std::string> classes = class_names_of(*sheet);
@@ -322,8 +326,7 @@ void BM_CssClassTreeShakingRealWorld(benchmark::State& state) {
   TransformIrV0 ir;
   for (auto _ : state) {
     copy_untimed(state, ir, lowered);
-    const auto candidates =
-        registry::tree_shake_css_class_rules_in_ir(ir, StyleDialect::Css, reachable);
+    const auto candidates = shake(ir, reachable);
     if (!candidates) {
       state.SkipWithError("the tree shaking was refused");
       return;
@@ -340,6 +343,19 @@ void BM_CssClassTreeShakingRealWorld(benchmark::State& state) {
   state.counters["classes"] = static_cast<double>(classes.size());
   state.counters["removed"] = static_cast<double>(removed);
 }
+
+void BM_CssClassTreeShakingRealWorld(benchmark::State& state) {
+  shake_real_world(state, [](TransformIrV0& ir, const std::vector<std::string>& reachable) {
+    return registry::tree_shake_css_class_rules_in_ir(ir, StyleDialect::Css, reachable);
+  });
+}
 BENCHMARK(BM_CssClassTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
+
+void BM_CssKeyframesTreeShakingRealWorld(benchmark::State& state) {
+  shake_real_world(state, [](TransformIrV0& ir, const std::vector<std::string>& reachable) {
+    return registry::tree_shake_css_keyframes_in_ir(ir, StyleDialect::Css, {}, reachable);
+  });
+}
+BENCHMARK(BM_CssKeyframesTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,6 +71,9 @@ TEST(ClassTreeShakeLiveness, ARuleIsDeadOnlyWhenEveryBranchGoes) {
     SCOPED_TRACE(c.selector);
     EXPECT_EQ(rule_slice_matches_reachable_class_context(rule(c.selector), blocks, c.reachable),
               c.live);
+    EXPECT_EQ(rule_slice_matches_reachable_class_context(rule(c.selector), blocks,
+                                                         CssClassNameSet(c.reachable)),
+              c.live);
   }
 }
 

@@ -288,11 +288,12 @@ collect_referenced_keyframe_names_from_ir(const TransformIrV0& ir,
   // The rules the class tree shaking reads and deletes; every other rule,
   // whatever its body holds, stays and so does what it references.
   std::vector<bool> dead(ir.nodes.size(), false);
+  const helpers::identifiers::CssClassNameSet reachable(reachable_class_names);
   const std::vector<CssModulesScopeWrapperRule> blocks =
       css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
   for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
-    if (view.node < dead.size() && !reachability::rule_slice_matches_reachable_class_context(
-                                       view.rule, blocks, reachable_class_names)) {
+    if (view.node < dead.size() &&
+        !reachability::rule_slice_matches_reachable_class_context(view.rule, blocks, reachable)) {
       dead[view.node] = true;
     }
   }

@@ -97,6 +97,18 @@ bool rule_slice_matches_reachable_class_context(
   return !plan || plan->kept_selector.has_value();
 }
 
+bool rule_slice_matches_reachable_class_context(const SimpleRuleSlice& rule,
+                                                std::span<const CssModulesScopeWrapperRule> blocks,
+                                                const CssClassNameSet& reachable) {
+  if (reachable.empty() ||
+      css_modules_classes::css_module_span_is_global(blocks, rule.start, rule.end)) {
+    return true;
+  }
+  const std::optional<ClassTreeShakePlan> plan =
+      selector_list_class_tree_shake_plan(rule.selector, reachable);
+  return !plan || plan->kept_selector.has_value();
+}
+
 CssClassTreeShakeEditsV0
 collect_css_class_tree_shake_edits_from_ir(const TransformIrV0& ir,
                                            std::span<const std::string> reachable_class_names) {

@@ -66,6 +66,12 @@ bool rule_slice_matches_reachable_class_context(const SimpleRuleSlice& rule,
                                                 std::span<const CssModulesScopeWrapperRule> blocks,
                                                 std::span<const std::string> reachable_class_names);
 
+/// The same with the names gathered once, for a caller that asks of many
+/// rules.
+bool rule_slice_matches_reachable_class_context(const SimpleRuleSlice& rule,
+                                                std::span<const CssModulesScopeWrapperRule> blocks,
+                                                const CssClassNameSet& reachable);
+
 /// The edits of one class tree shaking, resolved to their nodes.
 struct CssClassTreeShakeEditsV0 {
   /// One per rule it edits, in rule order and apart: from the start of a
