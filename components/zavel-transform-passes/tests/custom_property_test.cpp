@@ -272,6 +272,8 @@ TEST(CustomPropertySubstitution, ReplacesCallsWhoseValueTheSheetFixes) {
        1},
       {":root{--a:var(--b) 2px; --b:1px} .a{margin:var(--a)}",
        ":root{--a:var(--b) 2px; --b:1px} .a{margin: 1px 2px;}", 1},
+      {":root{--a:var(--p, red)} .x{--p:blue} .a{color:var(--a)}",
+       ":root{--a:var(--p, red)} .x{--p:blue} .a{color:var(--a)}"},
       {":root{--a:var(--b); --b:var(--a)} .a{color:var(--a, blue)}",
        ":root{--a:var(--b); --b:var(--a)} .a{color: blue;}", 1},
       {":root{--a:translate(1px); --b:scale(2)} .a{transform:var(--a)var(--b)}",

@@ -3,6 +3,7 @@
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-transform-passes/src/helpers/tokens.hpp"
@@ -11,8 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace zavel_transform_passes::domains::custom_property {
@@ -93,7 +94,7 @@ struct VarCall {
 };
 
 // The calls of var() in a text outside quoted strings, found from left to
-// right, each scan resuming where its caller says. A call that does not
+// right, each after the one before it. A call that does not
 // close ends the scan: everything after its "(" lies inside it.
 class VarCallScanner {
 public:
@@ -228,10 +229,16 @@ std::size_t next_significant(const LexTokenList& tokens, std::size_t index) {
   return i;
 }
 
-// Calls `visit(index, name)` for every token of `tokens` that is a
-// custom-property name followed by ":", wherever it stands.
-template <class Visit>
-void for_each_custom_property_declaration(const LexTokenList& tokens, Visit&& visit) {
+// Where a sheet declares custom properties: every custom-property name
+// token followed by ":", wherever it stands (its start, and its name, a
+// view into the token list), and every registration.
+struct CustomPropertySites {
+  std::vector<std::pair<uint64_t, std::string_view>> declarations{};
+  std::vector<CustomPropertyRegistrationRule> registrations{};
+};
+
+CustomPropertySites read_custom_property_sites(const LexTokenList& tokens) {
+  CustomPropertySites sites;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::string_view text = tokens[i].text;
     if (!text.starts_with("--")) continue;
@@ -239,8 +246,38 @@ void for_each_custom_property_declaration(const LexTokenList& tokens, Visit&& vi
         helpers::identifiers::normalize_custom_property_name(text);
     if (!name) continue;
     const std::size_t after = next_significant(tokens, i);
-    if (after < tokens.size() && tokens[after].kind == SyntaxKind::Colon) visit(i, *name);
+    if (after < tokens.size() && tokens[after].kind == SyntaxKind::Colon) {
+      sites.declarations.emplace_back(tokens[i].range.start, *name);
+    }
   }
+  sites.registrations = collect_custom_property_registration_rules(tokens);
+  return sites;
+}
+
+// The names of `sites`, views into the token list and the registrations.
+std::unordered_set<std::string_view> declared_names(const CustomPropertySites& sites) {
+  std::unordered_set<std::string_view> names;
+  names.reserve(sites.declarations.size() + sites.registrations.size());
+  for (const auto& declaration : sites.declarations) names.insert(declaration.second);
+  for (const CustomPropertyRegistrationRule& rule : sites.registrations) names.insert(rule.name);
+  return names;
+}
+
+// Calls `visit(name)` for the name of every var() in `value`, in its
+// fallbacks and parts too, until it returns false; false then.
+template <class Visit> bool all_var_names(const CascadeValue& value, Visit&& visit) {
+  std::vector<const CascadeValue*> pending{&value};
+  while (!pending.empty()) {
+    const CascadeValue* next = pending.back();
+    pending.pop_back();
+    if (const auto* composite = std::get_if<CascadeValue::Composite>(&next->variant)) {
+      for (const CascadeValue& piece : composite->pieces) pending.push_back(&piece);
+    } else if (const auto* reference = std::get_if<CascadeValue::Var>(&next->variant)) {
+      if (!visit(std::string_view(reference->name))) return false;
+      if (reference->fallback) pending.push_back(reference->fallback.get());
+    }
+  }
+  return true;
 }
 
 bool is_universal_syntax(const std::optional<std::string>& syntax) {
@@ -273,12 +310,13 @@ bool bytes_would_join(char before, char after) {
   return before == '|' && after == '|';
 }
 
-// Whether `replacement` stands on its own where it replaces [`start`, `end`)
-// of `text`, after the byte `before` of the text written so far: its ends join no byte around it,
-// it holds no substitution call (a value a browser reads as invalid), no "!", ";" or braces, and
-// its strings, parentheses and brackets close.
-bool replacement_stands_alone(std::string_view text, std::size_t start, std::size_t end,
-                              std::optional<char> before, std::string_view replacement) {
+// Whether `replacement` stands on its own where it replaces a call of `text`
+// that ends at `end`, after the byte `before` of the text written so far:
+// its ends join no byte around it, it holds no substitution call (a value a
+// browser reads as invalid), no "!", ";", braces or backslash, and its
+// strings, parentheses and brackets close.
+bool replacement_stands_alone(std::string_view text, std::size_t end, std::optional<char> before,
+                              std::string_view replacement) {
   const std::optional<char> after = end < text.size() ? std::optional(text[end]) : std::nullopt;
   if (replacement.empty()) {
     if (before && after && bytes_would_join(*before, *after)) return false;
@@ -426,31 +464,31 @@ collect_custom_property_registration_rules(const LexTokenList& tokens) {
 }
 
 std::vector<std::string> collect_declared_custom_property_names(const LexTokenList& tokens) {
-  std::set<std::string, std::less<>> names;
-  for_each_custom_property_declaration(
-      tokens, [&](std::size_t, std::string_view name) { names.emplace(name); });
-  for (CustomPropertyRegistrationRule& rule : collect_custom_property_registration_rules(tokens)) {
-    names.insert(std::move(rule.name));
-  }
-  return {names.begin(), names.end()};
+  const std::unordered_set<std::string_view> names =
+      declared_names(read_custom_property_sites(tokens));
+  std::vector<std::string> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
 }
 
-CustomPropertyEnvironment
-collect_static_root_custom_property_env(const LexTokenList& tokens,
-                                        std::span<const SimpleRuleSlice> rules) {
+namespace {
+
+CustomPropertyEnvironment root_environment(const LexTokenList& tokens,
+                                           std::span<const SimpleRuleSlice> rules,
+                                           const CustomPropertySites& sites) {
   CustomPropertyEnvironment environment;
-  std::set<std::string, std::less<>> poisoned;
+  std::unordered_set<std::string_view> poisoned;
   const auto poison = [&](std::string_view name) {
     if (const auto entry = environment.find(name); entry != environment.end()) {
       environment.erase(entry);
     }
-    poisoned.emplace(name);
+    poisoned.insert(name);
   };
 
   // The declarations of the top-level :root rules, and where their names
-  // stand among the tokens.
+  // stand among the tokens (in source order).
   std::vector<SimpleDeclarationSlice> root_declarations;
-  std::set<uint64_t> root_name_starts;
+  std::vector<uint64_t> root_name_starts;
   std::size_t from = 0;
   for (const SimpleRuleSlice& rule : rules) {
     from = helpers::tokens::first_token_starting_from(tokens, from, rule.block_start);
@@ -461,14 +499,16 @@ collect_static_root_custom_property_env(const LexTokenList& tokens,
     for (SimpleDeclarationSlice& declaration :
          helpers::declarations::collect_simple_declarations_in_block(tokens, from, *right)) {
       if (!declaration.property.starts_with("--")) continue;
-      root_name_starts.insert(declaration.start);
+      root_name_starts.push_back(declaration.start);
       root_declarations.push_back(std::move(declaration));
     }
   }
   // Any other declaration of a name may give it another value somewhere.
-  for_each_custom_property_declaration(tokens, [&](std::size_t index, std::string_view name) {
-    if (!root_name_starts.contains(tokens[index].range.start)) poison(name);
-  });
+  for (const auto& [start, name] : sites.declarations) {
+    if (!std::binary_search(root_name_starts.begin(), root_name_starts.end(), start)) {
+      poisoned.insert(name);
+    }
+  }
 
   for (const SimpleDeclarationSlice& declaration : root_declarations) {
     const std::string& name = declaration.property;
@@ -485,9 +525,8 @@ collect_static_root_custom_property_env(const LexTokenList& tokens,
     }
   }
 
-  std::set<std::string, std::less<>> registered;
-  for (const CustomPropertyRegistrationRule& rule :
-       collect_custom_property_registration_rules(tokens)) {
+  std::unordered_set<std::string_view> registered;
+  for (const CustomPropertyRegistrationRule& rule : sites.registrations) {
     if (poisoned.contains(rule.name)) continue;
     if (!registered.insert(rule.name).second) {
       poison(rule.name);
@@ -510,25 +549,64 @@ collect_static_root_custom_property_env(const LexTokenList& tokens,
   return environment;
 }
 
+}  // namespace
+
+CustomPropertyEnvironment
+collect_static_root_custom_property_env(const LexTokenList& tokens,
+                                        std::span<const SimpleRuleSlice> rules) {
+  return root_environment(tokens, rules, read_custom_property_sites(tokens));
+}
+
 // ---- Substitution ---------------------------------------------------------------
 
-std::optional<std::string>
-substitute_static_custom_property_references_in_value(std::string_view text,
-                                                      const CustomPropertyEnvironment& resolved) {
+namespace {
+
+// The text each var() call renders to against one resolved environment,
+// remembered by the call's text: a sheet calls the same few properties
+// over and over.
+class CallRenderer {
+public:
+  /// `declared`, when given, holds the names the sheet declares: one of
+  /// them that `resolved` lacks has a value that is not static, so no call
+  /// that reaches it renders.
+  explicit CallRenderer(const CustomPropertyEnvironment& resolved,
+                        const std::unordered_set<std::string_view>* declared = nullptr)
+      : resolved_(resolved), declared_(declared) {}
+
+  const std::optional<std::string>& render(std::string_view call, std::string_view arguments) {
+    if (const auto known = memo_.find(call); known != memo_.end()) return known->second;
+    std::optional<std::string> rendered;
+    if (const auto split = functions::split_top_level_value_arguments(arguments)) {
+      const std::optional<CascadeValue> reference = parse_static_var_arguments(*split);
+      if (reference && all_var_names(*reference, [&](std::string_view name) {
+            return !declared_ || resolved_.contains(name) || !declared_->contains(name);
+          })) {
+        rendered = render_static_cascade_value(
+            zavel_cascade::custom_property_least_fixed_point::substitute_custom_properties(
+                *reference, resolved_));
+      }
+    }
+    return memo_.emplace(std::string(call), std::move(rendered)).first->second;
+  }
+
+private:
+  const CustomPropertyEnvironment& resolved_;
+  const std::unordered_set<std::string_view>* declared_;
+  std::unordered_map<std::string, std::optional<std::string>,
+                     helpers::collections::TransparentTextHash, std::equal_to<>>
+      memo_;
+};
+
+std::optional<std::string> substitute_in_value(std::string_view text, CallRenderer& renderer) {
   if (text.empty()) return std::nullopt;
   std::string out;
   std::size_t last = 0;
   bool replaced = false;
   VarCallScanner calls(text);
   while (const std::optional<VarCall> call = calls.next()) {
-    const auto arguments = functions::split_top_level_value_arguments(
-        text.substr(call->open + 1, call->close - call->open - 1));
-    if (!arguments) continue;
-    const std::optional<CascadeValue> reference = parse_static_var_arguments(*arguments);
-    if (!reference) continue;
-    const std::optional<std::string> rendered = render_static_cascade_value(
-        zavel_cascade::custom_property_least_fixed_point::substitute_custom_properties(*reference,
-                                                                                       resolved));
+    const std::optional<std::string>& rendered =
+        renderer.render(text.substr(call->start, call->close + 1 - call->start),
+                        text.substr(call->open + 1, call->close - call->open - 1));
     // A replacement right after another one follows its text, not the call's.
     std::optional<char> before;
     if (replaced && call->start == last) {
@@ -536,8 +614,7 @@ substitute_static_custom_property_references_in_value(std::string_view text,
     } else if (call->start > 0) {
       before = text[call->start - 1];
     }
-    if (!rendered ||
-        !replacement_stands_alone(text, call->start, call->close + 1, before, *rendered)) {
+    if (!rendered || !replacement_stands_alone(text, call->close + 1, before, *rendered)) {
       continue;
     }
     out.append(text.substr(last, call->start - last)).append(*rendered);
@@ -547,6 +624,25 @@ substitute_static_custom_property_references_in_value(std::string_view text,
   if (!replaced) return std::nullopt;
   out.append(text.substr(last));
   return out;
+}
+
+// Whether `text` may call var(): whether "var(" stands in it, ASCII case
+// folded. A search for each "(", as most values hold few.
+bool may_call_var(std::string_view text) {
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
+    if (open >= 3 && CssKeywordText(text.substr(open - 3, 3)).equals("var")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string>
+substitute_static_custom_property_references_in_value(std::string_view text,
+                                                      const CustomPropertyEnvironment& resolved) {
+  CallRenderer renderer(resolved);
+  return substitute_in_value(text, renderer);
 }
 
 bool at_rule_prelude_can_reference_custom_properties(std::string_view at_keyword) {
@@ -559,30 +655,41 @@ RewriteResult substitute_static_css_custom_properties_with_lexer(std::string_vie
                                                                  StyleDialect dialect) {
   // A sheet without a var() call has nothing to substitute, which most
   // sheets show by one search.
-  if (!CssKeywordText(source).contains("var(")) return {.text = std::string(source), .count = 0};
+  if (!may_call_var(source)) return {.text = std::string(source), .count = 0};
   const runtime::lex_cache::SharedLexTokens shared =
       runtime::lex_cache::active_lex_tokens(source, dialect);
   const LexTokenList& tokens = *shared;
-  const std::vector<SimpleRuleSlice> rules =
-      helpers::rules::collect_top_level_ordinary_rule_slices(source, tokens);
-  CustomPropertyEnvironment resolved = zavel_cascade::custom_property_least_fixed_point::
-      resolve_custom_property_env_least_fixed_point(
-          collect_static_root_custom_property_env(tokens, rules));
-  if (resolved.empty()) return {.text = std::string(source), .count = 0};
+  const CustomPropertySites sites = read_custom_property_sites(tokens);
+  CustomPropertyEnvironment environment = root_environment(
+      tokens, helpers::rules::collect_top_level_ordinary_rule_slices(source, tokens), sites);
+  if (environment.empty()) return {.text = std::string(source), .count = 0};
 
-  // A name the sheet declares that has no static value is no undefined
-  // property: its calls stay, fallbacks and all.
-  for (std::string& name : collect_declared_custom_property_names(tokens)) {
-    resolved.try_emplace(std::move(name), CascadeValue::Indeterminate{});
+  // A name the sheet declares without a static value is no undefined
+  // property, in the values that refer to it nor at a call: what reaches it
+  // stays, fallbacks and all.
+  const std::unordered_set<std::string_view> declared = declared_names(sites);
+  std::vector<std::string_view> unresolvable;
+  for (const auto& [name, value] : environment) {
+    all_var_names(value, [&](std::string_view used) {
+      if (!environment.contains(used) && declared.contains(used)) unresolvable.push_back(used);
+      return true;
+    });
   }
+  for (const std::string_view name : unresolvable) {
+    environment.try_emplace(std::string(name), CascadeValue{CascadeValue::Indeterminate{}});
+  }
+  CustomPropertyEnvironment resolved = zavel_cascade::custom_property_least_fixed_point::
+      resolve_custom_property_env_least_fixed_point(environment);
   if (dialect != StyleDialect::Css) {
     for (auto& [name, value] : resolved) {
       const std::optional<std::string> text = render_static_cascade_value(value);
-      if (text && !is_plain_preprocessor_value(*text))
+      if (text && !is_plain_preprocessor_value(*text)) {
         value = CascadeValue{CascadeValue::Indeterminate{}};
+      }
     }
   }
 
+  CallRenderer renderer(resolved, &declared);
   std::vector<SourceReplacement> replacements;
   std::string property_scratch;
   std::string value_scratch;
@@ -594,14 +701,12 @@ RewriteResult substitute_static_css_custom_properties_with_lexer(std::string_vie
       const std::string_view property =
           helpers::declarations::declaration_property(tokens, place, property_scratch);
       if (property.starts_with("--") ||
-          !CssKeywordText(helpers::declarations::declaration_value(tokens, place, value_scratch))
-               .contains("var(")) {
+          !may_call_var(helpers::declarations::declaration_value(tokens, place, value_scratch))) {
         continue;
       }
       const SimpleDeclarationSlice declaration =
           helpers::declarations::simple_declaration_slice(tokens, place, static_cast<uint32_t>(d));
-      const std::optional<std::string> value =
-          substitute_static_custom_property_references_in_value(declaration.value, resolved);
+      const std::optional<std::string> value = substitute_in_value(declaration.value, renderer);
       if (!value) continue;
       const auto verdict = zavel_abstract_value::value_grammar::validate_standard_property_value_v0(
           declaration.property, helpers::declarations::value_without_important(*value));
