@@ -80,7 +80,9 @@ TEST(BuildProfiles, SafeSemanticAndStrict) {
   const TransformBuildProfileV0 semantic = semantic_minify_build_profile();
   EXPECT_EQ(semantic.profile_id, "semantic");
   Ids semantic_ids;
-  for (std::size_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 28, 34, 35, 43}) {
+  // Custom-property substitution is not in it: outside a closed world another
+  // sheet or an inline style may set the properties the sheet reads.
+  for (std::size_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 28, 34, 43}) {
     semantic_ids.emplace_back(transform_pass_id(TRANSFORM_PASS_KINDS[kind]));
   }
   EXPECT_EQ(semantic.pass_ids, semantic_ids);
@@ -151,8 +153,9 @@ TEST(MinifyClassifications, ClosedWorldPassesAloneNeedTheBundle) {
       closed_world.emplace_back(classification.pass_id);
     }
   }
-  EXPECT_EQ(closed_world, (Ids{"layer-flatten", "tree-shake-class", "tree-shake-keyframes",
-                               "tree-shake-value", "tree-shake-custom-property"}));
+  EXPECT_EQ(closed_world, (Ids{"layer-flatten", "custom-property-static-resolve",
+                               "tree-shake-class", "tree-shake-keyframes", "tree-shake-value",
+                               "tree-shake-custom-property"}));
   EXPECT_EQ(minify_pass_profile_classification(Kind::LayerFlatten).reason,
             "requires a closed-world bundle before mutation");
   EXPECT_EQ(minify_pass_profile_classification(Kind::VendorPrefixing).profile_class,
