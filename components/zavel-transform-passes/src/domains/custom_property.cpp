@@ -464,8 +464,9 @@ collect_custom_property_registration_rules(const LexTokenList& tokens) {
 }
 
 std::vector<std::string> collect_declared_custom_property_names(const LexTokenList& tokens) {
-  const std::unordered_set<std::string_view> names =
-      declared_names(read_custom_property_sites(tokens));
+  // The names are views into the sites, which must outlive them.
+  const CustomPropertySites sites = read_custom_property_sites(tokens);
+  const std::unordered_set<std::string_view> names = declared_names(sites);
   std::vector<std::string> sorted(names.begin(), names.end());
   std::sort(sorted.begin(), sorted.end());
   return sorted;
