@@ -46,6 +46,22 @@ TypeFactEntryV2Json type_fact(std::string file_path, std::string expression_id,
           .control_flow_graph = std::move(graph)};
 }
 
+// A graph whose analysis settles at once.
+TypeFactControlFlowGraphV2Json settling_graph() {
+  return {.entry_block_id = "1",
+          .blocks = {block("1", "assignFacts", {"2"}), block("2", "concatFacts", {})}};
+}
+
+// Block "l" appends the fact's value to itself forever; from two start
+// values its strings share no prefix to widen to, so the analysis runs out
+// of passes.
+TypeFactControlFlowGraphV2Json growing_graph() {
+  return {.entry_block_id = "e",
+          .blocks = {block("e", "assignFacts", {"l"},
+                           StringTypeFactsV2Json{.kind = "finiteSet", .values = Texts{"p", "q"}}),
+                     block("l", "concatFacts", {"l"})}};
+}
+
 flow::ClassValueFlowTransferV0 transfer(FlowTransferKind kind, const StringTypeFactsV2Json& facts) {
   return {.kind = kind, .facts = abstract_value_facts(facts)};
 }
@@ -143,20 +159,10 @@ TEST(ExpressionDomainGraphs, ControlFlowBlocksBecomeNodesWithTheirPredecessors) 
 }
 
 TEST(ExpressionDomainGraphs, HedgeSaysWhetherTheControlFlowAnalysisSettled) {
-  // Block "l" appends "a" to itself forever; from two start values its
-  // strings share no prefix to widen to, so the analysis runs out of passes.
-  const TypeFactControlFlowGraphV2Json settles{
-      .entry_block_id = "1",
-      .blocks = {block("1", "assignFacts", {"2"}), block("2", "concatFacts", {})}};
-  const TypeFactControlFlowGraphV2Json grows{
-      .entry_block_id = "e",
-      .blocks = {block("e", "assignFacts", {"l"},
-                       StringTypeFactsV2Json{.kind = "finiteSet", .values = Texts{"p", "q"}}),
-                 block("l", "concatFacts", {"l"})}};
   const EngineInputV2 input{
-      .type_facts = {type_fact("b.tsx", "e1", exact("a"), grows),
+      .type_facts = {type_fact("b.tsx", "e1", exact("a"), growing_graph()),
                      type_fact("a.tsx", "e1", exact("a")),
-                     type_fact("a.tsx", "e2", exact("a"), settles)},
+                     type_fact("a.tsx", "e2", exact("a"), settling_graph())},
   };
   const SelectorCertaintyFlowHedgeMap expected = {
       {{"a.tsx", "e2"}, {.converged = true, .iteration_limit_reached = false}},
@@ -177,15 +183,8 @@ TEST(ExpressionDomainGraphs, HedgeSaysWhetherTheControlFlowAnalysisSettled) {
 TEST(ExpressionDomainGraphs, TwoGraphsUnderOneKeyStopADebugBuildAndKeepTheFirst) {
   // Validation refuses such an input; built by hand, it must not take down
   // a runner that serves request after request.
-  const TypeFactControlFlowGraphV2Json settles{.entry_block_id = "1",
-                                               .blocks = {block("1", "assignFacts", {})}};
-  const TypeFactControlFlowGraphV2Json grows{
-      .entry_block_id = "e",
-      .blocks = {block("e", "assignFacts", {"l"},
-                       StringTypeFactsV2Json{.kind = "finiteSet", .values = Texts{"p", "q"}}),
-                 block("l", "concatFacts", {"l"})}};
-  const EngineInputV2 input{.type_facts = {type_fact("a.tsx", "e1", exact("a"), settles),
-                                           type_fact("a.tsx", "e1", exact("a"), grows)}};
+  const EngineInputV2 input{.type_facts = {type_fact("a.tsx", "e1", exact("a"), settling_graph()),
+                                           type_fact("a.tsx", "e1", exact("a"), growing_graph())}};
   SelectorCertaintyFlowHedgeMap hedges;
   EXPECT_DEBUG_DEATH(hedges = collect_expression_domain_selector_certainty_flow_hedges(input),
                      "one control-flow graph per");

@@ -91,8 +91,7 @@ std::vector<std::string> target_style_paths_for_flow_node(std::string_view node_
                                                           const ExpressionTargetPaths& targets) {
   std::vector<std::string> paths;
   const auto add = [&](std::string_view id) {
-    if (const auto found = targets.find(std::string(id)); found != targets.end())
-      paths.push_back(found->second);
+    if (const auto found = targets.find(id); found != targets.end()) paths.push_back(found->second);
   };
   add(node_id);
   for (const std::string& id : further_ids) add(id);

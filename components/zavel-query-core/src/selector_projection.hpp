@@ -19,6 +19,7 @@
 #include "zavel-abstract-value/src/types.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -36,8 +37,9 @@ using engine_input_producers::SelectorCertaintyFlowHedge;
 using engine_input_producers::expression_domain::SelectorCertaintyFlowHedgeMap;
 using zavel_abstract_value::selector_projection::SelectorProjectionCertaintyV0;
 
-/// Per class-expression id, the style module path the expression names.
-using ExpressionTargetPaths = std::map<std::string, std::string>;
+/// Per class-expression id, the style module path the expression names;
+/// looked up by view.
+using ExpressionTargetPaths = std::map<std::string, std::string, std::less<>>;
 
 /// Per style file path, the names its selectors contribute (a selector's
 /// canonical name when it has one, else its name), ascending, each once.
