@@ -725,3 +725,271 @@ RewriteResult substitute_static_css_custom_properties_with_lexer(std::string_vie
 }
 
 }  // namespace zavel_transform_passes::domains::custom_property
+
+// ---- Reachability ----------------------------------------------------------
+
+namespace zavel_transform_passes::domains::custom_property {
+namespace {
+
+constexpr std::array<std::string_view, 5> DESCRIPTOR_AT_KEYWORDS = {
+    "@page", "@font-face", "@color-profile", "@counter-style", "@font-palette-values"};
+
+constexpr std::size_t NO_CLOSE = std::string_view::npos;
+
+// Where a scan resumes after the quoted string that opens at `open`: past
+// its closing quote, or at the end of `text` when it never closes.
+std::size_t string_end_or_end(std::string_view text, std::size_t open) {
+  return closed_string_end(text, open).value_or(text.size());
+}
+
+// The index of the ")" that closes each "(" of `value` outside quoted
+// strings, in the order of the "("s; `NO_CLOSE` for one that never closes.
+// From any "(" outside a string this finds what
+// `functions::matching_function_call_end` finds, in one pass for all.
+std::vector<std::size_t> closing_parentheses(std::string_view value) {
+  std::vector<std::size_t> closes;
+  std::vector<std::size_t> open;  // indexes into `closes`
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (is_quote(c)) {
+      at = string_end_or_end(value, at) - 1;
+    } else if (c == '(') {
+      open.push_back(closes.size());
+      closes.push_back(NO_CLOSE);
+    } else if (c == ')' && !open.empty()) {
+      closes[open.back()] = at;
+      open.pop_back();
+    }
+  }
+  return closes;
+}
+
+// The bracket depths the argument split of a call keeps: parentheses,
+// square brackets and braces, each counted on its own.
+using BracketDepths = std::array<std::ptrdiff_t, 3>;
+
+std::size_t bracket_kind(char c) { return c == '(' || c == ')' ? 0 : c == '[' || c == ']' ? 1 : 2; }
+
+// One var() call being read: what its argument split has seen so far.
+struct OpenVarCall {
+  enum class Reading : uint8_t {
+    Name,       // the first argument
+    Fallbacks,  // the first argument was a name: the others are read
+    Nothing,    // it was not, or the arguments do not split: the call gives nothing
+  };
+  std::size_t close = 0;
+  std::size_t piece_start = 0;  // of the argument being read
+  std::size_t first_found = 0;  // the number of names found before the call
+  BracketDepths depths{};       // right after its "("
+  BracketDepths lowest{};       // the least depth any closer inside it left
+  Reading reading = Reading::Name;
+  bool piece_has_text = false;  // the argument being read is not blank
+};
+
+// The names found in the var() calls of one value, read in one pass: a
+// call is kept open on a stack until its ")" rather than read again for
+// every call around it, and what a call gives is withdrawn when its
+// arguments turn out not to split.
+class VarReferenceScanner {
+public:
+  explicit VarReferenceScanner(std::string_view value)
+      : value_(value), closes_(closing_parentheses(value)) {}
+
+  std::vector<std::string_view> names() && {
+    std::size_t at = 0;
+    while (at < value_.size()) at = step(at);
+    return std::move(found_);
+  }
+
+private:
+  // Reads the byte at `at`; answers where to go on.
+  std::size_t step(std::size_t at) {
+    const char c = value_[at];
+    OpenVarCall* call = calls_.empty() ? nullptr : &calls_.back();
+    if (is_quote(c)) {
+      if (call) call->piece_has_text = true;
+      return string_end_or_end(value_, at);
+    }
+    switch (c) {
+    case '(':
+      open_parenthesis(at, call);
+      return at + 1;
+    case ')':
+    case ']':
+    case '}': {
+      const std::size_t kind = bracket_kind(c);
+      --depths_[kind];
+      if (!call) return at + 1;
+      if (kind == 0 && at == call->close) {
+        close_call(at);
+        return at + 1;
+      }
+      call->lowest[kind] = std::min(call->lowest[kind], depths_[kind]);
+      call->piece_has_text = true;
+      return at + 1;
+    }
+    case '[':
+    case '{':
+      ++depths_[bracket_kind(c)];
+      if (call) call->piece_has_text = true;
+      return at + 1;
+    case ',':
+      if (call && call->reading != OpenVarCall::Reading::Nothing && depths_ == call->depths) {
+        end_argument(*call, at);
+        call->piece_start = at + 1;
+        return at + 1;
+      }
+      if (call) call->piece_has_text = true;
+      return at + 1;
+    default:
+      break;
+    }
+    if (!call || call->piece_has_text) return at + 1;
+    const auto code_point = zavel_syntax::utf8::decode(value_, at);
+    if (!zavel_syntax::utf8::is_white_space(code_point.value)) call->piece_has_text = true;
+    return at + std::max<std::size_t>(code_point.length, 1);
+  }
+
+  void open_parenthesis(std::size_t at, OpenVarCall* call) {
+    const std::size_t close = closes_[next_open_++];
+    ++depths_[0];
+    if (call) call->piece_has_text = true;
+    // Only the fallbacks of a call whose first argument is a name are read;
+    // a call that never closes is text, read on from the byte after its
+    // "v".
+    const bool read = (!call || call->reading == OpenVarCall::Reading::Fallbacks) &&
+                      close != NO_CLOSE && at >= 3 &&
+                      CssKeywordText(value_.substr(at - 3, 3)).equals("var");
+    if (!read) return;
+    calls_.push_back({.close = close,
+                      .piece_start = at + 1,
+                      .first_found = found_.size(),
+                      .depths = depths_,
+                      .lowest = depths_});
+  }
+
+  // Ends the argument of `call` that runs up to `at`.
+  void end_argument(OpenVarCall& call, std::size_t at) {
+    if (!call.piece_has_text) {
+      call.reading = OpenVarCall::Reading::Nothing;
+    } else if (call.reading == OpenVarCall::Reading::Name) {
+      const auto name = helpers::identifiers::normalize_custom_property_name(
+          value_.substr(call.piece_start, at - call.piece_start));
+      call.reading = name ? OpenVarCall::Reading::Fallbacks : OpenVarCall::Reading::Nothing;
+      if (name) found_.push_back(*name);
+    }
+    call.piece_has_text = false;
+  }
+
+  void close_call(std::size_t at) {
+    OpenVarCall call = calls_.back();
+    calls_.pop_back();
+    if (call.reading != OpenVarCall::Reading::Nothing) end_argument(call, at);
+    // The split refuses a closer with none of its kind open and a bracket
+    // left open; the parentheses of a matched call balance by themselves.
+    bool splits = call.reading == OpenVarCall::Reading::Fallbacks;
+    for (std::size_t kind = 1; kind < depths_.size(); ++kind) {
+      splits =
+          splits && call.lowest[kind] >= call.depths[kind] && depths_[kind] == call.depths[kind];
+    }
+    if (!splits) found_.resize(call.first_found);
+    if (calls_.empty()) return;
+    OpenVarCall& outer = calls_.back();
+    for (std::size_t kind = 1; kind < depths_.size(); ++kind) {
+      outer.lowest[kind] = std::min(outer.lowest[kind], call.lowest[kind]);
+    }
+  }
+
+  std::string_view value_;
+  std::vector<std::size_t> closes_;
+  std::size_t next_open_ = 0;  // the index in `closes_` of the next "("
+  BracketDepths depths_{};
+  std::vector<OpenVarCall> calls_;
+  std::vector<std::string_view> found_;
+};
+
+// `names` without repetitions, in order of first appearance, copied.
+std::vector<std::string> first_appearances(std::span<const std::string_view> names) {
+  std::vector<std::string> unique;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string_view name : names) {
+    if (seen.insert(name).second) unique.emplace_back(name);
+  }
+  return unique;
+}
+
+// The names mentioned in the text of one style() query: each "--" outside
+// quoted strings followed by at least one identifier byte.
+void push_style_query_names(std::string_view query, std::vector<std::string_view>& names) {
+  std::size_t at = 0;
+  while (at < query.size()) {
+    if (is_quote(query[at])) {
+      at = string_end_or_end(query, at);
+    } else if (query.substr(at, 2) == "--") {
+      std::size_t end = at + 2;
+      while (end < query.size() && is_name_byte(query[end])) ++end;
+      if (end > at + 2) names.push_back(query.substr(at, end - at));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> collect_custom_property_references_in_value(std::string_view value) {
+  if (!may_call_var(value)) return {};
+  return first_appearances(VarReferenceScanner(value).names());
+}
+
+std::vector<std::string>
+collect_custom_property_references_in_container_style_query_prelude(std::string_view prelude) {
+  std::vector<std::string_view> names;
+  std::size_t at = 0;
+  while (at < prelude.size()) {
+    if (is_quote(prelude[at])) {
+      at = string_end_or_end(prelude, at);
+      continue;
+    }
+    if (!css_function_name_starts_at(prelude, at, "style")) {
+      ++at;
+      continue;
+    }
+    // A query that never closes runs to the end of the prelude: whatever
+    // it names may be read.
+    const std::size_t open = at + 5;
+    const std::size_t close =
+        functions::matching_function_call_end(prelude, open).value_or(prelude.size());
+    push_style_query_names(prelude.substr(open + 1, close - open - 1), names);
+    at = close + 1;
+  }
+  return first_appearances(names);
+}
+
+bool descriptor_at_rule_can_reference_custom_properties(std::string_view at_keyword) {
+  const CssKeywordText keyword(at_keyword);
+  return std::ranges::any_of(DESCRIPTOR_AT_KEYWORDS,
+                             [&](std::string_view name) { return keyword.equals(name); });
+}
+
+std::vector<std::string> close_custom_property_dependency_graph(
+    std::span<const std::string> reachable,
+    const std::map<std::string, std::vector<std::string>, std::less<>>& dependencies) {
+  // Views into `reachable` and the dependency lists, which outlive the walk.
+  std::vector<std::string_view> queue(reachable.begin(), reachable.end());
+  std::unordered_set<std::string_view> visited;
+  std::vector<std::string> closure;
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::string_view name = queue[next];
+    if (!visited.insert(name).second) continue;
+    closure.emplace_back(name);
+    const auto reads = dependencies.find(name);
+    if (reads == dependencies.end()) continue;
+    queue.insert(queue.end(), reads->second.begin(), reads->second.end());
+  }
+  std::ranges::sort(closure);
+  return closure;
+}
+
+}  // namespace zavel_transform_passes::domains::custom_property
