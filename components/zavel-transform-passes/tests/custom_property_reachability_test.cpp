@@ -321,6 +321,16 @@ TEST(CustomPropertyReachability, ReachesTheNamesTheKeptPartsOfASheetRead) {
       {"a nested rule", ".card{color:var(--c); .t{}}", {}, {"card"}, {"--c"}},
       {"a nested rule out of reach", ".card{--a:var(--b); .t{}}", {}, {"x"}, {"--b"}},
       {"a declaration in a condition", ".a{@media print{color:var(--m)}}", {}, {"x"}, {"--m"}},
+      {"a style query over a nested declaration",
+       ".card{@container style(--theme: dark){color:red}}",
+       {},
+       {"x"},
+       {"--theme"}},
+      {"a condition over a nested declaration",
+       ".a{@media (min-width: var(--bp)){color:red}}",
+       {},
+       {"x"},
+       {"--bp"}},
       {"a commented declaration", ".a{color:var(--m)/* c */;}", {}, {"x"}, {"--m"}},
   };
   for (const Case& c : cases) {
