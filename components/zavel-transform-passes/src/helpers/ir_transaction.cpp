@@ -1352,9 +1352,11 @@ IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source
 
 namespace {
 
+// With `previous`, a commit leaves there the IR as it was.
 IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_id,
                                       std::span<const IrNodeIdV0> ids,
-                                      OnPrintingFailure on_printing_failure) {
+                                      OnPrintingFailure on_printing_failure,
+                                      std::optional<TransformIrV0>* previous = nullptr) {
   if (ids.empty()) return 0;
   std::vector<IrNodeIdV0> sorted(ids.begin(), ids.end());
   std::sort(sorted.begin(), sorted.end());
@@ -1372,7 +1374,7 @@ IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_i
       return fail(TransactionFailure{deleted.error()});
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, sorted.size(),
-                           on_printing_failure);
+                           on_printing_failure, nullptr, previous);
 }
 
 }  // namespace
@@ -1505,6 +1507,23 @@ IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
     return followed;
   }
   return *replaced + *followed;
+}
+
+IrHelperResult<uint64_t> delete_ir_nodes_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                    std::span<const IrNodeIdV0> ids,
+                                                    const IrFollowingCommit& then) {
+  const RecordedTelemetry recorded;
+  std::optional<TransformIrV0> before;
+  const IrHelperResult<uint64_t> deleted =
+      delete_nodes(ir, pass_id, ids, OnPrintingFailure::RestoreIr, &before);
+  if (!deleted) return deleted;
+  const IrHelperResult<uint64_t> followed = then(ir);
+  if (!followed) {
+    if (before) ir = std::move(*before);
+    recorded.put_back();
+    return followed;
+  }
+  return *deleted + *followed;
 }
 
 std::optional<IrHelperResult<uint64_t>>

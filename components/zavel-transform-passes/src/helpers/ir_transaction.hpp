@@ -169,6 +169,15 @@ replace_ir_node_spans_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                  std::span<const TransformIrSourceReplacementV0> edits,
                                  const IrFollowingCommit& then);
 
+/// `delete_ir_nodes_in_ir` of `ids` under `pass_id`, then `then`, as one
+/// request: when either refuses, the IR, the transaction counter and the
+/// span batches are as before the first, the IR put back from the one the
+/// deletion replaced. Answers the nodes deleted and the count of `then`,
+/// together.
+IrHelperResult<uint64_t> delete_ir_nodes_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                    std::span<const IrNodeIdV0> ids,
+                                                    const IrFollowingCommit& then);
+
 /// `renames` committed in place (`commit_class_name_renames_in_place`) and
 /// recorded as a commit of their spans, then `then` when one is given, as
 /// one request: when `then` refuses, the IR, the transaction counter and
