@@ -755,7 +755,8 @@ void check_rule_cleanup(const TransformIrV0& ir, StyleDialect dialect) {
       !rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir(emptied, dialect)) {
     return;
   }
-  if (!rule_cleanup::collect_empty_rule_removals_from_ir(lower(emptied.source, dialect)).empty()) {
+  if (!rule_cleanup::collect_empty_rule_removals_from_ir(lower(emptied.source, dialect), dialect)
+           .empty()) {
     zavel_fuzz::fail(TARGET, "empty-rule removal left an empty rule behind");
   }
 }

@@ -421,6 +421,24 @@ TEST(EmptyRuleRemoval, RemovesEmptyRulesAsRepeatedDeletionWould) {
   }
 }
 
+// Less calls any rule as a mixin and Sass extends it: their empty rules
+// stay, their empty group rules go.
+TEST(EmptyRuleRemoval, KeepsTheStyleRulesOfPreprocessorSheets) {
+  const struct {
+    std::string_view source;
+    StyleDialect dialect;
+    Cleaned expected;
+  } cases[] = {
+      {".m {} .a { .m; }", StyleDialect::Less, {".m {} .a { .m; }", 0}},
+      {"%p {} .a { @extend %p; }", StyleDialect::Scss, {"%p {} .a { @extend %p; }", 0}},
+      {"@media print { } .a { }", StyleDialect::Scss, {" .a { }", 1}},
+      {"@media print { .m {} }", StyleDialect::Less, {"@media print { .m {} }", 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(remove_empty(c.source, c.dialect), c.expected) << c.source;
+  }
+}
+
 TEST(EmptyRuleRemoval, CommitsOnceForDeepNesting) {
   std::string source;
   constexpr int LEVELS = 60;

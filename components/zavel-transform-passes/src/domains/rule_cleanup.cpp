@@ -337,13 +337,16 @@ bool blank_without_removed(const TransformIrV0& ir, std::span<const IrNodeIdV0> 
 
 // Reads node `id` on the way down: what its children have around them and
 // whether it may go at all, given what it has around it.
-void read_going_down(const TransformIrV0& ir, IrNodeIdV0 id, const Surroundings& around,
-                     LayerMentions& mentions, std::vector<EmptyRuleFacts>& facts) {
+void read_going_down(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect, IrNodeIdV0 id,
+                     const Surroundings& around, LayerMentions& mentions,
+                     std::vector<EmptyRuleFacts>& facts) {
   const IrNodeV0& node = ir.nodes[id];
   EmptyRuleFacts& fact = facts[id];
   fact.inside = around;
   if (node.kind == IrNodeKindV0::Rule) {
-    fact.eligible = !around.in_keyframes;
+    // A preprocessor reads an empty rule too: Less calls any rule as a
+    // mixin, Sass extends it, and either fails when it is gone.
+    fact.eligible = !around.in_keyframes && dialect == zavel_syntax::StyleDialect::Css;
     fact.inside.unconditional = false;
     return;
   }
@@ -562,7 +565,8 @@ bool is_empty_removable_group_at_keyword(std::string_view keyword) {
   });
 }
 
-std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0& ir) {
+std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0& ir,
+                                                            zavel_syntax::StyleDialect dialect) {
   // One walk in document order: down, each node learns what surrounds it
   // (the @layer rules before it among them); up, in the reverse order,
   // each node's children are read before it.
@@ -592,7 +596,7 @@ std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0&
     const IrNodeV0& node = ir.nodes[id];
     const Surroundings around =
         node.parent && *node.parent < ir.nodes.size() ? facts[*node.parent].inside : Surroundings{};
-    read_going_down(ir, id, around, mentions, facts);
+    read_going_down(ir, dialect, id, around, mentions, facts);
     order.push_back(id);
     push_children(children_by_start(ir, node, scratch));
   }
@@ -605,10 +609,9 @@ std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0&
   return removals;
 }
 
-IrHelperResult<uint64_t>
-remove_empty_css_rules_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax::StyleDialect,
-                                                 const RuleCleanupDeletion& last_commit) {
-  const std::vector<IrNodeIdV0> removals = collect_empty_rule_removals_from_ir(ir);
+IrHelperResult<uint64_t> remove_empty_css_rules_with_ir_transaction_on_ir(
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect, const RuleCleanupDeletion& last_commit) {
+  const std::vector<IrNodeIdV0> removals = collect_empty_rule_removals_from_ir(ir, dialect);
   if (removals.empty()) return 0;
   return last_commit(ir, EMPTY_RULES_PASS_ID, removals);
 }

@@ -7,8 +7,9 @@
 // no comment; a declaration another one overrides stays when either is a
 // fallback (a vendor fragment in the value, an opacity property, composes,
 // another importance) or a preprocessor variable. A block holding a
-// comment is never empty, a keyframes step never goes, and an empty named
-// @layer block that fixes the order of a layer not named before stays.
+// comment is never empty; a keyframes step, a style rule of a preprocessor
+// sheet and an empty named @layer block that fixes the order of a layer
+// not named before stay.
 // Each pass changes the IR as one request: refused, it leaves the IR, the
 // transaction counter and the span batches as it found them.
 // Threading: pure functions; the IR belongs to the caller's thread.
@@ -136,17 +137,18 @@ std::optional<std::string_view> first_significant_at_keyword(std::string_view te
 bool is_empty_removable_group_at_keyword(std::string_view keyword);
 
 /// The nodes of `ir` that deleting empty rules until none is left deletes,
-/// inner ones included, in node order: a style rule outside keyframes whose
-/// block is blank once its removable children are gone, and likewise a
-/// removable group at-rule (an @layer block only when anonymous or its
-/// name was mentioned by an earlier @layer rule).
-std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0& ir);
+/// inner ones included, in node order: a style rule of a CSS sheet outside
+/// keyframes whose block is blank once its removable children are gone,
+/// and likewise a removable group at-rule (an @layer block only when
+/// anonymous or its name was mentioned by an earlier @layer rule).
+std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0& ir,
+                                                            zavel_syntax::StyleDialect dialect);
 
 /// "empty-rule-removal": the nodes `collect_empty_rule_removals_from_ir`
 /// finds, in one commit; answers their number, that is, as many as the
 /// repeated deletion of the innermost empty rules counts.
 IrHelperResult<uint64_t> remove_empty_css_rules_with_ir_transaction_on_ir(
-    TransformIrV0& ir, zavel_syntax::StyleDialect,
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
     const RuleCleanupDeletion& last_commit = delete_rule_cleanup_nodes);
 
 }  // namespace zavel_transform_passes::domains::rule_cleanup
