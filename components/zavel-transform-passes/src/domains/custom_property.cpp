@@ -3,6 +3,8 @@
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/custom_property_icss.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -43,6 +46,17 @@ bool is_name_byte(char c) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Gives `rule` the value of one descriptor that is not important (its
+// property ASCII lower-cased) unless an earlier one of its name did.
+void take_registration_descriptor(CustomPropertyRegistrationRule& rule, std::string_view property,
+                                  const std::string& value) {
+  std::optional<std::string>* field = property == "syntax"          ? &rule.syntax
+                                      : property == "inherits"      ? &rule.inherits
+                                      : property == "initial-value" ? &rule.initial_value
+                                                                    : nullptr;
+  if (field && !*field) *field = value;
+}
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
@@ -449,13 +463,9 @@ collect_custom_property_registration_rules(const LexTokenList& tokens) {
                                         .end = tokens[*right].range.end};
     for (const SimpleDeclarationSlice& descriptor :
          helpers::declarations::collect_simple_declarations_in_block(tokens, left, *right)) {
-      if (descriptor.important) continue;
-      std::optional<std::string>* field = descriptor.property == "syntax"     ? &rule.syntax
-                                          : descriptor.property == "inherits" ? &rule.inherits
-                                          : descriptor.property == "initial-value"
-                                              ? &rule.initial_value
-                                              : nullptr;
-      if (field && !*field) *field = descriptor.value;
+      if (!descriptor.important) {
+        take_registration_descriptor(rule, descriptor.property, descriptor.value);
+      }
     }
     rules.push_back(std::move(rule));
     i = *right;
@@ -722,6 +732,313 @@ RewriteResult substitute_static_css_custom_properties_with_lexer(std::string_vie
   }
   if (replacements.empty()) return {.text = std::string(source), .count = 0};
   return helpers::source_rewrite::replace_source_ranges(source, replacements, dialect);
+}
+
+}  // namespace zavel_transform_passes::domains::custom_property
+
+// ---- Reading a transform IR --------------------------------------------------
+
+namespace zavel_transform_passes::domains::custom_property {
+namespace {
+
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::is_text_range;
+
+constexpr std::string_view REGISTRATION_FACT = "custom-property-registration";
+constexpr std::string_view EXPORT_FACT = "custom-property-export";
+
+// Whether neither `node` nor an ancestor of it is deleted: a deletion takes
+// the node's subtree with it.
+bool is_live(const TransformIrV0& ir, const IrNodeV0& node) {
+  const IrNodeV0* at = &node;
+  // A parent chain is never longer than the node list; the bound keeps a
+  // malformed IR from looping.
+  for (std::size_t steps = 0; steps <= ir.nodes.size(); ++steps) {
+    if (at->deleted) return false;
+    if (!at->parent || *at->parent >= ir.nodes.size()) return true;
+    at = &ir.nodes[*at->parent];
+  }
+  return false;
+}
+
+bool has_important_piece(std::string_view value) {
+  constexpr std::string_view SPACE = " \t\n\r\f";
+  for (std::size_t at = value.find_first_not_of(SPACE); at != std::string_view::npos;) {
+    const std::size_t stop = std::min(value.find_first_of(SPACE, at), value.size());
+    if (CssKeywordText(value.substr(at, stop - at)).equals("!important")) return true;
+    at = value.find_first_not_of(SPACE, stop);
+  }
+  return false;
+}
+
+// The view of the declaration text on [`start`, `end`) of `source`, read as
+// the @value views read theirs.
+std::optional<CustomPropertyDeclarationIrViewV0> declaration_view(std::string_view source,
+                                                                  uint64_t start, uint64_t end) {
+  std::optional<css_modules_values::CssModulesValueDeclarationIrViewV0> read =
+      css_modules_values::css_modules_value_declaration_view(source, start, end);
+  if (!read) return std::nullopt;
+  const bool important = has_important_piece(read->value);
+  return CustomPropertyDeclarationIrViewV0{.name = std::move(read->property),
+                                           .value = std::move(read->value),
+                                           .start = start,
+                                           .end = end,
+                                           .important = important};
+}
+
+void sort_by_start(std::vector<CustomPropertyDeclarationIrViewV0>& views) {
+  const auto by_start = [](const auto& a, const auto& b) { return a.start < b.start; };
+  if (!std::is_sorted(views.begin(), views.end(), by_start)) {
+    std::stable_sort(views.begin(), views.end(), by_start);
+  }
+}
+
+// Lowering numbers the nodes in pre-order, so their starts never fall from
+// one id to the next; a committed transaction may append nodes anywhere in
+// the text, after which ids tell nothing about where a node lies.
+bool nodes_ascend_by_start(const TransformIrV0& ir) { return ir.revision == 0; }
+
+std::optional<CustomPropertyAtRulePreludeView> at_rule_prelude_view(const TransformIrV0& ir,
+                                                                    const IrNodeV0& node) {
+  const auto keyword =
+      css_modules_values::ir_at_rule_keyword_with_end(ir.source, node.start, node.end);
+  if (!keyword) return std::nullopt;
+  const auto [at_keyword, keyword_end] = *keyword;
+  const std::string_view source = ir.source;
+  CustomPropertyAtRulePreludeView view{.keyword = at_keyword, .prelude_start = keyword_end};
+  const CustomPropertyAtRulePreludeEnd prelude_end =
+      at_rule_prelude_terminator_from_source(source, keyword_end, node.end);
+  uint64_t prelude_stop = node.end;
+  if (prelude_end.form == CustomPropertyAtRulePreludeForm::Block) {
+    const std::size_t close = source.substr(0, node.end).find_last_of('}');
+    if (close != std::string_view::npos && close > prelude_end.at) {
+      view.form = CustomPropertyAtRulePreludeForm::Block;
+      view.block_start = prelude_end.at;
+      view.block_end = close + 1;
+      prelude_stop = prelude_end.at;
+    }
+  } else {
+    view.form = prelude_end.form;
+  }
+  view.prelude = source.substr(keyword_end, prelude_stop - keyword_end);
+  return view;
+}
+
+// The first descriptor of each name that is not important.
+void take_registration_descriptors(CustomPropertyRegistrationRule& rule,
+                                   std::span<const CustomPropertyDeclarationIrViewV0> views) {
+  for (const CustomPropertyDeclarationIrViewV0& view : views) {
+    if (!view.important) take_registration_descriptor(rule, view.name, view.value);
+  }
+}
+
+// `slice` with every position moved by `by`: its block stays a view into
+// the text it was read from, which lies at `by` in the source.
+SimpleRuleSlice moved_rule_slice(SimpleRuleSlice slice, uint64_t by) {
+  for (uint64_t* at : {&slice.start, &slice.end, &slice.block_start, &slice.block_end,
+                       &slice.context_start, &slice.context_end}) {
+    *at += by;
+  }
+  return slice;
+}
+
+// The registration's descriptors as the semantic check compares them.
+std::string registration_fact_value(const CustomPropertyRegistrationRule& rule) {
+  return "syntax=" + rule.syntax.value_or("") + ";inherits=" + rule.inherits.value_or("") +
+         ";initial=" + rule.initial_value.value_or("");
+}
+
+}  // namespace
+
+std::vector<CustomPropertyDeclarationIrViewV0>
+collect_simple_declarations_between_from_ir(const TransformIrV0& ir, uint64_t start, uint64_t end) {
+  std::vector<CustomPropertyDeclarationIrViewV0> views;
+  const auto read = [&](const IrNodeV0& node) {
+    if (node.kind != IrNodeKindV0::Declaration || node.start < start || node.end > end ||
+        !is_live(ir, node)) {
+      return;
+    }
+    if (auto view = declaration_view(ir.source, node.start, node.end)) {
+      views.push_back(std::move(*view));
+    }
+  };
+  if (nodes_ascend_by_start(ir)) {
+    // Called once per rule: a search to the first node of the range keeps a
+    // sheet's reading linear in its size.
+    auto at = std::partition_point(ir.nodes.begin(), ir.nodes.end(),
+                                   [&](const IrNodeV0& node) { return node.start < start; });
+    for (; at != ir.nodes.end() && at->start < end; ++at) read(*at);
+  } else {
+    for (const IrNodeV0& node : ir.nodes) read(node);
+  }
+  sort_by_start(views);
+  return views;
+}
+
+CustomPropertyAtRulePreludeEnd at_rule_prelude_terminator_from_source(std::string_view source,
+                                                                      uint64_t from, uint64_t end) {
+  const uint64_t stop = std::min<uint64_t>(end, source.size());
+  std::size_t depth = 0;
+  for (uint64_t at = from; at < stop; ++at) {
+    const char byte = source[at];
+    if (byte == '/' && at + 1 < stop && source[at + 1] == '*') {
+      const std::size_t close = source.substr(0, stop).find("*/", at + 2);
+      if (close == std::string_view::npos) break;
+      at = close + 1;
+    } else if (is_quote(byte)) {
+      for (++at; at < stop && source[at] != byte; ++at) {
+        if (source[at] == '\\') ++at;
+      }
+    } else if (byte == '(' || byte == '[') {
+      ++depth;
+    } else if (byte == ')' || byte == ']') {
+      depth -= depth > 0 ? 1 : 0;
+    } else if (depth == 0 && byte == ';') {
+      return {.form = CustomPropertyAtRulePreludeForm::Statement, .at = at};
+    } else if (depth == 0 && byte == '{') {
+      return {.form = CustomPropertyAtRulePreludeForm::Block, .at = at};
+    }
+  }
+  return {.form = CustomPropertyAtRulePreludeForm::Open, .at = end};
+}
+
+std::vector<CustomPropertyAtRulePreludeView>
+collect_custom_property_at_rule_preludes_from_ir(const TransformIrV0& ir) {
+  std::vector<CustomPropertyAtRulePreludeView> views;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind != IrNodeKindV0::AtRule || !is_live(ir, node)) continue;
+    if (auto view = at_rule_prelude_view(ir, node)) views.push_back(*view);
+  }
+  const auto by_prelude = [](const auto& a, const auto& b) {
+    return a.prelude_start < b.prelude_start;
+  };
+  if (!std::is_sorted(views.begin(), views.end(), by_prelude)) {
+    std::stable_sort(views.begin(), views.end(), by_prelude);
+  }
+  return views;
+}
+
+std::vector<CustomPropertyRegistrationRule>
+collect_custom_property_registration_rules_from_ir(const TransformIrV0& ir) {
+  std::vector<CustomPropertyRegistrationRule> rules;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind != IrNodeKindV0::AtRule || !is_live(ir, node)) continue;
+    const std::optional<CustomPropertyAtRulePreludeView> view = at_rule_prelude_view(ir, node);
+    if (!view || view->form != CustomPropertyAtRulePreludeForm::Block ||
+        !CssKeywordText(view->keyword).equals("@property")) {
+      continue;
+    }
+    const std::optional<std::string_view> name =
+        helpers::identifiers::normalize_custom_property_name(view->prelude);
+    if (!name) continue;
+    CustomPropertyRegistrationRule rule{
+        .name = std::string(*name),
+        .start = static_cast<uint64_t>(view->keyword.data() - ir.source.data()),
+        .end = node.end};
+    take_registration_descriptors(
+        rule, collect_simple_declarations_between_from_ir(ir, view->block_start, view->block_end));
+    rules.push_back(std::move(rule));
+  }
+  const auto by_span = [](const auto& a, const auto& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  };
+  if (!std::is_sorted(rules.begin(), rules.end(), by_span)) {
+    std::stable_sort(rules.begin(), rules.end(), by_span);
+  }
+  return rules;
+}
+
+std::optional<IrSourceSliceTokens> lex_ir_source_slice_with_offset(const TransformIrV0& ir,
+                                                                   StyleDialect dialect,
+                                                                   uint64_t start, uint64_t end) {
+  if (start > end || !is_text_range(ir.source, start, end)) return std::nullopt;
+  const std::string_view text = std::string_view(ir.source).substr(start, end - start);
+  return IrSourceSliceTokens{.tokens = runtime::lex_cache::active_lex_tokens(text, dialect),
+                             .text = text,
+                             .offset = start};
+}
+
+std::vector<CustomPropertyKeyframeSlice>
+collect_keyframe_declaration_rule_slices_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                                 std::span<const KeyframesRuleSlice> rules) {
+  std::vector<CustomPropertyKeyframeSlice> slices;
+  for (const KeyframesRuleSlice& rule : rules) {
+    const std::optional<IrSourceSliceTokens> lexed =
+        lex_ir_source_slice_with_offset(ir, dialect, rule.start, rule.end);
+    if (!lexed) continue;
+    for (const SimpleRuleSlice& step :
+         helpers::rules::collect_declaration_ordinary_rule_slices(lexed->text, *lexed->tokens)) {
+      CustomPropertyKeyframeSlice slice{.rule = moved_rule_slice(step, lexed->offset)};
+      slice.declarations =
+          collect_simple_declarations_from_keyframe_slice(lexed->text, *lexed->tokens, step);
+      for (CustomPropertyDeclarationIrViewV0& declaration : slice.declarations) {
+        declaration.start += lexed->offset;
+        declaration.end += lexed->offset;
+      }
+      slices.push_back(std::move(slice));
+    }
+  }
+  const auto by_span = [](const auto& a, const auto& b) {
+    return std::pair(a.rule.start, a.rule.end) < std::pair(b.rule.start, b.rule.end);
+  };
+  if (!std::is_sorted(slices.begin(), slices.end(), by_span)) {
+    std::stable_sort(slices.begin(), slices.end(), by_span);
+  }
+  return slices;
+}
+
+std::vector<CustomPropertyDeclarationIrViewV0>
+collect_simple_declarations_from_keyframe_slice(std::string_view source, const LexTokenList& tokens,
+                                                const SimpleRuleSlice& slice) {
+  std::vector<CustomPropertyDeclarationIrViewV0> views;
+  const std::size_t left = helpers::tokens::first_token_starting_from(tokens, 0, slice.block_start);
+  const std::size_t right =
+      helpers::tokens::first_token_starting_from(tokens, left, slice.block_end);
+  if (right >= tokens.size() || tokens[left].kind != SyntaxKind::LeftBrace ||
+      tokens[right].kind != SyntaxKind::RightBrace) {
+    return views;
+  }
+  // The IR's node of a declaration runs from its property to its ";", and
+  // the last one without a ";" on to the block's "}".
+  for (const SimpleDeclarationSlice& declaration :
+       helpers::declarations::collect_simple_declarations_in_block(tokens, left, right)) {
+    const bool closed = declaration.end > 0 && declaration.end <= source.size() &&
+                        source[declaration.end - 1] == ';';
+    const uint64_t end = closed ? declaration.end : slice.block_end;
+    if (auto view = declaration_view(source, declaration.start, end)) {
+      views.push_back(std::move(*view));
+    }
+  }
+  sort_by_start(views);
+  return views;
+}
+
+std::vector<CustomPropertySemanticFactV0>
+collect_css_custom_property_semantic_facts_from_ir(const TransformIrV0& ir) {
+  std::vector<CustomPropertySemanticFactV0> facts;
+  for (CustomPropertyRegistrationRule& rule :
+       collect_custom_property_registration_rules_from_ir(ir)) {
+    facts.push_back({.name = std::move(rule.name),
+                     .value = registration_fact_value(rule),
+                     .kind = REGISTRATION_FACT,
+                     .start = rule.start,
+                     .end = rule.end});
+  }
+  for (custom_property_icss::CustomPropertyIcssExportRule& rule :
+       custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
+    for (custom_property_icss::CustomPropertyIcssExportDeclaration& entry : rule.declarations) {
+      facts.push_back({.name = std::move(entry.name),
+                       .value = std::move(entry.value),
+                       .kind = EXPORT_FACT,
+                       .start = entry.start,
+                       .end = entry.end});
+    }
+  }
+  std::stable_sort(facts.begin(), facts.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.kind, a.name, a.start) < std::tie(b.kind, b.name, b.start);
+  });
+  return facts;
 }
 
 }  // namespace zavel_transform_passes::domains::custom_property

@@ -216,12 +216,21 @@ struct CustomPropertyAtRulePreludeView {
 std::vector<CustomPropertyAtRulePreludeView>
 collect_custom_property_at_rule_preludes_from_ir(const TransformIrV0& ir);
 
+/// The tokens of one range of an IR's source, lexed on their own: a token's
+/// position plus `offset` is its position in the source. The lex cache
+/// shares token storage between lists and moves none on request, so the
+/// positions are moved where a reader gives them out.
+struct IrSourceSliceTokens {
+  runtime::lex_cache::SharedLexTokens tokens{};
+  std::string_view text{};  // the range, a view into the IR's source
+  uint64_t offset = 0;      // the range's start
+};
+
 /// The tokens of [`start`, `end`) of `ir.source` in `dialect`, through the
-/// calling thread's lex cache, with their positions moved to positions of
-/// the source; none when the range is not text of it.
-std::optional<LexTokenList> lex_ir_source_slice_with_offset(const TransformIrV0& ir,
-                                                            StyleDialect dialect, uint64_t start,
-                                                            uint64_t end);
+/// calling thread's lex cache; none when the range is not text of it.
+std::optional<IrSourceSliceTokens> lex_ir_source_slice_with_offset(const TransformIrV0& ir,
+                                                                   StyleDialect dialect,
+                                                                   uint64_t start, uint64_t end);
 
 /// One step rule of a keyframes rule and its declarations, read from the
 /// rule's tokens; positions are of the IR's source.
@@ -239,8 +248,9 @@ std::vector<CustomPropertyKeyframeSlice>
 collect_keyframe_declaration_rule_slices_from_ir(const TransformIrV0& ir, StyleDialect dialect,
                                                  std::span<const KeyframesRuleSlice> rules);
 
-/// The declaration views of one step rule `slice` of `tokens` (the lex of its
-/// keyframes rule, positions of the IR's source), sorted by start.
+/// The declaration views of one step rule `slice` of `tokens` (the lex of
+/// `source`, which holds the slice; positions of `source`), sorted by start.
+/// A declaration's span is what the IR's declaration node of it covers.
 std::vector<CustomPropertyDeclarationIrViewV0>
 collect_simple_declarations_from_keyframe_slice(std::string_view source,
                                                 const LexTokenList& tokens,
