@@ -1,6 +1,8 @@
 #include "zavel-transform-passes/src/domains/custom_property.hpp"
 
 #include "zavel-syntax/src/keyword.hpp"
+#include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
 #include "zavel-value-lattice/src/functions.hpp"
 
@@ -20,6 +22,11 @@ namespace {
 
 using Names = std::vector<std::string>;
 namespace functions = zavel_value_lattice::functions;
+
+TransformIrV0 lower(std::string_view source) {
+  return zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+      source, StyleDialect::Css, "test");
+}
 
 // The references of a value read as plainly as they are defined: each
 // var() call matched and split on its own, and its fallbacks read by
@@ -202,6 +209,174 @@ TEST(CustomPropertyReachability, ClosesTheReachableNamesOverWhatTheirValuesRead)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(close_custom_property_dependency_graph(c.reachable, c.dependencies), c.expected);
+  }
+}
+
+TEST(CustomPropertyReachability, ReachesTheNamesTheKeptPartsOfASheetRead) {
+  struct Case {
+    std::string_view label;
+    std::string_view sheet;
+    Names custom_properties;
+    Names classes;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"a kept rule", ".a{color:var(--c)}", {}, {"a"}, {"--c"}},
+      {"a rule out of reach", ".a{color:var(--c)}", {}, {"b"}, {}},
+      {"a custom property read",
+       ".a{--a:var(--b)} .b{color:var(--a)}",
+       {},
+       {"a", "b"},
+       {"--a", "--b"}},
+      {"a custom property nobody reads", ".a{--a:var(--b)}", {}, {"a"}, {}},
+      {"a cycle",
+       ".a{--a:var(--b);--b:var(--a)} .b{color:var(--a)}",
+       {},
+       {"a", "b"},
+       {"--a", "--b"}},
+      {"a fallback", ".a{color:var(--x, var(--y))}", {}, {"a"}, {"--x", "--y"}},
+      {"a call of no name", ".a{color:var(foo, var(--y))}", {}, {"a"}, {}},
+      {"a condition over kept rules",
+       "@media (min-width: var(--bp)){.a{color:red}}",
+       {},
+       {"a"},
+       {"--bp"}},
+      {"a condition over rules out of reach",
+       "@media (min-width: var(--bp)){.a{color:red}}",
+       {},
+       {"b"},
+       {}},
+      {"a statement", "@custom-media --narrow (max-width: var(--bp));", {}, {"a"}, {"--bp"}},
+      {"an import and a layer",
+       "@import url(x.css) screen and (min-width: var(--i));@layer base{.a{color:red}}",
+       {},
+       {"a"},
+       {}},
+      {"a descriptor", "@font-face{font-family:var(--f)}", {}, {"b"}, {"--f"}},
+      {"a style query over kept rules",
+       "@container card style(--theme: dark){.a{color:red}}",
+       {},
+       {"a"},
+       {"--theme"}},
+      {"a style query over rules out of reach",
+       "@container card style(--theme: dark){.a{color:red}}",
+       {},
+       {"b"},
+       {}},
+      {"a quoted name in a style query",
+       "@container card style(--x: \"--theme\"){.a{color:red}}",
+       {},
+       {"a"},
+       {"--x"}},
+      {"an export asked for", ":export{primary:var(--brand)}", {"primary"}, {"a"}, {"--brand"}},
+      {"an export asked for as a custom property",
+       ":export{primary:var(--brand)}",
+       {"--primary"},
+       {"a"},
+       {"--brand", "--primary"}},
+      {"an export nobody asks for", ":export{primary:var(--brand)}", {}, {"a"}, {}},
+      {"a registration out of reach",
+       "@property --r{syntax:\"*\";inherits:false;initial-value:var(--s)}",
+       {},
+       {"a"},
+       {}},
+      {"a registration in reach",
+       "@property --r{syntax:\"*\";inherits:false;initial-value:var(--s)}",
+       {" --r "},
+       {"a"},
+       {"--r", "--s"}},
+      {"caller names that are no custom properties",
+       ".a{color:red}",
+       {"--", "x", "--y"},
+       {"a"},
+       {"--y"}},
+      {"an unreferenced keyframes rule",
+       "@keyframes k{from{--a:var(--b);color:var(--k)}} .a{color:red}",
+       {},
+       {"a"},
+       {}},
+      {"a referenced keyframes rule",
+       "@keyframes k{from{color:var(--k)}} .a{animation:k 1s}",
+       {},
+       {"a"},
+       {"--k"}},
+      {"a custom property of a referenced step",
+       "@keyframes k{from{--a:var(--b)}} .a{animation:k 1s;color:var(--a)}",
+       {},
+       {"a"},
+       {"--a", "--b"}},
+      {"sorted by bytes", ".a{color:var(--a) var(--B)}", {}, {"a"}, {"--B", "--a"}},
+      {"a comment before a rule",
+       ":root{--brand:blue} /* btn */ .btn{color:var(--brand)}",
+       {},
+       {"btn"},
+       {"--brand"}},
+      {"a comment in a rule", ".btn{color:var(--brand) /* c */}", {}, {"btn"}, {"--brand"}},
+      {"a nested rule", ".card{color:var(--c); .t{}}", {}, {"card"}, {"--c"}},
+      {"a nested rule out of reach", ".card{--a:var(--b); .t{}}", {}, {"x"}, {"--b"}},
+      {"a declaration in a condition", ".a{@media print{color:var(--m)}}", {}, {"x"}, {"--m"}},
+      {"a commented declaration", ".a{color:var(--m)/* c */;}", {}, {"x"}, {"--m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TransformIrV0 ir = lower(c.sheet);
+    EXPECT_EQ(collect_reachable_custom_property_names_from_ir(ir, StyleDialect::Css,
+                                                              c.custom_properties, {}, c.classes),
+              c.expected);
+  }
+}
+
+TEST(CustomPropertyReachability, AddsTheCallersKeyframesToTheReferencedOnes) {
+  const TransformIrV0 ir =
+      lower("@keyframes k{from{color:red}} @keyframes j{to{color:red}} .a{animation:k 1s}");
+  const Names keyframe_names = {"j", "k"};
+  const CustomPropertyKeyframesContext context =
+      custom_property_keyframes_context_from_ir(ir, keyframe_names, Names{"a"});
+  ASSERT_EQ(context.rules.size(), 2U);
+  EXPECT_EQ(context.rules[0].name, "k");
+  EXPECT_EQ(context.referenced, std::optional<Names>(Names{"k", "j"}));
+
+  const TransformIrV0 steps =
+      lower("@keyframes k{to{color:var(--k)}} @keyframes j{to{color:var(--j)}}");
+  EXPECT_EQ(collect_reachable_custom_property_names_from_ir(steps, StyleDialect::Css, {},
+                                                            Names{"k"}, Names{"a"}),
+            Names{"--k"});
+
+  const TransformIrV0 unreadable = lower("@keyframes k{from{color:red}} .a{animation:var(--x)}");
+  EXPECT_EQ(
+      custom_property_keyframes_context_from_ir(unreadable, keyframe_names, Names{"a"}).referenced,
+      std::nullopt);
+}
+
+TEST(CustomPropertyReachability, FindsTheAtRuleBlocksThatHoldAKeptRule) {
+  const std::string_view sheet =
+      "@media screen{@supports (display:grid){.a{color:red}}} @media print{.b{color:red}}";
+  const TransformIrV0 ir = lower(sheet);
+  const auto blocks = css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
+  const std::size_t screen = sheet.find('{');
+  const std::size_t grid = sheet.find('{', screen + 1);
+  const std::size_t closes = sheet.find("}}}");  // of .a, of @supports and of @media screen
+  const std::size_t print = sheet.rfind("{.b");
+  struct Case {
+    std::string_view label;
+    uint64_t start;
+    uint64_t end;
+    Names classes;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"the block around the rule", grid, closes + 2, {"a"}, true},
+      {"a block around that one", screen, closes + 3, {"a"}, true},
+      {"a block around a rule out of reach", print, sheet.size(), {"a"}, false},
+      {"that block with its rule kept", print, sheet.size(), {"b"}, true},
+      {"every rule kept without names", print, sheet.size(), {}, true},
+      {"a block that ends before the rule's", grid, grid + 5, {"a"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(
+        at_rule_block_has_reachable_ordinary_rule_from_ir(ir, c.start, c.end, c.classes, blocks),
+        c.expected);
   }
 }
 

@@ -1256,7 +1256,6 @@ void push_style_query_names(std::string_view query, std::vector<std::string_view
   }
 }
 
-
 // The contexts of the flat style rules kept for the reachable classes,
 // sorted: an at-rule block that holds one is a condition over kept rules.
 class KeptRuleContexts {
@@ -1310,8 +1309,8 @@ bool keyframe_step_is_kept(const SimpleRuleSlice& step,
       css_modules_classes::css_module_span_is_global(blocks, step.start, step.end)) {
     return true;
   }
-  const auto plan = reachability::selector_list_class_tree_shake_plan(step.selector,
-                                                                      reachable_classes);
+  const auto plan =
+      reachability::selector_list_class_tree_shake_plan(step.selector, reachable_classes);
   return !plan || plan->kept_selector.has_value();
 }
 
@@ -1497,10 +1496,11 @@ bool at_rule_block_has_reachable_ordinary_rule_from_ir(
       .holds_one_within(block_start, block_end);
 }
 
-std::vector<std::string> collect_reachable_custom_property_names_from_ir(
-    const TransformIrV0& ir, StyleDialect dialect,
-    std::span<const std::string> custom_property_names,
-    std::span<const std::string> keyframe_names, std::span<const std::string> class_names) {
+std::vector<std::string>
+collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                                std::span<const std::string> custom_property_names,
+                                                std::span<const std::string> keyframe_names,
+                                                std::span<const std::string> class_names) {
   const std::vector<CssModulesScopeWrapperRule> blocks =
       css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
   const CustomPropertyKeyframesContext keyframes_context =
@@ -1540,7 +1540,8 @@ std::vector<std::string> collect_reachable_custom_property_names_from_ir(
     }
   }
 
-  for (const auto& rule : custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
+  for (const auto& rule :
+       custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
     for (const auto& entry : rule.declarations) {
       reached.judge({.start = entry.start, .end = entry.end});
       if (custom_property_icss::custom_property_icss_export_is_reachable(entry.name,
@@ -1553,8 +1554,8 @@ std::vector<std::string> collect_reachable_custom_property_names_from_ir(
   // A registration's initial value is read only while its name is.
   for (const CustomPropertyRegistrationRule& registration :
        collect_custom_property_registration_rules_from_ir(ir)) {
-    reached.judge_all(collect_simple_declarations_between_from_ir(ir, registration.start,
-                                                                   registration.end));
+    reached.judge_all(
+        collect_simple_declarations_between_from_ir(ir, registration.start, registration.end));
     if (registration.initial_value) {
       reached.read_into(registration.name, *registration.initial_value);
     }
@@ -1572,10 +1573,14 @@ std::vector<std::string> collect_reachable_custom_property_names_from_ir(
     reached.read_rule(declarations, kept[v] && !unreferenced_step);
   }
 
+  // The steps of a keyframes rule nothing references are read by no one:
+  // what they declare is judged, unread.
   std::vector<KeyframesRuleSlice> read_keyframes;
   for (const KeyframesRuleSlice& rule : keyframes_context.rules) {
     if (!keyframes_context.referenced || names_keyframes(*keyframes_context.referenced, rule)) {
       read_keyframes.push_back(rule);
+    } else {
+      reached.judge_all(collect_simple_declarations_between_from_ir(ir, rule.start, rule.end));
     }
   }
   for (const CustomPropertyKeyframeSlice& step :
