@@ -130,6 +130,22 @@ TEST(CustomPropertyDeclarationViews, KeepToTheRangeAndToLiveNodes) {
   }
 }
 
+TEST(CustomPropertyDeclarationViews, ReadACommittedIrAsTheTextItPrints) {
+  TransformIrV0 ir = lower(".a{--x:1}\n@media print{.b{--y:2;c:d}}\n.e{--z:3}");
+  const std::vector<IrNodeIdV0> ids = {0};
+  ASSERT_EQ(span_of(ir, IrNodeKindV0::Rule, ".a{--x:1}"),
+            std::pair(ir.nodes[0].start, ir.nodes[0].end));
+  ASSERT_EQ(helpers::ir_transaction::delete_ir_nodes_in_ir(ir, "test", ids), 1U);
+  ASSERT_GT(ir.revision, 0U);
+  const TransformIrV0 printed = lower(ir.source);
+  EXPECT_EQ(collect_simple_declarations_between_from_ir(ir, 0, ir.source.size()),
+            collect_simple_declarations_between_from_ir(printed, 0, printed.source.size()));
+  EXPECT_EQ(
+      read_back(ir.source, collect_simple_declarations_between_from_ir(ir, 0, ir.source.size())),
+      (std::vector<ReadDeclaration>{
+          {"--y", "2", false, "--y:2;"}, {"c", "d", false, "c:d"}, {"--z", "3", false, "--z:3"}}));
+}
+
 TEST(CustomPropertyAtRulePreludes, EndWhereTheFirstTopLevelSemicolonOrBraceStands) {
   const struct {
     std::string_view text;

@@ -751,18 +751,8 @@ using zavel_transform_cst::transform_ir::is_text_range;
 constexpr std::string_view REGISTRATION_FACT = "custom-property-registration";
 constexpr std::string_view EXPORT_FACT = "custom-property-export";
 
-// Whether neither `node` nor an ancestor of it is deleted: a deletion takes
-// the node's subtree with it.
 bool is_live(const TransformIrV0& ir, const IrNodeV0& node) {
-  const IrNodeV0* at = &node;
-  // A parent chain is never longer than the node list; the bound keeps a
-  // malformed IR from looping.
-  for (std::size_t steps = 0; steps <= ir.nodes.size(); ++steps) {
-    if (at->deleted) return false;
-    if (!at->parent || *at->parent >= ir.nodes.size()) return true;
-    at = &ir.nodes[*at->parent];
-  }
-  return false;
+  return !zavel_transform_cst::transform_ir::node_is_hidden(ir, node);
 }
 
 bool has_important_piece(std::string_view value) {
