@@ -18,13 +18,17 @@
 // the same reachable classes at 50 MB/s or more; the composes closure of 10,000
 // classes each composing three others within 50 ms, growing no faster than
 // n log n (the classes form a tree, so the closures themselves add up to
-// n log n names). Rule deduplication and empty-rule removal of the
-// real-world sheet, each at 50 MB/s or more with its transactions, and
-// empty-rule removal of 1,000 nested empty @media levels within 100 ms.
+// n log n names). Custom properties: the names the real-world sheet can
+// read with every other class reachable at 50 MB/s or more, and those of a
+// sheet of 20,000 custom properties in one dependency chain within 50 ms.
+// Rule deduplication and empty-rule removal of the real-world sheet, each
+// at 50 MB/s or more with its transactions, and empty-rule removal of 1,000
+// nested empty @media levels within 100 ms.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/custom_property.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
@@ -51,6 +55,7 @@ namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
 namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
+namespace custom_property = zavel_transform_passes::domains::custom_property;
 namespace registry = zavel_transform_passes::registry;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
@@ -361,6 +366,53 @@ void BM_CssKeyframesTreeShakingRealWorld(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CssKeyframesTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
+
+// Reads nothing into the IR, so one lowering serves every run.
+void BM_CustomPropertyReachabilityRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  const std::vector<std::string> classes = class_names_of(*sheet);
+  std::vector<std::string> reachable;
+  for (std::size_t i = 0; i < classes.size(); i += 2) reachable.push_back(classes[i]);
+  const TransformIrV0 ir =
+      lowering::lower_transform_ir_from_source(*sheet, StyleDialect::Css, "bench");
+  std::size_t names = 0;
+  for (auto _ : state) {
+    const auto reached = custom_property::collect_reachable_custom_property_names_from_ir(
+        ir, StyleDialect::Css, {}, {}, reachable);
+    names = reached.size();
+    benchmark::DoNotOptimize(reached.data());
+  }
+  if (names == 0) state.SkipWithError("no custom property was reachable");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+  state.counters["reachable"] = static_cast<double>(names);
+}
+BENCHMARK(BM_CustomPropertyReachabilityRealWorld)->Unit(benchmark::kMillisecond);
+
+// `n` custom properties of one rule, each reading the next, and a rule that
+// reads the first: the closure reaches all of them one step at a time.
+void BM_CustomPropertyDependencyChain(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string sheet = ":root{";
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    sheet += "--p" + std::to_string(i) + ":var(--p" + std::to_string(i + 1) + ");";
+  }
+  sheet += "--p" + std::to_string(n - 1) + ":1px}.a{width:var(--p0)}";
+  const TransformIrV0 ir =
+      lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  const std::vector<std::string> classes = {"a"};
+  std::size_t names = 0;
+  for (auto _ : state) {
+    const auto reached = custom_property::collect_reachable_custom_property_names_from_ir(
+        ir, StyleDialect::Css, {}, {}, classes);
+    names = reached.size();
+    benchmark::DoNotOptimize(reached.data());
+  }
+  if (names != n) state.SkipWithError("the chain was not reached whole");
+  state.counters["reachable"] = static_cast<double>(names);
+}
+BENCHMARK(BM_CustomPropertyDependencyChain)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Runs `clean`, a rule clean-up pass, over `sheet` lowered to the IR.
 template <class Clean>

@@ -67,6 +67,16 @@ std::optional<IrBlockSpanV0> node_enclosing_block(const TransformIrV0& ir, const
   return block_at(ir, node.enclosing_block_index);
 }
 
+bool node_is_hidden(const TransformIrV0& ir, const IrNodeV0& node) {
+  const IrNodeV0* at = &node;
+  for (std::size_t steps = 0; steps <= ir.nodes.size(); ++steps) {
+    if (at->deleted) return true;
+    if (!at->parent || *at->parent >= ir.nodes.size()) return false;
+    at = &ir.nodes[*at->parent];
+  }
+  return false;
+}
+
 std::optional<std::string_view> node_replacement_text(const TransformIrV0& ir,
                                                       const IrNodeV0& node) {
   if (!node.replacement_index) return std::nullopt;

@@ -175,6 +175,12 @@ std::optional<IrBlockSpanV0> node_block(const TransformIrV0& ir, const IrNodeV0&
 /// block.
 std::optional<IrBlockSpanV0> node_enclosing_block(const TransformIrV0& ir, const IrNodeV0& node);
 
+/// Whether `node` of `ir` is deleted or lies below a deleted node: a
+/// deletion takes the node's subtree with it. A walk up a parent chain
+/// stops after as many steps as the IR has nodes, so a malformed IR's loop
+/// ends it (with the answer false).
+bool node_is_hidden(const TransformIrV0& ir, const IrNodeV0& node);
+
 /// The text that replaces the whole text of `node` of `ir`, a view into
 /// `ir.replacement_texts` valid until that table changes; none when the node
 /// has none.

@@ -73,6 +73,8 @@ void expect_lowered_invariants(const TransformIrV0& ir, std::string_view source,
   EXPECT_EQ(ir.parse_error_count, ir.parse_error_spans.size());
   EXPECT_TRUE(std::ranges::is_sorted(ir.block_spans));
   EXPECT_EQ(std::ranges::adjacent_find(ir.block_spans), ir.block_spans.end());
+  // Readers find the nodes of a range by a search over the ids.
+  EXPECT_TRUE(std::ranges::is_sorted(ir.nodes, {}, &IrNodeV0::start));
   std::vector<IrNodeIdV0> roots;
   for (const IrNodeV0& node : ir.nodes) {
     SCOPED_TRACE(node.id);
@@ -174,6 +176,22 @@ TEST(Lowering, LowersNodesInDocumentOrderWithBlocksAndParents) {
     SCOPED_TRACE(c.source);
     check(c);
   }
+}
+
+TEST(Lowering, ADeletedNodeHidesItsSubtreeOnly) {
+  TransformIrV0 ir = lower_transform_ir_from_source(".a{b:c}.d{e:f}", StyleDialect::Css, "test");
+  const auto hidden = [&] {
+    std::string text;
+    for (const IrNodeV0& node : ir.nodes) text += node_is_hidden(ir, node) ? '1' : '0';
+    return text;
+  };
+  // Rule, selector, declaration, value; twice.
+  EXPECT_EQ(hidden(), "00000000");
+  ir.nodes[0].deleted = true;
+  EXPECT_EQ(hidden(), "11110000");
+  ir.nodes[0].deleted = false;
+  ir.nodes[6].deleted = true;
+  EXPECT_EQ(hidden(), "00000011");
 }
 
 TEST(Lowering, EmptySourceGivesAnEmptyIrInItsLanguage) {
@@ -333,6 +351,7 @@ TEST(LoweringDifferential, AgreesWithTheDefinitionsOnTheRealWorldCorpus) {
     SCOPED_TRACE(file.path);
     const TransformIrV0 ir = lower_transform_ir_from_source(source, file.dialect, "corpus");
     expect_blocks_and_parents_as_defined(ir);
+    EXPECT_TRUE(std::ranges::is_sorted(ir.nodes, {}, &IrNodeV0::start));
     if (::testing::Test::HasFailure()) return;
     ++checked;
   }

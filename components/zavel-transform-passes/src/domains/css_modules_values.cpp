@@ -1439,20 +1439,6 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target) {
   return std::nullopt;
 }
 
-helpers::ir_transaction::IrTransactionHelperError
-no_target(const TransformIrV0& ir, const TransformIrSourceReplacementV0& edit,
-          std::optional<IrNodeKindV0> kind) {
-  helpers::ir_transaction::NoReplacementTarget missing{
-      .start = edit.start, .end = edit.end, .target_kind = edit.target_kind};
-  if (kind) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted && node.kind == *kind)
-        missing.candidates.emplace_back(node.start, node.end);
-    }
-  }
-  return {std::move(missing)};
-}
-
 }  // namespace
 
 std::optional<CssModulesValueDeclarationIrViewV0>
@@ -1619,36 +1605,11 @@ CssModulesValueTreeShakePlanV0 collect_tree_shake_css_modules_value_replacements
   return plan;
 }
 
-namespace {
-
-// The first live node in node order of each kind and span.
-class DeletionTargets {
-public:
-  explicit DeletionTargets(const TransformIrV0& ir) : ir_(ir) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted) first_.try_emplace({node.kind, node.start, node.end}, node.id);
-    }
-  }
-
-  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& edit) const {
-    const std::optional<IrNodeKindV0> kind = node_kind_of_target(edit.target_kind);
-    if (!kind) return tl::make_unexpected(no_target(ir_, edit, std::nullopt));
-    const auto found = first_.find({*kind, edit.start, edit.end});
-    if (found == first_.end()) return tl::make_unexpected(no_target(ir_, edit, kind));
-    return found->second;
-  }
-
-private:
-  const TransformIrV0& ir_;
-  std::map<std::tuple<IrNodeKindV0, uint64_t, uint64_t>, IrNodeIdV0> first_;
-};
-
-}  // namespace
-
 IrHelperResult<IrNodeIdV0>
 css_modules_value_deletion_node_id(const TransformIrV0& ir,
                                    const TransformIrSourceReplacementV0& edit) {
-  return DeletionTargets(ir).find(edit);
+  return helpers::ir_transaction::IrDeletionTargets(ir).find(edit,
+                                                             node_kind_of_target(edit.target_kind));
 }
 
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
@@ -1661,7 +1622,7 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, Style
       ir, dialect, value_names, keyframe_names, class_names, queries);
   std::stable_sort(plan.edits.begin(), plan.edits.end(),
                    [](const auto& a, const auto& b) { return a.start < b.start; });
-  const DeletionTargets targets(ir);
+  const helpers::ir_transaction::IrDeletionTargets targets(ir);
   std::vector<TransformIrSourceReplacementV0> replacements;
   std::vector<IrNodeIdV0> deletions;
   uint64_t kept_end = 0;
@@ -1671,9 +1632,10 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, Style
     const bool is_import =
         edit.target_kind == target_number(CssModulesValueEditTarget::ValueImport);
     if (!edit.text.empty() && !is_import) {
-      return tl::make_unexpected(no_target(ir, edit, std::nullopt));
+      return tl::make_unexpected(
+          helpers::ir_transaction::missing_ir_deletion_target(ir, edit, std::nullopt));
     }
-    IrHelperResult<IrNodeIdV0> node = targets.find(edit);
+    IrHelperResult<IrNodeIdV0> node = targets.find(edit, node_kind_of_target(edit.target_kind));
     if (!node) return tl::make_unexpected(std::move(node.error()));
     if (edit.text.empty()) {
       deletions.push_back(*node);

@@ -3,6 +3,11 @@
 #include "zavel-abstract-value/src/value_grammar.hpp"
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/custom_property_icss.hpp"
+#include "zavel-transform-passes/src/domains/reachability.hpp"
 #include "zavel-transform-passes/src/helpers/collections.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/identifiers.hpp"
@@ -12,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -43,6 +49,17 @@ bool is_name_byte(char c) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Gives `rule` the value of one descriptor that is not important (its
+// property ASCII lower-cased) unless an earlier one of its name did.
+void take_registration_descriptor(CustomPropertyRegistrationRule& rule, std::string_view property,
+                                  const std::string& value) {
+  std::optional<std::string>* field = property == "syntax"          ? &rule.syntax
+                                      : property == "inherits"      ? &rule.inherits
+                                      : property == "initial-value" ? &rule.initial_value
+                                                                    : nullptr;
+  if (field && !*field) *field = value;
+}
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
@@ -449,13 +466,9 @@ collect_custom_property_registration_rules(const LexTokenList& tokens) {
                                         .end = tokens[*right].range.end};
     for (const SimpleDeclarationSlice& descriptor :
          helpers::declarations::collect_simple_declarations_in_block(tokens, left, *right)) {
-      if (descriptor.important) continue;
-      std::optional<std::string>* field = descriptor.property == "syntax"     ? &rule.syntax
-                                          : descriptor.property == "inherits" ? &rule.inherits
-                                          : descriptor.property == "initial-value"
-                                              ? &rule.initial_value
-                                              : nullptr;
-      if (field && !*field) *field = descriptor.value;
+      if (!descriptor.important) {
+        take_registration_descriptor(rule, descriptor.property, descriptor.value);
+      }
     }
     rules.push_back(std::move(rule));
     i = *right;
@@ -722,6 +735,852 @@ RewriteResult substitute_static_css_custom_properties_with_lexer(std::string_vie
   }
   if (replacements.empty()) return {.text = std::string(source), .count = 0};
   return helpers::source_rewrite::replace_source_ranges(source, replacements, dialect);
+}
+
+}  // namespace zavel_transform_passes::domains::custom_property
+
+// ---- Reading a transform IR --------------------------------------------------
+
+namespace zavel_transform_passes::domains::custom_property {
+namespace {
+
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::is_text_range;
+
+constexpr std::string_view REGISTRATION_FACT = "custom-property-registration";
+constexpr std::string_view EXPORT_FACT = "custom-property-export";
+
+bool is_live(const TransformIrV0& ir, const IrNodeV0& node) {
+  return !zavel_transform_cst::transform_ir::node_is_hidden(ir, node);
+}
+
+bool has_important_piece(std::string_view value) {
+  constexpr std::string_view SPACE = " \t\n\r\f";
+  for (std::size_t at = value.find_first_not_of(SPACE); at != std::string_view::npos;) {
+    const std::size_t stop = std::min(value.find_first_of(SPACE, at), value.size());
+    if (CssKeywordText(value.substr(at, stop - at)).equals("!important")) return true;
+    at = value.find_first_not_of(SPACE, stop);
+  }
+  return false;
+}
+
+// The view of the declaration text on [`start`, `end`) of `source`, read as
+// the @value views read theirs.
+std::optional<CustomPropertyDeclarationIrViewV0> declaration_view(std::string_view source,
+                                                                  uint64_t start, uint64_t end) {
+  std::optional<css_modules_values::CssModulesValueDeclarationIrViewV0> read =
+      css_modules_values::css_modules_value_declaration_view(source, start, end);
+  if (!read) return std::nullopt;
+  const bool important = has_important_piece(read->value);
+  return CustomPropertyDeclarationIrViewV0{.name = std::move(read->property),
+                                           .value = std::move(read->value),
+                                           .start = start,
+                                           .end = end,
+                                           .important = important};
+}
+
+void sort_by_start(std::vector<CustomPropertyDeclarationIrViewV0>& views) {
+  const auto by_start = [](const auto& a, const auto& b) { return a.start < b.start; };
+  if (!std::is_sorted(views.begin(), views.end(), by_start)) {
+    std::stable_sort(views.begin(), views.end(), by_start);
+  }
+}
+
+// Lowering numbers the nodes in pre-order, so their starts never fall from
+// one id to the next; a committed transaction may append nodes anywhere in
+// the text, after which ids tell nothing about where a node lies.
+bool nodes_ascend_by_start(const TransformIrV0& ir) { return ir.revision == 0; }
+
+std::optional<CustomPropertyAtRulePreludeView> at_rule_prelude_view(const TransformIrV0& ir,
+                                                                    const IrNodeV0& node) {
+  const auto keyword =
+      css_modules_values::ir_at_rule_keyword_with_end(ir.source, node.start, node.end);
+  if (!keyword) return std::nullopt;
+  const auto [at_keyword, keyword_end] = *keyword;
+  const std::string_view source = ir.source;
+  CustomPropertyAtRulePreludeView view{.keyword = at_keyword, .prelude_start = keyword_end};
+  const CustomPropertyAtRulePreludeEnd prelude_end =
+      at_rule_prelude_terminator_from_source(source, keyword_end, node.end);
+  uint64_t prelude_stop = node.end;
+  if (prelude_end.form == CustomPropertyAtRulePreludeForm::Block) {
+    const std::size_t close = source.substr(0, node.end).find_last_of('}');
+    if (close != std::string_view::npos && close > prelude_end.at) {
+      view.form = CustomPropertyAtRulePreludeForm::Block;
+      view.block_start = prelude_end.at;
+      view.block_end = close + 1;
+      prelude_stop = prelude_end.at;
+    }
+  } else {
+    view.form = prelude_end.form;
+  }
+  view.prelude = source.substr(keyword_end, prelude_stop - keyword_end);
+  return view;
+}
+
+// The first descriptor of each name that is not important.
+void take_registration_descriptors(CustomPropertyRegistrationRule& rule,
+                                   std::span<const CustomPropertyDeclarationIrViewV0> views) {
+  for (const CustomPropertyDeclarationIrViewV0& view : views) {
+    if (!view.important) take_registration_descriptor(rule, view.name, view.value);
+  }
+}
+
+// `slice` with every position moved by `by`: its block stays a view into
+// the text it was read from, which lies at `by` in the source.
+SimpleRuleSlice moved_rule_slice(SimpleRuleSlice slice, uint64_t by) {
+  for (uint64_t* at : {&slice.start, &slice.end, &slice.block_start, &slice.block_end,
+                       &slice.context_start, &slice.context_end}) {
+    *at += by;
+  }
+  return slice;
+}
+
+// The registration's descriptors as the semantic check compares them.
+std::string registration_fact_value(const CustomPropertyRegistrationRule& rule) {
+  return "syntax=" + rule.syntax.value_or("") + ";inherits=" + rule.inherits.value_or("") +
+         ";initial=" + rule.initial_value.value_or("");
+}
+
+}  // namespace
+
+std::vector<CustomPropertyDeclarationIrViewV0>
+collect_simple_declarations_between_from_ir(const TransformIrV0& ir, uint64_t start, uint64_t end) {
+  std::vector<CustomPropertyDeclarationIrViewV0> views;
+  const auto read = [&](const IrNodeV0& node) {
+    if (node.kind != IrNodeKindV0::Declaration || node.start < start || node.end > end ||
+        !is_live(ir, node)) {
+      return;
+    }
+    if (auto view = declaration_view(ir.source, node.start, node.end)) {
+      views.push_back(std::move(*view));
+    }
+  };
+  if (nodes_ascend_by_start(ir)) {
+    // Called once per rule: a search to the first node of the range keeps a
+    // sheet's reading linear in its size.
+    auto at = std::partition_point(ir.nodes.begin(), ir.nodes.end(),
+                                   [&](const IrNodeV0& node) { return node.start < start; });
+    for (; at != ir.nodes.end() && at->start < end; ++at) read(*at);
+  } else {
+    for (const IrNodeV0& node : ir.nodes) read(node);
+  }
+  sort_by_start(views);
+  return views;
+}
+
+CustomPropertyAtRulePreludeEnd at_rule_prelude_terminator_from_source(std::string_view source,
+                                                                      uint64_t from, uint64_t end) {
+  const uint64_t stop = std::min<uint64_t>(end, source.size());
+  std::size_t depth = 0;
+  for (uint64_t at = from; at < stop; ++at) {
+    const char byte = source[at];
+    if (byte == '/' && at + 1 < stop && source[at + 1] == '*') {
+      const std::size_t close = source.substr(0, stop).find("*/", at + 2);
+      if (close == std::string_view::npos) break;
+      at = close + 1;
+    } else if (is_quote(byte)) {
+      for (++at; at < stop && source[at] != byte; ++at) {
+        if (source[at] == '\\') ++at;
+      }
+    } else if (byte == '(' || byte == '[') {
+      ++depth;
+    } else if (byte == ')' || byte == ']') {
+      depth -= depth > 0 ? 1 : 0;
+    } else if (depth == 0 && byte == ';') {
+      return {.form = CustomPropertyAtRulePreludeForm::Statement, .at = at};
+    } else if (depth == 0 && byte == '{') {
+      return {.form = CustomPropertyAtRulePreludeForm::Block, .at = at};
+    }
+  }
+  return {.form = CustomPropertyAtRulePreludeForm::Open, .at = end};
+}
+
+std::vector<CustomPropertyAtRulePreludeView>
+collect_custom_property_at_rule_preludes_from_ir(const TransformIrV0& ir) {
+  std::vector<CustomPropertyAtRulePreludeView> views;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind != IrNodeKindV0::AtRule || !is_live(ir, node)) continue;
+    if (auto view = at_rule_prelude_view(ir, node)) views.push_back(*view);
+  }
+  const auto by_prelude = [](const auto& a, const auto& b) {
+    return a.prelude_start < b.prelude_start;
+  };
+  if (!std::is_sorted(views.begin(), views.end(), by_prelude)) {
+    std::stable_sort(views.begin(), views.end(), by_prelude);
+  }
+  return views;
+}
+
+std::vector<CustomPropertyRegistrationRule>
+collect_custom_property_registration_rules_from_ir(const TransformIrV0& ir) {
+  std::vector<CustomPropertyRegistrationRule> rules;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind != IrNodeKindV0::AtRule || !is_live(ir, node)) continue;
+    const std::optional<CustomPropertyAtRulePreludeView> view = at_rule_prelude_view(ir, node);
+    if (!view || view->form != CustomPropertyAtRulePreludeForm::Block ||
+        !CssKeywordText(view->keyword).equals("@property")) {
+      continue;
+    }
+    const std::optional<std::string_view> name =
+        helpers::identifiers::normalize_custom_property_name(view->prelude);
+    if (!name) continue;
+    CustomPropertyRegistrationRule rule{
+        .name = std::string(*name),
+        .start = static_cast<uint64_t>(view->keyword.data() - ir.source.data()),
+        .end = node.end};
+    take_registration_descriptors(
+        rule, collect_simple_declarations_between_from_ir(ir, view->block_start, view->block_end));
+    rules.push_back(std::move(rule));
+  }
+  const auto by_span = [](const auto& a, const auto& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  };
+  if (!std::is_sorted(rules.begin(), rules.end(), by_span)) {
+    std::stable_sort(rules.begin(), rules.end(), by_span);
+  }
+  return rules;
+}
+
+std::optional<IrSourceSliceTokens> lex_ir_source_slice_with_offset(const TransformIrV0& ir,
+                                                                   StyleDialect dialect,
+                                                                   uint64_t start, uint64_t end) {
+  if (start > end || !is_text_range(ir.source, start, end)) return std::nullopt;
+  const std::string_view text = std::string_view(ir.source).substr(start, end - start);
+  return IrSourceSliceTokens{.tokens = runtime::lex_cache::active_lex_tokens(text, dialect),
+                             .text = text,
+                             .offset = start};
+}
+
+std::vector<CustomPropertyKeyframeSlice>
+collect_keyframe_declaration_rule_slices_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                                 std::span<const KeyframesRuleSlice> rules) {
+  std::vector<CustomPropertyKeyframeSlice> slices;
+  for (const KeyframesRuleSlice& rule : rules) {
+    const std::optional<IrSourceSliceTokens> lexed =
+        lex_ir_source_slice_with_offset(ir, dialect, rule.start, rule.end);
+    if (!lexed) continue;
+    for (const SimpleRuleSlice& step :
+         helpers::rules::collect_declaration_ordinary_rule_slices(lexed->text, *lexed->tokens)) {
+      CustomPropertyKeyframeSlice slice{.rule = moved_rule_slice(step, lexed->offset)};
+      slice.declarations =
+          collect_simple_declarations_from_keyframe_slice(lexed->text, *lexed->tokens, step);
+      for (CustomPropertyDeclarationIrViewV0& declaration : slice.declarations) {
+        declaration.start += lexed->offset;
+        declaration.end += lexed->offset;
+      }
+      slices.push_back(std::move(slice));
+    }
+  }
+  const auto by_span = [](const auto& a, const auto& b) {
+    return std::pair(a.rule.start, a.rule.end) < std::pair(b.rule.start, b.rule.end);
+  };
+  if (!std::is_sorted(slices.begin(), slices.end(), by_span)) {
+    std::stable_sort(slices.begin(), slices.end(), by_span);
+  }
+  return slices;
+}
+
+std::vector<CustomPropertyDeclarationIrViewV0>
+collect_simple_declarations_from_keyframe_slice(std::string_view source, const LexTokenList& tokens,
+                                                const SimpleRuleSlice& slice) {
+  std::vector<CustomPropertyDeclarationIrViewV0> views;
+  const std::size_t left = helpers::tokens::first_token_starting_from(tokens, 0, slice.block_start);
+  const std::size_t right =
+      helpers::tokens::first_token_starting_from(tokens, left, slice.block_end);
+  if (right >= tokens.size() || tokens[left].kind != SyntaxKind::LeftBrace ||
+      tokens[right].kind != SyntaxKind::RightBrace) {
+    return views;
+  }
+  // The IR's node of a declaration runs from its property to its ";", and
+  // the last one without a ";" on to the block's "}".
+  for (const SimpleDeclarationSlice& declaration :
+       helpers::declarations::collect_simple_declarations_in_block(tokens, left, right)) {
+    const bool closed = declaration.end > 0 && declaration.end <= source.size() &&
+                        source[declaration.end - 1] == ';';
+    const uint64_t end = closed ? declaration.end : slice.block_end;
+    if (auto view = declaration_view(source, declaration.start, end)) {
+      views.push_back(std::move(*view));
+    }
+  }
+  sort_by_start(views);
+  return views;
+}
+
+std::vector<CustomPropertySemanticFactV0>
+collect_css_custom_property_semantic_facts_from_ir(const TransformIrV0& ir) {
+  std::vector<CustomPropertySemanticFactV0> facts;
+  for (CustomPropertyRegistrationRule& rule :
+       collect_custom_property_registration_rules_from_ir(ir)) {
+    facts.push_back({.name = std::move(rule.name),
+                     .value = registration_fact_value(rule),
+                     .kind = REGISTRATION_FACT,
+                     .start = rule.start,
+                     .end = rule.end});
+  }
+  for (custom_property_icss::CustomPropertyIcssExportRule& rule :
+       custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
+    for (custom_property_icss::CustomPropertyIcssExportDeclaration& entry : rule.declarations) {
+      facts.push_back({.name = std::move(entry.name),
+                       .value = std::move(entry.value),
+                       .kind = EXPORT_FACT,
+                       .start = entry.start,
+                       .end = entry.end});
+    }
+  }
+  std::stable_sort(facts.begin(), facts.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.kind, a.name, a.start) < std::tie(b.kind, b.name, b.start);
+  });
+  return facts;
+}
+
+}  // namespace zavel_transform_passes::domains::custom_property
+
+// ---- Reachability ----------------------------------------------------------
+
+namespace zavel_transform_passes::domains::custom_property {
+namespace {
+
+constexpr std::array<std::string_view, 5> DESCRIPTOR_AT_KEYWORDS = {
+    "@page", "@font-face", "@color-profile", "@counter-style", "@font-palette-values"};
+
+constexpr std::size_t NO_CLOSE = std::string_view::npos;
+
+// Where a scan resumes after the quoted string that opens at `open`: past
+// its closing quote, or at the end of `text` when it never closes.
+std::size_t string_end_or_end(std::string_view text, std::size_t open) {
+  return closed_string_end(text, open).value_or(text.size());
+}
+
+// The index of the ")" that closes each "(" of `value` outside quoted
+// strings, in the order of the "("s; `NO_CLOSE` for one that never closes.
+// From any "(" outside a string this finds what
+// `functions::matching_function_call_end` finds, in one pass for all.
+std::vector<std::size_t> closing_parentheses(std::string_view value) {
+  std::vector<std::size_t> closes;
+  std::vector<std::size_t> open;  // indexes into `closes`
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (is_quote(c)) {
+      at = string_end_or_end(value, at) - 1;
+    } else if (c == '(') {
+      open.push_back(closes.size());
+      closes.push_back(NO_CLOSE);
+    } else if (c == ')' && !open.empty()) {
+      closes[open.back()] = at;
+      open.pop_back();
+    }
+  }
+  return closes;
+}
+
+// The bracket depths the argument split of a call keeps: parentheses,
+// square brackets and braces, each counted on its own.
+using BracketDepths = std::array<std::ptrdiff_t, 3>;
+
+std::size_t bracket_kind(char c) { return c == '(' || c == ')' ? 0 : c == '[' || c == ']' ? 1 : 2; }
+
+// One var() call being read: what its argument split has seen so far.
+struct OpenVarCall {
+  enum class Reading : uint8_t {
+    Name,       // the first argument
+    Fallbacks,  // the first argument was a name: the others are read
+    Nothing,    // it was not, or the arguments do not split: the call gives nothing
+  };
+  std::size_t close = 0;
+  std::size_t piece_start = 0;  // of the argument being read
+  std::size_t first_found = 0;  // the number of names found before the call
+  BracketDepths depths{};       // right after its "("
+  BracketDepths lowest{};       // the least depth any closer inside it left
+  Reading reading = Reading::Name;
+  bool piece_has_text = false;  // the argument being read is not blank
+};
+
+// The names found in the var() calls of one value, read in one pass: a
+// call is kept open on a stack until its ")" rather than read again for
+// every call around it, and what a call gives is withdrawn when its
+// arguments turn out not to split.
+class VarReferenceScanner {
+public:
+  explicit VarReferenceScanner(std::string_view value)
+      : value_(value), closes_(closing_parentheses(value)) {}
+
+  std::vector<std::string_view> names() && {
+    std::size_t at = 0;
+    while (at < value_.size()) at = step(at);
+    return std::move(found_);
+  }
+
+private:
+  // Reads the byte at `at`; answers where to go on.
+  std::size_t step(std::size_t at) {
+    const char c = value_[at];
+    OpenVarCall* call = calls_.empty() ? nullptr : &calls_.back();
+    if (is_quote(c)) {
+      if (call) call->piece_has_text = true;
+      return string_end_or_end(value_, at);
+    }
+    switch (c) {
+    case '(':
+      open_parenthesis(at, call);
+      return at + 1;
+    case ')':
+    case ']':
+    case '}': {
+      const std::size_t kind = bracket_kind(c);
+      --depths_[kind];
+      if (!call) return at + 1;
+      if (kind == 0 && at == call->close) {
+        close_call(at);
+        return at + 1;
+      }
+      call->lowest[kind] = std::min(call->lowest[kind], depths_[kind]);
+      call->piece_has_text = true;
+      return at + 1;
+    }
+    case '[':
+    case '{':
+      ++depths_[bracket_kind(c)];
+      if (call) call->piece_has_text = true;
+      return at + 1;
+    case ',':
+      if (call && call->reading != OpenVarCall::Reading::Nothing && depths_ == call->depths) {
+        end_argument(*call, at);
+        call->piece_start = at + 1;
+        return at + 1;
+      }
+      if (call) call->piece_has_text = true;
+      return at + 1;
+    default:
+      break;
+    }
+    if (!call || call->piece_has_text) return at + 1;
+    const auto code_point = zavel_syntax::utf8::decode(value_, at);
+    if (!zavel_syntax::utf8::is_white_space(code_point.value)) call->piece_has_text = true;
+    return at + std::max<std::size_t>(code_point.length, 1);
+  }
+
+  void open_parenthesis(std::size_t at, OpenVarCall* call) {
+    const std::size_t close = closes_[next_open_++];
+    ++depths_[0];
+    if (call) call->piece_has_text = true;
+    // Only the fallbacks of a call whose first argument is a name are read;
+    // a call that never closes is text, read on from the byte after its
+    // "v".
+    const bool read = (!call || call->reading == OpenVarCall::Reading::Fallbacks) &&
+                      close != NO_CLOSE && at >= 3 &&
+                      CssKeywordText(value_.substr(at - 3, 3)).equals("var");
+    if (!read) return;
+    calls_.push_back({.close = close,
+                      .piece_start = at + 1,
+                      .first_found = found_.size(),
+                      .depths = depths_,
+                      .lowest = depths_});
+  }
+
+  // Ends the argument of `call` that runs up to `at`.
+  void end_argument(OpenVarCall& call, std::size_t at) {
+    if (!call.piece_has_text) {
+      call.reading = OpenVarCall::Reading::Nothing;
+    } else if (call.reading == OpenVarCall::Reading::Name) {
+      const auto name = helpers::identifiers::normalize_custom_property_name(
+          value_.substr(call.piece_start, at - call.piece_start));
+      call.reading = name ? OpenVarCall::Reading::Fallbacks : OpenVarCall::Reading::Nothing;
+      if (name) found_.push_back(*name);
+    }
+    call.piece_has_text = false;
+  }
+
+  void close_call(std::size_t at) {
+    OpenVarCall call = calls_.back();
+    calls_.pop_back();
+    if (call.reading != OpenVarCall::Reading::Nothing) end_argument(call, at);
+    // The split refuses a closer with none of its kind open and a bracket
+    // left open; the parentheses of a matched call balance by themselves.
+    bool splits = call.reading == OpenVarCall::Reading::Fallbacks;
+    for (std::size_t kind = 1; kind < depths_.size(); ++kind) {
+      splits =
+          splits && call.lowest[kind] >= call.depths[kind] && depths_[kind] == call.depths[kind];
+    }
+    if (!splits) found_.resize(call.first_found);
+    if (calls_.empty()) return;
+    OpenVarCall& outer = calls_.back();
+    for (std::size_t kind = 1; kind < depths_.size(); ++kind) {
+      outer.lowest[kind] = std::min(outer.lowest[kind], call.lowest[kind]);
+    }
+  }
+
+  std::string_view value_;
+  std::vector<std::size_t> closes_;
+  std::size_t next_open_ = 0;  // the index in `closes_` of the next "("
+  BracketDepths depths_{};
+  std::vector<OpenVarCall> calls_;
+  std::vector<std::string_view> found_;
+};
+
+// `names` without repetitions, in order of first appearance, copied.
+std::vector<std::string> first_appearances(std::span<const std::string_view> names) {
+  std::vector<std::string> unique;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string_view name : names) {
+    if (seen.insert(name).second) unique.emplace_back(name);
+  }
+  return unique;
+}
+
+// The names mentioned in the text of one style() query: each "--" outside
+// quoted strings followed by at least one identifier byte.
+void push_style_query_names(std::string_view query, std::vector<std::string_view>& names) {
+  std::size_t at = 0;
+  while (at < query.size()) {
+    if (is_quote(query[at])) {
+      at = string_end_or_end(query, at);
+    } else if (query.substr(at, 2) == "--") {
+      std::size_t end = at + 2;
+      while (end < query.size() && is_name_byte(query[end])) ++end;
+      if (end > at + 2) names.push_back(query.substr(at, end - at));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+}
+
+// The contexts of the flat style rules kept for the reachable classes,
+// sorted: an at-rule block that holds one is a condition over kept rules.
+class KeptRuleContexts {
+public:
+  KeptRuleContexts(std::span<const css_modules_composes::CssModuleFlatRuleIrViewV0> views,
+                   const std::vector<bool>& kept) {
+    for (std::size_t v = 0; v < views.size(); ++v) {
+      if (kept[v]) contexts_.emplace_back(views[v].rule.context_start, views[v].rule.context_end);
+    }
+    std::ranges::sort(contexts_);
+  }
+
+  // Whether some context lies within [`start`, `end`). Contexts are the
+  // braces of nodes, which nest, so the first one that starts inside
+  // almost always ends inside too.
+  bool holds_one_within(uint64_t start, uint64_t end) const {
+    for (auto at = std::ranges::lower_bound(contexts_, std::pair<uint64_t, uint64_t>(start, 0));
+         at != contexts_.end() && at->first < end; ++at) {
+      if (at->second <= end) return true;
+    }
+    return false;
+  }
+
+private:
+  std::vector<std::pair<uint64_t, uint64_t>> contexts_;
+};
+
+// For each of `views`, whether class tree shaking keeps its rule.
+std::vector<bool>
+kept_rule_views(std::span<const css_modules_composes::CssModuleFlatRuleIrViewV0> views,
+                std::span<const CssModulesScopeWrapperRule> blocks,
+                const helpers::identifiers::CssClassNameSet& reachable_classes) {
+  std::vector<bool> kept(views.size(), false);
+  for (std::size_t v = 0; v < views.size(); ++v) {
+    kept[v] = reachability::rule_slice_matches_reachable_class_context(views[v].rule, blocks,
+                                                                       reachable_classes);
+  }
+  return kept;
+}
+
+bool is_custom_property_declaration(const CustomPropertyDeclarationIrViewV0& declaration) {
+  return declaration.name.size() >= 2 && declaration.name.starts_with("--");
+}
+
+// Whether a keyframe step is kept for the reachable classes: none are
+// named, it lies in a ":global" block, or its selector keeps a branch.
+bool keyframe_step_is_kept(const SimpleRuleSlice& step,
+                           std::span<const CssModulesScopeWrapperRule> blocks,
+                           const helpers::identifiers::CssClassNameSet& reachable_classes) {
+  if (reachable_classes.empty() ||
+      css_modules_classes::css_module_span_is_global(blocks, step.start, step.end)) {
+    return true;
+  }
+  const auto plan =
+      reachability::selector_list_class_tree_shake_plan(step.selector, reachable_classes);
+  return !plan || plan->kept_selector.has_value();
+}
+
+// What one IR reads: the names reached directly, what each custom property's
+// value reads, and the declaration nodes (by span) some view has judged,
+// read or not. Every other declaration node is read whole.
+class ReachedCustomProperties {
+public:
+  void read(std::string_view value) {
+    for (std::string& name : collect_custom_property_references_in_value(value)) {
+      reachable_.push_back(std::move(name));
+    }
+  }
+
+  void read_names(std::vector<std::string> names) {
+    for (std::string& name : names) reachable_.push_back(std::move(name));
+  }
+
+  void add_reachable(std::string name) { reachable_.push_back(std::move(name)); }
+
+  // Repetitions are left in: the closure expands each name once anyway.
+  void read_into(const std::string& name, std::string_view value) {
+    std::vector<std::string> reads = collect_custom_property_references_in_value(value);
+    if (reads.empty()) return;
+    std::vector<std::string>& list = dependencies_[name];
+    for (std::string& read : reads) list.push_back(std::move(read));
+  }
+
+  void judge(const CustomPropertyDeclarationIrViewV0& declaration) {
+    judged_.emplace_back(declaration.start, declaration.end);
+  }
+
+  void judge_all(std::span<const CustomPropertyDeclarationIrViewV0> declarations) {
+    for (const auto& declaration : declarations) judge(declaration);
+  }
+
+  // The declarations of one rule or keyframe step: of a kept one, a custom
+  // property's value is read for its name, any other for the sheet.
+  void read_rule(std::span<const CustomPropertyDeclarationIrViewV0> declarations, bool kept) {
+    judge_all(declarations);
+    if (!kept) return;
+    for (const auto& declaration : declarations) {
+      if (is_custom_property_declaration(declaration)) {
+        read_into(declaration.name, declaration.value);
+      } else {
+        read(declaration.value);
+      }
+    }
+  }
+
+  // What no view judged may be read: a declaration of a rule with a nested
+  // rule or a comment in or before it, one outside any rule, one that holds
+  // a comment. Its whole text is read.
+  void read_unjudged_declarations(const TransformIrV0& ir) {
+    std::ranges::sort(judged_);
+    for (const IrNodeV0& node : ir.nodes) {
+      if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
+          std::ranges::binary_search(judged_, std::pair(node.start, node.end)) ||
+          !is_text_range(ir.source, node.start, node.end)) {
+        continue;
+      }
+      read(std::string_view(ir.source).substr(node.start, node.end - node.start));
+    }
+  }
+
+  std::vector<std::string> closed() const {
+    return close_custom_property_dependency_graph(reachable_, dependencies_);
+  }
+
+private:
+  std::vector<std::string> reachable_;
+  std::map<std::string, std::vector<std::string>, std::less<>> dependencies_;
+  std::vector<std::pair<uint64_t, uint64_t>> judged_;
+};
+
+// For each flat view in order, the keyframes rule around it (the first of
+// `rules` that holds it), found by one sweep: views and rules both come in
+// source order.
+class KeyframesAround {
+public:
+  explicit KeyframesAround(std::span<const KeyframesRuleSlice> rules) : rules_(rules) {}
+
+  // Asked with views in (start, end) order.
+  const KeyframesRuleSlice* of(const SimpleRuleSlice& rule) {
+    while (next_ < rules_.size() && rules_[next_].start <= rule.start) open_.push_back(next_++);
+    std::erase_if(open_, [&](std::size_t r) { return rules_[r].end < rule.start; });
+    for (const std::size_t r : open_) {
+      if (rules_[r].end >= rule.end) return &rules_[r];
+    }
+    return nullptr;
+  }
+
+private:
+  std::span<const KeyframesRuleSlice> rules_;
+  std::size_t next_ = 0;
+  std::vector<std::size_t> open_;  // rules started before the last view, in list order
+};
+
+bool names_keyframes(std::span<const std::string> names, const KeyframesRuleSlice& rule) {
+  return std::ranges::any_of(names, [&](const std::string& name) {
+    return helpers::identifiers::css_identifier_names_match(name, rule.name);
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> collect_custom_property_references_in_value(std::string_view value) {
+  if (!may_call_var(value)) return {};
+  return first_appearances(VarReferenceScanner(value).names());
+}
+
+std::vector<std::string>
+collect_custom_property_references_in_container_style_query_prelude(std::string_view prelude) {
+  std::vector<std::string_view> names;
+  std::size_t at = 0;
+  while (at < prelude.size()) {
+    if (is_quote(prelude[at])) {
+      at = string_end_or_end(prelude, at);
+      continue;
+    }
+    if (!css_function_name_starts_at(prelude, at, "style")) {
+      ++at;
+      continue;
+    }
+    // A query that never closes runs to the end of the prelude: whatever
+    // it names may be read.
+    const std::size_t open = at + 5;
+    const std::size_t close =
+        functions::matching_function_call_end(prelude, open).value_or(prelude.size());
+    push_style_query_names(prelude.substr(open + 1, close - open - 1), names);
+    at = close + 1;
+  }
+  return first_appearances(names);
+}
+
+bool descriptor_at_rule_can_reference_custom_properties(std::string_view at_keyword) {
+  const CssKeywordText keyword(at_keyword);
+  return std::ranges::any_of(DESCRIPTOR_AT_KEYWORDS,
+                             [&](std::string_view name) { return keyword.equals(name); });
+}
+
+std::vector<std::string> close_custom_property_dependency_graph(
+    std::span<const std::string> reachable,
+    const std::map<std::string, std::vector<std::string>, std::less<>>& dependencies) {
+  // Views into `reachable` and the dependency lists, which outlive the walk.
+  std::vector<std::string_view> queue(reachable.begin(), reachable.end());
+  std::unordered_set<std::string_view> visited;
+  std::vector<std::string> closure;
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::string_view name = queue[next];
+    if (!visited.insert(name).second) continue;
+    closure.emplace_back(name);
+    const auto reads = dependencies.find(name);
+    if (reads == dependencies.end()) continue;
+    queue.insert(queue.end(), reads->second.begin(), reads->second.end());
+  }
+  std::ranges::sort(closure);
+  return closure;
+}
+
+CustomPropertyKeyframesContext
+custom_property_keyframes_context_from_ir(const TransformIrV0& ir,
+                                          std::span<const std::string> keyframe_names,
+                                          std::span<const std::string> class_names) {
+  CustomPropertyKeyframesContext context{
+      .rules = keyframes::collect_keyframes_rules_from_ir(ir),
+      .referenced = keyframes::collect_referenced_keyframe_names_from_ir(ir, class_names)};
+  if (context.referenced) {
+    for (const std::string& name : keyframe_names) {
+      helpers::collections::push_unique_string(*context.referenced, name);
+    }
+  }
+  return context;
+}
+
+bool at_rule_block_has_reachable_ordinary_rule_from_ir(
+    const TransformIrV0& ir, uint64_t block_start, uint64_t block_end,
+    std::span<const std::string> reachable_class_names,
+    std::span<const CssModulesScopeWrapperRule> blocks) {
+  const auto views = css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir);
+  const helpers::identifiers::CssClassNameSet reachable_classes(reachable_class_names);
+  return KeptRuleContexts(views, kept_rule_views(views, blocks, reachable_classes))
+      .holds_one_within(block_start, block_end);
+}
+
+std::vector<std::string>
+collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                                std::span<const std::string> custom_property_names,
+                                                std::span<const std::string> keyframe_names,
+                                                std::span<const std::string> class_names) {
+  const std::vector<CssModulesScopeWrapperRule> blocks =
+      css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
+  const CustomPropertyKeyframesContext keyframes_context =
+      custom_property_keyframes_context_from_ir(ir, keyframe_names, class_names);
+  const helpers::identifiers::CssClassNameSet reachable_classes(class_names);
+  const auto views = css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir);
+  const std::vector<bool> kept = kept_rule_views(views, blocks, reachable_classes);
+  const KeptRuleContexts kept_contexts(views, kept);
+  ReachedCustomProperties reached;
+
+  for (const std::string& name : custom_property_names) {
+    if (const auto custom = helpers::identifiers::normalize_custom_property_name(name)) {
+      reached.add_reachable(std::string(*custom));
+    }
+  }
+
+  for (const CustomPropertyAtRulePreludeView& prelude :
+       collect_custom_property_at_rule_preludes_from_ir(ir)) {
+    const bool block = prelude.form == CustomPropertyAtRulePreludeForm::Block;
+    const CssKeywordText keyword(prelude.keyword);
+    if (block && descriptor_at_rule_can_reference_custom_properties(prelude.keyword)) {
+      // Descriptors apply whatever classes are kept.
+      const auto descriptors =
+          collect_simple_declarations_between_from_ir(ir, prelude.block_start, prelude.block_end);
+      reached.read_rule(descriptors, true);
+      continue;
+    }
+    const bool over_kept_rules =
+        block && kept_contexts.holds_one_within(prelude.block_start, prelude.block_end);
+    if (over_kept_rules && keyword.equals("@container")) {
+      reached.read_names(
+          collect_custom_property_references_in_container_style_query_prelude(prelude.prelude));
+    }
+    if (at_rule_prelude_can_reference_custom_properties(prelude.keyword) &&
+        (over_kept_rules || prelude.form == CustomPropertyAtRulePreludeForm::Statement)) {
+      reached.read(prelude.prelude);
+    }
+  }
+
+  for (const auto& rule :
+       custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
+    for (const auto& entry : rule.declarations) {
+      reached.judge({.start = entry.start, .end = entry.end});
+      if (custom_property_icss::custom_property_icss_export_is_reachable(entry.name,
+                                                                         custom_property_names)) {
+        reached.read(entry.value);
+      }
+    }
+  }
+
+  // A registration's initial value is read only while its name is.
+  for (const CustomPropertyRegistrationRule& registration :
+       collect_custom_property_registration_rules_from_ir(ir)) {
+    reached.judge_all(
+        collect_simple_declarations_between_from_ir(ir, registration.start, registration.end));
+    if (registration.initial_value) {
+      reached.read_into(registration.name, *registration.initial_value);
+    }
+  }
+
+  KeyframesAround keyframes_around(keyframes_context.rules);
+  for (std::size_t v = 0; v < views.size(); ++v) {
+    const SimpleRuleSlice& rule = views[v].rule;
+    if (CssKeywordText(trim_white_space(rule.selector)).equals(":export")) continue;
+    const auto declarations =
+        collect_simple_declarations_between_from_ir(ir, rule.block_start, rule.block_end);
+    const KeyframesRuleSlice* around = keyframes_around.of(rule);
+    const bool unreferenced_step = around && keyframes_context.referenced &&
+                                   !names_keyframes(*keyframes_context.referenced, *around);
+    reached.read_rule(declarations, kept[v] && !unreferenced_step);
+  }
+
+  // The steps of a keyframes rule nothing references are read by no one:
+  // what they declare is judged, unread.
+  std::vector<KeyframesRuleSlice> read_keyframes;
+  for (const KeyframesRuleSlice& rule : keyframes_context.rules) {
+    if (!keyframes_context.referenced || names_keyframes(*keyframes_context.referenced, rule)) {
+      read_keyframes.push_back(rule);
+    } else {
+      reached.judge_all(collect_simple_declarations_between_from_ir(ir, rule.start, rule.end));
+    }
+  }
+  for (const CustomPropertyKeyframeSlice& step :
+       collect_keyframe_declaration_rule_slices_from_ir(ir, dialect, read_keyframes)) {
+    reached.read_rule(step.declarations,
+                      keyframe_step_is_kept(step.rule, blocks, reachable_classes));
+  }
+
+  reached.read_unjudged_declarations(ir);
+  return reached.closed();
 }
 
 }  // namespace zavel_transform_passes::domains::custom_property

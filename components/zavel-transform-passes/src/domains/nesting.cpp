@@ -1097,17 +1097,6 @@ bool has_style_rule_ancestor(const TransformIrV0& ir, const IrNodeV0& node) {
   return false;
 }
 
-// Whether some node above `node` is deleted, or it is.
-bool is_hidden(const TransformIrV0& ir, const IrNodeV0& node) {
-  const IrNodeV0* at = &node;
-  for (std::size_t steps = 0; steps <= ir.nodes.size(); ++steps) {
-    if (at->deleted) return true;
-    if (!at->parent || *at->parent >= ir.nodes.size()) return false;
-    at = &ir.nodes[*at->parent];
-  }
-  return false;
-}
-
 // The pass's edits, gathered from the outermost rules met in document order.
 class UnwrapEdits {
 public:
@@ -1249,7 +1238,7 @@ NestingUnwrapEditsV0 nesting_unwrap_edits(const TransformIrV0& ir, StyleDialect 
   // settles them without a walk to the root.
   const auto is_candidate = [&](const IrNodeV0& node) {
     return node.kind == IrNodeKindV0::Rule && !node.deleted && !has_style_rule_ancestor(ir, node) &&
-           !is_hidden(ir, node);
+           !zavel_transform_cst::transform_ir::node_is_hidden(ir, node);
   };
   {
     UnwrapEdits walk(ir, dialect, true);

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -175,55 +173,16 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target_kind) {
   return std::nullopt;
 }
 
-helpers::ir_transaction::IrTransactionHelperError
-no_target(const TransformIrV0& ir, const TransformIrSourceReplacementV0& edit,
-          std::optional<IrNodeKindV0> kind) {
-  helpers::ir_transaction::NoReplacementTarget missing{
-      .start = edit.start, .end = edit.end, .target_kind = edit.target_kind};
-  if (kind) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted && node.kind == *kind)
-        missing.candidates.emplace_back(node.start, node.end);
-    }
-  }
-  return {std::move(missing)};
-}
-
-// The first live node of each kind and span, for resolving many deletions
-// with one walk of the nodes.
-class DeletionTargets {
-public:
-  explicit DeletionTargets(const TransformIrV0& ir) : ir_(ir) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted &&
-          (node.kind == IrNodeKindV0::Rule || node.kind == IrNodeKindV0::Declaration)) {
-        first_.try_emplace({node.kind, node.start, node.end}, node.id);
-      }
-    }
-  }
-
-  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& edit) const {
-    const std::optional<IrNodeKindV0> kind = node_kind_of_target(edit.target_kind);
-    if (!kind) return tl::make_unexpected(no_target(ir_, edit, std::nullopt));
-    const auto found = first_.find({*kind, edit.start, edit.end});
-    if (found == first_.end()) return tl::make_unexpected(no_target(ir_, edit, kind));
-    return found->second;
-  }
-
-private:
-  const TransformIrV0& ir_;
-  std::map<std::tuple<IrNodeKindV0, uint64_t, uint64_t>, IrNodeIdV0> first_;
-};
-
 // The nodes `deletions` name, all found before anything is deleted.
 IrHelperResult<std::vector<IrNodeIdV0>>
 deletion_node_ids(const TransformIrV0& ir,
                   std::span<const TransformIrSourceReplacementV0> deletions) {
   std::vector<IrNodeIdV0> ids;
   if (deletions.empty()) return ids;
-  const DeletionTargets targets(ir);
+  const helpers::ir_transaction::IrDeletionTargets targets(ir);
   for (const TransformIrSourceReplacementV0& deletion : deletions) {
-    IrHelperResult<IrNodeIdV0> id = targets.find(deletion);
+    IrHelperResult<IrNodeIdV0> id =
+        targets.find(deletion, node_kind_of_target(deletion.target_kind));
     if (!id) return tl::make_unexpected(std::move(id.error()));
     ids.push_back(*id);
   }
@@ -231,21 +190,6 @@ deletion_node_ids(const TransformIrV0& ir,
 }
 
 // -- Empty rules ----------------------------------------------------------------------
-
-// Where the at-keyword that starts `text` ends: at white space, "(", ";"
-// or "{", or the end.
-std::size_t at_keyword_end(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(text, at);
-    if (point.value == '(' || point.value == ';' || point.value == '{' ||
-        zavel_syntax::utf8::is_white_space(point.value)) {
-      break;
-    }
-    at += point.length;
-  }
-  return at;
-}
 
 // The layer names an @layer prelude names, trimmed.
 std::vector<std::string_view> layer_names(std::string_view prelude) {
@@ -511,7 +455,8 @@ collect_duplicate_ordinary_rule_replacements_from_rules(std::span<const RuleDedu
 
 IrHelperResult<IrNodeIdV0> rule_dedup_deletion_node_id(const TransformIrV0& ir,
                                                        const TransformIrSourceReplacementV0& edit) {
-  return DeletionTargets(ir).find(edit);
+  return helpers::ir_transaction::IrDeletionTargets(ir).find(edit,
+                                                             node_kind_of_target(edit.target_kind));
 }
 
 IrHelperResult<uint64_t>
@@ -556,7 +501,7 @@ std::optional<std::string_view> first_significant_at_keyword(std::string_view te
   }
   if (at >= text.size() || text[at] != '@') return std::nullopt;
   const std::string_view rest = text.substr(at);
-  return rest.substr(0, at_keyword_end(rest));
+  return rest.substr(0, keyframes::at_keyword_end(rest));
 }
 
 bool is_empty_removable_group_at_keyword(std::string_view keyword) {

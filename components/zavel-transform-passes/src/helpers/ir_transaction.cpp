@@ -1379,6 +1379,38 @@ IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_i
 
 }  // namespace
 
+IrDeletionTargets::IrDeletionTargets(const TransformIrV0& ir) : ir_(ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (!node.deleted) live_.push_back({node.kind, node.start, node.end, node.id});
+  }
+  std::sort(live_.begin(), live_.end());
+}
+
+IrHelperResult<IrNodeIdV0> IrDeletionTargets::find(const TransformIrSourceReplacementV0& deletion,
+                                                   std::optional<IrNodeKindV0> kind) const {
+  if (!kind) return tl::make_unexpected(missing_ir_deletion_target(ir_, deletion, kind));
+  const Key first{*kind, deletion.start, deletion.end, 0};
+  const auto found = std::lower_bound(live_.begin(), live_.end(), first);
+  if (found == live_.end() || found->kind != *kind || found->start != deletion.start ||
+      found->end != deletion.end) {
+    return tl::make_unexpected(missing_ir_deletion_target(ir_, deletion, kind));
+  }
+  return found->id;
+}
+
+IrTransactionHelperError missing_ir_deletion_target(const TransformIrV0& ir,
+                                                    const TransformIrSourceReplacementV0& deletion,
+                                                    std::optional<IrNodeKindV0> kind) {
+  NoReplacementTarget missing{
+      .start = deletion.start, .end = deletion.end, .target_kind = deletion.target_kind};
+  if (kind) {
+    for (const IrNodeV0& node : ir.nodes) {
+      if (!node.deleted && node.kind == *kind) missing.candidates.push_back(span_of(node));
+    }
+  }
+  return {std::move(missing)};
+}
+
 IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::span<const IrNodeIdV0> ids,
                                                OnPrintingFailure on_printing_failure) {
