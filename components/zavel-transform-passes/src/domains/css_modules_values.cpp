@@ -1127,32 +1127,6 @@ constexpr uint8_t AT_RULE_TARGET = 1;
 
 uint8_t target_number(CssModulesValueEditTarget target) { return static_cast<uint8_t>(target); }
 
-// The live nodes of `ir` in document order, each before its children; a
-// node is live when neither it nor an ancestor is deleted.
-std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
-  std::vector<IrNodeIdV0> order;
-  std::vector<IrNodeIdV0> stack;
-  const auto push_live = [&](std::span<const IrNodeIdV0> ids) {
-    std::vector<IrNodeIdV0> valid;
-    for (const IrNodeIdV0 id : ids) {
-      if (id < ir.nodes.size() && !ir.nodes[id].deleted) valid.push_back(id);
-    }
-    const std::vector<IrNodeIdV0> sorted = transform_ir::nodes_in_document_order(ir, valid);
-    stack.insert(stack.end(), sorted.rbegin(), sorted.rend());
-  };
-  push_live(ir.roots);
-  std::vector<bool> seen(ir.nodes.size(), false);
-  while (!stack.empty()) {
-    const IrNodeIdV0 id = stack.back();
-    stack.pop_back();
-    if (seen[id]) continue;
-    seen[id] = true;
-    order.push_back(id);
-    push_live(transform_ir::node_children(ir, ir.nodes[id]));
-  }
-  return order;
-}
-
 // A style rule the views read as a whole: no nested rule or at-rule, a
 // selector and a body, and no comment in the body.
 std::optional<SimpleRuleSlice> leaf_rule_slice(const TransformIrV0& ir, const IrNodeV0& node) {
@@ -1440,6 +1414,30 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target) {
 }
 
 }  // namespace
+
+std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
+  std::vector<IrNodeIdV0> order;
+  std::vector<IrNodeIdV0> stack;
+  const auto push_live = [&](std::span<const IrNodeIdV0> ids) {
+    std::vector<IrNodeIdV0> valid;
+    for (const IrNodeIdV0 id : ids) {
+      if (id < ir.nodes.size() && !ir.nodes[id].deleted) valid.push_back(id);
+    }
+    const std::vector<IrNodeIdV0> sorted = transform_ir::nodes_in_document_order(ir, valid);
+    stack.insert(stack.end(), sorted.rbegin(), sorted.rend());
+  };
+  push_live(ir.roots);
+  std::vector<bool> seen(ir.nodes.size(), false);
+  while (!stack.empty()) {
+    const IrNodeIdV0 id = stack.back();
+    stack.pop_back();
+    if (seen[id]) continue;
+    seen[id] = true;
+    order.push_back(id);
+    push_live(transform_ir::node_children(ir, ir.nodes[id]));
+  }
+  return order;
+}
 
 std::optional<CssModulesValueDeclarationIrViewV0>
 css_modules_value_declaration_view(std::string_view source, uint64_t start, uint64_t end) {

@@ -2,6 +2,7 @@
 
 #include "zavel-syntax/src/keyword.hpp"
 #include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 
@@ -248,19 +249,6 @@ struct EmptyRuleFacts {
   bool blank = false;  // its text is white space once its removable descendants go
 };
 
-// The children of `node` by start, in `scratch`.
-std::span<const IrNodeIdV0> children_by_start(const TransformIrV0& ir, const IrNodeV0& node,
-                                              std::vector<IrNodeIdV0>& scratch) {
-  const std::span<const IrNodeIdV0> children = node_children(ir, node);
-  const auto by_start = [&](IrNodeIdV0 a, IrNodeIdV0 b) {
-    return ir.nodes[a].start < ir.nodes[b].start;
-  };
-  if (std::is_sorted(children.begin(), children.end(), by_start)) return children;
-  scratch.assign(children.begin(), children.end());
-  std::stable_sort(scratch.begin(), scratch.end(), by_start);
-  return scratch;
-}
-
 // Whether [`from`, `to`) of the source is white space once the live
 // children of `node` inside it that go are cut out; a child reaching
 // past either end keeps it.
@@ -345,7 +333,8 @@ void read_going_down(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect
 void read_going_up(const TransformIrV0& ir, IrNodeIdV0 id, std::vector<EmptyRuleFacts>& facts,
                    std::vector<IrNodeIdV0>& scratch) {
   const IrNodeV0& node = ir.nodes[id];
-  const std::span<const IrNodeIdV0> children = children_by_start(ir, node, scratch);
+  const std::span<const IrNodeIdV0> children =
+      zavel_transform_cst::transform_ir::in_document_order(ir, node_children(ir, node), scratch);
   EmptyRuleFacts& fact = facts[id];
   if (fact.eligible && node.start < node.end) {
     const std::string_view text = node_text(ir, node);
@@ -516,35 +505,15 @@ std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0&
   // (the @layer rules before it among them); up, in the reverse order,
   // each node's children are read before it.
   std::vector<EmptyRuleFacts> facts(ir.nodes.size());
-  std::vector<IrNodeIdV0> order;
-  std::vector<IrNodeIdV0> stack;
-  std::vector<IrNodeIdV0> scratch;
   LayerMentions mentions;
-  const auto push_children = [&](std::span<const IrNodeIdV0> children) {
-    for (std::size_t i = children.size(); i-- > 0;) {
-      if (children[i] < ir.nodes.size() && !ir.nodes[children[i]].deleted) {
-        stack.push_back(children[i]);
-      }
-    }
-  };
-  std::vector<IrNodeIdV0> roots(ir.roots.begin(), ir.roots.end());
-  std::stable_sort(roots.begin(), roots.end(), [&](IrNodeIdV0 a, IrNodeIdV0 b) {
-    return ir.nodes[a].start < ir.nodes[b].start;
-  });
-  push_children(roots);
-  std::vector<bool> seen(ir.nodes.size(), false);
-  while (!stack.empty()) {
-    const IrNodeIdV0 id = stack.back();
-    stack.pop_back();
-    if (seen[id]) continue;
-    seen[id] = true;
-    const IrNodeV0& node = ir.nodes[id];
+  const std::vector<IrNodeIdV0> order = css_modules_values::live_nodes_in_document_order(ir);
+  for (const IrNodeIdV0 id : order) {
+    const std::optional<IrNodeIdV0> parent = ir.nodes[id].parent;
     const Surroundings around =
-        node.parent && *node.parent < ir.nodes.size() ? facts[*node.parent].inside : Surroundings{};
+        parent && *parent < ir.nodes.size() ? facts[*parent].inside : Surroundings{};
     read_going_down(ir, dialect, id, around, mentions, facts);
-    order.push_back(id);
-    push_children(children_by_start(ir, node, scratch));
   }
+  std::vector<IrNodeIdV0> scratch;
   std::vector<IrNodeIdV0> removals;
   for (std::size_t i = order.size(); i-- > 0;) {
     read_going_up(ir, order[i], facts, scratch);

@@ -1521,41 +1521,48 @@ private:
   std::size_t batches_;
 };
 
+// `first`, a commit that leaves in its argument the IR it replaced, then
+// `then`, as one request: when `then` refuses, the IR and the telemetry
+// are put back as they were before `first`.
+template <class First>
+IrHelperResult<uint64_t> first_commit_then(TransformIrV0& ir, First first,
+                                           const IrFollowingCommit& then) {
+  const RecordedTelemetry recorded;
+  std::optional<TransformIrV0> before;
+  const IrHelperResult<uint64_t> committed = first(before);
+  if (!committed) return committed;
+  const IrHelperResult<uint64_t> followed = then(ir);
+  if (!followed) {
+    if (before) ir = std::move(*before);
+    recorded.put_back();
+    return followed;
+  }
+  return *committed + *followed;
+}
+
 }  // namespace
 
 IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
                                                           std::string_view pass_id,
                                                           std::span<const Edit> edits,
                                                           const IrFollowingCommit& then) {
-  const RecordedTelemetry recorded;
-  std::optional<TransformIrV0> before;
-  const IrHelperResult<uint64_t> replaced =
-      replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
-  if (!replaced) return replaced;
-  const IrHelperResult<uint64_t> followed = then(ir);
-  if (!followed) {
-    if (before) ir = std::move(*before);
-    recorded.put_back();
-    return followed;
-  }
-  return *replaced + *followed;
+  return first_commit_then(
+      ir,
+      [&](std::optional<TransformIrV0>& before) {
+        return replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
+      },
+      then);
 }
 
 IrHelperResult<uint64_t> delete_ir_nodes_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                     std::span<const IrNodeIdV0> ids,
                                                     const IrFollowingCommit& then) {
-  const RecordedTelemetry recorded;
-  std::optional<TransformIrV0> before;
-  const IrHelperResult<uint64_t> deleted =
-      delete_nodes(ir, pass_id, ids, OnPrintingFailure::RestoreIr, &before);
-  if (!deleted) return deleted;
-  const IrHelperResult<uint64_t> followed = then(ir);
-  if (!followed) {
-    if (before) ir = std::move(*before);
-    recorded.put_back();
-    return followed;
-  }
-  return *deleted + *followed;
+  return first_commit_then(
+      ir,
+      [&](std::optional<TransformIrV0>& before) {
+        return delete_nodes(ir, pass_id, ids, OnPrintingFailure::RestoreIr, &before);
+      },
+      then);
 }
 
 std::optional<IrHelperResult<uint64_t>>
