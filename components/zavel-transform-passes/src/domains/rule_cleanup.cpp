@@ -190,6 +190,22 @@ deletion_node_ids(const TransformIrV0& ir,
   return ids;
 }
 
+// What makes two rules copies: selector, block and context.
+struct RuleKey {
+  std::string_view selector{};
+  std::string_view block{};
+  RuleContextV0 context{};
+  bool operator==(const RuleKey&) const = default;
+};
+
+struct RuleKeyHash {
+  std::size_t operator()(const RuleKey& key) const {
+    const std::hash<std::string_view> text;
+    return text(key.selector) ^ (text(key.block) * 0x9E3779B97F4A7C15ULL) ^
+           std::hash<uint64_t>{}(key.context.start ^ (key.context.end << 1));
+  }
+};
+
 // -- Empty rules ----------------------------------------------------------------------
 
 // The layer names an @layer prelude names, trimmed.
@@ -427,13 +443,11 @@ bool same_property_override_can_dedupe(std::string_view property) {
 std::vector<TransformIrSourceReplacementV0>
 collect_duplicate_ordinary_rule_replacements_from_rules(std::span<const RuleDedupViewV0> rules) {
   // From the last rule back: a rule is a copy when a later one was seen.
-  std::unordered_set<std::string> later;
+  std::unordered_set<RuleKey, RuleKeyHash> later;
   std::vector<bool> repeated(rules.size(), false);
   for (std::size_t i = rules.size(); i-- > 0;) {
     const RuleDedupViewV0& rule = rules[i];
-    std::string key = std::to_string(rule.context.start) + ":" + std::to_string(rule.context.end) +
-                      ":" + std::to_string(rule.selector.size()) + ":" + rule.selector + rule.block;
-    repeated[i] = !later.insert(std::move(key)).second;
+    repeated[i] = !later.insert({rule.selector, rule.block, rule.context}).second;
   }
   std::vector<TransformIrSourceReplacementV0> deletions;
   for (std::size_t i = 0; i < rules.size(); ++i) {
