@@ -91,9 +91,15 @@ bool is_icss_selector(std::string_view selector) {
   return CssKeywordText(selector).equals(":export") || selector.starts_with(":import");
 }
 
-// A rule view and the node it was read from.
+// A rule view over the IR's text, and the node it was read from.
 struct RuleAtNode {
-  RuleDedupViewV0 view{};
+  std::string_view selector{};
+  std::string_view block{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t block_start = 0;
+  uint64_t block_end = 0;
+  RuleContextV0 context{};
   IrNodeIdV0 node = 0;
 };
 
@@ -110,17 +116,17 @@ std::vector<RuleAtNode> rules_at_nodes(const TransformIrV0& ir) {
     const std::string_view selector = trim_white_space(text.substr(0, open));
     const std::string_view block = trim_white_space(text.substr(open + 1, close - open - 1));
     if (selector.empty() || block.empty() || block_contains_nested_or_comment(block)) continue;
-    rules.push_back({.view = {.selector = std::string(selector),
-                              .block = std::string(block),
-                              .start = node.start,
-                              .end = node.end,
-                              .block_start = node.start + open,
-                              .block_end = node.start + close,
-                              .context = rule_context_from_ir(ir, node.id)},
+    rules.push_back({.selector = selector,
+                     .block = block,
+                     .start = node.start,
+                     .end = node.end,
+                     .block_start = node.start + open,
+                     .block_end = node.start + close,
+                     .context = rule_context_from_ir(ir, node.id),
                      .node = node.id});
   }
   std::stable_sort(rules.begin(), rules.end(), [](const RuleAtNode& a, const RuleAtNode& b) {
-    return std::pair(a.view.start, a.view.end) < std::pair(b.view.start, b.view.end);
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
   });
   return rules;
 }
@@ -146,10 +152,10 @@ std::vector<TransformIrSourceReplacementV0> overridden_declarations(const Transf
   std::vector<TransformIrSourceReplacementV0> deletions;
   const std::vector<RuleAtNode> rules = rules_at_nodes(ir);
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    const RuleDedupViewV0& rule = rules[i].view;
+    const RuleAtNode& rule = rules[i];
     if (is_icss_selector(rule.selector)) continue;
     // Of rules on one span, the first in node order is the one read.
-    if (i > 0 && rules[i - 1].view.start == rule.start && rules[i - 1].view.end == rule.end) {
+    if (i > 0 && rules[i - 1].start == rule.start && rules[i - 1].end == rule.end) {
       continue;
     }
     const std::vector<RuleDedupDeclarationV0> declarations = rule_declarations(ir, rules[i].node);
@@ -174,17 +180,54 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target_kind) {
   return std::nullopt;
 }
 
-// The nodes `deletions` name, all found before anything is deleted.
+// A node kind and span a deletion asks for.
+struct TargetKey {
+  IrNodeKindV0 kind{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool operator==(const TargetKey&) const = default;
+};
+
+struct TargetKeyHash {
+  std::size_t operator()(const TargetKey& key) const {
+    return std::hash<uint64_t>{}((key.start * 0x9E3779B97F4A7C15ULL) ^ key.end) ^
+           static_cast<std::size_t>(key.kind);
+  }
+};
+
+// The nodes `deletions` name, as `rule_dedup_deletion_node_id` finds them,
+// all found before anything is deleted. A pass deletes few nodes of many:
+// one walk of the nodes looks up only the spans asked for, where an index
+// of every live node would cost a sort of them all.
 IrHelperResult<std::vector<IrNodeIdV0>>
 deletion_node_ids(const TransformIrV0& ir,
                   std::span<const TransformIrSourceReplacementV0> deletions) {
   std::vector<IrNodeIdV0> ids;
   if (deletions.empty()) return ids;
-  const helpers::ir_transaction::IrDeletionTargets targets(ir);
+  std::unordered_map<TargetKey, std::optional<IrNodeIdV0>, TargetKeyHash> first;
   for (const TransformIrSourceReplacementV0& deletion : deletions) {
-    IrHelperResult<IrNodeIdV0> id =
-        targets.find(deletion, node_kind_of_target(deletion.target_kind));
-    if (!id) return tl::make_unexpected(std::move(id.error()));
+    const std::optional<IrNodeKindV0> kind = node_kind_of_target(deletion.target_kind);
+    if (!kind) {
+      return tl::make_unexpected(
+          helpers::ir_transaction::missing_ir_deletion_target(ir, deletion, std::nullopt));
+    }
+    first.try_emplace({*kind, deletion.start, deletion.end});
+  }
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted ||
+        (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::Declaration)) {
+      continue;
+    }
+    const auto found = first.find({node.kind, node.start, node.end});
+    if (found != first.end() && !found->second) found->second = node.id;
+  }
+  for (const TransformIrSourceReplacementV0& deletion : deletions) {
+    const std::optional<IrNodeKindV0> kind = node_kind_of_target(deletion.target_kind);
+    const std::optional<IrNodeIdV0> id = first.at({*kind, deletion.start, deletion.end});
+    if (!id) {
+      return tl::make_unexpected(
+          helpers::ir_transaction::missing_ir_deletion_target(ir, deletion, kind));
+    }
     ids.push_back(*id);
   }
   return ids;
@@ -205,6 +248,23 @@ struct RuleKeyHash {
            std::hash<uint64_t>{}(key.context.start ^ (key.context.end << 1));
   }
 };
+
+// The deletions of the rules of `rules` (sorted views) a later one repeats.
+template <class View>
+std::vector<TransformIrSourceReplacementV0> repeated_rule_deletions(std::span<const View> rules) {
+  // From the last rule back: a rule is a copy when a later one was seen.
+  std::unordered_set<RuleKey, RuleKeyHash> later;
+  std::vector<bool> repeated(rules.size(), false);
+  for (std::size_t i = rules.size(); i-- > 0;) {
+    const View& rule = rules[i];
+    repeated[i] = !later.insert({rule.selector, rule.block, rule.context}).second;
+  }
+  std::vector<TransformIrSourceReplacementV0> deletions;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (repeated[i]) deletions.push_back({"", rules[i].start, rules[i].end, STYLE_RULE_TARGET});
+  }
+  return deletions;
+}
 
 // -- Empty rules ----------------------------------------------------------------------
 
@@ -372,12 +432,13 @@ IrHelperResult<uint64_t> delete_rule_cleanup_nodes(TransformIrV0& ir, std::strin
 }
 
 bool block_contains_nested_or_comment(std::string_view block) {
-  for (std::size_t at = 0; at < block.size(); ++at) {
+  // Most of a block is none of these bytes: the search skips over it.
+  for (std::size_t at = block.find_first_of("\"'{}/"); at != std::string_view::npos;
+       at = block.find_first_of("\"'{}/", at + 1)) {
     const char c = block[at];
     if (c == '"' || c == '\'') {
       at = string_end(block, at);
-    } else if (c == '{' || c == '}' ||
-               (c == '/' && at + 1 < block.size() && block[at + 1] == '*')) {
+    } else if (c != '/' || (at + 1 < block.size() && block[at + 1] == '*')) {
       return true;
     }
   }
@@ -399,7 +460,15 @@ RuleContextV0 rule_context_from_ir(const TransformIrV0& ir, IrNodeIdV0 id) {
 
 std::vector<RuleDedupViewV0> collect_rule_dedup_views_from_ir(const TransformIrV0& ir) {
   std::vector<RuleDedupViewV0> views;
-  for (RuleAtNode& rule : rules_at_nodes(ir)) views.push_back(std::move(rule.view));
+  for (const RuleAtNode& rule : rules_at_nodes(ir)) {
+    views.push_back({.selector = std::string(rule.selector),
+                     .block = std::string(rule.block),
+                     .start = rule.start,
+                     .end = rule.end,
+                     .block_start = rule.block_start,
+                     .block_end = rule.block_end,
+                     .context = rule.context});
+  }
   return views;
 }
 
@@ -442,18 +511,7 @@ bool same_property_override_can_dedupe(std::string_view property) {
 
 std::vector<TransformIrSourceReplacementV0>
 collect_duplicate_ordinary_rule_replacements_from_rules(std::span<const RuleDedupViewV0> rules) {
-  // From the last rule back: a rule is a copy when a later one was seen.
-  std::unordered_set<RuleKey, RuleKeyHash> later;
-  std::vector<bool> repeated(rules.size(), false);
-  for (std::size_t i = rules.size(); i-- > 0;) {
-    const RuleDedupViewV0& rule = rules[i];
-    repeated[i] = !later.insert({rule.selector, rule.block, rule.context}).second;
-  }
-  std::vector<TransformIrSourceReplacementV0> deletions;
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    if (repeated[i]) deletions.push_back({"", rules[i].start, rules[i].end, STYLE_RULE_TARGET});
-  }
-  return deletions;
+  return repeated_rule_deletions(rules);
 }
 
 IrHelperResult<IrNodeIdV0> rule_dedup_deletion_node_id(const TransformIrV0& ir,
@@ -470,9 +528,8 @@ dedupe_exact_css_rules_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax
   if (!overridden) return tl::make_unexpected(overridden.error());
   // The copies are read from the rules as the first commit left them.
   const auto delete_copies = [&](TransformIrV0& changed) -> IrHelperResult<uint64_t> {
-    const IrHelperResult<std::vector<IrNodeIdV0>> copies =
-        deletion_node_ids(changed, collect_duplicate_ordinary_rule_replacements_from_rules(
-                                       collect_rule_dedup_views_from_ir(changed)));
+    const IrHelperResult<std::vector<IrNodeIdV0>> copies = deletion_node_ids(
+        changed, repeated_rule_deletions(std::span<const RuleAtNode>(rules_at_nodes(changed))));
     if (!copies) return tl::make_unexpected(copies.error());
     if (copies->empty()) return 0;
     return last_commit(changed, DEDUP_PASS_ID, *copies);
