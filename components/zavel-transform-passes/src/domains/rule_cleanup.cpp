@@ -432,13 +432,12 @@ IrHelperResult<uint64_t> delete_rule_cleanup_nodes(TransformIrV0& ir, std::strin
 }
 
 bool block_contains_nested_or_comment(std::string_view block) {
-  // Most of a block is none of these bytes: the search skips over it.
-  for (std::size_t at = block.find_first_of("\"'{}/"); at != std::string_view::npos;
-       at = block.find_first_of("\"'{}/", at + 1)) {
+  for (std::size_t at = 0; at < block.size(); ++at) {
     const char c = block[at];
     if (c == '"' || c == '\'') {
       at = string_end(block, at);
-    } else if (c != '/' || (at + 1 < block.size() && block[at + 1] == '*')) {
+    } else if (c == '{' || c == '}' ||
+               (c == '/' && at + 1 < block.size() && block[at + 1] == '*')) {
       return true;
     }
   }
