@@ -21,6 +21,9 @@
 // n log n names). Custom properties: the names the real-world sheet can
 // read with every other class reachable at 50 MB/s or more, and those of a
 // sheet of 20,000 custom properties in one dependency chain within 50 ms.
+// Rule deduplication and empty-rule removal of the real-world sheet, each
+// at 50 MB/s or more with its transactions, and empty-rule removal of 1,000
+// nested empty @media levels within 100 ms.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
@@ -29,6 +32,7 @@
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
+#include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -49,6 +53,7 @@ namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
+namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
 namespace custom_property = zavel_transform_passes::domains::custom_property;
 namespace registry = zavel_transform_passes::registry;
@@ -408,5 +413,52 @@ void BM_CustomPropertyDependencyChain(benchmark::State& state) {
   state.counters["reachable"] = static_cast<double>(names);
 }
 BENCHMARK(BM_CustomPropertyDependencyChain)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Runs `clean`, a rule clean-up pass, over `sheet` lowered to the IR.
+template <class Clean>
+void clean_rules(benchmark::State& state, const std::string& sheet, Clean clean) {
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  uint64_t deleted = 0;
+  TransformIrV0 ir;
+  for (auto _ : state) {
+    copy_untimed(state, ir, lowered);
+    const auto count = clean(ir, StyleDialect::Css, rule_cleanup::delete_rule_cleanup_nodes);
+    if (!count) {
+      state.SkipWithError("the pass was refused");
+      return;
+    }
+    deleted = *count;
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet.size()));
+  state.counters["deleted"] = static_cast<double>(deleted);
+}
+
+void BM_RuleDeduplicationRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  clean_rules(state, *sheet, rule_cleanup::dedupe_exact_css_rules_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_RuleDeduplicationRealWorld)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyRuleRemovalRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  clean_rules(state, *sheet, rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_EmptyRuleRemovalRealWorld)->Unit(benchmark::kMillisecond);
+
+// Empty @media levels around one empty rule: all of them go, in one commit.
+void BM_NestedEmptyMedia(benchmark::State& state) {
+  const auto levels = static_cast<std::size_t>(state.range(0));
+  std::string sheet;
+  for (std::size_t i = 0; i < levels; ++i) sheet += "@media (min-width: 1px) {\n";
+  sheet += "a { }\n";
+  for (std::size_t i = 0; i < levels; ++i) sheet += "}\n";
+  clean_rules(state, sheet, rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_NestedEmptyMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

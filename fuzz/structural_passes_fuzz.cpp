@@ -34,7 +34,10 @@
 //   - keyframes tree shaking (every other class reachable) removes no
 //     @keyframes whose name a word of an animation declaration spells in a
 //     rule the class tree shaking keeps, and removes what its collector
-//     predicts.
+//     predicts;
+//   - rule deduplication and empty-rule removal whose last commit refuses
+//     leave the IR and the transaction counter as they were; empty-rule
+//     removal of a clean sheet leaves nothing a second run would remove.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -58,6 +61,7 @@
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/reachability.hpp"
+#include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/css_modules_imports.hpp"
@@ -95,6 +99,7 @@ namespace nesting = zavel_transform_passes::domains::nesting;
 namespace css_modules_classes = zavel_transform_passes::domains::css_modules_classes;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
 namespace reachability = zavel_transform_passes::domains::reachability;
+namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
 namespace registry = zavel_transform_passes::registry;
 namespace lex_cache = zavel_transform_passes::runtime::lex_cache;
 using zavel_syntax::StyleDialect;
@@ -716,6 +721,46 @@ void check_class_text_helpers(std::string_view text, StyleDialect dialect,
   }
 }
 
+// Rule deduplication and empty-rule removal: each as a pass, each undone
+// whole when its last commit refuses (after a first that stood, for the
+// deduplication of overridden declarations), and empty-rule removal at
+// its fixed point in one run.
+void check_rule_cleanup(const TransformIrV0& ir, StyleDialect dialect) {
+  using Pass = zavel_transform_passes::helpers::ir_transaction::IrHelperResult<uint64_t> (*)(
+      TransformIrV0&, StyleDialect, const rule_cleanup::RuleCleanupDeletion&);
+  const rule_cleanup::RuleCleanupDeletion refuse = [](TransformIrV0&, std::string_view,
+                                                      std::span<const rule_cleanup::IrNodeIdV0>) {
+    return zavel_transform_passes::helpers::ir_transaction::IrHelperResult<uint64_t>(
+        tl::make_unexpected(
+            zavel_transform_passes::helpers::ir_transaction::IrTransactionHelperError{}));
+  };
+  namespace transaction = zavel_transform_passes::helpers::ir_transaction;
+  for (const Pass pass : {Pass{rule_cleanup::dedupe_exact_css_rules_with_ir_transaction_on_ir},
+                          Pass{rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir}}) {
+    const auto cleaned = check_pass(ir, dialect, "{", [&](TransformIrV0& edited) {
+      return pass(edited, dialect, rule_cleanup::delete_rule_cleanup_nodes);
+    });
+    check_parse_health(ir.source, cleaned, dialect, "rule clean-up left a new parse problem");
+    TransformIrV0 refused = ir;
+    const uint64_t commits =
+        transaction::structural_ir_transaction_telemetry().transaction_commit_count;
+    if (pass(refused, dialect, refuse)) continue;
+    if (refused != ir ||
+        transaction::structural_ir_transaction_telemetry().transaction_commit_count != commits) {
+      zavel_fuzz::fail(TARGET, "a rule clean-up refused late left a change");
+    }
+  }
+  TransformIrV0 emptied = ir;
+  if (ir.parse_error_count != 0 ||
+      !rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir(emptied, dialect)) {
+    return;
+  }
+  if (!rule_cleanup::collect_empty_rule_removals_from_ir(lower(emptied.source, dialect), dialect)
+           .empty()) {
+    zavel_fuzz::fail(TARGET, "empty-rule removal left an empty rule behind");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -805,6 +850,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return nesting::unwrap_css_nesting_with_ir_transaction_on_ir(edited, dialect);
   });
   check_built_nesting_fragments(ir, dialect);
+  check_rule_cleanup(ir, dialect);
   // The executor drains what each commit records; here nothing else would.
   zavel_transform_passes::helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   return 0;

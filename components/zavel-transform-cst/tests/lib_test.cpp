@@ -165,7 +165,7 @@ TEST(TransformPassContracts, CarryTheirTexts) {
 
 TEST(TransformDagEdges, AcyclicEdgesBetweenKnownPasses) {
   const std::vector<TransformPassDagEdgeV0> edges = default_transform_dag_edges();
-  ASSERT_EQ(edges.size(), 59u);
+  ASSERT_EQ(edges.size(), 70u);
   EXPECT_EQ(edges.front(),
             (TransformPassDagEdgeV0{
                 "import-inline", "custom-property-static-resolve",

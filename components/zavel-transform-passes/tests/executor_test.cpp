@@ -85,6 +85,12 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
        "a { direction: rtl; margin-right: 0; }"},
       {{"value-resolution"}, "@value gap: 4px;\na { margin: gap }", "\na { margin: 4px; }"},
       {{"nesting-unwrap"}, ".a { b: c; & .d { e: f } }", ".a { b: c; } .a .d { e: f; }"},
+      {{"rule-deduplication"},
+       ".a { color: red; color: blue } .b { x: y } .b { x: y }",
+       ".a {  color: blue }  .b { x: y }"},
+      {{"comment-strip", "empty-rule-removal"},
+       "@media print { .a { /* gone */ } } .b { /* c */ x: y }",
+       " .b {  x: y }"},
       {{"custom-property-static-resolve"},
        ":root { --gap: 4px }\na { margin: var(--gap) var(--unknown, 0) }",
        ":root { --gap: 4px }\na { margin: 4px 0; }"},
@@ -106,8 +112,7 @@ TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
   EXPECT_EQ(twice.output_css, "a { b: c } ");
 
   const TransformExecutionSummaryV0 unbound = execute_transform_passes_on_source_with_dialect(
-      source, zavel_syntax::StyleDialect::Css,
-      kinds_of({"rule-deduplication", "selector-merging"}));
+      source, zavel_syntax::StyleDialect::Css, kinds_of({"rule-merging", "selector-merging"}));
   EXPECT_EQ(unbound.output_css, source);
   EXPECT_EQ(unbound.planned_only_pass_ids, unbound.ordered_pass_ids);
   ASSERT_EQ(unbound.decisions.size(), 2u);
@@ -290,9 +295,9 @@ TEST(Executor, ATokenWindowPassThatChangesNothingIsNoChange) {
 // map keeps its pieces and a later pass's spans still find their names.
 TEST(Executor, AStructuralPassWithoutACommitLeavesNoSpan) {
   const Operations operations{.text_local = {{Kind::WhitespaceStrip, rename_last_a}},
-                              .structural = {{Kind::RuleDeduplication, fakes::no_op_entry}}};
+                              .structural = {{Kind::EmptyRuleRemoval, fakes::no_op_entry}}};
   const TransformExecutionSummaryV0 summary =
-      run(operations, ".a{x:1}\n.a{y:2}", {"rule-deduplication", "whitespace-strip"});
+      run(operations, ".a{x:1}\n.a{y:2}", {"empty-rule-removal", "whitespace-strip"});
   ASSERT_EQ(summary.provenance_derivation_forest.nodes.size(), 2u);
   EXPECT_TRUE(summary.provenance_derivation_forest.nodes[0].mutation_spans.empty());
   const std::vector<Span>& later = summary.provenance_derivation_forest.nodes[1].mutation_spans;

@@ -105,8 +105,8 @@ inline RewriteResult run_token_window_chain(std::span<const TokenWindowPass> pas
 /// bundle. Of the strict-verification profile, layer flattening is left
 /// out: it needs a closed world. Scope flattening is asked for, though
 /// without discharge-ledger evidence, which a plain minification has none
-/// of, the executor refuses it; so are rule deduplication, rule merging
-/// and selector merging, which it refuses as unimplemented.
+/// of, the executor refuses it; so are rule merging and selector merging,
+/// which it refuses as unimplemented.
 inline std::vector<zavel_transform_cst::TransformPassKind> minify_plan_pass_kinds() {
   namespace descriptor = zavel_transform_cst::pass_descriptor;
   std::vector<zavel_transform_cst::TransformPassKind> kinds;

@@ -215,7 +215,6 @@ TEST(Planner, PlansAllPassesInOneOrderThatKeepsEveryEdge) {
                         "layer-flatten",
                         "relative-color-lowering",
                         "container-static-eval",
-                        "rule-deduplication",
                         "comment-strip",
                         "custom-property-static-resolve",
                         "nesting-unwrap",
@@ -237,6 +236,7 @@ TEST(Planner, PlansAllPassesInOneOrderThatKeepsEveryEdge) {
                         "string-quote-normalize",
                         "selector-merging",
                         "whitespace-strip",
+                        "rule-deduplication",
                         "print-css"};
   std::vector<TransformPassKind> kinds(TRANSFORM_PASS_KINDS.begin(), TRANSFORM_PASS_KINDS.end());
   std::vector<std::vector<TransformPassKind>> requests = {kinds};

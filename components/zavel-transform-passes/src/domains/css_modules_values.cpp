@@ -1127,32 +1127,6 @@ constexpr uint8_t AT_RULE_TARGET = 1;
 
 uint8_t target_number(CssModulesValueEditTarget target) { return static_cast<uint8_t>(target); }
 
-// The live nodes of `ir` in document order, each before its children; a
-// node is live when neither it nor an ancestor is deleted.
-std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
-  std::vector<IrNodeIdV0> order;
-  std::vector<IrNodeIdV0> stack;
-  const auto push_live = [&](std::span<const IrNodeIdV0> ids) {
-    std::vector<IrNodeIdV0> valid;
-    for (const IrNodeIdV0 id : ids) {
-      if (id < ir.nodes.size() && !ir.nodes[id].deleted) valid.push_back(id);
-    }
-    const std::vector<IrNodeIdV0> sorted = transform_ir::nodes_in_document_order(ir, valid);
-    stack.insert(stack.end(), sorted.rbegin(), sorted.rend());
-  };
-  push_live(ir.roots);
-  std::vector<bool> seen(ir.nodes.size(), false);
-  while (!stack.empty()) {
-    const IrNodeIdV0 id = stack.back();
-    stack.pop_back();
-    if (seen[id]) continue;
-    seen[id] = true;
-    order.push_back(id);
-    push_live(transform_ir::node_children(ir, ir.nodes[id]));
-  }
-  return order;
-}
-
 // A style rule the views read as a whole: no nested rule or at-rule, a
 // selector and a body, and no comment in the body.
 std::optional<SimpleRuleSlice> leaf_rule_slice(const TransformIrV0& ir, const IrNodeV0& node) {
@@ -1439,21 +1413,31 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target) {
   return std::nullopt;
 }
 
-helpers::ir_transaction::IrTransactionHelperError
-no_target(const TransformIrV0& ir, const TransformIrSourceReplacementV0& edit,
-          std::optional<IrNodeKindV0> kind) {
-  helpers::ir_transaction::NoReplacementTarget missing{
-      .start = edit.start, .end = edit.end, .target_kind = edit.target_kind};
-  if (kind) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted && node.kind == *kind)
-        missing.candidates.emplace_back(node.start, node.end);
-    }
-  }
-  return {std::move(missing)};
-}
-
 }  // namespace
+
+std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir) {
+  std::vector<IrNodeIdV0> order;
+  std::vector<IrNodeIdV0> stack;
+  const auto push_live = [&](std::span<const IrNodeIdV0> ids) {
+    std::vector<IrNodeIdV0> valid;
+    for (const IrNodeIdV0 id : ids) {
+      if (id < ir.nodes.size() && !ir.nodes[id].deleted) valid.push_back(id);
+    }
+    const std::vector<IrNodeIdV0> sorted = transform_ir::nodes_in_document_order(ir, valid);
+    stack.insert(stack.end(), sorted.rbegin(), sorted.rend());
+  };
+  push_live(ir.roots);
+  std::vector<bool> seen(ir.nodes.size(), false);
+  while (!stack.empty()) {
+    const IrNodeIdV0 id = stack.back();
+    stack.pop_back();
+    if (seen[id]) continue;
+    seen[id] = true;
+    order.push_back(id);
+    push_live(transform_ir::node_children(ir, ir.nodes[id]));
+  }
+  return order;
+}
 
 std::optional<CssModulesValueDeclarationIrViewV0>
 css_modules_value_declaration_view(std::string_view source, uint64_t start, uint64_t end) {
@@ -1619,36 +1603,11 @@ CssModulesValueTreeShakePlanV0 collect_tree_shake_css_modules_value_replacements
   return plan;
 }
 
-namespace {
-
-// The first live node in node order of each kind and span.
-class DeletionTargets {
-public:
-  explicit DeletionTargets(const TransformIrV0& ir) : ir_(ir) {
-    for (const IrNodeV0& node : ir.nodes) {
-      if (!node.deleted) first_.try_emplace({node.kind, node.start, node.end}, node.id);
-    }
-  }
-
-  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& edit) const {
-    const std::optional<IrNodeKindV0> kind = node_kind_of_target(edit.target_kind);
-    if (!kind) return tl::make_unexpected(no_target(ir_, edit, std::nullopt));
-    const auto found = first_.find({*kind, edit.start, edit.end});
-    if (found == first_.end()) return tl::make_unexpected(no_target(ir_, edit, kind));
-    return found->second;
-  }
-
-private:
-  const TransformIrV0& ir_;
-  std::map<std::tuple<IrNodeKindV0, uint64_t, uint64_t>, IrNodeIdV0> first_;
-};
-
-}  // namespace
-
 IrHelperResult<IrNodeIdV0>
 css_modules_value_deletion_node_id(const TransformIrV0& ir,
                                    const TransformIrSourceReplacementV0& edit) {
-  return DeletionTargets(ir).find(edit);
+  return helpers::ir_transaction::IrDeletionTargets(ir).find(edit,
+                                                             node_kind_of_target(edit.target_kind));
 }
 
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
@@ -1661,7 +1620,7 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, Style
       ir, dialect, value_names, keyframe_names, class_names, queries);
   std::stable_sort(plan.edits.begin(), plan.edits.end(),
                    [](const auto& a, const auto& b) { return a.start < b.start; });
-  const DeletionTargets targets(ir);
+  const helpers::ir_transaction::IrDeletionTargets targets(ir);
   std::vector<TransformIrSourceReplacementV0> replacements;
   std::vector<IrNodeIdV0> deletions;
   uint64_t kept_end = 0;
@@ -1671,9 +1630,10 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, Style
     const bool is_import =
         edit.target_kind == target_number(CssModulesValueEditTarget::ValueImport);
     if (!edit.text.empty() && !is_import) {
-      return tl::make_unexpected(no_target(ir, edit, std::nullopt));
+      return tl::make_unexpected(
+          helpers::ir_transaction::missing_ir_deletion_target(ir, edit, std::nullopt));
     }
-    IrHelperResult<IrNodeIdV0> node = targets.find(edit);
+    IrHelperResult<IrNodeIdV0> node = targets.find(edit, node_kind_of_target(edit.target_kind));
     if (!node) return tl::make_unexpected(std::move(node.error()));
     if (edit.text.empty()) {
       deletions.push_back(*node);

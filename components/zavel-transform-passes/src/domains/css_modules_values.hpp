@@ -239,6 +239,10 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(
     const ClosedWorldRuleQueries& queries =
         closed_world_rules::default_closed_world_rule_queries());
 
+/// The live nodes of `ir` in document order, each before its children; a
+/// node is live when neither it nor an ancestor is deleted.
+std::vector<IrNodeIdV0> live_nodes_in_document_order(const TransformIrV0& ir);
+
 /// The node a planned deletion removes: the first live node in node order of
 /// the kind its target names whose span is exactly the edit's; otherwise the
 /// target error with the spans of the live nodes of that kind.

@@ -52,21 +52,6 @@ constexpr std::array<std::string_view, 3> ANIMATION_FUNCTIONS = {"cubic-bezier("
 // The vendor forms under which an animation property is still read.
 constexpr std::array<std::string_view, 3> VENDOR_PREFIXES = {"-webkit-", "-moz-", "-o-"};
 
-// Where the at-keyword that starts `text` ends: at white space (ASCII or
-// not), "(", ";" or "{", or the end.
-std::size_t at_keyword_end(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(text, at);
-    if (point.value == '(' || point.value == ';' || point.value == '{' ||
-        zavel_syntax::utf8::is_white_space(point.value)) {
-      return at;
-    }
-    at += point.length;
-  }
-  return at;
-}
-
 // The first "{" of `text` from `from` on outside comments and quoted
 // strings; none when a ";" comes first or there is none.
 std::optional<std::size_t> prelude_open_brace(std::string_view text, std::size_t from) {
@@ -220,6 +205,19 @@ bool lies_in_removed_rule(const TransformIrV0& ir, const IrNodeV0& node,
 }
 
 }  // namespace
+
+std::size_t at_keyword_end(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(text, at);
+    if (point.value == '(' || point.value == ';' || point.value == '{' ||
+        zavel_syntax::utf8::is_white_space(point.value)) {
+      return at;
+    }
+    at += point.length;
+  }
+  return at;
+}
 
 bool is_keyframes_at_keyword(std::string_view at_keyword) {
   const CssKeywordText text(at_keyword);

@@ -17,6 +17,7 @@
 #include "zavel-transform-passes/src/helpers/ir_transaction.hpp"
 #include "zavel-transform-passes/src/pass/records.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,6 +30,10 @@ namespace zavel_transform_passes::domains::keyframes {
 using helpers::ir_transaction::IrHelperResult;
 using model::TransformSemanticRemovalCandidate;
 using zavel_transform_cst::transform_ir::TransformIrV0;
+
+/// Where the at-keyword that starts `text` ends: at white space (ASCII or
+/// not), "(", ";" or "{", or the end.
+std::size_t at_keyword_end(std::string_view text);
 
 /// True exactly for "@keyframes" and "@-webkit-keyframes", ASCII
 /// case-insensitively. Other vendor forms ("@-moz-keyframes") are left out:

@@ -1352,9 +1352,11 @@ IrHelperResult<std::string> canonical_text_for_node_span(std::string_view source
 
 namespace {
 
+// With `previous`, a commit leaves there the IR as it was.
 IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_id,
                                       std::span<const IrNodeIdV0> ids,
-                                      OnPrintingFailure on_printing_failure) {
+                                      OnPrintingFailure on_printing_failure,
+                                      std::optional<TransformIrV0>* previous = nullptr) {
   if (ids.empty()) return 0;
   std::vector<IrNodeIdV0> sorted(ids.begin(), ids.end());
   std::sort(sorted.begin(), sorted.end());
@@ -1372,10 +1374,42 @@ IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_i
       return fail(TransactionFailure{deleted.error()});
   }
   return commit_and_record(ir, std::move(transaction), old_length, spans, sorted.size(),
-                           on_printing_failure);
+                           on_printing_failure, nullptr, previous);
 }
 
 }  // namespace
+
+IrDeletionTargets::IrDeletionTargets(const TransformIrV0& ir) : ir_(ir) {
+  for (const IrNodeV0& node : ir.nodes) {
+    if (!node.deleted) live_.push_back({node.kind, node.start, node.end, node.id});
+  }
+  std::sort(live_.begin(), live_.end());
+}
+
+IrHelperResult<IrNodeIdV0> IrDeletionTargets::find(const TransformIrSourceReplacementV0& deletion,
+                                                   std::optional<IrNodeKindV0> kind) const {
+  if (!kind) return tl::make_unexpected(missing_ir_deletion_target(ir_, deletion, kind));
+  const Key first{*kind, deletion.start, deletion.end, 0};
+  const auto found = std::lower_bound(live_.begin(), live_.end(), first);
+  if (found == live_.end() || found->kind != *kind || found->start != deletion.start ||
+      found->end != deletion.end) {
+    return tl::make_unexpected(missing_ir_deletion_target(ir_, deletion, kind));
+  }
+  return found->id;
+}
+
+IrTransactionHelperError missing_ir_deletion_target(const TransformIrV0& ir,
+                                                    const TransformIrSourceReplacementV0& deletion,
+                                                    std::optional<IrNodeKindV0> kind) {
+  NoReplacementTarget missing{
+      .start = deletion.start, .end = deletion.end, .target_kind = deletion.target_kind};
+  if (kind) {
+    for (const IrNodeV0& node : ir.nodes) {
+      if (!node.deleted && node.kind == *kind) missing.candidates.push_back(span_of(node));
+    }
+  }
+  return {std::move(missing)};
+}
 
 IrHelperResult<uint64_t> delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                                std::span<const IrNodeIdV0> ids,
@@ -1487,24 +1521,48 @@ private:
   std::size_t batches_;
 };
 
-}  // namespace
-
-IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
-                                                          std::string_view pass_id,
-                                                          std::span<const Edit> edits,
-                                                          const IrFollowingCommit& then) {
+// `first`, a commit that leaves in its argument the IR it replaced, then
+// `then`, as one request: when `then` refuses, the IR and the telemetry
+// are put back as they were before `first`.
+template <class First>
+IrHelperResult<uint64_t> first_commit_then(TransformIrV0& ir, First first,
+                                           const IrFollowingCommit& then) {
   const RecordedTelemetry recorded;
   std::optional<TransformIrV0> before;
-  const IrHelperResult<uint64_t> replaced =
-      replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
-  if (!replaced) return replaced;
+  const IrHelperResult<uint64_t> committed = first(before);
+  if (!committed) return committed;
   const IrHelperResult<uint64_t> followed = then(ir);
   if (!followed) {
     if (before) ir = std::move(*before);
     recorded.put_back();
     return followed;
   }
-  return *replaced + *followed;
+  return *committed + *followed;
+}
+
+}  // namespace
+
+IrHelperResult<uint64_t> replace_ir_node_spans_then_in_ir(TransformIrV0& ir,
+                                                          std::string_view pass_id,
+                                                          std::span<const Edit> edits,
+                                                          const IrFollowingCommit& then) {
+  return first_commit_then(
+      ir,
+      [&](std::optional<TransformIrV0>& before) {
+        return replace_node_spans(ir, pass_id, edits, OnPrintingFailure::RestoreIr, &before);
+      },
+      then);
+}
+
+IrHelperResult<uint64_t> delete_ir_nodes_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                    std::span<const IrNodeIdV0> ids,
+                                                    const IrFollowingCommit& then) {
+  return first_commit_then(
+      ir,
+      [&](std::optional<TransformIrV0>& before) {
+        return delete_nodes(ir, pass_id, ids, OnPrintingFailure::RestoreIr, &before);
+      },
+      then);
 }
 
 std::optional<IrHelperResult<uint64_t>>

@@ -139,6 +139,35 @@ IrHelperResult<uint64_t>
 delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id, std::span<const IrNodeIdV0> ids,
                       OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
+/// The nodes a structural pass's planned deletions remove, found once for
+/// all of them: each pass maps its own target numbers to node kinds.
+class IrDeletionTargets {
+public:
+  explicit IrDeletionTargets(const TransformIrV0& ir);
+
+  /// The first live node in node order of `kind` whose span is exactly the
+  /// deletion's; otherwise `missing_ir_deletion_target`.
+  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& deletion,
+                                  std::optional<IrNodeKindV0> kind) const;
+
+private:
+  struct Key {
+    IrNodeKindV0 kind{};
+    uint64_t start = 0;
+    uint64_t end = 0;
+    IrNodeIdV0 id = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  const TransformIrV0& ir_;
+  std::vector<Key> live_;  // sorted
+};
+
+/// The target-not-found error of `deletion`: its span and target kind, with
+/// the spans of the live nodes of `kind` in node order (none without one).
+IrTransactionHelperError missing_ir_deletion_target(const TransformIrV0& ir,
+                                                    const TransformIrSourceReplacementV0& deletion,
+                                                    std::optional<IrNodeKindV0> kind);
+
 /// Each edit replaces the whole text of the first live node of its kind on
 /// exactly its span; answers the number of edits kept.
 IrHelperResult<uint64_t>
@@ -168,6 +197,15 @@ IrHelperResult<uint64_t>
 replace_ir_node_spans_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
                                  std::span<const TransformIrSourceReplacementV0> edits,
                                  const IrFollowingCommit& then);
+
+/// `delete_ir_nodes_in_ir` of `ids` under `pass_id`, then `then`, as one
+/// request: when either refuses, the IR, the transaction counter and the
+/// span batches are as before the first, the IR put back from the one the
+/// deletion replaced. Answers the nodes deleted and the count of `then`,
+/// together.
+IrHelperResult<uint64_t> delete_ir_nodes_then_in_ir(TransformIrV0& ir, std::string_view pass_id,
+                                                    std::span<const IrNodeIdV0> ids,
+                                                    const IrFollowingCommit& then);
 
 /// `renames` committed in place (`commit_class_name_renames_in_place`) and
 /// recorded as a commit of their spans, then `then` when one is given, as

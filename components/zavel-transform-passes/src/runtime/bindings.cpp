@@ -9,6 +9,7 @@
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/logical.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
+#include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
 #include "zavel-transform-passes/src/domains/selector.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
@@ -197,6 +198,18 @@ IrHelperResult<StructuralEntryAnswerV0> unwrap_nesting(TransformIrV0& ir,
   return counted(domains::nesting::unwrap_css_nesting_with_ir_transaction_on_ir(ir, input.dialect));
 }
 
+IrHelperResult<StructuralEntryAnswerV0> dedupe_rules(TransformIrV0& ir,
+                                                     const StructuralEntryInputV0& input) {
+  return counted(
+      domains::rule_cleanup::dedupe_exact_css_rules_with_ir_transaction_on_ir(ir, input.dialect));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> remove_empty_rules(TransformIrV0& ir,
+                                                           const StructuralEntryInputV0& input) {
+  return counted(
+      domains::rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir(ir, input.dialect));
+}
+
 // The unwrap edits only a style rule that holds a nested block, and nothing
 // in a Less sheet, where any rule may be called as a mixin.
 bool nesting_unwrap_finds_no_edit(std::string_view text, StyleDialect dialect) {
@@ -318,7 +331,8 @@ constexpr PassRow ROWS[] = {
                        .applied_detail = "removed cascade-safe duplicate ordinary rules while "
                                          "preserving the final occurrence",
                        .rejected_detail =
-                           "typed IR transaction rejected the rule deduplication rewrite"}},
+                           "typed IR transaction rejected the rule deduplication rewrite",
+                       .entry = dedupe_rules}},
     {.kind = Kind::RuleMerging,
      .structural =
          StructuralRow{
@@ -341,7 +355,8 @@ constexpr PassRow ROWS[] = {
              .statement = "removes only structurally empty rules",
              .floor = 4,
              .applied_detail = "removed ordinary empty rules with no comments or at-rule semantics",
-             .rejected_detail = "typed IR transaction rejected the empty-rule structural rewrite"}},
+             .rejected_detail = "typed IR transaction rejected the empty-rule structural rewrite",
+             .entry = remove_empty_rules}},
     {.kind = Kind::VendorPrefixing,
      .text_local =
          TextLocalRow{.message =

@@ -1,0 +1,603 @@
+#include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
+
+#include "zavel-syntax/src/keyword.hpp"
+#include "zavel-syntax/src/utf8.hpp"
+#include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/keyframes.hpp"
+#include "zavel-transform-passes/src/helpers/ascii.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace zavel_transform_passes::domains::rule_cleanup {
+namespace {
+
+using zavel_syntax::keyword::CssKeywordText;
+using zavel_syntax::utf8::trim_white_space;
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+using zavel_transform_cst::transform_ir::IrNodeV0;
+using zavel_transform_cst::transform_ir::is_text_range;
+using zavel_transform_cst::transform_ir::node_children;
+
+constexpr std::string_view DEDUP_PASS_ID = "rule-deduplication";
+constexpr std::string_view EMPTY_RULES_PASS_ID = "empty-rule-removal";
+
+// Properties whose repeated declarations are fallbacks: engines that read
+// only one number form (a percentage, say) keep the earlier one.
+constexpr std::array<std::string_view, 5> OPACITY_PROPERTIES = {
+    "opacity", "fill-opacity", "stop-opacity", "flood-opacity", "stroke-opacity"};
+
+// A value naming a vendor form is a fallback for the engines that read it.
+constexpr std::array<std::string_view, 4> VENDOR_FRAGMENTS = {"-webkit-", "-moz-", "-ms-", "-o-"};
+
+constexpr std::array<std::string_view, 5> REMOVABLE_GROUP_KEYWORDS = {"@layer", "@media", "@scope",
+                                                                      "@supports", "@container"};
+
+std::string_view node_text(const TransformIrV0& ir, const IrNodeV0& node) {
+  if (!is_text_range(ir.source, node.start, node.end)) return {};
+  return std::string_view(ir.source).substr(node.start, node.end - node.start);
+}
+
+// Where the quoted string opening at `at` closes (its quote), or the end
+// of `text` when it does not: a backslash inside escapes the next byte.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  const char quote = text[at];
+  for (++at; at < text.size() && text[at] != quote; ++at) {
+    if (text[at] == '\\') ++at;
+  }
+  return std::min(at, text.size());
+}
+
+// The first ":" of `text` outside strings, parentheses and brackets.
+std::optional<std::size_t> top_level_colon(std::string_view text) {
+  int depth = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '"' || c == '\'') {
+      at = string_end(text, at);
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    } else if (c == ':' && depth == 0) {
+      return at;
+    }
+  }
+  return std::nullopt;
+}
+
+bool holds_vendor_fragment(std::string_view value) {
+  return std::ranges::any_of(VENDOR_FRAGMENTS, [&](std::string_view fragment) {
+    return value.find(fragment) != std::string_view::npos;
+  });
+}
+
+// Whether a declaration may override or be overridden. A preprocessor
+// variable is read where it stands by some compilers, so a later
+// assignment does not make an earlier one dead.
+bool may_take_part_in_override(const RuleDedupDeclarationV0& declaration) {
+  return !CssKeywordText(declaration.name).equals("composes") &&
+         same_property_override_can_dedupe(declaration.name) &&
+         !holds_vendor_fragment(declaration.value) && !declaration.name.starts_with('$') &&
+         !declaration.name.starts_with('@');
+}
+
+// The selectors of the ICSS blocks, which hold no declarations to override.
+bool is_icss_selector(std::string_view selector) {
+  return CssKeywordText(selector).equals(":export") || selector.starts_with(":import");
+}
+
+// A rule view over the IR's text, and the node it was read from.
+struct RuleAtNode {
+  std::string_view selector{};
+  std::string_view block{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t block_start = 0;
+  uint64_t block_end = 0;
+  RuleContextV0 context{};
+  IrNodeIdV0 node = 0;
+};
+
+std::vector<RuleAtNode> rules_at_nodes(const TransformIrV0& ir) {
+  std::vector<RuleAtNode> rules;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted || node.kind != IrNodeKindV0::Rule) continue;
+    const std::string_view text = node_text(ir, node);
+    const std::size_t open = text.find('{');
+    const std::size_t close = text.rfind('}');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+      continue;
+    }
+    const std::string_view selector = trim_white_space(text.substr(0, open));
+    const std::string_view block = trim_white_space(text.substr(open + 1, close - open - 1));
+    if (selector.empty() || block.empty() || block_contains_nested_or_comment(block)) continue;
+    rules.push_back({.selector = selector,
+                     .block = block,
+                     .start = node.start,
+                     .end = node.end,
+                     .block_start = node.start + open,
+                     .block_end = node.start + close,
+                     .context = rule_context_from_ir(ir, node.id),
+                     .node = node.id});
+  }
+  std::stable_sort(rules.begin(), rules.end(), [](const RuleAtNode& a, const RuleAtNode& b) {
+    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+  });
+  return rules;
+}
+
+// The declarations of rule `node`, by start.
+std::vector<RuleDedupDeclarationV0> rule_declarations(const TransformIrV0& ir, IrNodeIdV0 node) {
+  std::vector<RuleDedupDeclarationV0> declarations;
+  for (const IrNodeIdV0 child : node_children(ir, ir.nodes[node])) {
+    const IrNodeV0& declaration = ir.nodes[child];
+    if (declaration.deleted || declaration.kind != IrNodeKindV0::Declaration) continue;
+    if (std::optional<RuleDedupDeclarationV0> record =
+            rule_dedup_declaration(ir.source, declaration.start, declaration.end)) {
+      declarations.push_back(std::move(*record));
+    }
+  }
+  std::stable_sort(declarations.begin(), declarations.end(),
+                   [](const auto& a, const auto& b) { return a.start < b.start; });
+  return declarations;
+}
+
+// The declarations of `ir` a later one of the same rule overrides.
+std::vector<TransformIrSourceReplacementV0> overridden_declarations(const TransformIrV0& ir) {
+  std::vector<TransformIrSourceReplacementV0> deletions;
+  const std::vector<RuleAtNode> rules = rules_at_nodes(ir);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const RuleAtNode& rule = rules[i];
+    if (is_icss_selector(rule.selector)) continue;
+    // Of rules on one span, the first in node order is the one read.
+    if (i > 0 && rules[i - 1].start == rule.start && rules[i - 1].end == rule.end) {
+      continue;
+    }
+    const std::vector<RuleDedupDeclarationV0> declarations = rule_declarations(ir, rules[i].node);
+    for (std::size_t d = 0; d < declarations.size(); ++d) {
+      const RuleDedupDeclarationV0& earlier = declarations[d];
+      if (!may_take_part_in_override(earlier)) continue;
+      const bool overridden =
+          std::any_of(declarations.begin() + static_cast<std::ptrdiff_t>(d) + 1, declarations.end(),
+                      [&](const RuleDedupDeclarationV0& later) {
+                        return later.name == earlier.name && later.important == earlier.important &&
+                               may_take_part_in_override(later);
+                      });
+      if (overridden) deletions.push_back({"", earlier.start, earlier.end, DECLARATION_TARGET});
+    }
+  }
+  return deletions;
+}
+
+std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target_kind) {
+  if (target_kind == STYLE_RULE_TARGET) return IrNodeKindV0::Rule;
+  if (target_kind == DECLARATION_TARGET) return IrNodeKindV0::Declaration;
+  return std::nullopt;
+}
+
+// A node kind and span a deletion asks for.
+struct TargetKey {
+  IrNodeKindV0 kind{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool operator==(const TargetKey&) const = default;
+};
+
+struct TargetKeyHash {
+  std::size_t operator()(const TargetKey& key) const {
+    return std::hash<uint64_t>{}((key.start * 0x9E3779B97F4A7C15ULL) ^ key.end) ^
+           static_cast<std::size_t>(key.kind);
+  }
+};
+
+// The nodes `deletions` name, as `rule_dedup_deletion_node_id` finds them,
+// all found before anything is deleted. A pass deletes few nodes of many:
+// one walk of the nodes looks up only the spans asked for, where an index
+// of every live node would cost a sort of them all.
+IrHelperResult<std::vector<IrNodeIdV0>>
+deletion_node_ids(const TransformIrV0& ir,
+                  std::span<const TransformIrSourceReplacementV0> deletions) {
+  std::vector<IrNodeIdV0> ids;
+  if (deletions.empty()) return ids;
+  std::unordered_map<TargetKey, std::optional<IrNodeIdV0>, TargetKeyHash> first;
+  for (const TransformIrSourceReplacementV0& deletion : deletions) {
+    const std::optional<IrNodeKindV0> kind = node_kind_of_target(deletion.target_kind);
+    if (!kind) {
+      return tl::make_unexpected(
+          helpers::ir_transaction::missing_ir_deletion_target(ir, deletion, std::nullopt));
+    }
+    first.try_emplace({*kind, deletion.start, deletion.end});
+  }
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted ||
+        (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::Declaration)) {
+      continue;
+    }
+    const auto found = first.find({node.kind, node.start, node.end});
+    if (found != first.end() && !found->second) found->second = node.id;
+  }
+  for (const TransformIrSourceReplacementV0& deletion : deletions) {
+    const std::optional<IrNodeKindV0> kind = node_kind_of_target(deletion.target_kind);
+    const std::optional<IrNodeIdV0> id = first.at({*kind, deletion.start, deletion.end});
+    if (!id) {
+      return tl::make_unexpected(
+          helpers::ir_transaction::missing_ir_deletion_target(ir, deletion, kind));
+    }
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
+// What makes two rules copies: selector, block and context.
+struct RuleKey {
+  std::string_view selector{};
+  std::string_view block{};
+  RuleContextV0 context{};
+  bool operator==(const RuleKey&) const = default;
+};
+
+struct RuleKeyHash {
+  std::size_t operator()(const RuleKey& key) const {
+    const std::hash<std::string_view> text;
+    return text(key.selector) ^ (text(key.block) * 0x9E3779B97F4A7C15ULL) ^
+           std::hash<uint64_t>{}(key.context.start ^ (key.context.end << 1));
+  }
+};
+
+// The deletions of the rules of `rules` (sorted views) a later one repeats.
+template <class View>
+std::vector<TransformIrSourceReplacementV0> repeated_rule_deletions(std::span<const View> rules) {
+  // From the last rule back: a rule is a copy when a later one was seen.
+  std::unordered_set<RuleKey, RuleKeyHash> later;
+  std::vector<bool> repeated(rules.size(), false);
+  for (std::size_t i = rules.size(); i-- > 0;) {
+    const View& rule = rules[i];
+    repeated[i] = !later.insert({rule.selector, rule.block, rule.context}).second;
+  }
+  std::vector<TransformIrSourceReplacementV0> deletions;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (repeated[i]) deletions.push_back({"", rules[i].start, rules[i].end, STYLE_RULE_TARGET});
+  }
+  return deletions;
+}
+
+// -- Empty rules ----------------------------------------------------------------------
+
+// The layer names an @layer prelude names, trimmed.
+std::vector<std::string_view> layer_names(std::string_view prelude) {
+  std::vector<std::string_view> names;
+  for (std::size_t from = 0; from <= prelude.size();) {
+    const std::size_t comma = std::min(prelude.find(',', from), prelude.size());
+    if (const std::string_view name = trim_white_space(prelude.substr(from, comma - from));
+        !name.empty()) {
+      names.push_back(name);
+    }
+    from = comma + 1;
+  }
+  return names;
+}
+
+// What the rules around a node mean for it: whether one is a keyframes
+// rule; the layer names its @layer ancestors give it (none inside an
+// anonymous layer, whose names nothing else can mention); whether every
+// ancestor is a named @layer block, so that an @layer rule there fixes the
+// layer order wherever the sheet applies.
+struct Surroundings {
+  bool in_keyframes = false;
+  std::optional<std::string> layer_path = std::string();
+  bool unconditional = true;
+};
+
+// The layer order a sheet has fixed up to a point: where each layer name
+// (and each name a dotted name implies) is first mentioned.
+class LayerMentions {
+public:
+  void mention(const std::string& qualified, uint64_t at) {
+    for (std::size_t dot = qualified.find('.'); dot != std::string::npos;
+         dot = qualified.find('.', dot + 1)) {
+      first_.try_emplace(qualified.substr(0, dot), at);
+    }
+    first_.try_emplace(qualified, at);
+  }
+  bool mentioned_before(const std::string& qualified, uint64_t at) const {
+    const auto found = first_.find(qualified);
+    return found != first_.end() && found->second < at;
+  }
+
+private:
+  std::unordered_map<std::string, uint64_t> first_;
+};
+
+std::string qualified_layer_name(const std::string& path, std::string_view name) {
+  return path.empty() ? std::string(name) : path + "." + std::string(name);
+}
+
+// One node as the empty-rule walk reads it.
+struct EmptyRuleFacts {
+  Surroundings inside{};  // what its children have around them
+  bool eligible = false;  // a rule or at-rule that may go once blank
+  bool removable = false;
+  bool blank = false;  // its text is white space once its removable descendants go
+};
+
+// Whether [`from`, `to`) of the source is white space once the live
+// children of `node` inside it that go are cut out; a child reaching
+// past either end keeps it.
+bool blank_without_removed(const TransformIrV0& ir, std::span<const IrNodeIdV0> children,
+                           const std::vector<EmptyRuleFacts>& facts, uint64_t from, uint64_t to) {
+  const std::string_view source = ir.source;
+  uint64_t at = from;
+  for (const IrNodeIdV0 id : children) {
+    const IrNodeV0& child = ir.nodes[id];
+    if (child.deleted || child.end <= from || child.start >= to) continue;
+    if (child.start < from || child.end > to) return false;
+    if (child.start > at && !rule_body_is_empty(source.substr(at, child.start - at))) return false;
+    if (!facts[id].removable && !facts[id].blank) return false;
+    at = std::max(at, child.end);
+  }
+  return at >= to || rule_body_is_empty(source.substr(at, to - at));
+}
+
+// Reads node `id` on the way down: what its children have around them and
+// whether it may go at all, given what it has around it.
+void read_going_down(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect, IrNodeIdV0 id,
+                     const Surroundings& around, LayerMentions& mentions,
+                     std::vector<EmptyRuleFacts>& facts) {
+  const IrNodeV0& node = ir.nodes[id];
+  EmptyRuleFacts& fact = facts[id];
+  fact.inside = around;
+  if (node.kind == IrNodeKindV0::Rule) {
+    // A preprocessor reads an empty rule too: Less calls any rule as a
+    // mixin, Sass extends it, and either fails when it is gone.
+    fact.eligible = !around.in_keyframes && dialect == zavel_syntax::StyleDialect::Css;
+    fact.inside.unconditional = false;
+    return;
+  }
+  if (node.kind != IrNodeKindV0::AtRule) return;
+  const std::string_view text = node_text(ir, node);
+  const std::size_t open = text.find('{');
+  const std::optional<std::string_view> keyword =
+      first_significant_at_keyword(text.substr(0, open));
+  if (!keyword) {
+    fact.inside.unconditional = false;
+    return;
+  }
+  if (keyframes::is_keyframes_at_keyword(*keyword)) fact.inside.in_keyframes = true;
+  if (!CssKeywordText(*keyword).equals("@layer")) {
+    fact.eligible = is_empty_removable_group_at_keyword(*keyword);
+    fact.inside.unconditional = false;
+    return;
+  }
+  const std::size_t keyword_end =
+      static_cast<std::size_t>(keyword->data() + keyword->size() - text.data());
+  const std::size_t prelude_end = open == std::string_view::npos ? text.find(';') : open;
+  const std::vector<std::string_view> names =
+      layer_names(text.substr(keyword_end, std::min(prelude_end, text.size()) - keyword_end));
+  if (open != std::string_view::npos && names.empty()) {
+    // An anonymous layer holds the only rules that can be in it.
+    fact.eligible = true;
+    fact.inside.layer_path.reset();
+    return;
+  }
+  std::vector<std::string> qualified;
+  if (around.layer_path) {
+    for (const std::string_view name : names) {
+      qualified.push_back(qualified_layer_name(*around.layer_path, name));
+    }
+  }
+  fact.eligible = open != std::string_view::npos && around.layer_path &&
+                  std::ranges::all_of(qualified, [&](const std::string& name) {
+                    return mentions.mentioned_before(name, node.start);
+                  });
+  if (around.unconditional) {
+    for (const std::string& name : qualified) mentions.mention(name, node.start);
+  }
+  if (open == std::string_view::npos) return;
+  if (qualified.size() == 1) {
+    fact.inside.layer_path = qualified.front();
+  } else {
+    fact.inside.layer_path.reset();
+  }
+}
+
+// Reads node `id` on the way up, its children read: whether it goes.
+void read_going_up(const TransformIrV0& ir, IrNodeIdV0 id, std::vector<EmptyRuleFacts>& facts,
+                   std::vector<IrNodeIdV0>& scratch) {
+  const IrNodeV0& node = ir.nodes[id];
+  const std::span<const IrNodeIdV0> children =
+      zavel_transform_cst::transform_ir::in_document_order(ir, node_children(ir, node), scratch);
+  EmptyRuleFacts& fact = facts[id];
+  if (fact.eligible && node.start < node.end) {
+    const std::string_view text = node_text(ir, node);
+    const std::size_t open = text.find('{');
+    const std::size_t close = text.rfind('}');
+    fact.removable =
+        open != std::string_view::npos && close != std::string_view::npos && open < close &&
+        blank_without_removed(ir, children, facts, node.start + open + 1, node.start + close);
+  }
+  fact.blank = fact.removable || blank_without_removed(ir, children, facts, node.start, node.end);
+}
+
+}  // namespace
+
+IrHelperResult<uint64_t> delete_rule_cleanup_nodes(TransformIrV0& ir, std::string_view pass_id,
+                                                   std::span<const IrNodeIdV0> ids) {
+  return helpers::ir_transaction::delete_ir_nodes_in_ir(
+      ir, pass_id, ids, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+}
+
+bool block_contains_nested_or_comment(std::string_view block) {
+  for (std::size_t at = 0; at < block.size(); ++at) {
+    const char c = block[at];
+    if (c == '"' || c == '\'') {
+      at = string_end(block, at);
+    } else if (c == '{' || c == '}' ||
+               (c == '/' && at + 1 < block.size() && block[at + 1] == '*')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+RuleContextV0 rule_context_from_ir(const TransformIrV0& ir, IrNodeIdV0 id) {
+  const std::optional<IrNodeIdV0> parent = ir.nodes[id].parent;
+  if (!parent || *parent >= ir.nodes.size()) return {0, ir.source.size()};
+  const IrNodeV0& node = ir.nodes[*parent];
+  const std::string_view text = node_text(ir, node);
+  const std::size_t open = text.find('{');
+  const std::size_t close = text.rfind('}');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+    return {node.start, node.end};
+  }
+  return {node.start + open, node.start + close + 1};
+}
+
+std::vector<RuleDedupViewV0> collect_rule_dedup_views_from_ir(const TransformIrV0& ir) {
+  std::vector<RuleDedupViewV0> views;
+  for (const RuleAtNode& rule : rules_at_nodes(ir)) {
+    views.push_back({.selector = std::string(rule.selector),
+                     .block = std::string(rule.block),
+                     .start = rule.start,
+                     .end = rule.end,
+                     .block_start = rule.block_start,
+                     .block_end = rule.block_end,
+                     .context = rule.context});
+  }
+  return views;
+}
+
+std::optional<RuleDedupDeclarationV0> rule_dedup_declaration(std::string_view source,
+                                                             uint64_t start, uint64_t end) {
+  if (!is_text_range(source, start, end)) return std::nullopt;
+  std::string_view text = trim_white_space(source.substr(start, end - start));
+  while (text.ends_with(';')) text = trim_white_space(text.substr(0, text.size() - 1));
+  if (text.empty() || block_contains_nested_or_comment(text)) return std::nullopt;
+  const std::optional<std::size_t> colon = top_level_colon(text);
+  if (!colon) return std::nullopt;
+  const std::string_view name = trim_white_space(text.substr(0, *colon));
+  const std::string_view value = trim_white_space(text.substr(*colon + 1));
+  if (name.empty() || value.empty()) return std::nullopt;
+  return RuleDedupDeclarationV0{
+      .name = name.starts_with("--") ? std::string(name) : helpers::ascii::ascii_lowercase(name),
+      .value = std::string(value),
+      .start = start,
+      .end = end,
+      .important = declaration_value_is_important(value)};
+}
+
+bool declaration_value_is_important(std::string_view value) {
+  const std::size_t bang = value.find('!');
+  if (bang == std::string_view::npos) return false;
+  std::size_t at = bang + 1;
+  while (at < value.size()) {
+    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(value, at);
+    if (!zavel_syntax::utf8::is_white_space(point.value)) break;
+    at += point.length;
+  }
+  constexpr std::string_view IMPORTANT = "important";
+  return value.size() - at >= IMPORTANT.size() &&
+         CssKeywordText(value.substr(at, IMPORTANT.size())).equals(IMPORTANT);
+}
+
+bool same_property_override_can_dedupe(std::string_view property) {
+  return std::ranges::find(OPACITY_PROPERTIES, property) == OPACITY_PROPERTIES.end();
+}
+
+std::vector<TransformIrSourceReplacementV0>
+collect_duplicate_ordinary_rule_replacements_from_rules(std::span<const RuleDedupViewV0> rules) {
+  return repeated_rule_deletions(rules);
+}
+
+IrHelperResult<IrNodeIdV0> rule_dedup_deletion_node_id(const TransformIrV0& ir,
+                                                       const TransformIrSourceReplacementV0& edit) {
+  return helpers::ir_transaction::IrDeletionTargets(ir).find(edit,
+                                                             node_kind_of_target(edit.target_kind));
+}
+
+IrHelperResult<uint64_t>
+dedupe_exact_css_rules_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax::StyleDialect,
+                                                 const RuleCleanupDeletion& last_commit) {
+  const IrHelperResult<std::vector<IrNodeIdV0>> overridden =
+      deletion_node_ids(ir, overridden_declarations(ir));
+  if (!overridden) return tl::make_unexpected(overridden.error());
+  // The copies are read from the rules as the first commit left them.
+  const auto delete_copies = [&](TransformIrV0& changed) -> IrHelperResult<uint64_t> {
+    const IrHelperResult<std::vector<IrNodeIdV0>> copies = deletion_node_ids(
+        changed, repeated_rule_deletions(std::span<const RuleAtNode>(rules_at_nodes(changed))));
+    if (!copies) return tl::make_unexpected(copies.error());
+    if (copies->empty()) return 0;
+    return last_commit(changed, DEDUP_PASS_ID, *copies);
+  };
+  if (overridden->empty()) return delete_copies(ir);
+  return helpers::ir_transaction::delete_ir_nodes_then_in_ir(ir, DEDUP_PASS_ID, *overridden,
+                                                             delete_copies);
+}
+
+bool rule_body_is_empty(std::string_view text) { return trim_white_space(text).empty(); }
+
+std::optional<std::string_view> first_significant_at_keyword(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(text, at);
+    if (zavel_syntax::utf8::is_white_space(point.value)) {
+      at += point.length;
+    } else if (text.substr(at).starts_with("/*")) {
+      const std::size_t close = text.find("*/", at + 2);
+      if (close == std::string_view::npos) return std::nullopt;
+      at = close + 2;
+    } else if (text.substr(at).starts_with("//")) {
+      const std::size_t line_end = text.find('\n', at + 2);
+      if (line_end == std::string_view::npos) return std::nullopt;
+      at = line_end + 1;
+    } else {
+      break;
+    }
+  }
+  if (at >= text.size() || text[at] != '@') return std::nullopt;
+  const std::string_view rest = text.substr(at);
+  return rest.substr(0, keyframes::at_keyword_end(rest));
+}
+
+bool is_empty_removable_group_at_keyword(std::string_view keyword) {
+  return std::ranges::any_of(REMOVABLE_GROUP_KEYWORDS, [&](std::string_view removable) {
+    return CssKeywordText(keyword).equals(removable);
+  });
+}
+
+std::vector<IrNodeIdV0> collect_empty_rule_removals_from_ir(const TransformIrV0& ir,
+                                                            zavel_syntax::StyleDialect dialect) {
+  // One walk in document order: down, each node learns what surrounds it
+  // (the @layer rules before it among them); up, in the reverse order,
+  // each node's children are read before it.
+  std::vector<EmptyRuleFacts> facts(ir.nodes.size());
+  LayerMentions mentions;
+  const std::vector<IrNodeIdV0> order = css_modules_values::live_nodes_in_document_order(ir);
+  for (const IrNodeIdV0 id : order) {
+    const std::optional<IrNodeIdV0> parent = ir.nodes[id].parent;
+    const Surroundings around =
+        parent && *parent < ir.nodes.size() ? facts[*parent].inside : Surroundings{};
+    read_going_down(ir, dialect, id, around, mentions, facts);
+  }
+  std::vector<IrNodeIdV0> scratch;
+  std::vector<IrNodeIdV0> removals;
+  for (std::size_t i = order.size(); i-- > 0;) {
+    read_going_up(ir, order[i], facts, scratch);
+    if (facts[order[i]].removable) removals.push_back(order[i]);
+  }
+  std::sort(removals.begin(), removals.end());
+  return removals;
+}
+
+IrHelperResult<uint64_t> remove_empty_css_rules_with_ir_transaction_on_ir(
+    TransformIrV0& ir, zavel_syntax::StyleDialect dialect, const RuleCleanupDeletion& last_commit) {
+  const std::vector<IrNodeIdV0> removals = collect_empty_rule_removals_from_ir(ir, dialect);
+  if (removals.empty()) return 0;
+  return last_commit(ir, EMPTY_RULES_PASS_ID, removals);
+}
+
+}  // namespace zavel_transform_passes::domains::rule_cleanup
