@@ -38,10 +38,12 @@
 //   - custom-property tree shaking (with the sheet's declared names the
 //     input's bytes pick as the caller's, and every other class reachable)
 //     removes what its planner projects, leaves a clean sheet clean, and
-//     deletes no declaration or registration of a name that a var() reads
-//     in a declaration the class tree shaking keeps (outside keyframes,
-//     registrations and exports, and no custom property's own) or in the
-//     prelude of a condition over kept rules. With a first byte of 0xC0 to
+//     deletes no registration, nor declaration of a rule it keeps, of a
+//     name that a var() reads in a declaration the class tree shaking keeps
+//     (outside keyframes, registrations and exports, and no custom
+//     property's own) or in the prelude of a condition over kept rules (a
+//     declaration of a rule it judged unreachable goes whatever its name,
+//     as that rule applies to nothing). With a first byte of 0xC0 to
 //     0xC3 (the dialect in its low bits), the sheet is 100,000 var() calls
 //     nested in one another's fallbacks instead, and only that pass runs.
 //
@@ -729,7 +731,8 @@ std::set<std::string> custom_property_reads_of_kept(const TransformIrV0& kept) {
 // Custom-property tree shaking with `names` given by the caller and
 // `reachable` classes: it removes what its planner projects, leaves a clean
 // sheet clean, and deletes no declaration or registration of a name the
-// rules the class tree shaking keeps read.
+// rules the class tree shaking keeps read, but for a declaration of a rule
+// it judged unreachable.
 void check_custom_property_tree_shaking(const TransformIrV0& ir, StyleDialect dialect,
                                         std::span<const std::string> names,
                                         std::span<const std::string> reachable) {
@@ -754,8 +757,15 @@ void check_custom_property_tree_shaking(const TransformIrV0& ir, StyleDialect di
   TransformIrV0 kept = ir;
   if (!registry::tree_shake_css_class_rules_in_ir(kept, dialect, reachable)) return;
   const std::set<std::string> reads = custom_property_reads_of_kept(lower(kept.source, dialect));
+  // A declaration of an unreachable rule goes whatever its name: the rule
+  // applies to nothing. The others go for their names.
+  const auto for_its_name = [](const auto& removal) {
+    return removal.symbol_kind == "customPropertyRegistration" ||
+           (removal.symbol_kind == "customProperty" &&
+            removal.reason.find("unreachable") == std::string_view::npos);
+  };
   for (const auto& removal : *removals) {
-    if (removal.symbol_kind != "customPropertyIcssExport" && reads.contains(removal.name)) {
+    if (for_its_name(removal) && reads.contains(removal.name)) {
       std::fprintf(stderr, "%s: %s was removed\n", TARGET, removal.name.c_str());
       zavel_fuzz::fail(TARGET, "custom-property tree shaking removed a name a kept rule reads");
     }
