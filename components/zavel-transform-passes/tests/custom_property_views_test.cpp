@@ -123,7 +123,7 @@ TEST(CustomPropertyDeclarationViews, KeepToTheRangeAndToLiveNodes) {
 
     // A deleted node takes its subtree: the rule's declarations go with it.
     for (IrNodeV0& node : ir.nodes) {
-      const std::string_view text = ir.source.substr(node.start, node.end - node.start);
+      const std::string text = ir.source.substr(node.start, node.end - node.start);
       if (text == ".b{y:2;z:3}" || text == "w:4") node.deleted = true;
     }
     EXPECT_EQ(names(0, source.size()), (Names{"x"}));
