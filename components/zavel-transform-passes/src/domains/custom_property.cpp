@@ -1221,6 +1221,18 @@ private:
 // `names` without repetitions, in order of first appearance, copied.
 std::vector<std::string> first_appearances(std::span<const std::string_view> names) {
   std::vector<std::string> unique;
+  // Most values read a name or two, which a set would cost more to hash
+  // than a look through them does.
+  constexpr std::size_t FEW = 8;
+  if (names.size() <= FEW) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) ==
+          names.begin() + static_cast<std::ptrdiff_t>(i)) {
+        unique.emplace_back(names[i]);
+      }
+    }
+    return unique;
+  }
   std::unordered_set<std::string_view> seen;
   for (const std::string_view name : names) {
     if (seen.insert(name).second) unique.emplace_back(name);
@@ -1244,6 +1256,27 @@ void push_style_query_names(std::string_view query, std::vector<std::string_view
       ++at;
     }
   }
+}
+
+// The closure of `reachable` over `dependencies`, any map from a name to
+// its list that finds by a view.
+template <class Dependencies>
+std::vector<std::string> closure_of(std::span<const std::string> reachable,
+                                    const Dependencies& dependencies) {
+  // Views into `reachable` and the dependency lists, which outlive the walk.
+  std::vector<std::string_view> queue(reachable.begin(), reachable.end());
+  std::unordered_set<std::string_view> visited;
+  std::vector<std::string> closure;
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::string_view name = queue[next];
+    if (!visited.insert(name).second) continue;
+    closure.emplace_back(name);
+    const auto reads = dependencies.find(name);
+    if (reads == dependencies.end()) continue;
+    queue.insert(queue.end(), reads->second.begin(), reads->second.end());
+  }
+  std::ranges::sort(closure);
+  return closure;
 }
 
 // The contexts of the flat style rules kept for the reachable classes,
@@ -1286,6 +1319,34 @@ kept_rule_views(std::span<const css_modules_composes::CssModuleFlatRuleIrViewV0>
   return kept;
 }
 
+// By node id, whether class tree shaking deletes the rule: a flat one it
+// does not keep.
+std::vector<bool>
+removed_rule_nodes(const TransformIrV0& ir,
+                   std::span<const css_modules_composes::CssModuleFlatRuleIrViewV0> views,
+                   const std::vector<bool>& kept) {
+  std::vector<bool> removed(ir.nodes.size(), false);
+  for (std::size_t v = 0; v < views.size(); ++v) {
+    if (!kept[v] && views[v].node < removed.size()) removed[views[v].node] = true;
+  }
+  return removed;
+}
+
+// The keyframes context, with the rules class tree shaking deletes judged.
+CustomPropertyKeyframesContext
+keyframes_context_outside(const TransformIrV0& ir, std::span<const std::string> keyframe_names,
+                          const std::vector<bool>& removed_rules) {
+  CustomPropertyKeyframesContext context{.rules = keyframes::collect_keyframes_rules_from_ir(ir)};
+  context.referenced =
+      keyframes::collect_referenced_keyframe_names_outside_removed_rules_from_ir(ir, removed_rules);
+  if (context.referenced) {
+    for (const std::string& name : keyframe_names) {
+      helpers::collections::push_unique_string(*context.referenced, name);
+    }
+  }
+  return context;
+}
+
 bool is_custom_property_declaration(const CustomPropertyDeclarationIrViewV0& declaration) {
   return declaration.name.size() >= 2 && declaration.name.starts_with("--");
 }
@@ -1305,10 +1366,14 @@ bool keyframe_step_is_kept(const SimpleRuleSlice& step,
 }
 
 // What one IR reads: the names reached directly, what each custom property's
-// value reads, and the declaration nodes (by span) some view has judged,
-// read or not. Every other declaration node is read whole.
+// value reads, and the declaration nodes some view has judged, read or not:
+// by their owner (a flat rule) or by their span. Every other declaration
+// node is read whole.
 class ReachedCustomProperties {
 public:
+  explicit ReachedCustomProperties(const TransformIrV0& ir)
+      : judged_owners_(ir.nodes.size(), false) {}
+
   void read(std::string_view value) {
     for (std::string& name : collect_custom_property_references_in_value(value)) {
       reachable_.push_back(std::move(name));
@@ -1329,19 +1394,9 @@ public:
     for (std::string& read : reads) list.push_back(std::move(read));
   }
 
-  void judge(const CustomPropertyDeclarationIrViewV0& declaration) {
-    judged_.emplace_back(declaration.start, declaration.end);
-  }
-
-  void judge_all(std::span<const CustomPropertyDeclarationIrViewV0> declarations) {
-    for (const auto& declaration : declarations) judge(declaration);
-  }
-
-  // The declarations of one rule or keyframe step: of a kept one, a custom
-  // property's value is read for its name, any other for the sheet.
-  void read_rule(std::span<const CustomPropertyDeclarationIrViewV0> declarations, bool kept) {
-    judge_all(declarations);
-    if (!kept) return;
+  // The declarations of a kept rule or keyframe step: a custom property's
+  // value is read for its name, any other for the sheet.
+  void read_kept_rule(std::span<const CustomPropertyDeclarationIrViewV0> declarations) {
     for (const auto& declaration : declarations) {
       if (is_custom_property_declaration(declaration)) {
         read_into(declaration.name, declaration.value);
@@ -1351,14 +1406,25 @@ public:
     }
   }
 
+  void judge_owner(IrNodeIdV0 node) {
+    if (node < judged_owners_.size()) judged_owners_[node] = true;
+  }
+
+  void judge(uint64_t start, uint64_t end) { judged_spans_.emplace_back(start, end); }
+
+  void judge_all(std::span<const CustomPropertyDeclarationIrViewV0> declarations) {
+    for (const auto& declaration : declarations) judge(declaration.start, declaration.end);
+  }
+
   // What no view judged may be read: a declaration of a rule with a nested
   // rule or a comment in or before it, one outside any rule, one that holds
   // a comment. Its whole text is read.
   void read_unjudged_declarations(const TransformIrV0& ir) {
-    std::ranges::sort(judged_);
+    std::ranges::sort(judged_spans_);
     for (const IrNodeV0& node : ir.nodes) {
       if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
-          std::ranges::binary_search(judged_, std::pair(node.start, node.end)) ||
+          (node.parent && *node.parent < judged_owners_.size() && judged_owners_[*node.parent]) ||
+          std::ranges::binary_search(judged_spans_, std::pair(node.start, node.end)) ||
           !is_text_range(ir.source, node.start, node.end)) {
         continue;
       }
@@ -1366,14 +1432,17 @@ public:
     }
   }
 
-  std::vector<std::string> closed() const {
-    return close_custom_property_dependency_graph(reachable_, dependencies_);
-  }
+  std::vector<std::string> closed() const { return closure_of(reachable_, dependencies_); }
 
 private:
   std::vector<std::string> reachable_;
-  std::map<std::string, std::vector<std::string>, std::less<>> dependencies_;
-  std::vector<std::pair<uint64_t, uint64_t>> judged_;
+  // Hashed: a sheet may declare many thousands of names that share a long
+  // prefix, which an ordered map would compare again and again.
+  std::unordered_map<std::string, std::vector<std::string>,
+                     helpers::collections::TransparentTextHash, std::equal_to<>>
+      dependencies_;
+  std::vector<bool> judged_owners_;  // by node id
+  std::vector<std::pair<uint64_t, uint64_t>> judged_spans_;
 };
 
 // For each flat view in order, the keyframes rule around it (the first of
@@ -1445,35 +1514,18 @@ bool descriptor_at_rule_can_reference_custom_properties(std::string_view at_keyw
 std::vector<std::string> close_custom_property_dependency_graph(
     std::span<const std::string> reachable,
     const std::map<std::string, std::vector<std::string>, std::less<>>& dependencies) {
-  // Views into `reachable` and the dependency lists, which outlive the walk.
-  std::vector<std::string_view> queue(reachable.begin(), reachable.end());
-  std::unordered_set<std::string_view> visited;
-  std::vector<std::string> closure;
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const std::string_view name = queue[next];
-    if (!visited.insert(name).second) continue;
-    closure.emplace_back(name);
-    const auto reads = dependencies.find(name);
-    if (reads == dependencies.end()) continue;
-    queue.insert(queue.end(), reads->second.begin(), reads->second.end());
-  }
-  std::ranges::sort(closure);
-  return closure;
+  return closure_of(reachable, dependencies);
 }
 
 CustomPropertyKeyframesContext
 custom_property_keyframes_context_from_ir(const TransformIrV0& ir,
                                           std::span<const std::string> keyframe_names,
                                           std::span<const std::string> class_names) {
-  CustomPropertyKeyframesContext context{
-      .rules = keyframes::collect_keyframes_rules_from_ir(ir),
-      .referenced = keyframes::collect_referenced_keyframe_names_from_ir(ir, class_names)};
-  if (context.referenced) {
-    for (const std::string& name : keyframe_names) {
-      helpers::collections::push_unique_string(*context.referenced, name);
-    }
-  }
-  return context;
+  const auto views = css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir);
+  const std::vector<bool> kept =
+      kept_rule_views(views, css_modules_classes::collect_css_module_scope_blocks_from_ir(ir),
+                      helpers::identifiers::CssClassNameSet(class_names));
+  return keyframes_context_outside(ir, keyframe_names, removed_rule_nodes(ir, views, kept));
 }
 
 bool at_rule_block_has_reachable_ordinary_rule_from_ir(
@@ -1493,13 +1545,14 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
                                                 std::span<const std::string> class_names) {
   const std::vector<CssModulesScopeWrapperRule> blocks =
       css_modules_classes::collect_css_module_scope_blocks_from_ir(ir);
-  const CustomPropertyKeyframesContext keyframes_context =
-      custom_property_keyframes_context_from_ir(ir, keyframe_names, class_names);
   const helpers::identifiers::CssClassNameSet reachable_classes(class_names);
   const auto views = css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir);
   const std::vector<bool> kept = kept_rule_views(views, blocks, reachable_classes);
   const KeptRuleContexts kept_contexts(views, kept);
-  ReachedCustomProperties reached;
+  // The rules are judged once, for the keyframe references too.
+  const CustomPropertyKeyframesContext keyframes_context =
+      keyframes_context_outside(ir, keyframe_names, removed_rule_nodes(ir, views, kept));
+  ReachedCustomProperties reached(ir);
 
   for (const std::string& name : custom_property_names) {
     if (const auto custom = helpers::identifiers::normalize_custom_property_name(name)) {
@@ -1510,34 +1563,23 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
   for (const CustomPropertyAtRulePreludeView& prelude :
        collect_custom_property_at_rule_preludes_from_ir(ir)) {
     const bool block = prelude.form == CustomPropertyAtRulePreludeForm::Block;
-    const CssKeywordText keyword(prelude.keyword);
     if (block && descriptor_at_rule_can_reference_custom_properties(prelude.keyword)) {
       // Descriptors apply whatever classes are kept.
       const auto descriptors =
           collect_simple_declarations_between_from_ir(ir, prelude.block_start, prelude.block_end);
-      reached.read_rule(descriptors, true);
+      reached.judge_all(descriptors);
+      for (const auto& descriptor : descriptors) reached.read(descriptor.value);
       continue;
     }
     const bool over_kept_rules =
         block && kept_contexts.holds_one_within(prelude.block_start, prelude.block_end);
-    if (over_kept_rules && keyword.equals("@container")) {
+    if (over_kept_rules && CssKeywordText(prelude.keyword).equals("@container")) {
       reached.read_names(
           collect_custom_property_references_in_container_style_query_prelude(prelude.prelude));
     }
     if (at_rule_prelude_can_reference_custom_properties(prelude.keyword) &&
         (over_kept_rules || prelude.form == CustomPropertyAtRulePreludeForm::Statement)) {
       reached.read(prelude.prelude);
-    }
-  }
-
-  for (const auto& rule :
-       custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
-    for (const auto& entry : rule.declarations) {
-      reached.judge({.start = entry.start, .end = entry.end});
-      if (custom_property_icss::custom_property_icss_export_is_reachable(entry.name,
-                                                                         custom_property_names)) {
-        reached.read(entry.value);
-      }
     }
   }
 
@@ -1551,16 +1593,36 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
     }
   }
 
+  // A flat rule judges its declarations whether it is kept or not.
+  bool exports = false;
   KeyframesAround keyframes_around(keyframes_context.rules);
   for (std::size_t v = 0; v < views.size(); ++v) {
     const SimpleRuleSlice& rule = views[v].rule;
-    if (CssKeywordText(trim_white_space(rule.selector)).equals(":export")) continue;
-    const auto declarations =
-        collect_simple_declarations_between_from_ir(ir, rule.block_start, rule.block_end);
+    if (CssKeywordText(trim_white_space(rule.selector)).equals(":export")) {
+      exports = true;
+      continue;
+    }
+    reached.judge_owner(views[v].node);
     const KeyframesRuleSlice* around = keyframes_around.of(rule);
     const bool unreferenced_step = around && keyframes_context.referenced &&
                                    !names_keyframes(*keyframes_context.referenced, *around);
-    reached.read_rule(declarations, kept[v] && !unreferenced_step);
+    if (!kept[v] || unreferenced_step) continue;
+    reached.read_kept_rule(
+        collect_simple_declarations_between_from_ir(ir, rule.block_start, rule.block_end));
+  }
+
+  // An export entry is read when the caller asks for its name.
+  if (exports) {
+    for (const auto& rule :
+         custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
+      for (const auto& entry : rule.declarations) {
+        reached.judge(entry.start, entry.end);
+        if (custom_property_icss::custom_property_icss_export_is_reachable(entry.name,
+                                                                           custom_property_names)) {
+          reached.read(entry.value);
+        }
+      }
+    }
   }
 
   // The steps of a keyframes rule nothing references are read by no one:
@@ -1575,8 +1637,10 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
   }
   for (const CustomPropertyKeyframeSlice& step :
        collect_keyframe_declaration_rule_slices_from_ir(ir, dialect, read_keyframes)) {
-    reached.read_rule(step.declarations,
-                      keyframe_step_is_kept(step.rule, blocks, reachable_classes));
+    reached.judge_all(step.declarations);
+    if (keyframe_step_is_kept(step.rule, blocks, reachable_classes)) {
+      reached.read_kept_rule(step.declarations);
+    }
   }
 
   reached.read_unjudged_declarations(ir);

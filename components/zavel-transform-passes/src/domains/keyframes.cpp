@@ -214,7 +214,7 @@ bool lies_in_removed_rule(const TransformIrV0& ir, const IrNodeV0& node,
                           const std::vector<bool>& dead) {
   for (std::optional<IrNodeIdV0> at = node.id; at && *at < ir.nodes.size();
        at = ir.nodes[*at].parent) {
-    if (ir.nodes[*at].deleted || dead[*at]) return true;
+    if (ir.nodes[*at].deleted || (*at < dead.size() && dead[*at])) return true;
   }
   return false;
 }
@@ -297,6 +297,12 @@ collect_referenced_keyframe_names_from_ir(const TransformIrV0& ir,
       dead[view.node] = true;
     }
   }
+  return collect_referenced_keyframe_names_outside_removed_rules_from_ir(ir, dead);
+}
+
+std::optional<std::vector<std::string>>
+collect_referenced_keyframe_names_outside_removed_rules_from_ir(const TransformIrV0& ir,
+                                                                const std::vector<bool>& dead) {
   std::vector<const IrNodeV0*> declarations;
   for (const IrNodeV0& node : ir.nodes) {
     if (node.kind == IrNodeKindV0::Declaration && !lies_in_removed_rule(ir, node, dead)) {

@@ -85,6 +85,12 @@ std::optional<std::vector<std::string>>
 collect_referenced_keyframe_names_from_ir(const TransformIrV0& ir,
                                           std::span<const std::string> reachable_class_names);
 
+/// The same with the rules class tree shaking deletes given, by node id
+/// (`removed_rules[id]`), for a caller that has judged them already.
+std::optional<std::vector<std::string>>
+collect_referenced_keyframe_names_outside_removed_rules_from_ir(
+    const TransformIrV0& ir, const std::vector<bool>& removed_rules);
+
 /// One candidate per keyframes rule of `ir`, in source order, whose name is
 /// neither referenced nor among `reachable_keyframe_names`; none at all when
 /// the references cannot be read.
