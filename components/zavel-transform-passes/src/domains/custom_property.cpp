@@ -1816,16 +1816,40 @@ CustomPropertyTreeShakePlanV0 collect_tree_shake_css_custom_property_replacement
   const CustomPropertyKeyframesContext keyframes =
       custom_property_keyframes_context_from_ir(ir, keyframe_names, class_names);
   const ShakingRuleReachability rules(ir, keyframes, class_names);
+  // Flat rules do not nest, so their candidates come by start, and a
+  // keyframe step (which may be one of them) can only meet those in its own
+  // block: each rule is pushed beside just the candidates it can meet, so
+  // that many rules cost a search each rather than a scan of all before.
+  const std::size_t flat_first = candidates.size();
+  std::vector<TransformSemanticRemovalCandidate> met;
+  const auto push_rule = [&](const SimpleRuleSlice& rule,
+                             std::span<const CustomPropertyDeclarationIrViewV0> declarations,
+                             std::size_t met_last) {
+    const auto before = [](const TransformSemanticRemovalCandidate& candidate, uint64_t at) {
+      return candidate.start < at;
+    };
+    const auto last = candidates.begin() + static_cast<std::ptrdiff_t>(met_last);
+    const auto first =
+        std::lower_bound(candidates.begin() + static_cast<std::ptrdiff_t>(flat_first), last,
+                         rule.block_start, before);
+    met.assign(first, std::lower_bound(first, last, rule.block_end, before));
+    const std::size_t known = met.size();
+    push_custom_property_rule_removals_from_declarations(met, declarations, rules.reaches(rule),
+                                                         reachable);
+    candidates.insert(candidates.end(),
+                      std::make_move_iterator(met.begin() + static_cast<std::ptrdiff_t>(known)),
+                      std::make_move_iterator(met.end()));
+  };
   for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
-    const std::vector<CustomPropertyDeclarationIrViewV0> declarations =
-        collect_simple_declarations_between_from_ir(ir, view.rule.block_start, view.rule.block_end);
-    push_custom_property_rule_removals_from_declarations(candidates, declarations,
-                                                         rules.reaches(view.rule), reachable);
+    push_rule(
+        view.rule,
+        collect_simple_declarations_between_from_ir(ir, view.rule.block_start, view.rule.block_end),
+        flat_first);
   }
+  const std::size_t flat_last = candidates.size();
   for (const auto& step :
        collect_keyframe_declaration_rule_slices_from_ir(ir, dialect, keyframes.rules)) {
-    push_custom_property_rule_removals_from_declarations(candidates, step.declarations,
-                                                         rules.reaches(step.rule), reachable);
+    push_rule(step.rule, step.declarations, flat_last);
   }
 
   std::vector<ShakingDeletion> planned;
