@@ -1825,6 +1825,10 @@ CustomPropertyTreeShakePlanV0 collect_tree_shake_css_custom_property_replacement
   const auto push_rule = [&](const SimpleRuleSlice& rule,
                              std::span<const CustomPropertyDeclarationIrViewV0> declarations,
                              std::size_t met_last) {
+    // Most rules declare no custom property; they need no judging.
+    const bool declares = std::ranges::any_of(
+        declarations, [](const auto& declaration) { return declaration.name.starts_with("--"); });
+    if (!declares) return;
     const auto before = [](const TransformSemanticRemovalCandidate& candidate, uint64_t at) {
       return candidate.start < at;
     };
