@@ -1418,9 +1418,10 @@ public:
 
   // What no view judged may be read: a declaration of a rule with a nested
   // rule or a comment in or before it, one outside any rule, one that holds
-  // a comment. Its whole text is read.
-  void read_unjudged_declarations(const TransformIrV0& ir) {
+  // a comment. Its whole text is read. Answers their starts, sorted.
+  std::vector<uint64_t> read_unjudged_declarations(const TransformIrV0& ir) {
     std::ranges::sort(judged_spans_);
+    std::vector<uint64_t> starts;
     for (const IrNodeV0& node : ir.nodes) {
       if (node.deleted || node.kind != IrNodeKindV0::Declaration ||
           (node.parent && *node.parent < judged_owners_.size() && judged_owners_[*node.parent]) ||
@@ -1429,7 +1430,10 @@ public:
         continue;
       }
       read(std::string_view(ir.source).substr(node.start, node.end - node.start));
+      starts.push_back(node.start);
     }
+    if (!std::ranges::is_sorted(starts)) std::ranges::sort(starts);
+    return starts;
   }
 
   std::vector<std::string> closed() const { return closure_of(reachable_, dependencies_); }
@@ -1560,27 +1564,18 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
     }
   }
 
-  for (const CustomPropertyAtRulePreludeView& prelude :
-       collect_custom_property_at_rule_preludes_from_ir(ir)) {
-    const bool block = prelude.form == CustomPropertyAtRulePreludeForm::Block;
-    if (block && descriptor_at_rule_can_reference_custom_properties(prelude.keyword)) {
-      // Descriptors apply whatever classes are kept.
-      const auto descriptors =
-          collect_simple_declarations_between_from_ir(ir, prelude.block_start, prelude.block_end);
-      reached.judge_all(descriptors);
-      for (const auto& descriptor : descriptors) reached.read(descriptor.value);
+  const std::vector<CustomPropertyAtRulePreludeView> preludes =
+      collect_custom_property_at_rule_preludes_from_ir(ir);
+  // Descriptors apply whatever classes are kept.
+  for (const CustomPropertyAtRulePreludeView& prelude : preludes) {
+    if (prelude.form != CustomPropertyAtRulePreludeForm::Block ||
+        !descriptor_at_rule_can_reference_custom_properties(prelude.keyword)) {
       continue;
     }
-    const bool over_kept_rules =
-        block && kept_contexts.holds_one_within(prelude.block_start, prelude.block_end);
-    if (over_kept_rules && CssKeywordText(prelude.keyword).equals("@container")) {
-      reached.read_names(
-          collect_custom_property_references_in_container_style_query_prelude(prelude.prelude));
-    }
-    if (at_rule_prelude_can_reference_custom_properties(prelude.keyword) &&
-        (over_kept_rules || prelude.form == CustomPropertyAtRulePreludeForm::Statement)) {
-      reached.read(prelude.prelude);
-    }
+    const auto descriptors =
+        collect_simple_declarations_between_from_ir(ir, prelude.block_start, prelude.block_end);
+    reached.judge_all(descriptors);
+    for (const auto& descriptor : descriptors) reached.read(descriptor.value);
   }
 
   // A registration's initial value is read only while its name is.
@@ -1643,7 +1638,27 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
     }
   }
 
-  reached.read_unjudged_declarations(ir);
+  const std::vector<uint64_t> unjudged = reached.read_unjudged_declarations(ir);
+
+  // A condition counts over a kept rule, and over a declaration no view
+  // judges (one of a nested rule, say), which may apply.
+  for (const CustomPropertyAtRulePreludeView& prelude : preludes) {
+    const bool block = prelude.form == CustomPropertyAtRulePreludeForm::Block;
+    if (block && descriptor_at_rule_can_reference_custom_properties(prelude.keyword)) continue;
+    const auto unjudged_inside = std::ranges::lower_bound(unjudged, prelude.block_start);
+    const bool over_kept_rules =
+        block && (kept_contexts.holds_one_within(prelude.block_start, prelude.block_end) ||
+                  (unjudged_inside != unjudged.end() && *unjudged_inside < prelude.block_end));
+    if (over_kept_rules && CssKeywordText(prelude.keyword).equals("@container")) {
+      reached.read_names(
+          collect_custom_property_references_in_container_style_query_prelude(prelude.prelude));
+    }
+    if (at_rule_prelude_can_reference_custom_properties(prelude.keyword) &&
+        (over_kept_rules || prelude.form == CustomPropertyAtRulePreludeForm::Statement)) {
+      reached.read(prelude.prelude);
+    }
+  }
+
   return reached.closed();
 }
 
