@@ -14,8 +14,9 @@
 // nested three deep at 20 MB/s or more, linear at 1x, 2x and 4x. CSS
 // Modules: class hashing of the real-world sheet with a rename for each of
 // its classes, and class tree shaking of it with every other class
-// reachable, each at 50 MB/s or more, and keyframes tree shaking of it with
-// the same reachable classes at 50 MB/s or more; the composes closure of 10,000
+// reachable, each at 50 MB/s or more, and keyframes tree shaking and
+// custom-property tree shaking (planned and applied) of it with the same
+// reachable classes, each at 50 MB/s or more; the composes closure of 10,000
 // classes each composing three others within 50 ms, growing no faster than
 // n log n (the classes form a tree, so the closures themselves add up to
 // n log n names). Custom properties: the names the real-world sheet can
@@ -51,11 +52,11 @@ namespace lowering = zavel_transform_cst::transform_ir::lowering;
 namespace static_eval = zavel_transform_passes::domains::static_eval;
 namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
+namespace custom_property = zavel_transform_passes::domains::custom_property;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
 namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
-namespace custom_property = zavel_transform_passes::domains::custom_property;
 namespace registry = zavel_transform_passes::registry;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
@@ -460,5 +461,13 @@ void BM_NestedEmptyMedia(benchmark::State& state) {
   clean_rules(state, sheet, rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir);
 }
 BENCHMARK(BM_NestedEmptyMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_CssCustomPropertyTreeShakingRealWorld(benchmark::State& state) {
+  shake_real_world(state, [](TransformIrV0& ir, const std::vector<std::string>& reachable) {
+    return custom_property::tree_shake_css_custom_properties_with_ir_transaction_on_ir(
+        ir, StyleDialect::Css, {}, {}, reachable);
+  });
+}
+BENCHMARK(BM_CssCustomPropertyTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Fuzz target for the structural passes: static @media, @supports and
 // @container evaluation, @import inlining, CSS Modules @value resolution and
 // tree shaking, CSS Modules class hashing, composes resolution and class
-// tree shaking, design-token routing and nesting unwrap. The first byte
-// picks the dialect (its low two bits), the dark-mode flag (bit 2) and how
+// tree shaking, custom-property tree shaking, design-token routing, nesting
+// unwrap, rule deduplication and empty-rule removal. The first byte picks
+// the dialect (its low two bits), the dark-mode flag (bit 2) and how
 // classes are renamed (bits 3 to 5); the rest, any bytes, is a style sheet.
 // Its text is also read as a media condition, a container condition, an
 // @import statement, two selector lists (split at its first "|"), a
@@ -37,7 +38,18 @@
 //     predicts;
 //   - rule deduplication and empty-rule removal whose last commit refuses
 //     leave the IR and the transaction counter as they were; empty-rule
-//     removal of a clean sheet leaves nothing a second run would remove.
+//     removal of a clean sheet leaves nothing a second run would remove;
+//   - custom-property tree shaking (with the sheet's declared names the
+//     input's bytes pick as the caller's, and every other class reachable)
+//     removes what its planner projects, leaves a clean sheet clean, and
+//     deletes no registration, nor declaration of a rule it keeps, of a
+//     name that a var() reads in a declaration the class tree shaking keeps
+//     (outside keyframes, registrations and exports, and no custom
+//     property's own) or in the prelude of a condition over kept rules (a
+//     declaration of a rule it judged unreachable goes whatever its name,
+//     as that rule applies to nothing). With a first byte of 0xC0 to
+//     0xC3 (the dialect in its low bits), the sheet is 100,000 var() calls
+//     nested in one another's fallbacks instead, and only that pass runs.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -56,6 +68,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/custom_property.hpp"
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
@@ -94,6 +107,7 @@ namespace static_eval = zavel_transform_passes::domains::static_eval;
 namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace keyframes = zavel_transform_passes::domains::keyframes;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
+namespace custom_property = zavel_transform_passes::domains::custom_property;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
 namespace css_modules_classes = zavel_transform_passes::domains::css_modules_classes;
@@ -657,6 +671,136 @@ void check_keyframes_tree_shaking(const TransformIrV0& ir, StyleDialect dialect,
   }
 }
 
+// The custom-property names that a reader which applies whatever else is
+// kept reads in `kept` (the sheet after class tree shaking): var() calls in
+// its declarations, but not in a custom property's own (read only when its
+// name is), an ICSS export's (read only when exported) or a declaration
+// inside @keyframes (read only when referenced) or @property (an initial
+// value, read only when registered); and var() calls in the preludes of
+// conditions that hold a rule.
+std::set<std::string> custom_property_reads_of_kept(const TransformIrV0& kept) {
+  namespace transform_ir = zavel_transform_cst::transform_ir;
+  const auto text_of = [&](const transform_ir::IrNodeV0& node) {
+    return std::string_view(kept.source).substr(node.start, node.end - node.start);
+  };
+  const auto keyword_of = [&](const transform_ir::IrNodeV0& node) {
+    const auto keyword =
+        css_modules_values::ir_at_rule_keyword_with_end(kept.source, node.start, node.end);
+    return keyword ? keyword->first : std::string_view{};
+  };
+  const auto read_only_when_named = [&](const transform_ir::IrNodeV0& declaration) {
+    for (auto above = declaration.parent; above; above = kept.nodes[*above].parent) {
+      const transform_ir::IrNodeV0& node = kept.nodes[*above];
+      if (node.kind == transform_ir::IrNodeKindV0::AtRule) {
+        const zavel_syntax::keyword::CssKeywordText keyword(keyword_of(node));
+        if (keyword.equals("@property") || keyframes::is_keyframes_at_keyword(keyword_of(node)))
+          return true;
+      } else if (node.kind == transform_ir::IrNodeKindV0::Rule) {
+        const std::string_view rule = text_of(node);
+        const std::string_view selector =
+            zavel_syntax::utf8::trim_white_space(rule.substr(0, rule.find('{')));
+        if (zavel_syntax::keyword::CssKeywordText(selector).equals(":export")) return true;
+      }
+    }
+    return false;
+  };
+  std::set<std::string> reads;
+  const auto read = [&](std::string_view text) {
+    for (std::string& name : custom_property::collect_custom_property_references_in_value(text))
+      reads.insert(std::move(name));
+  };
+  for (const transform_ir::IrNodeV0& node : kept.nodes) {
+    if (node.deleted || !transform_ir::is_text_range(kept.source, node.start, node.end)) continue;
+    if (node.kind == transform_ir::IrNodeKindV0::Declaration) {
+      const std::string_view text = text_of(node);
+      const std::size_t colon = text.find(':');
+      if (colon == std::string_view::npos ||
+          zavel_syntax::utf8::trim_white_space(text.substr(0, colon)).starts_with("--") ||
+          read_only_when_named(node)) {
+        continue;
+      }
+      read(text.substr(colon + 1));
+    } else if (node.kind == transform_ir::IrNodeKindV0::AtRule &&
+               custom_property::at_rule_prelude_can_reference_custom_properties(keyword_of(node))) {
+      const bool holds_rule = std::ranges::any_of(
+          transform_ir::node_children(kept, node), [&](transform_ir::IrNodeIdV0 child) {
+            return !kept.nodes[child].deleted &&
+                   kept.nodes[child].kind == transform_ir::IrNodeKindV0::Rule;
+          });
+      const std::string_view text = text_of(node);
+      if (holds_rule) read(text.substr(0, text.find('{')));
+    }
+  }
+  return reads;
+}
+
+// Custom-property tree shaking with `names` given by the caller and
+// `reachable` classes: it removes what its planner projects, leaves a clean
+// sheet clean, and deletes no declaration or registration of a name the
+// rules the class tree shaking keeps read, but for a declaration of a rule
+// it judged unreachable.
+void check_custom_property_tree_shaking(const TransformIrV0& ir, StyleDialect dialect,
+                                        std::span<const std::string> names,
+                                        std::span<const std::string> reachable) {
+  const auto projected =
+      custom_property::collect_tree_shake_css_custom_property_replacements_from_ir(
+          ir, dialect, names, {}, reachable);
+  std::optional<std::vector<zavel_transform_passes::model::TransformSemanticRemovalCandidate>>
+      removals;
+  const auto shaken = check_pass(ir, dialect, "", [&](TransformIrV0& edited) {
+    auto removed = custom_property::tree_shake_css_custom_properties_with_ir_transaction_on_ir(
+        edited, dialect, names, {}, reachable);
+    if (removed) removals = *removed;
+    return removed;
+  });
+  check_parse_health(ir.source, shaken, dialect,
+                     "custom-property tree shaking left a new parse problem");
+  if (!removals) return;
+  if (*removals != projected.candidates) {
+    zavel_fuzz::fail(TARGET, "custom-property removals differ from the planner's");
+  }
+  if (removals->empty()) return;
+  TransformIrV0 kept = ir;
+  if (!registry::tree_shake_css_class_rules_in_ir(kept, dialect, reachable)) return;
+  const std::set<std::string> reads = custom_property_reads_of_kept(lower(kept.source, dialect));
+  // A declaration of an unreachable rule goes whatever its name: the rule
+  // applies to nothing. The others go for their names.
+  const auto for_its_name = [](const auto& removal) {
+    return removal.symbol_kind == "customPropertyRegistration" ||
+           (removal.symbol_kind == "customProperty" &&
+            removal.reason.find("unreachable") == std::string_view::npos);
+  };
+  for (const auto& removal : *removals) {
+    if (for_its_name(removal) && reads.contains(removal.name)) {
+      std::fprintf(stderr, "%s: %s was removed\n", TARGET, removal.name.c_str());
+      zavel_fuzz::fail(TARGET, "custom-property tree shaking removed a name a kept rule reads");
+    }
+  }
+}
+
+// The caller's custom-property names: those the sheet declares whose byte
+// of `text` at their index is odd.
+std::vector<std::string> chosen_custom_property_names(std::string_view text, StyleDialect dialect) {
+  std::vector<std::string> chosen;
+  if (text.empty()) return chosen;
+  const auto declared = custom_property::collect_declared_custom_property_names(
+      lex_cache::materialize_lex_tokens(text, dialect));
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i % text.size()]) & 1) != 0) chosen.push_back(declared[i]);
+  }
+  return chosen;
+}
+
+// A sheet of `depth` var() calls, each the fallback of the one before.
+std::string nested_var_fallbacks(std::size_t depth) {
+  std::string sheet = ":root{--a:1} .a{color:";
+  for (std::size_t i = 0; i < depth; ++i) sheet += "var(--a, ";
+  sheet += "red";
+  sheet.append(depth, ')');
+  sheet += "}";
+  return sheet;
+}
+
 // The class name helpers on `text` read as a selector, an @supports
 // prelude, a composes value and a selector list.
 void check_class_text_helpers(std::string_view text, StyleDialect dialect,
@@ -768,6 +912,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const StyleDialect dialect = DIALECTS[data[0] & 3];
   const bool drop_dark_mode = (data[0] & 4) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if ((data[0] & 0xFC) == 0xC0) {
+    // Deep fallbacks must neither exhaust the stack nor take quadratic time.
+    const lex_cache::TransformLexCacheScope scope;
+    const std::string deep = nested_var_fallbacks(100000);
+    check_custom_property_tree_shaking(lower(deep, dialect), dialect,
+                                       chosen_custom_property_names(text, dialect), {});
+    zavel_transform_passes::helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
+    return 0;
+  }
 
   std::string condition = zavel_transform_passes::helpers::ascii::normalize_ascii_whitespace(text);
   for (char& byte : condition) byte = zavel_syntax::keyword::fold_ascii(byte);
@@ -839,6 +992,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_class_hashing(ir, dialect, module_classes, rename_rule);
   check_composes_and_class_tree_shaking(ir, dialect, module_classes, reachable_classes);
   check_keyframes_tree_shaking(ir, dialect, reachable_classes);
+  check_custom_property_tree_shaking(ir, dialect, chosen_custom_property_names(text, dialect),
+                                     reachable_classes);
   check_class_text_helpers(text, dialect, module_classes, rename_rule, reachable_classes);
   check_declaration_rewrites_in_place(ir);
   const auto routes = design_token_routes(text);

@@ -608,6 +608,46 @@ TEST(Executor, TheKeyframesTreeShakingAppliesAsItsCollectorPredicts) {
   EXPECT_EQ(open.output_css, source);
 }
 
+// Custom-property tree shaking runs with the default operations under a
+// closed world, and removes exactly what its collector projects.
+TEST(Executor, TheCustomPropertyTreeShakingAppliesAsItsCollectorProjects) {
+  const TransformPassOperationsV0 operations = default_transform_pass_operations();
+  ClosedWorldBundleV0 world = closed_world_reaching({"a"});
+  world.reachability.custom_properties = {"--given"};
+  const std::string_view source =
+      ":root{--a:1;--given:2;--b:3}\n.a{color:var(--a)} .c{--d:4}\n"
+      "@property --r{syntax:'*';inherits:true;initial-value:0}\n:export{e:1}";
+  const auto execute = [&](const ClosedWorldBundleV0* bundle) {
+    return execute_transform_passes_with_operations(
+        operations, source, zavel_syntax::StyleDialect::Css,
+        kinds_of({"tree-shake-custom-property"}), {}, bundle, std::nullopt, nullptr);
+  };
+  const TransformExecutionSummaryV0 shaken = execute(&world);
+  ASSERT_TRUE(std::holds_alternative<TransformDecision::Applied>(shaken.decisions.at(0).shape));
+
+  const zavel_transform_cst::transform_ir::TransformIrV0 ir =
+      zavel_transform_cst::transform_ir::lowering::lower_transform_ir_from_source(
+          source, zavel_syntax::StyleDialect::Css, "test");
+  const auto projected =
+      pass_collectors::default_transform_pass_collectors().tree_shake_custom_property_replacements(
+          ir, zavel_syntax::StyleDialect::Css, world.reachability.custom_properties,
+          world.reachability.keyframes, world.reachability.classes);
+  std::vector<std::string> names;
+  std::vector<model::TransformSemanticRemovalV0> expected;
+  for (const auto& removal : projected) {
+    names.push_back(removal.name);
+    expected.push_back(model::TransformSemanticRemovalCandidate(removal).into_public(
+        "tree-shake-custom-property"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"--r", "e", "--b", "--d"}));
+  EXPECT_EQ(shaken.semantic_removals, expected);
+  EXPECT_EQ(shaken.output_css, ":root{--a:1;--given:2;}\n.a{color:var(--a)} .c{}\n\n");
+
+  const TransformExecutionSummaryV0 open = execute(nullptr);
+  EXPECT_TRUE(std::holds_alternative<TransformDecision::Blocked>(open.decisions.at(0).shape));
+  EXPECT_EQ(open.output_css, source);
+}
+
 // CSS Modules class hashing runs with the default operations: renamed
 // where a pair names a class, kept only when that changed something.
 TEST(Executor, HashesCssModuleClassNamesWithTheDefaultOperations) {

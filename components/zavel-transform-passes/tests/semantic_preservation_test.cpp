@@ -58,8 +58,11 @@ TEST(SemanticObservation, ObservesTheLastDeclarationOfEachKey) {
       {"@scope (:root) { a { c: d } }", {"a c []: d"}},
       {"@media x { @supports y { a { c: d } } }", {"a c [@media x|@supports y]: d"}},
       {"a { @media x { c: d } }", {"a c [@media x]: d"}},
-      // The rule itself is never observed; its entry is, as an @value fact.
-      {":export { a: b }", {"css-module-value-export a [css-modules]: b"}},
+      // The rule itself is never observed; its entry is, as an @value fact
+      // and as a custom-property export fact.
+      {":export { a: b }",
+       {"css-module-value-export a [css-modules]: b",
+        "custom-property-export a [css-custom-properties]: b"}},
       {":import(\"x\") { a: b }", {}},
       {"", {}},
   };

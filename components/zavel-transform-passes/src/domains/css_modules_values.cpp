@@ -1606,8 +1606,7 @@ CssModulesValueTreeShakePlanV0 collect_tree_shake_css_modules_value_replacements
 IrHelperResult<IrNodeIdV0>
 css_modules_value_deletion_node_id(const TransformIrV0& ir,
                                    const TransformIrSourceReplacementV0& edit) {
-  return helpers::ir_transaction::IrDeletionTargets(ir).find(edit,
-                                                             node_kind_of_target(edit.target_kind));
+  return helpers::ir_transaction::IrDeletionTargets(ir, {&edit, 1}, node_kind_of_target).find(edit);
 }
 
 IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
@@ -1620,7 +1619,7 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, Style
       ir, dialect, value_names, keyframe_names, class_names, queries);
   std::stable_sort(plan.edits.begin(), plan.edits.end(),
                    [](const auto& a, const auto& b) { return a.start < b.start; });
-  const helpers::ir_transaction::IrDeletionTargets targets(ir);
+  const helpers::ir_transaction::IrDeletionTargets targets(ir, plan.edits, node_kind_of_target);
   std::vector<TransformIrSourceReplacementV0> replacements;
   std::vector<IrNodeIdV0> deletions;
   uint64_t kept_end = 0;
@@ -1633,7 +1632,7 @@ tree_shake_css_modules_values_with_ir_transaction_on_ir(TransformIrV0& ir, Style
       return tl::make_unexpected(
           helpers::ir_transaction::missing_ir_deletion_target(ir, edit, std::nullopt));
     }
-    IrHelperResult<IrNodeIdV0> node = targets.find(edit, node_kind_of_target(edit.target_kind));
+    IrHelperResult<IrNodeIdV0> node = targets.find(edit);
     if (!node) return tl::make_unexpected(std::move(node.error()));
     if (edit.text.empty()) {
       deletions.push_back(*node);

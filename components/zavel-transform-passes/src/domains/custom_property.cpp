@@ -1663,3 +1663,276 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
 }
 
 }  // namespace zavel_transform_passes::domains::custom_property
+
+// ---- Tree shaking ----------------------------------------------------------------
+
+namespace zavel_transform_passes::domains::custom_property {
+namespace {
+
+using zavel_transform_cst::transform_ir::IrNodeKindV0;
+
+constexpr std::string_view SHAKING_PASS_ID = "tree-shake-custom-property";
+
+constexpr std::string_view DECLARATION_FAMILY = "customProperty";
+constexpr std::string_view REGISTRATION_FAMILY = "customPropertyRegistration";
+constexpr std::string_view EXPORT_FAMILY = "customPropertyIcssExport";
+
+constexpr std::string_view UNREAD_DECLARATION_REASON =
+    "custom property declaration was absent from transitive var() references and the "
+    "closed-style-world reachable custom-property set";
+constexpr std::string_view UNREACHABLE_RULE_REASON =
+    "custom property declaration belonged to an unreachable closed-style-world rule";
+constexpr std::string_view REGISTRATION_REASON =
+    "custom-property registration was absent from the closed-style-world reachable "
+    "custom-property set";
+constexpr std::string_view EXPORT_REASON = "ICSS export declaration was absent from the "
+                                           "closed-style-world reachable custom-property "
+                                           "export set";
+
+uint8_t shaking_target_number(CustomPropertyEditTarget target) {
+  return static_cast<uint8_t>(target);
+}
+
+// The node kind a planned deletion's target names.
+std::optional<IrNodeKindV0> shaking_target_node_kind(uint8_t target) {
+  switch (static_cast<CustomPropertyEditTarget>(target)) {
+  case CustomPropertyEditTarget::Declaration:
+  case CustomPropertyEditTarget::IcssExportEntry:
+    return IrNodeKindV0::Declaration;
+  case CustomPropertyEditTarget::Registration:
+    return IrNodeKindV0::AtRule;
+  case CustomPropertyEditTarget::IcssExportRule:
+    return IrNodeKindV0::Rule;
+  }
+  return std::nullopt;
+}
+
+// A planned deletion and the candidates it removes: a run of the plan's
+// candidates, which the deletion takes with it when it is dropped.
+struct ShakingDeletion {
+  TransformIrSourceReplacementV0 deletion{};
+  std::size_t first_candidate = 0;
+  std::size_t candidate_count = 0;
+};
+
+// Whether a rule of the sheet (a flat rule or a keyframe step) is kept: one
+// inside a keyframes rule whose references are known is kept with that
+// rule's name, whatever its classes; any other by its class context.
+class ShakingRuleReachability {
+public:
+  ShakingRuleReachability(const TransformIrV0& ir, const CustomPropertyKeyframesContext& keyframes,
+                          std::span<const std::string> class_names)
+      : keyframes_(keyframes),
+        blocks_(css_modules_classes::collect_css_module_scope_blocks_from_ir(ir)),
+        classes_(class_names) {}
+
+  bool reaches(const SimpleRuleSlice& rule) const {
+    if (keyframes_.referenced) {
+      const auto inside = std::ranges::find_if(keyframes_.rules, [&](const KeyframesRuleSlice& kf) {
+        return kf.start <= rule.start && rule.end <= kf.end;
+      });
+      if (inside != keyframes_.rules.end()) {
+        return std::ranges::any_of(*keyframes_.referenced, [&](const std::string& name) {
+          return helpers::identifiers::css_identifier_names_match(name, inside->name);
+        });
+      }
+    }
+    return reachability::rule_slice_matches_reachable_class_context(rule, blocks_, classes_);
+  }
+
+private:
+  const CustomPropertyKeyframesContext& keyframes_;
+  std::vector<CssModulesScopeWrapperRule> blocks_;
+  helpers::identifiers::CssClassNameSet classes_;
+};
+
+// The candidates and deletions of the ICSS export rules: a rule none of
+// whose entries the caller names goes whole, else each entry it does not.
+void plan_icss_export_deletions(const TransformIrV0& ir,
+                                std::span<const std::string> custom_property_names,
+                                std::vector<TransformSemanticRemovalCandidate>& candidates,
+                                std::vector<ShakingDeletion>& deletions) {
+  for (const auto& rule :
+       custom_property_icss::collect_custom_property_icss_export_rules_from_ir(ir)) {
+    const std::size_t first = candidates.size();
+    for (const auto& entry : rule.declarations) {
+      if (custom_property_icss::custom_property_icss_export_is_reachable(entry.name,
+                                                                         custom_property_names)) {
+        continue;
+      }
+      candidates.push_back({.name = entry.name,
+                            .symbol_kind = EXPORT_FAMILY,
+                            .reason = EXPORT_REASON,
+                            .start = entry.start,
+                            .end = entry.end});
+    }
+    const std::size_t unexported = candidates.size() - first;
+    if (unexported == 0) continue;
+    if (unexported == rule.declarations.size()) {
+      deletions.push_back({{"", rule.start, rule.end,
+                            shaking_target_number(CustomPropertyEditTarget::IcssExportRule)},
+                           first,
+                           unexported});
+      continue;
+    }
+    for (std::size_t i = first; i < candidates.size(); ++i) {
+      deletions.push_back({{"", candidates[i].start, candidates[i].end,
+                            shaking_target_number(CustomPropertyEditTarget::IcssExportEntry)},
+                           i,
+                           1});
+    }
+  }
+}
+
+}  // namespace
+
+void push_custom_property_rule_removals_from_declarations(
+    std::vector<TransformSemanticRemovalCandidate>& candidates,
+    std::span<const CustomPropertyDeclarationIrViewV0> declarations, bool rule_is_reachable,
+    std::span<const std::string> reachable_names) {
+  for (const CustomPropertyDeclarationIrViewV0& declaration : declarations) {
+    if (declaration.name.size() < 2 || !declaration.name.starts_with("--")) continue;
+    if (rule_is_reachable &&
+        std::binary_search(reachable_names.begin(), reachable_names.end(), declaration.name)) {
+      continue;
+    }
+    const bool listed = std::ranges::any_of(candidates, [&](const auto& candidate) {
+      return candidate.start == declaration.start && candidate.end == declaration.end &&
+             candidate.symbol_kind == DECLARATION_FAMILY;
+    });
+    if (listed) continue;
+    candidates.push_back(
+        {.name = declaration.name,
+         .symbol_kind = DECLARATION_FAMILY,
+         .reason = rule_is_reachable ? UNREAD_DECLARATION_REASON : UNREACHABLE_RULE_REASON,
+         .start = declaration.start,
+         .end = declaration.end});
+  }
+}
+
+CustomPropertyTreeShakePlanV0 collect_tree_shake_css_custom_property_replacements_from_ir(
+    const TransformIrV0& ir, StyleDialect dialect,
+    std::span<const std::string> custom_property_names, std::span<const std::string> keyframe_names,
+    std::span<const std::string> class_names) {
+  const std::vector<std::string> reachable = collect_reachable_custom_property_names_from_ir(
+      ir, dialect, custom_property_names, keyframe_names, class_names);
+  std::vector<TransformSemanticRemovalCandidate> candidates;
+  for (auto& registration : collect_custom_property_registration_rules_from_ir(ir)) {
+    if (std::binary_search(reachable.begin(), reachable.end(), registration.name)) continue;
+    candidates.push_back({.name = std::move(registration.name),
+                          .symbol_kind = REGISTRATION_FAMILY,
+                          .reason = REGISTRATION_REASON,
+                          .start = registration.start,
+                          .end = registration.end});
+  }
+  std::vector<ShakingDeletion> export_deletions;
+  plan_icss_export_deletions(ir, custom_property_names, candidates, export_deletions);
+
+  const CustomPropertyKeyframesContext keyframes =
+      custom_property_keyframes_context_from_ir(ir, keyframe_names, class_names);
+  const ShakingRuleReachability rules(ir, keyframes, class_names);
+  // Flat rules do not nest, so their candidates come by start, and a
+  // keyframe step (which may be one of them) can only meet those in its own
+  // block: each rule is pushed beside just the candidates it can meet, so
+  // that many rules cost a search each rather than a scan of all before.
+  const std::size_t flat_first = candidates.size();
+  std::vector<TransformSemanticRemovalCandidate> met;
+  const auto push_rule = [&](const SimpleRuleSlice& rule,
+                             std::span<const CustomPropertyDeclarationIrViewV0> declarations,
+                             std::size_t met_last) {
+    // Most rules declare no custom property; they need no judging.
+    const bool declares = std::ranges::any_of(
+        declarations, [](const auto& declaration) { return declaration.name.starts_with("--"); });
+    if (!declares) return;
+    const auto before = [](const TransformSemanticRemovalCandidate& candidate, uint64_t at) {
+      return candidate.start < at;
+    };
+    const auto last = candidates.begin() + static_cast<std::ptrdiff_t>(met_last);
+    const auto first =
+        std::lower_bound(candidates.begin() + static_cast<std::ptrdiff_t>(flat_first), last,
+                         rule.block_start, before);
+    met.assign(first, std::lower_bound(first, last, rule.block_end, before));
+    const std::size_t known = met.size();
+    push_custom_property_rule_removals_from_declarations(met, declarations, rules.reaches(rule),
+                                                         reachable);
+    candidates.insert(candidates.end(),
+                      std::make_move_iterator(met.begin() + static_cast<std::ptrdiff_t>(known)),
+                      std::make_move_iterator(met.end()));
+  };
+  for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
+    push_rule(
+        view.rule,
+        collect_simple_declarations_between_from_ir(ir, view.rule.block_start, view.rule.block_end),
+        flat_first);
+  }
+  const std::size_t flat_last = candidates.size();
+  for (const auto& step :
+       collect_keyframe_declaration_rule_slices_from_ir(ir, dialect, keyframes.rules)) {
+    push_rule(step.rule, step.declarations, flat_last);
+  }
+
+  std::vector<ShakingDeletion> planned;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].symbol_kind == EXPORT_FAMILY) continue;
+    const auto target = candidates[i].symbol_kind == REGISTRATION_FAMILY
+                            ? CustomPropertyEditTarget::Registration
+                            : CustomPropertyEditTarget::Declaration;
+    planned.push_back(
+        {{"", candidates[i].start, candidates[i].end, shaking_target_number(target)}, i, 1});
+  }
+  planned.insert(planned.end(), export_deletions.begin(), export_deletions.end());
+
+  // Of deletions that overlap, or share a start, the earlier planned one is
+  // made, and only the candidates of those made are reported: the semantic
+  // check compares what the pass removes.
+  std::stable_sort(planned.begin(), planned.end(), [](const auto& a, const auto& b) {
+    return a.deletion.start < b.deletion.start;
+  });
+  CustomPropertyTreeShakePlanV0 plan;
+  std::vector<bool> made(candidates.size(), false);
+  uint64_t kept_end = 0;
+  for (ShakingDeletion& deletion : planned) {
+    if (deletion.deletion.start < kept_end) continue;
+    kept_end = std::max(deletion.deletion.start, deletion.deletion.end);
+    std::fill_n(made.begin() + static_cast<std::ptrdiff_t>(deletion.first_candidate),
+                deletion.candidate_count, true);
+    plan.deletions.push_back(std::move(deletion.deletion));
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (made[i]) plan.candidates.push_back(std::move(candidates[i]));
+  }
+  return plan;
+}
+
+IrHelperResult<IrNodeIdV0>
+custom_property_deletion_node_id(const TransformIrV0& ir,
+                                 const TransformIrSourceReplacementV0& deletion) {
+  return helpers::ir_transaction::IrDeletionTargets(ir, {&deletion, 1}, shaking_target_node_kind)
+      .find(deletion);
+}
+
+IrHelperResult<std::vector<TransformSemanticRemovalCandidate>>
+tree_shake_css_custom_properties_with_ir_transaction_on_ir(
+    TransformIrV0& ir, StyleDialect dialect, std::span<const std::string> custom_property_names,
+    std::span<const std::string> keyframe_names, std::span<const std::string> class_names) {
+  CustomPropertyTreeShakePlanV0 plan = collect_tree_shake_css_custom_property_replacements_from_ir(
+      ir, dialect, custom_property_names, keyframe_names, class_names);
+  if (plan.deletions.empty()) return std::move(plan.candidates);
+  // Every target is found before the one commit, so one that is missing
+  // leaves nothing half deleted.
+  const helpers::ir_transaction::IrDeletionTargets targets(ir, plan.deletions,
+                                                           shaking_target_node_kind);
+  std::vector<IrNodeIdV0> ids;
+  ids.reserve(plan.deletions.size());
+  for (const TransformIrSourceReplacementV0& deletion : plan.deletions) {
+    IrHelperResult<IrNodeIdV0> id = targets.find(deletion);
+    if (!id) return tl::make_unexpected(std::move(id.error()));
+    ids.push_back(*id);
+  }
+  const IrHelperResult<uint64_t> deleted = helpers::ir_transaction::delete_ir_nodes_in_ir(
+      ir, SHAKING_PASS_ID, ids, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+  if (!deleted) return tl::make_unexpected(deleted.error());
+  return std::move(plan.candidates);
+}
+
+}  // namespace zavel_transform_passes::domains::custom_property

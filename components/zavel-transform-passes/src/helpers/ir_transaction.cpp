@@ -1379,23 +1379,43 @@ IrHelperResult<uint64_t> delete_nodes(TransformIrV0& ir, std::string_view pass_i
 
 }  // namespace
 
-IrDeletionTargets::IrDeletionTargets(const TransformIrV0& ir) : ir_(ir) {
-  for (const IrNodeV0& node : ir.nodes) {
-    if (!node.deleted) live_.push_back({node.kind, node.start, node.end, node.id});
+IrDeletionTargets::IrDeletionTargets(const TransformIrV0& ir,
+                                     std::span<const TransformIrSourceReplacementV0> deletions,
+                                     TargetKinds kinds)
+    : ir_(ir), kinds_(kinds) {
+  for (const TransformIrSourceReplacementV0& deletion : deletions) {
+    if (const std::optional<IrNodeKindV0> kind = kinds(deletion.target_kind)) {
+      targets_.push_back({{*kind, deletion.start, deletion.end}});
+    }
   }
-  std::sort(live_.begin(), live_.end());
+  const auto by_key = [](const Target& a, const Target& b) { return a.key < b.key; };
+  std::sort(targets_.begin(), targets_.end(), by_key);
+  targets_.erase(std::unique(targets_.begin(), targets_.end(),
+                             [](const Target& a, const Target& b) { return a.key == b.key; }),
+                 targets_.end());
+  if (targets_.empty()) return;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.deleted) continue;
+    const Key key{node.kind, node.start, node.end};
+    const auto target = std::lower_bound(
+        targets_.begin(), targets_.end(), key,
+        [](const Target& target, const Key& wanted) { return target.key < wanted; });
+    if (target != targets_.end() && target->key == key && !target->node) target->node = node.id;
+  }
 }
 
-IrHelperResult<IrNodeIdV0> IrDeletionTargets::find(const TransformIrSourceReplacementV0& deletion,
-                                                   std::optional<IrNodeKindV0> kind) const {
+IrHelperResult<IrNodeIdV0>
+IrDeletionTargets::find(const TransformIrSourceReplacementV0& deletion) const {
+  const std::optional<IrNodeKindV0> kind = kinds_(deletion.target_kind);
   if (!kind) return tl::make_unexpected(missing_ir_deletion_target(ir_, deletion, kind));
-  const Key first{*kind, deletion.start, deletion.end, 0};
-  const auto found = std::lower_bound(live_.begin(), live_.end(), first);
-  if (found == live_.end() || found->kind != *kind || found->start != deletion.start ||
-      found->end != deletion.end) {
+  const Key key{*kind, deletion.start, deletion.end};
+  const auto target =
+      std::lower_bound(targets_.begin(), targets_.end(), key,
+                       [](const Target& target, const Key& wanted) { return target.key < wanted; });
+  if (target == targets_.end() || target->key != key || !target->node) {
     return tl::make_unexpected(missing_ir_deletion_target(ir_, deletion, kind));
   }
-  return found->id;
+  return *target->node;
 }
 
 IrTransactionHelperError missing_ir_deletion_target(const TransformIrV0& ir,

@@ -139,27 +139,35 @@ IrHelperResult<uint64_t>
 delete_ir_nodes_in_ir(TransformIrV0& ir, std::string_view pass_id, std::span<const IrNodeIdV0> ids,
                       OnPrintingFailure on_printing_failure = OnPrintingFailure::KeepCommit);
 
-/// The nodes a structural pass's planned deletions remove, found once for
-/// all of them: each pass maps its own target numbers to node kinds.
+/// The nodes a structural pass's planned deletions remove, found in one walk
+/// of the IR for all of them: each pass maps its own target numbers to node
+/// kinds with `kinds`.
 class IrDeletionTargets {
 public:
-  explicit IrDeletionTargets(const TransformIrV0& ir);
+  using TargetKinds = std::optional<IrNodeKindV0> (*)(uint8_t target_kind);
 
-  /// The first live node in node order of `kind` whose span is exactly the
-  /// deletion's; otherwise `missing_ir_deletion_target`.
-  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& deletion,
-                                  std::optional<IrNodeKindV0> kind) const;
+  IrDeletionTargets(const TransformIrV0& ir,
+                    std::span<const TransformIrSourceReplacementV0> deletions, TargetKinds kinds);
+
+  /// For one of the deletions: the first live node in node order of its
+  /// target's kind whose span is exactly the deletion's; otherwise
+  /// `missing_ir_deletion_target`.
+  IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& deletion) const;
 
 private:
   struct Key {
     IrNodeKindV0 kind{};
     uint64_t start = 0;
     uint64_t end = 0;
-    IrNodeIdV0 id = 0;
     auto operator<=>(const Key&) const = default;
   };
+  struct Target {
+    Key key{};
+    std::optional<IrNodeIdV0> node{};
+  };
   const TransformIrV0& ir_;
-  std::vector<Key> live_;  // sorted
+  TargetKinds kinds_;
+  std::vector<Target> targets_;  // sorted by key, each once
 };
 
 /// The target-not-found error of `deletion`: its span and target kind, with

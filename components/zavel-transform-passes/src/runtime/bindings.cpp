@@ -170,6 +170,13 @@ shake_css_modules_values(TransformIrV0& ir, const StructuralEntryInputV0& input)
           ir, input.dialect, input.value_names, input.keyframe_names, input.class_names));
 }
 
+IrHelperResult<StructuralEntryAnswerV0>
+shake_custom_properties(TransformIrV0& ir, const StructuralEntryInputV0& input) {
+  return removing(
+      domains::custom_property::tree_shake_css_custom_properties_with_ir_transaction_on_ir(
+          ir, input.dialect, input.custom_property_names, input.keyframe_names, input.class_names));
+}
+
 IrHelperResult<StructuralEntryAnswerV0> resolve_composes(TransformIrV0& ir,
                                                          const StructuralEntryInputV0& input) {
   return counted(
@@ -579,7 +586,8 @@ constexpr PassRow ROWS[] = {
                        .applied_detail = "removed unreachable custom-property declarations under "
                                          "an explicit closed-world bundle",
                        .rejected_detail = "typed IR transaction rejected the custom-property "
-                                          "tree-shake structural rewrite"}},
+                                          "tree-shake structural rewrite",
+                       .entry = shake_custom_properties}},
     {.kind = Kind::DeadMediaBranchRemoval,
      .structural =
          StructuralRow{

@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/runtime/pass_collectors.hpp"
 
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
+#include "zavel-transform-passes/src/domains/custom_property.hpp"
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/lib.hpp"
@@ -8,11 +9,13 @@
 namespace zavel_transform_passes::runtime::pass_collectors {
 namespace {
 
-std::vector<TransformSemanticFactV0> css_modules_value_facts(const TransformIrV0& ir,
-                                                             StyleDialect dialect) {
+// The facts of a domain as the semantic check compares them; each domain's
+// fact has a name, a value, a kind label and a span.
+template <class DomainFact>
+std::vector<TransformSemanticFactV0> semantic_facts_of(std::vector<DomainFact> domain_facts) {
   std::vector<TransformSemanticFactV0> facts;
-  for (auto& fact :
-       domains::css_modules_values::collect_css_modules_value_semantic_facts_from_ir(ir, dialect)) {
+  facts.reserve(domain_facts.size());
+  for (DomainFact& fact : domain_facts) {
     facts.push_back({.kind_label = std::string(fact.kind),
                      .subject = std::move(fact.name),
                      .detail = std::move(fact.value),
@@ -20,6 +23,19 @@ std::vector<TransformSemanticFactV0> css_modules_value_facts(const TransformIrV0
                      .end = fact.end});
   }
   return facts;
+}
+
+std::vector<TransformSemanticFactV0> css_modules_value_facts(const TransformIrV0& ir,
+                                                             StyleDialect dialect) {
+  return semantic_facts_of(
+      domains::css_modules_values::collect_css_modules_value_semantic_facts_from_ir(ir, dialect));
+}
+
+// Registrations and exports read the same in every dialect.
+std::vector<TransformSemanticFactV0> css_custom_property_facts(const TransformIrV0& ir,
+                                                               StyleDialect) {
+  return semantic_facts_of(
+      domains::custom_property::collect_css_custom_property_semantic_facts_from_ir(ir));
 }
 
 std::vector<TransformSemanticRemovalCandidate> css_modules_value_removals(
@@ -30,15 +46,25 @@ std::vector<TransformSemanticRemovalCandidate> css_modules_value_removals(
       .candidates;
 }
 
+std::vector<TransformSemanticRemovalCandidate> css_custom_property_removals(
+    const TransformIrV0& ir, StyleDialect dialect, std::span<const std::string> reachable_names,
+    std::span<const std::string> keyframe_names, std::span<const std::string> class_names) {
+  return domains::custom_property::collect_tree_shake_css_custom_property_replacements_from_ir(
+             ir, dialect, reachable_names, keyframe_names, class_names)
+      .candidates;
+}
+
 }  // namespace
 
 const TransformPassCollectorsV0& default_transform_pass_collectors() {
   static const TransformPassCollectorsV0 collectors{
       .expand_nested_selector = domains::nesting::expand_nested_selector,
       .css_modules_value_semantic_facts = css_modules_value_facts,
+      .css_custom_property_semantic_facts = css_custom_property_facts,
       .tree_shake_keyframe_removals =
           domains::keyframes::collect_tree_shake_css_keyframe_removals_from_ir,
       .tree_shake_value_replacements = css_modules_value_removals,
+      .tree_shake_custom_property_replacements = css_custom_property_removals,
       .referenced_keyframe_names = domains::keyframes::collect_referenced_keyframe_names_from_ir,
       .longhand_merge_candidates =
           domains::shorthand::collect_longhand_merge_proof_candidates_with_lexer,
