@@ -180,54 +180,17 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target_kind) {
   return std::nullopt;
 }
 
-// A node kind and span a deletion asks for.
-struct TargetKey {
-  IrNodeKindV0 kind{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const TargetKey&) const = default;
-};
-
-struct TargetKeyHash {
-  std::size_t operator()(const TargetKey& key) const {
-    return std::hash<uint64_t>{}((key.start * 0x9E3779B97F4A7C15ULL) ^ key.end) ^
-           static_cast<std::size_t>(key.kind);
-  }
-};
-
 // The nodes `deletions` name, as `rule_dedup_deletion_node_id` finds them,
-// all found before anything is deleted. A pass deletes few nodes of many:
-// one walk of the nodes looks up only the spans asked for, where an index
-// of every live node would cost a sort of them all.
+// all found before anything is deleted.
 IrHelperResult<std::vector<IrNodeIdV0>>
 deletion_node_ids(const TransformIrV0& ir,
                   std::span<const TransformIrSourceReplacementV0> deletions) {
   std::vector<IrNodeIdV0> ids;
   if (deletions.empty()) return ids;
-  std::unordered_map<TargetKey, std::optional<IrNodeIdV0>, TargetKeyHash> first;
+  const helpers::ir_transaction::IrDeletionTargets targets(ir, deletions, node_kind_of_target);
   for (const TransformIrSourceReplacementV0& deletion : deletions) {
-    const std::optional<IrNodeKindV0> kind = node_kind_of_target(deletion.target_kind);
-    if (!kind) {
-      return tl::make_unexpected(
-          helpers::ir_transaction::missing_ir_deletion_target(ir, deletion, std::nullopt));
-    }
-    first.try_emplace({*kind, deletion.start, deletion.end});
-  }
-  for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted ||
-        (node.kind != IrNodeKindV0::Rule && node.kind != IrNodeKindV0::Declaration)) {
-      continue;
-    }
-    const auto found = first.find({node.kind, node.start, node.end});
-    if (found != first.end() && !found->second) found->second = node.id;
-  }
-  for (const TransformIrSourceReplacementV0& deletion : deletions) {
-    const std::optional<IrNodeKindV0> kind = node_kind_of_target(deletion.target_kind);
-    const std::optional<IrNodeIdV0> id = first.at({*kind, deletion.start, deletion.end});
-    if (!id) {
-      return tl::make_unexpected(
-          helpers::ir_transaction::missing_ir_deletion_target(ir, deletion, kind));
-    }
+    IrHelperResult<IrNodeIdV0> id = targets.find(deletion);
+    if (!id) return tl::make_unexpected(std::move(id.error()));
     ids.push_back(*id);
   }
   return ids;
@@ -515,8 +478,8 @@ collect_duplicate_ordinary_rule_replacements_from_rules(std::span<const RuleDedu
 
 IrHelperResult<IrNodeIdV0> rule_dedup_deletion_node_id(const TransformIrV0& ir,
                                                        const TransformIrSourceReplacementV0& edit) {
-  return helpers::ir_transaction::IrDeletionTargets(ir).find(edit,
-                                                             node_kind_of_target(edit.target_kind));
+  return helpers::ir_transaction::IrDeletionTargets(ir, {&edit, 1}, node_kind_of_target)
+      .find(edit);
 }
 
 IrHelperResult<uint64_t>
