@@ -48,17 +48,17 @@
 
 namespace zavel_transform_passes::domains::custom_property {
 
+using closed_world_rules::CssModulesScopeWrapperRule;
+using helpers::ir_transaction::IrHelperResult;
+using helpers::ir_transaction::TransformIrSourceReplacementV0;
 using helpers::rules::SimpleRuleSlice;
 using helpers::source_rewrite::RewriteResult;
+using keyframes::KeyframesRuleSlice;
+using model::TransformSemanticRemovalCandidate;
 using runtime::lex_cache::LexTokenList;
 using zavel_cascade::custom_property_least_fixed_point::CustomPropertyEnvironment;
 using zavel_cascade::model::CascadeValue;
 using zavel_syntax::StyleDialect;
-using closed_world_rules::CssModulesScopeWrapperRule;
-using helpers::ir_transaction::IrHelperResult;
-using helpers::ir_transaction::TransformIrSourceReplacementV0;
-using keyframes::KeyframesRuleSlice;
-using model::TransformSemanticRemovalCandidate;
 using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::TransformIrV0;
 
@@ -204,8 +204,8 @@ CustomPropertyAtRulePreludeEnd at_rule_prelude_terminator_from_source(std::strin
 /// The prelude of one live at-rule node.
 struct CustomPropertyAtRulePreludeView {
   CustomPropertyAtRulePreludeForm form = CustomPropertyAtRulePreludeForm::Open;
-  uint64_t block_start = 0;  // the "{" (block form only)
-  uint64_t block_end = 0;    // one past the last "}" (block form only)
+  uint64_t block_start = 0;    // the "{" (block form only)
+  uint64_t block_end = 0;      // one past the last "}" (block form only)
   std::string_view keyword{};  // views into the IR's source
   std::string_view prelude{};  // from the keyword's end to the "{", else to the node's end
   uint64_t prelude_start = 0;
@@ -252,8 +252,7 @@ collect_keyframe_declaration_rule_slices_from_ir(const TransformIrV0& ir, StyleD
 /// `source`, which holds the slice; positions of `source`), sorted by start.
 /// A declaration's span is what the IR's declaration node of it covers.
 std::vector<CustomPropertyDeclarationIrViewV0>
-collect_simple_declarations_from_keyframe_slice(std::string_view source,
-                                                const LexTokenList& tokens,
+collect_simple_declarations_from_keyframe_slice(std::string_view source, const LexTokenList& tokens,
                                                 const SimpleRuleSlice& slice);
 
 /// The `@property` rules of `ir` (live at-rule nodes, block form, a
@@ -338,10 +337,11 @@ std::vector<std::string> close_custom_property_dependency_graph(
 /// a rule); closed over the values of custom-property declarations in kept
 /// rules and the initial values of registrations. A custom-property
 /// declaration never makes its own name reachable.
-std::vector<std::string> collect_reachable_custom_property_names_from_ir(
-    const TransformIrV0& ir, StyleDialect dialect,
-    std::span<const std::string> custom_property_names,
-    std::span<const std::string> keyframe_names, std::span<const std::string> class_names);
+std::vector<std::string>
+collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDialect dialect,
+                                                std::span<const std::string> custom_property_names,
+                                                std::span<const std::string> keyframe_names,
+                                                std::span<const std::string> class_names);
 
 // ---- Tree shaking -----------------------------------------------------------------
 
@@ -369,8 +369,8 @@ struct CustomPropertyTreeShakePlanV0 {
 /// that is out of reach or whose name is.
 CustomPropertyTreeShakePlanV0 collect_tree_shake_css_custom_property_replacements_from_ir(
     const TransformIrV0& ir, StyleDialect dialect,
-    std::span<const std::string> custom_property_names,
-    std::span<const std::string> keyframe_names, std::span<const std::string> class_names);
+    std::span<const std::string> custom_property_names, std::span<const std::string> keyframe_names,
+    std::span<const std::string> class_names);
 
 /// Appends to `candidates` one "customProperty" removal per custom-property
 /// declaration of `declarations` (one rule's) that goes: every one of an
@@ -385,8 +385,9 @@ void push_custom_property_rule_removals_from_declarations(
 /// kind its target names whose span is exactly the deletion's; otherwise
 /// the target error with the spans of the live nodes of that kind (none for
 /// a target of no kind of this pass).
-IrHelperResult<IrNodeIdV0> custom_property_deletion_node_id(
-    const TransformIrV0& ir, const TransformIrSourceReplacementV0& deletion);
+IrHelperResult<IrNodeIdV0>
+custom_property_deletion_node_id(const TransformIrV0& ir,
+                                 const TransformIrSourceReplacementV0& deletion);
 
 /// Carries out the plan as one IR transaction under
 /// "tree-shake-custom-property", every target resolved first: answers its

@@ -478,8 +478,7 @@ collect_duplicate_ordinary_rule_replacements_from_rules(std::span<const RuleDedu
 
 IrHelperResult<IrNodeIdV0> rule_dedup_deletion_node_id(const TransformIrV0& ir,
                                                        const TransformIrSourceReplacementV0& edit) {
-  return helpers::ir_transaction::IrDeletionTargets(ir, {&edit, 1}, node_kind_of_target)
-      .find(edit);
+  return helpers::ir_transaction::IrDeletionTargets(ir, {&edit, 1}, node_kind_of_target).find(edit);
 }
 
 IrHelperResult<uint64_t>
