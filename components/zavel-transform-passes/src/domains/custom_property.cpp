@@ -844,29 +844,45 @@ std::string registration_fact_value(const CustomPropertyRegistrationRule& rule) 
 
 }  // namespace
 
+CustomPropertyDeclarationIndex::CustomPropertyDeclarationIndex(const TransformIrV0& ir)
+    : ir_(ir), nodes_ascend_(nodes_ascend_by_start(ir)) {
+  if (nodes_ascend_) return;
+  for (const IrNodeV0& node : ir.nodes) {
+    if (node.kind == IrNodeKindV0::Declaration) by_start_.push_back(node.id);
+  }
+  std::ranges::stable_sort(by_start_, {}, [&](IrNodeIdV0 id) { return ir.nodes[id].start; });
+}
+
 std::vector<CustomPropertyDeclarationIrViewV0>
-collect_simple_declarations_between_from_ir(const TransformIrV0& ir, uint64_t start, uint64_t end) {
+CustomPropertyDeclarationIndex::between(uint64_t start, uint64_t end) const {
   std::vector<CustomPropertyDeclarationIrViewV0> views;
   const auto read = [&](const IrNodeV0& node) {
     if (node.kind != IrNodeKindV0::Declaration || node.start < start || node.end > end ||
-        !is_live(ir, node)) {
+        !is_live(ir_, node)) {
       return;
     }
-    if (auto view = declaration_view(ir.source, node.start, node.end)) {
+    if (auto view = declaration_view(ir_.source, node.start, node.end)) {
       views.push_back(std::move(*view));
     }
   };
-  if (nodes_ascend_by_start(ir)) {
-    // Called once per rule: a search to the first node of the range keeps a
-    // sheet's reading linear in its size.
-    auto at = std::partition_point(ir.nodes.begin(), ir.nodes.end(),
+  // Called once per rule: a search to the first node of the range keeps a
+  // sheet's reading linear in its size.
+  if (nodes_ascend_) {
+    auto at = std::partition_point(ir_.nodes.begin(), ir_.nodes.end(),
                                    [&](const IrNodeV0& node) { return node.start < start; });
-    for (; at != ir.nodes.end() && at->start < end; ++at) read(*at);
+    for (; at != ir_.nodes.end() && at->start < end; ++at) read(*at);
   } else {
-    for (const IrNodeV0& node : ir.nodes) read(node);
+    auto at = std::partition_point(by_start_.begin(), by_start_.end(),
+                                   [&](IrNodeIdV0 id) { return ir_.nodes[id].start < start; });
+    for (; at != by_start_.end() && ir_.nodes[*at].start < end; ++at) read(ir_.nodes[*at]);
   }
   sort_by_start(views);
   return views;
+}
+
+std::vector<CustomPropertyDeclarationIrViewV0>
+collect_simple_declarations_between_from_ir(const TransformIrV0& ir, uint64_t start, uint64_t end) {
+  return CustomPropertyDeclarationIndex(ir).between(start, end);
 }
 
 CustomPropertyAtRulePreludeEnd at_rule_prelude_terminator_from_source(std::string_view source,
@@ -915,6 +931,7 @@ collect_custom_property_at_rule_preludes_from_ir(const TransformIrV0& ir) {
 std::vector<CustomPropertyRegistrationRule>
 collect_custom_property_registration_rules_from_ir(const TransformIrV0& ir) {
   std::vector<CustomPropertyRegistrationRule> rules;
+  const CustomPropertyDeclarationIndex declarations(ir);
   for (const IrNodeV0& node : ir.nodes) {
     if (node.kind != IrNodeKindV0::AtRule || !is_live(ir, node)) continue;
     const std::optional<CustomPropertyAtRulePreludeView> view = at_rule_prelude_view(ir, node);
@@ -929,8 +946,7 @@ collect_custom_property_registration_rules_from_ir(const TransformIrV0& ir) {
         .name = std::string(*name),
         .start = static_cast<uint64_t>(view->keyword.data() - ir.source.data()),
         .end = node.end};
-    take_registration_descriptors(
-        rule, collect_simple_declarations_between_from_ir(ir, view->block_start, view->block_end));
+    take_registration_descriptors(rule, declarations.between(view->block_start, view->block_end));
     rules.push_back(std::move(rule));
   }
   const auto by_span = [](const auto& a, const auto& b) {
@@ -1553,6 +1569,7 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
   const auto views = css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir);
   const std::vector<bool> kept = kept_rule_views(views, blocks, reachable_classes);
   const KeptRuleContexts kept_contexts(views, kept);
+  const CustomPropertyDeclarationIndex declarations(ir);
   // The rules are judged once, for the keyframe references too.
   const CustomPropertyKeyframesContext keyframes_context =
       keyframes_context_outside(ir, keyframe_names, removed_rule_nodes(ir, views, kept));
@@ -1572,8 +1589,7 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
         !descriptor_at_rule_can_reference_custom_properties(prelude.keyword)) {
       continue;
     }
-    const auto descriptors =
-        collect_simple_declarations_between_from_ir(ir, prelude.block_start, prelude.block_end);
+    const auto descriptors = declarations.between(prelude.block_start, prelude.block_end);
     reached.judge_all(descriptors);
     for (const auto& descriptor : descriptors) reached.read(descriptor.value);
   }
@@ -1581,8 +1597,7 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
   // A registration's initial value is read only while its name is.
   for (const CustomPropertyRegistrationRule& registration :
        collect_custom_property_registration_rules_from_ir(ir)) {
-    reached.judge_all(
-        collect_simple_declarations_between_from_ir(ir, registration.start, registration.end));
+    reached.judge_all(declarations.between(registration.start, registration.end));
     if (registration.initial_value) {
       reached.read_into(registration.name, *registration.initial_value);
     }
@@ -1602,8 +1617,7 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
     const bool unreferenced_step = around && keyframes_context.referenced &&
                                    !names_keyframes(*keyframes_context.referenced, *around);
     if (!kept[v] || unreferenced_step) continue;
-    reached.read_kept_rule(
-        collect_simple_declarations_between_from_ir(ir, rule.block_start, rule.block_end));
+    reached.read_kept_rule(declarations.between(rule.block_start, rule.block_end));
   }
 
   // An export entry is read when the caller asks for its name.
@@ -1627,7 +1641,7 @@ collect_reachable_custom_property_names_from_ir(const TransformIrV0& ir, StyleDi
     if (!keyframes_context.referenced || names_keyframes(*keyframes_context.referenced, rule)) {
       read_keyframes.push_back(rule);
     } else {
-      reached.judge_all(collect_simple_declarations_between_from_ir(ir, rule.start, rule.end));
+      reached.judge_all(declarations.between(rule.start, rule.end));
     }
   }
   for (const CustomPropertyKeyframeSlice& step :
@@ -1831,6 +1845,7 @@ CustomPropertyTreeShakePlanV0 collect_tree_shake_css_custom_property_replacement
   const CustomPropertyKeyframesContext keyframes =
       custom_property_keyframes_context_from_ir(ir, keyframe_names, class_names);
   const ShakingRuleReachability rules(ir, keyframes, class_names);
+  const CustomPropertyDeclarationIndex declarations(ir);
   // Flat rules do not nest, so their candidates come by start, and a
   // keyframe step (which may be one of them) can only meet those in its own
   // block: each rule is pushed beside just the candidates it can meet, so
@@ -1860,10 +1875,8 @@ CustomPropertyTreeShakePlanV0 collect_tree_shake_css_custom_property_replacement
                       std::make_move_iterator(met.end()));
   };
   for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
-    push_rule(
-        view.rule,
-        collect_simple_declarations_between_from_ir(ir, view.rule.block_start, view.rule.block_end),
-        flat_first);
+    push_rule(view.rule, declarations.between(view.rule.block_start, view.rule.block_end),
+              flat_first);
   }
   const std::size_t flat_last = candidates.size();
   for (const auto& step :

@@ -184,6 +184,25 @@ struct CustomPropertyDeclarationIrViewV0 {
 std::vector<CustomPropertyDeclarationIrViewV0>
 collect_simple_declarations_between_from_ir(const TransformIrV0& ir, uint64_t start, uint64_t end);
 
+/// The live declaration nodes of one IR by start, for a reader that asks
+/// for the declarations of many ranges: each answer is a search, whether or
+/// not a committed transaction has left the node list out of source order.
+/// Borrows the IR, which must not change while the index is used.
+class CustomPropertyDeclarationIndex {
+public:
+  explicit CustomPropertyDeclarationIndex(const TransformIrV0& ir);
+
+  /// `collect_simple_declarations_between_from_ir` of the IR.
+  std::vector<CustomPropertyDeclarationIrViewV0> between(uint64_t start, uint64_t end) const;
+
+private:
+  const TransformIrV0& ir_;
+  // The declaration nodes sorted by start, when the node list does not
+  // ascend by start itself.
+  std::vector<IrNodeIdV0> by_start_;
+  bool nodes_ascend_ = false;
+};
+
 /// How an at-rule's prelude ends.
 enum class CustomPropertyAtRulePreludeForm : uint8_t {
   Block,      // a "{" at depth zero, closed by the node text's last "}"

@@ -27,11 +27,11 @@ std::string_view without_custom_property_prefix(std::string_view name) {
 std::vector<CustomPropertyIcssExportRule>
 collect_custom_property_icss_export_rules_from_ir(const TransformIrV0& ir) {
   std::vector<CustomPropertyIcssExportRule> rules;
+  const custom_property::CustomPropertyDeclarationIndex declarations(ir);
   for (const auto& view : css_modules_composes::collect_css_module_flat_rule_views_from_ir(ir)) {
     if (!CssKeywordText(trim_white_space(view.rule.selector)).equals(":export")) continue;
     CustomPropertyIcssExportRule rule{.start = view.rule.start, .end = view.rule.end};
-    for (auto& declaration : custom_property::collect_simple_declarations_between_from_ir(
-             ir, view.rule.block_start, view.rule.block_end)) {
+    for (auto& declaration : declarations.between(view.rule.block_start, view.rule.block_end)) {
       rule.declarations.push_back({.name = std::move(declaration.name),
                                    .value = std::move(declaration.value),
                                    .start = declaration.start,
