@@ -1933,17 +1933,12 @@ tree_shake_css_custom_properties_with_ir_transaction_on_ir(
   if (plan.deletions.empty()) return std::move(plan.candidates);
   // Every target is found before the one commit, so one that is missing
   // leaves nothing half deleted.
-  const helpers::ir_transaction::IrDeletionTargets targets(ir, plan.deletions,
-                                                           shaking_target_node_kind);
-  std::vector<IrNodeIdV0> ids;
-  ids.reserve(plan.deletions.size());
-  for (const TransformIrSourceReplacementV0& deletion : plan.deletions) {
-    IrHelperResult<IrNodeIdV0> id = targets.find(deletion);
-    if (!id) return tl::make_unexpected(std::move(id.error()));
-    ids.push_back(*id);
-  }
+  const IrHelperResult<std::vector<IrNodeIdV0>> ids =
+      helpers::ir_transaction::IrDeletionTargets(ir, plan.deletions, shaking_target_node_kind)
+          .find_all(plan.deletions);
+  if (!ids) return tl::make_unexpected(ids.error());
   const IrHelperResult<uint64_t> deleted = helpers::ir_transaction::delete_ir_nodes_in_ir(
-      ir, SHAKING_PASS_ID, ids, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
+      ir, SHAKING_PASS_ID, *ids, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
   if (!deleted) return tl::make_unexpected(deleted.error());
   return std::move(plan.candidates);
 }

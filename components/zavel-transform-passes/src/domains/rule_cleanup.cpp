@@ -185,15 +185,9 @@ std::optional<IrNodeKindV0> node_kind_of_target(uint8_t target_kind) {
 IrHelperResult<std::vector<IrNodeIdV0>>
 deletion_node_ids(const TransformIrV0& ir,
                   std::span<const TransformIrSourceReplacementV0> deletions) {
-  std::vector<IrNodeIdV0> ids;
-  if (deletions.empty()) return ids;
-  const helpers::ir_transaction::IrDeletionTargets targets(ir, deletions, node_kind_of_target);
-  for (const TransformIrSourceReplacementV0& deletion : deletions) {
-    IrHelperResult<IrNodeIdV0> id = targets.find(deletion);
-    if (!id) return tl::make_unexpected(std::move(id.error()));
-    ids.push_back(*id);
-  }
-  return ids;
+  if (deletions.empty()) return std::vector<IrNodeIdV0>{};
+  return helpers::ir_transaction::IrDeletionTargets(ir, deletions, node_kind_of_target)
+      .find_all(deletions);
 }
 
 // What makes two rules copies: selector, block and context.

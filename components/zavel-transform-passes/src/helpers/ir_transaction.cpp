@@ -1418,6 +1418,18 @@ IrDeletionTargets::find(const TransformIrSourceReplacementV0& deletion) const {
   return *target->node;
 }
 
+IrHelperResult<std::vector<IrNodeIdV0>>
+IrDeletionTargets::find_all(std::span<const TransformIrSourceReplacementV0> deletions) const {
+  std::vector<IrNodeIdV0> ids;
+  ids.reserve(deletions.size());
+  for (const TransformIrSourceReplacementV0& deletion : deletions) {
+    IrHelperResult<IrNodeIdV0> id = find(deletion);
+    if (!id) return tl::make_unexpected(std::move(id.error()));
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
 IrTransactionHelperError missing_ir_deletion_target(const TransformIrV0& ir,
                                                     const TransformIrSourceReplacementV0& deletion,
                                                     std::optional<IrNodeKindV0> kind) {

@@ -154,6 +154,11 @@ public:
   /// `missing_ir_deletion_target`.
   IrHelperResult<IrNodeIdV0> find(const TransformIrSourceReplacementV0& deletion) const;
 
+  /// `find` of each of `deletions` (some of those the index was built for),
+  /// in order; the error of the first that has no node.
+  IrHelperResult<std::vector<IrNodeIdV0>>
+  find_all(std::span<const TransformIrSourceReplacementV0> deletions) const;
+
 private:
   struct Key {
     IrNodeKindV0 kind{};
