@@ -91,15 +91,9 @@ bool is_icss_selector(std::string_view selector) {
   return CssKeywordText(selector).equals(":export") || selector.starts_with(":import");
 }
 
-// A rule view over the IR's text, and the node it was read from.
+// A rule view and the node it was read from.
 struct RuleAtNode {
-  std::string_view selector{};
-  std::string_view block{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  uint64_t block_start = 0;
-  uint64_t block_end = 0;
-  RuleContextV0 context{};
+  RuleDedupViewV0 view{};
   IrNodeIdV0 node = 0;
 };
 
@@ -116,17 +110,17 @@ std::vector<RuleAtNode> rules_at_nodes(const TransformIrV0& ir) {
     const std::string_view selector = trim_white_space(text.substr(0, open));
     const std::string_view block = trim_white_space(text.substr(open + 1, close - open - 1));
     if (selector.empty() || block.empty() || block_contains_nested_or_comment(block)) continue;
-    rules.push_back({.selector = selector,
-                     .block = block,
-                     .start = node.start,
-                     .end = node.end,
-                     .block_start = node.start + open,
-                     .block_end = node.start + close,
-                     .context = rule_context_from_ir(ir, node.id),
+    rules.push_back({.view = {.selector = selector,
+                              .block = block,
+                              .start = node.start,
+                              .end = node.end,
+                              .block_start = node.start + open,
+                              .block_end = node.start + close,
+                              .context = rule_context_from_ir(ir, node.id)},
                      .node = node.id});
   }
   std::stable_sort(rules.begin(), rules.end(), [](const RuleAtNode& a, const RuleAtNode& b) {
-    return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+    return std::pair(a.view.start, a.view.end) < std::pair(b.view.start, b.view.end);
   });
   return rules;
 }
@@ -152,24 +146,25 @@ std::vector<TransformIrSourceReplacementV0> overridden_declarations(const Transf
   std::vector<TransformIrSourceReplacementV0> deletions;
   const std::vector<RuleAtNode> rules = rules_at_nodes(ir);
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    const RuleAtNode& rule = rules[i];
+    const RuleDedupViewV0& rule = rules[i].view;
     if (is_icss_selector(rule.selector)) continue;
     // Of rules on one span, the first in node order is the one read.
-    if (i > 0 && rules[i - 1].start == rule.start && rules[i - 1].end == rule.end) {
+    if (i > 0 && rules[i - 1].view.start == rule.start && rules[i - 1].view.end == rule.end) {
       continue;
     }
     const std::vector<RuleDedupDeclarationV0> declarations = rule_declarations(ir, rules[i].node);
-    for (std::size_t d = 0; d < declarations.size(); ++d) {
+    // From the last declaration back: one is overridden when a later one of
+    // its name and importance was seen, so a long block is read once.
+    std::unordered_set<std::string_view> later[2];
+    const std::size_t first_deletion = deletions.size();
+    for (std::size_t d = declarations.size(); d-- > 0;) {
       const RuleDedupDeclarationV0& earlier = declarations[d];
       if (!may_take_part_in_override(earlier)) continue;
-      const bool overridden =
-          std::any_of(declarations.begin() + static_cast<std::ptrdiff_t>(d) + 1, declarations.end(),
-                      [&](const RuleDedupDeclarationV0& later) {
-                        return later.name == earlier.name && later.important == earlier.important &&
-                               may_take_part_in_override(later);
-                      });
-      if (overridden) deletions.push_back({"", earlier.start, earlier.end, DECLARATION_TARGET});
+      if (!later[earlier.important ? 1 : 0].insert(earlier.name).second) {
+        deletions.push_back({"", earlier.start, earlier.end, DECLARATION_TARGET});
+      }
     }
+    std::reverse(deletions.begin() + static_cast<std::ptrdiff_t>(first_deletion), deletions.end());
   }
   return deletions;
 }
@@ -207,13 +202,13 @@ struct RuleKeyHash {
 };
 
 // The deletions of the rules of `rules` (sorted views) a later one repeats.
-template <class View>
-std::vector<TransformIrSourceReplacementV0> repeated_rule_deletions(std::span<const View> rules) {
+std::vector<TransformIrSourceReplacementV0>
+repeated_rule_deletions(std::span<const RuleDedupViewV0> rules) {
   // From the last rule back: a rule is a copy when a later one was seen.
   std::unordered_set<RuleKey, RuleKeyHash> later;
   std::vector<bool> repeated(rules.size(), false);
   for (std::size_t i = rules.size(); i-- > 0;) {
-    const View& rule = rules[i];
+    const RuleDedupViewV0& rule = rules[i];
     repeated[i] = !later.insert({rule.selector, rule.block, rule.context}).second;
   }
   std::vector<TransformIrSourceReplacementV0> deletions;
@@ -416,15 +411,7 @@ RuleContextV0 rule_context_from_ir(const TransformIrV0& ir, IrNodeIdV0 id) {
 
 std::vector<RuleDedupViewV0> collect_rule_dedup_views_from_ir(const TransformIrV0& ir) {
   std::vector<RuleDedupViewV0> views;
-  for (const RuleAtNode& rule : rules_at_nodes(ir)) {
-    views.push_back({.selector = std::string(rule.selector),
-                     .block = std::string(rule.block),
-                     .start = rule.start,
-                     .end = rule.end,
-                     .block_start = rule.block_start,
-                     .block_end = rule.block_end,
-                     .context = rule.context});
-  }
+  for (const RuleAtNode& rule : rules_at_nodes(ir)) views.push_back(rule.view);
   return views;
 }
 
@@ -484,7 +471,7 @@ dedupe_exact_css_rules_with_ir_transaction_on_ir(TransformIrV0& ir, zavel_syntax
   // The copies are read from the rules as the first commit left them.
   const auto delete_copies = [&](TransformIrV0& changed) -> IrHelperResult<uint64_t> {
     const IrHelperResult<std::vector<IrNodeIdV0>> copies = deletion_node_ids(
-        changed, repeated_rule_deletions(std::span<const RuleAtNode>(rules_at_nodes(changed))));
+        changed, repeated_rule_deletions(collect_rule_dedup_views_from_ir(changed)));
     if (!copies) return tl::make_unexpected(copies.error());
     if (copies->empty()) return 0;
     return last_commit(changed, DEDUP_PASS_ID, *copies);

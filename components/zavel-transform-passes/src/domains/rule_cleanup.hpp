@@ -45,10 +45,10 @@ struct RuleContextV0 {
 /// One live style rule whose block can be compared as text: selector (the
 /// trimmed text before its first "{"), block (the trimmed text between that
 /// "{" and its last "}"), the node's span, the two braces' positions and
-/// the rule's context.
+/// the rule's context. The texts are views into the IR's source.
 struct RuleDedupViewV0 {
-  std::string selector{};
-  std::string block{};
+  std::string_view selector{};
+  std::string_view block{};
   uint64_t start = 0;
   uint64_t end = 0;
   uint64_t block_start = 0;
