@@ -1523,20 +1523,7 @@ std::vector<std::string> collect_reachable_css_modules_value_names_from_ir(
 std::vector<std::string> close_css_modules_value_dependency_graph(
     std::span<const std::string> seeds,
     const std::map<std::string, std::vector<std::string>, std::less<>>& graph) {
-  std::unordered_set<std::string_view> seen;
-  std::vector<std::string_view> queue(seeds.begin(), seeds.end());
-  std::vector<std::string> reached;
-  while (!queue.empty()) {
-    const std::string_view name = queue.back();
-    queue.pop_back();
-    if (!seen.insert(name).second) continue;
-    reached.emplace_back(name);
-    if (const auto uses = graph.find(name); uses != graph.end()) {
-      queue.insert(queue.end(), uses->second.begin(), uses->second.end());
-    }
-  }
-  std::sort(reached.begin(), reached.end());
-  return reached;
+  return helpers::collections::close_name_graph(seeds, graph);
 }
 
 CssModulesValueTreeShakePlanV0 collect_tree_shake_css_modules_value_replacements_from_ir(

@@ -1274,27 +1274,6 @@ void push_style_query_names(std::string_view query, std::vector<std::string_view
   }
 }
 
-// The closure of `reachable` over `dependencies`, any map from a name to
-// its list that finds by a view.
-template <class Dependencies>
-std::vector<std::string> closure_of(std::span<const std::string> reachable,
-                                    const Dependencies& dependencies) {
-  // Views into `reachable` and the dependency lists, which outlive the walk.
-  std::vector<std::string_view> queue(reachable.begin(), reachable.end());
-  std::unordered_set<std::string_view> visited;
-  std::vector<std::string> closure;
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const std::string_view name = queue[next];
-    if (!visited.insert(name).second) continue;
-    closure.emplace_back(name);
-    const auto reads = dependencies.find(name);
-    if (reads == dependencies.end()) continue;
-    queue.insert(queue.end(), reads->second.begin(), reads->second.end());
-  }
-  std::ranges::sort(closure);
-  return closure;
-}
-
 // The contexts of the flat style rules kept for the reachable classes,
 // sorted: an at-rule block that holds one is a condition over kept rules.
 class KeptRuleContexts {
@@ -1452,7 +1431,9 @@ public:
     return starts;
   }
 
-  std::vector<std::string> closed() const { return closure_of(reachable_, dependencies_); }
+  std::vector<std::string> closed() const {
+    return helpers::collections::close_name_graph(reachable_, dependencies_);
+  }
 
 private:
   std::vector<std::string> reachable_;
@@ -1534,7 +1515,7 @@ bool descriptor_at_rule_can_reference_custom_properties(std::string_view at_keyw
 std::vector<std::string> close_custom_property_dependency_graph(
     std::span<const std::string> reachable,
     const std::map<std::string, std::vector<std::string>, std::less<>>& dependencies) {
-  return closure_of(reachable, dependencies);
+  return helpers::collections::close_name_graph(reachable, dependencies);
 }
 
 CustomPropertyKeyframesContext

@@ -1,11 +1,13 @@
 // Small list operations the passes share.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zavel_transform_passes::helpers::collections {
@@ -27,6 +29,27 @@ struct TransparentTextHash {
     return std::hash<std::string_view>{}(text);
   }
 };
+
+/// The names reached from `seeds` through `graph` (any map from a name to
+/// the list of names it reads that finds by a view), each expanded once,
+/// sorted by bytes: the closure of what a sheet's names read.
+template <class Graph>
+std::vector<std::string> close_name_graph(std::span<const std::string> seeds, const Graph& graph) {
+  // Views into `seeds` and the lists, which outlive the walk.
+  std::vector<std::string_view> queue(seeds.begin(), seeds.end());
+  std::unordered_set<std::string_view> visited;
+  std::vector<std::string> closure;
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::string_view name = queue[next];
+    if (!visited.insert(name).second) continue;
+    closure.emplace_back(name);
+    const auto reads = graph.find(name);
+    if (reads == graph.end()) continue;
+    queue.insert(queue.end(), reads->second.begin(), reads->second.end());
+  }
+  std::ranges::sort(closure);
+  return closure;
+}
 
 /// `parts` joined with `separator` before each part that follows some text;
 /// empty for no parts.
