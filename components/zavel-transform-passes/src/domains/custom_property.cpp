@@ -1726,11 +1726,7 @@ public:
       const auto inside = std::ranges::find_if(keyframes_.rules, [&](const KeyframesRuleSlice& kf) {
         return kf.start <= rule.start && rule.end <= kf.end;
       });
-      if (inside != keyframes_.rules.end()) {
-        return std::ranges::any_of(*keyframes_.referenced, [&](const std::string& name) {
-          return helpers::identifiers::css_identifier_names_match(name, inside->name);
-        });
-      }
+      if (inside != keyframes_.rules.end()) return names_keyframes(*keyframes_.referenced, *inside);
     }
     return reachability::rule_slice_matches_reachable_class_context(rule, blocks_, classes_);
   }

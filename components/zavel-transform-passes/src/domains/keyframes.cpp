@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -352,39 +351,25 @@ delete_css_keyframe_removals_in_ir(TransformIrV0& ir,
   if (removals.empty()) return removals;
   // Every target is found before the one commit, so a missing one leaves
   // nothing half deleted.
-  std::map<std::pair<uint64_t, uint64_t>, std::optional<IrNodeIdV0>> targets;
+  std::vector<helpers::ir_transaction::TransformIrSourceReplacementV0> deletions;
   for (const TransformSemanticRemovalCandidate& removal : removals) {
-    targets.try_emplace({removal.start, removal.end});
+    deletions.push_back({"", removal.start, removal.end, AT_RULE_TARGET});
   }
-  for (const IrNodeV0& node : ir.nodes) {
-    if (node.deleted || node.kind != IrNodeKindV0::AtRule) continue;
-    const auto target = targets.find({node.start, node.end});
-    if (target != targets.end() && !target->second) target->second = node.id;
-  }
+  const auto at_rules = [](uint8_t) -> std::optional<IrNodeKindV0> { return IrNodeKindV0::AtRule; };
+  const IrHelperResult<std::vector<IrNodeIdV0>> found =
+      helpers::ir_transaction::IrDeletionTargets(ir, deletions, at_rules).find_all(deletions);
+  if (!found) return tl::make_unexpected(found.error());
   std::vector<bool> deleting(ir.nodes.size(), false);
-  for (const auto& [span, id] : targets) {
-    if (!id) {
-      helpers::ir_transaction::NoReplacementTarget missing{
-          .start = span.first, .end = span.second, .target_kind = AT_RULE_TARGET};
-      for (const IrNodeV0& node : ir.nodes) {
-        if (!node.deleted && node.kind == IrNodeKindV0::AtRule) {
-          missing.candidates.emplace_back(node.start, node.end);
-        }
-      }
-      return tl::make_unexpected(
-          helpers::ir_transaction::IrTransactionHelperError{std::move(missing)});
-    }
-    deleting[*id] = true;
-  }
+  for (const IrNodeIdV0 id : *found) deleting[id] = true;
   // A rule inside another one deleted goes with it.
   std::vector<IrNodeIdV0> ids;
-  for (const auto& [span, id] : targets) {
+  for (const IrNodeIdV0 id : *found) {
     bool inside_deleted = false;
-    for (std::optional<IrNodeIdV0> above = ir.nodes[*id].parent;
+    for (std::optional<IrNodeIdV0> above = ir.nodes[id].parent;
          above && *above < ir.nodes.size() && !inside_deleted; above = ir.nodes[*above].parent) {
       inside_deleted = deleting[*above];
     }
-    if (!inside_deleted) ids.push_back(*id);
+    if (!inside_deleted) ids.push_back(id);
   }
   const IrHelperResult<uint64_t> deleted = helpers::ir_transaction::delete_ir_nodes_in_ir(
       ir, PASS_ID, ids, helpers::ir_transaction::OnPrintingFailure::RestoreIr);
