@@ -18,7 +18,8 @@
 // the same reachable classes at 50 MB/s or more; the composes closure of 10,000
 // classes each composing three others within 50 ms, growing no faster than
 // n log n (the classes form a tree, so the closures themselves add up to
-// n log n names).
+// n log n names). Rule merging and selector merging of the real-world sheet
+// at 50 MB/s or more each, their commits included.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
@@ -26,6 +27,7 @@
 #include "zavel-transform-passes/src/domains/design_token.hpp"
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
+#include "zavel-transform-passes/src/domains/rule_merge.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -46,6 +48,7 @@ namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace css_modules_values = zavel_transform_passes::domains::css_modules_values;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
+namespace rule_merge = zavel_transform_passes::domains::rule_merge;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
 namespace registry = zavel_transform_passes::registry;
 using zavel_syntax::StyleDialect;
@@ -357,5 +360,40 @@ void BM_CssKeyframesTreeShakingRealWorld(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CssKeyframesTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
+
+// Runs `merge`, a merging pass called with the IR, over the real-world sheet.
+template <class Merge> void merge_real_world(benchmark::State& state, Merge merge) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  const TransformIrV0 lowered =
+      lowering::lower_transform_ir_from_source(*sheet, StyleDialect::Css, "bench");
+  uint64_t merged = 0;
+  TransformIrV0 ir;
+  for (auto _ : state) {
+    copy_untimed(state, ir, lowered);
+    const auto count = merge(ir, StyleDialect::Css);
+    if (!count) {
+      state.SkipWithError("the merging was refused");
+      return;
+    }
+    merged = *count;
+    benchmark::DoNotOptimize(ir.source.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(sheet->size()));
+  state.counters["merged"] = static_cast<double>(merged);
+}
+
+void BM_RuleMergingRealWorld(benchmark::State& state) {
+  merge_real_world(state,
+                   rule_merge::merge_adjacent_same_selector_css_rules_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_RuleMergingRealWorld)->Unit(benchmark::kMillisecond);
+
+void BM_SelectorMergingRealWorld(benchmark::State& state) {
+  merge_real_world(state,
+                   rule_merge::merge_adjacent_same_block_css_selectors_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_SelectorMergingRealWorld)->Unit(benchmark::kMillisecond);
 
 }  // namespace
