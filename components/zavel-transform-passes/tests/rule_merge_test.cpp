@@ -95,6 +95,28 @@ TEST(RuleMerging, JoinsNeighbouringRulesOfOneSelectorAndBlocksOfOneCondition) {
   expect_merges(merge_adjacent_same_selector_css_rules_with_ir_transaction_on_ir, cases);
 }
 
+// A preprocessor variable is scoped to its block; in CSS the same bytes
+// are plain text.
+TEST(RuleMerging, KeepsTheBlocksOfPreprocessorVariablesApart) {
+  const struct {
+    StyleDialect dialect;
+    std::string_view source;
+    uint64_t count;
+  } cases[] = {
+      {StyleDialect::Scss, ".a{$x:1} .a{color:$x}", 0},
+      {StyleDialect::Less, ".a{@x:1} .a{color:@x}", 0},
+      {StyleDialect::Scss, ".a{x:1} .a{y:2}", 1},
+      {StyleDialect::Css, ".a{content:'$@'} .a{y:2}", 1},
+  };
+  for (const auto& c : cases) {
+    TransformIrV0 ir = lower(c.source, c.dialect);
+    const auto merged =
+        merge_adjacent_same_selector_css_rules_with_ir_transaction_on_ir(ir, c.dialect);
+    ASSERT_TRUE(merged) << c.source;
+    EXPECT_EQ(*merged, c.count) << c.source;
+  }
+}
+
 TEST(SelectorMerging, ListsTheSelectorsOfNeighbouringEqualBlocks) {
   const MergeCase cases[] = {
       {"blocks equal but for spacing and a ';'", ".a { color: red; } .b { color:red }",

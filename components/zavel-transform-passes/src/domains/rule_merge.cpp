@@ -408,6 +408,21 @@ bool equal_but_white_space(std::string_view a, std::string_view b) {
   }
 }
 
+// Whether `block` may hold a preprocessor variable, whose scope is its
+// block: joined with another block, it would reach declarations it did not.
+bool may_scope_variable(std::string_view block, StyleDialect dialect) {
+  switch (dialect) {
+  case StyleDialect::Css:
+    return false;
+  case StyleDialect::Scss:
+  case StyleDialect::Sass:
+    return block.find('$') != std::string_view::npos;
+  case StyleDialect::Less:
+    return block.find('@') != std::string_view::npos;
+  }
+  return true;
+}
+
 std::vector<TransformIrSourceReplacementV0> same_selector_rule_edits(const TransformIrV0& ir,
                                                                      StyleDialect dialect) {
   const std::vector<SimpleRuleSliceV0> slices = collect_simple_rule_slices_from_ir(ir);
@@ -422,6 +437,10 @@ std::vector<TransformIrSourceReplacementV0> same_selector_rule_edits(const Trans
     const SimpleRuleSliceV0& head = slices[first];
     const std::size_t end = run_end(ir.source, slices, first, [&](std::size_t next) {
       const std::string_view selector = slices[next].selector;
+      if (may_scope_variable(head.block, dialect) ||
+          may_scope_variable(slices[next].block, dialect)) {
+        return false;
+      }
       return selector == head.selector ||
              (equal_but_white_space(selector, head.selector) && written[next] == written[first]);
     });

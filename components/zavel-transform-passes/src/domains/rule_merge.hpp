@@ -113,7 +113,9 @@ std::optional<std::vector<std::string>> selector_merge_pseudo_key(std::string_vi
 /// "rule-merging": adjacent rules of the same selector (as written or as
 /// the white-space pass writes it) whose blocks are not all the same bytes
 /// become one rule of the first selector with the blocks joined
-/// (`join_rule_blocks_for_merge`); then, on the IR so changed, adjacent
+/// (`join_rule_blocks_for_merge`), except in SCSS, indented Sass and Less a
+/// block that may hold a variable ("$", "@"), whose scope is its block;
+/// then, on the IR so changed, adjacent
 /// top-level blocks of one keyword and prelude (compared so too) become one
 /// block holding their insides in order. Answers the replacements of both
 /// commits, or the refusal, which leaves the IR as before the pass.
