@@ -40,7 +40,7 @@ void expect_merges(Pass pass, std::span<const MergeCase> cases) {
     const TransformIrV0 before = ir;
     transaction::reset_structural_ir_transaction_telemetry();
     const IrHelperResult<uint64_t> merged = pass(ir, StyleDialect::Css);
-    ASSERT_TRUE(merged) << testing::PrintToString(merged.error());
+    ASSERT_TRUE(merged) << ::testing::PrintToString(merged.error());
     EXPECT_EQ(*merged, c.count);
     EXPECT_EQ(ir.source, c.output);
     if (c.count == 0) {
