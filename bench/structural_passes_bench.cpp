@@ -24,7 +24,9 @@
 // sheet of 20,000 custom properties in one dependency chain within 50 ms.
 // Rule deduplication and empty-rule removal of the real-world sheet, each
 // at 50 MB/s or more with its transactions, and empty-rule removal of 1,000
-// nested empty @media levels within 100 ms.
+// nested empty @media levels within 100 ms. Rule merging and selector
+// merging of the real-world sheet at 50 MB/s or more each, their commits
+// included.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
@@ -34,6 +36,7 @@
 #include "zavel-transform-passes/src/domains/import_inline.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
+#include "zavel-transform-passes/src/domains/rule_merge.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
@@ -56,6 +59,7 @@ namespace custom_property = zavel_transform_passes::domains::custom_property;
 namespace design_token = zavel_transform_passes::domains::design_token;
 namespace nesting = zavel_transform_passes::domains::nesting;
 namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
+namespace rule_merge = zavel_transform_passes::domains::rule_merge;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
 namespace registry = zavel_transform_passes::registry;
 using zavel_syntax::StyleDialect;
@@ -415,26 +419,36 @@ void BM_CustomPropertyDependencyChain(benchmark::State& state) {
 }
 BENCHMARK(BM_CustomPropertyDependencyChain)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// Runs `clean`, a rule clean-up pass, over `sheet` lowered to the IR.
-template <class Clean>
-void clean_rules(benchmark::State& state, const std::string& sheet, Clean clean) {
+// Runs `pass`, a structural pass called with the IR alone, over `sheet`
+// lowered to the IR; `counter` names what its answer counts.
+template <class Pass>
+void run_ir_pass(benchmark::State& state, const std::string& sheet, const char* counter,
+                 Pass pass) {
   const TransformIrV0 lowered =
       lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
-  uint64_t deleted = 0;
+  uint64_t changed = 0;
   TransformIrV0 ir;
   for (auto _ : state) {
     copy_untimed(state, ir, lowered);
-    const auto count = clean(ir, StyleDialect::Css, rule_cleanup::delete_rule_cleanup_nodes);
+    const auto count = pass(ir);
     if (!count) {
       state.SkipWithError("the pass was refused");
       return;
     }
-    deleted = *count;
+    changed = *count;
     benchmark::DoNotOptimize(ir.source.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(sheet.size()));
-  state.counters["deleted"] = static_cast<double>(deleted);
+  state.counters[counter] = static_cast<double>(changed);
+}
+
+// Runs `clean`, a rule clean-up pass, over `sheet` with its own last commit.
+template <class Clean>
+void clean_rules(benchmark::State& state, const std::string& sheet, Clean clean) {
+  run_ir_pass(state, sheet, "deleted", [&](TransformIrV0& ir) {
+    return clean(ir, StyleDialect::Css, rule_cleanup::delete_rule_cleanup_nodes);
+  });
 }
 
 void BM_RuleDeduplicationRealWorld(benchmark::State& state) {
@@ -469,5 +483,24 @@ void BM_CssCustomPropertyTreeShakingRealWorld(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CssCustomPropertyTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
+// Runs `merge`, a merging pass, over the real-world sheet.
+template <class Merge> void merge_real_world(benchmark::State& state, Merge merge) {
+  const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet) return;
+  run_ir_pass(state, *sheet, "merged",
+              [&](TransformIrV0& ir) { return merge(ir, StyleDialect::Css); });
+}
+
+void BM_RuleMergingRealWorld(benchmark::State& state) {
+  merge_real_world(state,
+                   rule_merge::merge_adjacent_same_selector_css_rules_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_RuleMergingRealWorld)->Unit(benchmark::kMillisecond);
+
+void BM_SelectorMergingRealWorld(benchmark::State& state) {
+  merge_real_world(state,
+                   rule_merge::merge_adjacent_same_block_css_selectors_with_ir_transaction_on_ir);
+}
+BENCHMARK(BM_SelectorMergingRealWorld)->Unit(benchmark::kMillisecond);
 
 }  // namespace

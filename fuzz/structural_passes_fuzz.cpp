@@ -2,8 +2,9 @@
 // @container evaluation, @import inlining, CSS Modules @value resolution and
 // tree shaking, CSS Modules class hashing, composes resolution and class
 // tree shaking, custom-property tree shaking, design-token routing, nesting
-// unwrap, rule deduplication and empty-rule removal. The first byte picks
-// the dialect (its low two bits), the dark-mode flag (bit 2) and how
+// unwrap, rule deduplication, empty-rule removal, and rule and selector
+// merging. The first byte picks the dialect (its low two bits), the
+// dark-mode flag (bit 2) and how
 // classes are renamed (bits 3 to 5); the rest, any bytes, is a style sheet.
 // Its text is also read as a media condition, a container condition, an
 // @import statement, two selector lists (split at its first "|"), a
@@ -49,7 +50,10 @@
 //     declaration of a rule it judged unreachable goes whatever its name,
 //     as that rule applies to nothing). With a first byte of 0xC0 to
 //     0xC3 (the dialect in its low bits), the sheet is 100,000 var() calls
-//     nested in one another's fallbacks instead, and only that pass runs.
+//     nested in one another's fallbacks instead, and only that pass runs;
+//   - rule and selector merging leave a sheet without diagnostics or
+//     recovery nodes without them, and one the executor's semantic
+//     observation cannot tell from the sheet that parsed cleanly.
 //
 // Build and run:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -75,6 +79,7 @@
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/reachability.hpp"
 #include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
+#include "zavel-transform-passes/src/domains/rule_merge.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
 #include "zavel-transform-passes/src/helpers/css_modules_imports.hpp"
@@ -85,6 +90,7 @@
 #include "zavel-transform-passes/src/lib.hpp"
 #include "zavel-transform-passes/src/registry.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
+#include "zavel-transform-passes/src/runtime/semantic_preservation.hpp"
 #include "zavel-transform-passes/tests/minify_corpus.hpp"
 
 #include <algorithm>
@@ -114,6 +120,7 @@ namespace css_modules_classes = zavel_transform_passes::domains::css_modules_cla
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
 namespace reachability = zavel_transform_passes::domains::reachability;
 namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
+namespace rule_merge = zavel_transform_passes::domains::rule_merge;
 namespace registry = zavel_transform_passes::registry;
 namespace lex_cache = zavel_transform_passes::runtime::lex_cache;
 using zavel_syntax::StyleDialect;
@@ -905,6 +912,28 @@ void check_rule_cleanup(const TransformIrV0& ir, StyleDialect dialect) {
   }
 }
 
+// Both merging passes: what every pass promises, a clean sheet kept clean,
+// and, for a sheet that parsed cleanly, the same declarations in force as
+// the executor observes them.
+void check_merging(const TransformIrV0& ir, StyleDialect dialect) {
+  const auto merges = {
+      rule_merge::merge_adjacent_same_selector_css_rules_with_ir_transaction_on_ir,
+      rule_merge::merge_adjacent_same_block_css_selectors_with_ir_transaction_on_ir};
+  const auto health = zavel_transform_passes::testing::parse_health(ir.source, dialect);
+  const bool clean = health.diagnostics == 0 && health.recovery_nodes == 0;
+  for (const auto merge : merges) {
+    const auto merged =
+        check_pass(ir, dialect, "{", [&](TransformIrV0& edited) { return merge(edited, dialect); });
+    check_parse_health(ir.source, merged, dialect, "a merge left a new parse problem");
+    if (!clean || !merged || merged->source == ir.source) continue;
+    if (!zavel_transform_passes::runtime::semantic_preservation::compare_transform_css_semantics_v0(
+             ir.source, merged->source, dialect)
+             .preserved) {
+      zavel_fuzz::fail(TARGET, "a merge changed the declarations in force");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -1006,6 +1035,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   });
   check_built_nesting_fragments(ir, dialect);
   check_rule_cleanup(ir, dialect);
+  check_merging(ir, dialect);
   // The executor drains what each commit records; here nothing else would.
   zavel_transform_passes::helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   return 0;

@@ -94,6 +94,11 @@ TEST(Executor, DefaultBindingsRunTheLandedPassesEndToEnd) {
       {{"custom-property-static-resolve"},
        ":root { --gap: 4px }\na { margin: var(--gap) var(--unknown, 0) }",
        ":root { --gap: 4px }\na { margin: 4px 0; }"},
+      {{"rule-merging"},
+       ".a { color: red } .a { margin: 0 }\n@media print { .b { x: 1 } } @media print { .c { y: 2 "
+       "} }",
+       ".a { color: red; margin: 0; }\n@media print { .b { x: 1 } .c { y: 2 } }"},
+      {{"selector-merging"}, ".a { color: red; } .b { color:red }", ".a, .b { color: red; }"},
   };
   for (const auto& c : cases) {
     const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
@@ -111,8 +116,10 @@ TEST(Executor, RunsARepeatedPassOnceAndRefusesPassesWithoutAnOperation) {
   EXPECT_EQ(twice.executed_pass_ids, (Ids{"comment-strip"}));
   EXPECT_EQ(twice.output_css, "a { b: c } ");
 
-  const TransformExecutionSummaryV0 unbound = execute_transform_passes_on_source_with_dialect(
-      source, zavel_syntax::StyleDialect::Css, kinds_of({"rule-merging", "selector-merging"}));
+  // No operation for either pass: a table that binds none stands for the
+  // passes not written yet.
+  const TransformExecutionSummaryV0 unbound =
+      run(Operations{}, source, {"rule-merging", "selector-merging"});
   EXPECT_EQ(unbound.output_css, source);
   EXPECT_EQ(unbound.planned_only_pass_ids, unbound.ordered_pass_ids);
   ASSERT_EQ(unbound.decisions.size(), 2u);
@@ -685,6 +692,20 @@ TEST(Executor, HashesCssModuleClassNamesWithTheDefaultOperations) {
       EXPECT_FALSE(std::holds_alternative<TransformBlockedReasonV0::PassImplementation>(
           blocked->reason.shape));
     }
+  }
+}
+
+// Rule merging commits twice; when the second commit is refused, the pass
+// is rejected whole and the sheet comes out as it came in.
+TEST(Executor, ARefusedRuleMergingLeavesTheSheetAsItWas) {
+  const std::string_view source = ".a{x:1} .a{y:2} @media print,{.b{z:3}} @media print,{.c{w:4}}";
+  const TransformExecutionSummaryV0 summary = execute_transform_passes_on_source_with_dialect(
+      source, zavel_syntax::StyleDialect::Css, kinds_of({"rule-merging"}));
+  EXPECT_EQ(summary.output_css, source);
+  ASSERT_EQ(summary.decisions.size(), 1u);
+  EXPECT_FALSE(std::holds_alternative<TransformDecision::Applied>(summary.decisions[0].shape));
+  for (const auto& node : summary.provenance_derivation_forest.nodes) {
+    EXPECT_TRUE(node.mutation_spans.empty());
   }
 }
 

@@ -52,10 +52,12 @@ std::size_t string_end(std::string_view text, std::size_t at) {
   return std::min(at, text.size());
 }
 
-// The first ":" of `text` outside strings, parentheses and brackets.
-std::optional<std::size_t> top_level_colon(std::string_view text) {
+// The first `wanted` of `text` from `from` on outside strings, parentheses
+// and brackets.
+std::optional<std::size_t> top_level_byte(std::string_view text, char wanted,
+                                          std::size_t from = 0) {
   int depth = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  for (std::size_t at = from; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '"' || c == '\'') {
       at = string_end(text, at);
@@ -63,7 +65,7 @@ std::optional<std::size_t> top_level_colon(std::string_view text) {
       ++depth;
     } else if ((c == ')' || c == ']') && depth > 0) {
       --depth;
-    } else if (c == ':' && depth == 0) {
+    } else if (c == wanted && depth == 0) {
       return at;
     }
   }
@@ -153,18 +155,12 @@ std::vector<TransformIrSourceReplacementV0> overridden_declarations(const Transf
       continue;
     }
     const std::vector<RuleDedupDeclarationV0> declarations = rule_declarations(ir, rules[i].node);
-    // From the last declaration back: one is overridden when a later one of
-    // its name and importance was seen, so a long block is read once.
-    std::unordered_set<std::string_view> later[2];
-    const std::size_t first_deletion = deletions.size();
-    for (std::size_t d = declarations.size(); d-- > 0;) {
-      const RuleDedupDeclarationV0& earlier = declarations[d];
-      if (!may_take_part_in_override(earlier)) continue;
-      if (!later[earlier.important ? 1 : 0].insert(earlier.name).second) {
-        deletions.push_back({"", earlier.start, earlier.end, DECLARATION_TARGET});
+    const std::vector<bool> overridden = overridden_declaration_flags(declarations);
+    for (std::size_t d = 0; d < declarations.size(); ++d) {
+      if (overridden[d]) {
+        deletions.push_back({"", declarations[d].start, declarations[d].end, DECLARATION_TARGET});
       }
     }
-    std::reverse(deletions.begin() + static_cast<std::ptrdiff_t>(first_deletion), deletions.end());
   }
   return deletions;
 }
@@ -409,6 +405,55 @@ RuleContextV0 rule_context_from_ir(const TransformIrV0& ir, IrNodeIdV0 id) {
   return {node.start + open, node.start + close + 1};
 }
 
+std::vector<bool>
+overridden_declaration_flags(std::span<const RuleDedupDeclarationV0> declarations) {
+  // From the last declaration back: one is overridden when a later one of
+  // its name and importance was seen, so a long block is read once.
+  std::vector<bool> overridden(declarations.size(), false);
+  std::unordered_set<std::string_view> later[2];
+  for (std::size_t d = declarations.size(); d-- > 0;) {
+    const RuleDedupDeclarationV0& earlier = declarations[d];
+    if (!may_take_part_in_override(earlier)) continue;
+    overridden[d] = !later[earlier.important ? 1 : 0].insert(earlier.name).second;
+  }
+  return overridden;
+}
+
+std::string block_as_deduplicated(std::string_view block) {
+  // The block's top-level declarations, each as its text between ";"s.
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  std::size_t from = 0;
+  for (std::optional<std::size_t> semicolon = top_level_byte(block, ';'); semicolon;
+       semicolon = top_level_byte(block, ';', from)) {
+    pieces.emplace_back(from, *semicolon);
+    from = *semicolon + 1;
+  }
+  pieces.emplace_back(from, block.size());
+  std::vector<RuleDedupDeclarationV0> declarations;
+  std::vector<std::size_t> piece_of_declaration;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (auto declaration = rule_dedup_declaration(block, pieces[p].first, pieces[p].second)) {
+      declarations.push_back(std::move(*declaration));
+      piece_of_declaration.push_back(p);
+    }
+  }
+  const std::vector<bool> overridden = overridden_declaration_flags(declarations);
+  if (std::ranges::find(overridden, true) == overridden.end()) return std::string(block);
+  std::vector<bool> dropped(pieces.size(), false);
+  for (std::size_t d = 0; d < declarations.size(); ++d) {
+    if (overridden[d]) dropped[piece_of_declaration[d]] = true;
+  }
+  std::string kept;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const std::string_view piece =
+        trim_white_space(block.substr(pieces[p].first, pieces[p].second - pieces[p].first));
+    if (dropped[p] || piece.empty()) continue;
+    if (!kept.empty()) kept += ';';
+    kept += piece;
+  }
+  return kept;
+}
+
 std::vector<RuleDedupViewV0> collect_rule_dedup_views_from_ir(const TransformIrV0& ir) {
   std::vector<RuleDedupViewV0> views;
   for (const RuleAtNode& rule : rules_at_nodes(ir)) views.push_back(rule.view);
@@ -421,7 +466,7 @@ std::optional<RuleDedupDeclarationV0> rule_dedup_declaration(std::string_view so
   std::string_view text = trim_white_space(source.substr(start, end - start));
   while (text.ends_with(';')) text = trim_white_space(text.substr(0, text.size() - 1));
   if (text.empty() || block_contains_nested_or_comment(text)) return std::nullopt;
-  const std::optional<std::size_t> colon = top_level_colon(text);
+  const std::optional<std::size_t> colon = top_level_byte(text, ':');
   if (!colon) return std::nullopt;
   const std::string_view name = trim_white_space(text.substr(0, *colon));
   const std::string_view value = trim_white_space(text.substr(*colon + 1));

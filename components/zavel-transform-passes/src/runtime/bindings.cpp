@@ -10,6 +10,7 @@
 #include "zavel-transform-passes/src/domains/logical.hpp"
 #include "zavel-transform-passes/src/domains/nesting.hpp"
 #include "zavel-transform-passes/src/domains/rule_cleanup.hpp"
+#include "zavel-transform-passes/src/domains/rule_merge.hpp"
 #include "zavel-transform-passes/src/domains/selector.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
@@ -217,6 +218,20 @@ IrHelperResult<StructuralEntryAnswerV0> remove_empty_rules(TransformIrV0& ir,
       domains::rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir(ir, input.dialect));
 }
 
+IrHelperResult<StructuralEntryAnswerV0> merge_rules(TransformIrV0& ir,
+                                                    const StructuralEntryInputV0& input) {
+  return counted(
+      domains::rule_merge::merge_adjacent_same_selector_css_rules_with_ir_transaction_on_ir(
+          ir, input.dialect));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> merge_selectors(TransformIrV0& ir,
+                                                        const StructuralEntryInputV0& input) {
+  return counted(
+      domains::rule_merge::merge_adjacent_same_block_css_selectors_with_ir_transaction_on_ir(
+          ir, input.dialect));
+}
+
 // The unwrap edits only a style rule that holds a nested block, and nothing
 // in a Less sheet, where any rule may be called as a mixin.
 bool nesting_unwrap_finds_no_edit(std::string_view text, StyleDialect dialect) {
@@ -347,7 +362,8 @@ constexpr PassRow ROWS[] = {
              .floor = 6,
              .applied_detail =
                  "merged adjacent same-selector ordinary rule runs without reordering declarations",
-             .rejected_detail = "typed IR transaction rejected the rule merging rewrite"}},
+             .rejected_detail = "typed IR transaction rejected the rule merging rewrite",
+             .entry = merge_rules}},
     {.kind = Kind::SelectorMerging,
      .structural =
          StructuralRow{
@@ -355,7 +371,8 @@ constexpr PassRow ROWS[] = {
              .floor = 6,
              .applied_detail =
                  "merged adjacent ordinary rule runs with identical declaration blocks",
-             .rejected_detail = "typed IR transaction rejected the selector merging rewrite"}},
+             .rejected_detail = "typed IR transaction rejected the selector merging rewrite",
+             .entry = merge_selectors}},
     {.kind = Kind::EmptyRuleRemoval,
      .structural =
          StructuralRow{
