@@ -141,35 +141,6 @@ void custom_property_static_resolve(benchmark::State& state) {
 }
 BENCHMARK(custom_property_static_resolve)->Unit(benchmark::kMillisecond);
 
-// One corpus file through one pass (the last index is the chain), for the
-// per-file table of scripts/minify-compare.
-void minify_file(benchmark::State& state) {
-  const std::string_view path = MINIFY_CORPUS_FILES[state.range(0)];
-  const std::optional<std::string> file = read_minify_corpus_file(path);
-  if (!file) return state.SkipWithError("corpus missing (run scripts/setup)");
-  const bool chained = static_cast<std::size_t>(state.range(1)) == std::size(TOKEN_WINDOW_PASSES);
-  const std::vector<TokenWindowPass> chain = token_window_passes_in_plan_order();
-  state.SetLabel(std::string(path) + " " +
-                 std::string(chained ? "chain" : TOKEN_WINDOW_PASSES[state.range(1)].id));
-  uint64_t output_bytes = 0;
-  for (auto _ : state) {
-    zavel_transform_passes::runtime::lex_cache::with_transform_lex_cache([&] {
-      const RewriteResult result =
-          chained ? run_token_window_chain(chain, *file, StyleDialect::Css)
-                  : TOKEN_WINDOW_PASSES[state.range(1)].run(*file, StyleDialect::Css);
-      output_bytes = result.text.size();
-      benchmark::DoNotOptimize(result);
-    });
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
-  state.counters["bytes_in"] = static_cast<double>(file->size());
-  state.counters["bytes_out"] = static_cast<double>(output_bytes);
-}
-BENCHMARK(minify_file)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(MINIFY_CORPUS_FILES) - 1, 1),
-                   benchmark::CreateDenseRange(0, std::size(TOKEN_WINDOW_PASSES), 1)})
-    ->Unit(benchmark::kMillisecond);
-
 // The token-window passes of the minify profile that exist, number
 // compression included, in plan order: the chain the time and size goals
 // are set for (rows of the harness outside the profile left out).

@@ -1,7 +1,8 @@
-"""What the yardsticks (scripts/yardstick-parser-modes, scripts/yardstick-minify)
-share: the real-world sheet's files, the reference minifier's program, the
-pinning to one CPU, and one timed run of a whole process with its peak
-resident size.
+"""What the yardsticks (scripts/yardstick-parser-modes, scripts/yardstick-minify,
+scripts/minify-compare) share: the real-world sheet's files, the
+minification corpus's files, the reference minifier's program, the pinning
+to one CPU, and one timed run of a whole process with its peak resident
+size.
 
 The system reports a child's peak resident size as at least its parent's,
 so a yardstick keeps itself small: large inputs are written by a child of
@@ -12,6 +13,7 @@ under its table.
 import multiprocessing
 import os
 import platform
+import re
 import resource
 import sys
 import time
@@ -31,6 +33,24 @@ def real_world_css_paths():
     for line in (ROOT / "bench/real_world_css.txt").read_text().splitlines():
         if not line or line.startswith("#"):
             continue
+        path = ROOT / "node_modules" / line
+        if not path.is_file():
+            fail(f"{path} is missing; scripts/setup installs the npm packages")
+        paths.append(path)
+    return paths
+
+
+MINIFY_CORPUS_HEADER = ROOT / "components/zavel-transform-passes/tests/minify_corpus.hpp"
+
+
+def minify_corpus_paths():
+    """The files of the minification corpus, in order, as the corpus header's table lists them."""
+    table = re.search(r"MINIFY_CORPUS_FILES\[\] = \{(.*?)\};", MINIFY_CORPUS_HEADER.read_text(),
+                      re.S)
+    if table is None:
+        fail(f"no MINIFY_CORPUS_FILES table in {MINIFY_CORPUS_HEADER.relative_to(ROOT)}")
+    paths = []
+    for line in re.findall(r'"([^"]+)"', table.group(1)):
         path = ROOT / "node_modules" / line
         if not path.is_file():
             fail(f"{path} is missing; scripts/setup installs the npm packages")

@@ -187,7 +187,8 @@ inline ParseHealth parse_health(std::string_view text, zavel_syntax::StyleDialec
 }
 
 /// The unminified published CSS of widely used libraries, paths under
-/// node_modules/ (1,451,280 bytes in all).
+/// node_modules/ (1,451,280 bytes in all). scripts/minify-compare reads
+/// this table from this file, one quoted path after another.
 inline constexpr std::string_view MINIFY_CORPUS_FILES[] = {
     "bootstrap/dist/css/bootstrap.css",
     "bulma/css/bulma.css",
