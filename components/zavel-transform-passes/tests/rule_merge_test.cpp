@@ -148,6 +148,8 @@ TEST(SelectorMerging, ListsTheSelectorsOfNeighbouringEqualBlocks) {
       {"the same vendor pseudo", ".a::-moz-selection{color:red} .b::-moz-selection{color:red}",
        ".a::-moz-selection, .b::-moz-selection { color:red; }", 1},
       {"an unknown pseudo first", ".a:hovr{x:1} .b{x:1}", ".a:hovr{x:1} .b{x:1}"},
+      {"a byte that is not UTF-8", "\x93{x:1} p{x:1}", "\x93{x:1} p{x:1}"},
+      {"a character beyond ASCII", "\xC3\xA9{x:1} p{x:1}", "\xC3\xA9, p { x:1; }", 1},
       {"an unknown pseudo later", ".b{x:1} .a:hovr{x:1}", ".b{x:1} .a:hovr{x:1}"},
       {"an unknown pseudo ends the run", ".a{x:1} .b{x:1} .c:hovr{x:1} .d{x:1}",
        ".a, .b { x:1; } .c:hovr{x:1} .d{x:1}", 1},

@@ -761,6 +761,11 @@ std::string normalized_same_block_merge_value(std::string_view block) {
 }
 
 std::optional<std::vector<std::string>> selector_merge_pseudo_key(std::string_view selector) {
+  for (std::size_t at = 0; at < selector.size();) {
+    const zavel_syntax::utf8::CodePoint point = zavel_syntax::utf8::decode(selector, at);
+    if (point.value == zavel_syntax::utf8::INVALID_BYTE) return std::nullopt;
+    at += point.length;
+  }
   return PseudoScan(selector).key();
 }
 

@@ -101,7 +101,9 @@ std::string normalized_same_block_merge_value(std::string_view block);
 /// What decides whether `selector` may share a list with another: the
 /// vendor-prefixed pseudo-classes and pseudo-elements it holds (":" or "::"
 /// then "-", ASCII lower-cased, sorted, once each). None, and so no list,
-/// when it holds another pseudo the specification registry does not list
+/// when it is not well-formed UTF-8 (a reader that rejects the byte drops
+/// the whole list), when it holds another pseudo the specification registry
+/// does not list
 /// (or one spelled with an escape), anything but a pseudo after a
 /// pseudo-element in its complex selector, or an argument of a selector
 /// pseudo-class (":not()", ":is()", ...) that cannot start a selector.
