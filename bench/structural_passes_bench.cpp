@@ -119,43 +119,37 @@ void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticConditionPassesRealWorld)->Unit(benchmark::kMillisecond);
 
-// A chain of always-true @media levels, each unwrapped: about as deep as the
-// parser's nesting limit lets a sheet of @media rules go.
-void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
+// Times the @media pass over `levels` nested levels of `prelude`, each of
+// which it changes once.
+void change_nested_media(benchmark::State& state, std::string_view prelude,
+                         std::string_view innermost) {
   const auto levels = static_cast<std::size_t>(state.range(0));
   const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
-      nested_media_sheet(levels, "all", "a { color: red }"), StyleDialect::Css, "bench");
+      nested_media_sheet(levels, prelude, innermost), StyleDialect::Css, "bench");
   TransformIrV0 ir;
   for (auto _ : state) {
     copy_untimed(state, ir, lowered);
     const auto count = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
         ir, StyleDialect::Css, false);
     if (!count || *count != levels) {
-      state.SkipWithError("the levels were not all unwrapped");
+      state.SkipWithError("the levels were not all changed");
       return;
     }
     benchmark::DoNotOptimize(ir.source.data());
   }
+}
+
+// A chain of always-true @media levels, each unwrapped: about as deep as the
+// parser's nesting limit lets a sheet of @media rules go.
+void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
+  change_nested_media(state, "all", "a { color: red }");
 }
 BENCHMARK(BM_NestedAlwaysTrueMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The levels around an empty rule that the empty-rule removal below takes:
 // none applies always or never, and each prelude takes the range form.
 void BM_NestedUndecidedMedia(benchmark::State& state) {
-  const auto levels = static_cast<std::size_t>(state.range(0));
-  const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
-      nested_media_sheet(levels, "(min-width: 1px)", "a { }"), StyleDialect::Css, "bench");
-  TransformIrV0 ir;
-  for (auto _ : state) {
-    copy_untimed(state, ir, lowered);
-    const auto count = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
-        ir, StyleDialect::Css, false);
-    if (!count || *count != levels) {
-      state.SkipWithError("the levels were not all rewritten");
-      return;
-    }
-    benchmark::DoNotOptimize(ir.source.data());
-  }
+  change_nested_media(state, "(min-width: 1px)", "a { }");
 }
 BENCHMARK(BM_NestedUndecidedMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
 
