@@ -1,11 +1,9 @@
 // The structural passes on the transform IR. Goals: the @media, @supports
 // and @container passes together over the real-world sheet lowered to the
 // IR at 50 MB/s or more on one core, their transactions included; 1,000
-// nested always-true @media levels unwrapped within 100 ms (the parser gives
-// up past 512 open nodes, about 170 such levels, and the IR refuses to edit
-// text with a parse error, so the deepest sheet that lowers cleanly stands
-// in for it: 160 levels, decided sweep by sweep on the text and committed
-// once); 10,000 imports
+// nested always-true @media levels unwrapped, and 1,000 nested undecided
+// levels each given the range form, each within 100 ms (decided in one walk
+// down the rules and committed once); 10,000 imports
 // against 10,000 records inlined over tokens within 50 ms, which needs an
 // index of the records rather than a scan per import. @value resolution of
 // 10,000 definitions and 100,000 uses, and design-token routing of 100,000
@@ -47,6 +45,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,6 +74,22 @@ void copy_untimed(benchmark::State& state, TransformIrV0& ir, const TransformIrV
   ir = TransformIrV0{};
   ir = lowered;
   state.ResumeTiming();
+}
+
+// `levels` @media rules with `prelude`, each inside the one before, around
+// `innermost`.
+std::string nested_media_sheet(std::size_t levels, std::string_view prelude,
+                               std::string_view innermost) {
+  std::string sheet;
+  for (std::size_t i = 0; i < levels; ++i) {
+    sheet += "@media ";
+    sheet += prelude;
+    sheet += " {\n";
+  }
+  sheet += innermost;
+  sheet += "\n";
+  for (std::size_t i = 0; i < levels; ++i) sheet += "}\n";
+  return sheet;
 }
 
 void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
@@ -108,29 +123,39 @@ void BM_StaticConditionPassesRealWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticConditionPassesRealWorld)->Unit(benchmark::kMillisecond);
 
-// A chain of always-true @media levels, each unwrapped: about as deep as the
-// parser's nesting limit lets a sheet of @media rules go.
-void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
+// Times the @media pass over `levels` nested levels of `prelude`, each of
+// which it changes once.
+void change_nested_media(benchmark::State& state, std::string_view prelude,
+                         std::string_view innermost) {
   const auto levels = static_cast<std::size_t>(state.range(0));
-  std::string sheet;
-  for (std::size_t i = 0; i < levels; ++i) sheet += "@media all {\n";
-  sheet += "a { color: red }\n";
-  for (std::size_t i = 0; i < levels; ++i) sheet += "}\n";
-  const TransformIrV0 lowered =
-      lowering::lower_transform_ir_from_source(sheet, StyleDialect::Css, "bench");
+  const TransformIrV0 lowered = lowering::lower_transform_ir_from_source(
+      nested_media_sheet(levels, prelude, innermost), StyleDialect::Css, "bench");
   TransformIrV0 ir;
   for (auto _ : state) {
     copy_untimed(state, ir, lowered);
     const auto count = static_eval::evaluate_static_media_rules_with_ir_transaction_on_ir(
         ir, StyleDialect::Css, false);
     if (!count || *count != levels) {
-      state.SkipWithError("the levels were not all unwrapped");
+      state.SkipWithError("the levels were not all changed");
       return;
     }
     benchmark::DoNotOptimize(ir.source.data());
   }
 }
+
+// A chain of always-true @media levels, each unwrapped: about as deep as the
+// parser's nesting limit lets a sheet of @media rules go.
+void BM_NestedAlwaysTrueMedia(benchmark::State& state) {
+  change_nested_media(state, "all", "a { color: red }");
+}
 BENCHMARK(BM_NestedAlwaysTrueMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The levels around an empty rule that the empty-rule removal below takes:
+// none applies always or never, and each prelude takes the range form.
+void BM_NestedUndecidedMedia(benchmark::State& state) {
+  change_nested_media(state, "(min-width: 1px)", "a { }");
+}
+BENCHMARK(BM_NestedUndecidedMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ImportInlineTokens(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
@@ -468,11 +493,8 @@ BENCHMARK(BM_EmptyRuleRemovalRealWorld)->Unit(benchmark::kMillisecond);
 // Empty @media levels around one empty rule: all of them go, in one commit.
 void BM_NestedEmptyMedia(benchmark::State& state) {
   const auto levels = static_cast<std::size_t>(state.range(0));
-  std::string sheet;
-  for (std::size_t i = 0; i < levels; ++i) sheet += "@media (min-width: 1px) {\n";
-  sheet += "a { }\n";
-  for (std::size_t i = 0; i < levels; ++i) sheet += "}\n";
-  clean_rules(state, sheet, rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir);
+  clean_rules(state, nested_media_sheet(levels, "(min-width: 1px)", "a { }"),
+              rule_cleanup::remove_empty_css_rules_with_ir_transaction_on_ir);
 }
 BENCHMARK(BM_NestedEmptyMedia)->Arg(1000)->Unit(benchmark::kMillisecond);
 

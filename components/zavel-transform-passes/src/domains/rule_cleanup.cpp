@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +34,14 @@ constexpr std::array<std::string_view, 5> OPACITY_PROPERTIES = {
 
 // A value naming a vendor form is a fallback for the engines that read it.
 constexpr std::array<std::string_view, 4> VENDOR_FRAGMENTS = {"-webkit-", "-moz-", "-ms-", "-o-"};
+
+// The bytes the scan for nested blocks and comments acts on: quotes,
+// braces and a comment's "/".
+constexpr std::array<bool, 256> NESTED_OR_COMMENT_SCAN_BYTES = [] {
+  std::array<bool, 256> bytes{};
+  for (const unsigned char byte : std::string_view("\"'{}/")) bytes[byte] = true;
+  return bytes;
+}();
 
 constexpr std::array<std::string_view, 5> REMOVABLE_GROUP_KEYWORDS = {"@layer", "@media", "@scope",
                                                                       "@supports", "@container"};
@@ -81,11 +90,40 @@ bool holds_vendor_fragment(std::string_view value) {
 // Whether a declaration may override or be overridden. A preprocessor
 // variable is read where it stands by some compilers, so a later
 // assignment does not make an earlier one dead.
-bool may_take_part_in_override(const RuleDedupDeclarationV0& declaration) {
-  return !CssKeywordText(declaration.name).equals("composes") &&
-         same_property_override_can_dedupe(declaration.name) &&
-         !holds_vendor_fragment(declaration.value) && !declaration.name.starts_with('$') &&
-         !declaration.name.starts_with('@');
+bool may_take_part_in_override(std::string_view name, std::string_view value) {
+  return !CssKeywordText(name).equals("composes") && same_property_override_can_dedupe(name) &&
+         !holds_vendor_fragment(value) && !name.starts_with('$') && !name.starts_with('@');
+}
+
+// A declaration's name and value as `rule_dedup_declaration` reads them,
+// as views into the source, the name as written.
+struct DeclarationText {
+  std::string_view name{};
+  std::string_view value{};
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
+std::optional<DeclarationText> declaration_text(std::string_view source, uint64_t start,
+                                                uint64_t end) {
+  if (!is_text_range(source, start, end)) return std::nullopt;
+  std::string_view text = trim_white_space(source.substr(start, end - start));
+  while (text.ends_with(';')) text = trim_white_space(text.substr(0, text.size() - 1));
+  if (text.empty() || block_contains_nested_or_comment(text)) return std::nullopt;
+  const std::optional<std::size_t> colon = top_level_byte(text, ':');
+  if (!colon) return std::nullopt;
+  const std::string_view name = trim_white_space(text.substr(0, *colon));
+  const std::string_view value = trim_white_space(text.substr(*colon + 1));
+  if (name.empty() || value.empty()) return std::nullopt;
+  return DeclarationText{.name = name, .value = value, .start = start, .end = end};
+}
+
+// Whether the override check compares `name` as written: a custom
+// property's name is case-sensitive, and most names are written in lower
+// case already.
+bool name_is_its_key(std::string_view name) {
+  return name.starts_with("--") ||
+         std::ranges::none_of(name, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // The selectors of the ICSS blocks, which hold no declarations to override.
@@ -121,32 +159,84 @@ std::vector<RuleAtNode> rules_at_nodes(const TransformIrV0& ir) {
                               .context = rule_context_from_ir(ir, node.id)},
                      .node = node.id});
   }
-  std::stable_sort(rules.begin(), rules.end(), [](const RuleAtNode& a, const RuleAtNode& b) {
+  // Lowered nodes stand in document order, so the sort is rarely needed.
+  const auto by_span = [](const RuleAtNode& a, const RuleAtNode& b) {
     return std::pair(a.view.start, a.view.end) < std::pair(b.view.start, b.view.end);
-  });
+  };
+  if (!std::is_sorted(rules.begin(), rules.end(), by_span)) {
+    std::stable_sort(rules.begin(), rules.end(), by_span);
+  }
   return rules;
 }
 
-// The declarations of rule `node`, by start.
-std::vector<RuleDedupDeclarationV0> rule_declarations(const TransformIrV0& ir, IrNodeIdV0 node) {
-  std::vector<RuleDedupDeclarationV0> declarations;
+// The declarations of rule `node`, by start, into `declarations`.
+void read_rule_declarations(const TransformIrV0& ir, IrNodeIdV0 node,
+                            std::vector<DeclarationText>& declarations) {
+  declarations.clear();
   for (const IrNodeIdV0 child : node_children(ir, ir.nodes[node])) {
     const IrNodeV0& declaration = ir.nodes[child];
     if (declaration.deleted || declaration.kind != IrNodeKindV0::Declaration) continue;
-    if (std::optional<RuleDedupDeclarationV0> record =
-            rule_dedup_declaration(ir.source, declaration.start, declaration.end)) {
-      declarations.push_back(std::move(*record));
+    if (const std::optional<DeclarationText> text =
+            declaration_text(ir.source, declaration.start, declaration.end)) {
+      declarations.push_back(*text);
     }
   }
-  std::stable_sort(declarations.begin(), declarations.end(),
-                   [](const auto& a, const auto& b) { return a.start < b.start; });
-  return declarations;
+  const auto by_start = [](const DeclarationText& a, const DeclarationText& b) {
+    return a.start < b.start;
+  };
+  if (!std::is_sorted(declarations.begin(), declarations.end(), by_start)) {
+    std::stable_sort(declarations.begin(), declarations.end(), by_start);
+  }
 }
+
+// Which declarations of one rule a later one overrides. Its buffers are
+// reused from rule to rule, so that a block costs no allocation.
+class OverrideFinder {
+public:
+  // Of `declarations`, in order, those a later one of the same name (ASCII
+  // lower-cased unless a custom property) and importance overrides.
+  const std::vector<bool>& overridden(std::span<const DeclarationText> declarations) {
+    keys_.clear();
+    lowered_.clear();
+    for (std::size_t d = 0; d < declarations.size(); ++d) {
+      std::string_view name = declarations[d].name;
+      if (!name_is_its_key(name))
+        name = lowered_.emplace_back(helpers::ascii::ascii_lowercase(name));
+      if (!may_take_part_in_override(name, declarations[d].value)) continue;
+      keys_.push_back({name, declaration_value_is_important(declarations[d].value), d});
+    }
+    // One is overridden when a later one has its name and importance: all
+    // but the last of each such run of the sorted keys.
+    std::sort(keys_.begin(), keys_.end());
+    overridden_.assign(declarations.size(), false);
+    for (std::size_t k = 0; k + 1 < keys_.size(); ++k) {
+      overridden_[keys_[k].index] =
+          keys_[k].name == keys_[k + 1].name && keys_[k].important == keys_[k + 1].important;
+    }
+    return overridden_;
+  }
+
+private:
+  // A declaration that may override or be overridden, as the check
+  // compares it, and its place in its rule.
+  struct OverrideKey {
+    std::string_view name{};
+    bool important = false;
+    std::size_t index = 0;
+    auto operator<=>(const OverrideKey&) const = default;
+  };
+
+  std::vector<OverrideKey> keys_;
+  std::vector<bool> overridden_;
+  std::deque<std::string> lowered_;  // the keys of names written with capitals
+};
 
 // The declarations of `ir` a later one of the same rule overrides.
 std::vector<TransformIrSourceReplacementV0> overridden_declarations(const TransformIrV0& ir) {
   std::vector<TransformIrSourceReplacementV0> deletions;
   const std::vector<RuleAtNode> rules = rules_at_nodes(ir);
+  std::vector<DeclarationText> declarations;  // reused from rule to rule
+  OverrideFinder finder;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const RuleDedupViewV0& rule = rules[i].view;
     if (is_icss_selector(rule.selector)) continue;
@@ -154,8 +244,8 @@ std::vector<TransformIrSourceReplacementV0> overridden_declarations(const Transf
     if (i > 0 && rules[i - 1].view.start == rule.start && rules[i - 1].view.end == rule.end) {
       continue;
     }
-    const std::vector<RuleDedupDeclarationV0> declarations = rule_declarations(ir, rules[i].node);
-    const std::vector<bool> overridden = overridden_declaration_flags(declarations);
+    read_rule_declarations(ir, rules[i].node, declarations);
+    const std::vector<bool>& overridden = finder.overridden(declarations);
     for (std::size_t d = 0; d < declarations.size(); ++d) {
       if (overridden[d]) {
         deletions.push_back({"", declarations[d].start, declarations[d].end, DECLARATION_TARGET});
@@ -381,6 +471,11 @@ IrHelperResult<uint64_t> delete_rule_cleanup_nodes(TransformIrV0& ir, std::strin
 
 bool block_contains_nested_or_comment(std::string_view block) {
   for (std::size_t at = 0; at < block.size(); ++at) {
+    // Most of a block is text the scan passes over.
+    while (at < block.size() &&
+           !NESTED_OR_COMMENT_SCAN_BYTES[static_cast<unsigned char>(block[at])])
+      ++at;
+    if (at == block.size()) break;
     const char c = block[at];
     if (c == '"' || c == '\'') {
       at = string_end(block, at);
@@ -405,22 +500,8 @@ RuleContextV0 rule_context_from_ir(const TransformIrV0& ir, IrNodeIdV0 id) {
   return {node.start + open, node.start + close + 1};
 }
 
-std::vector<bool>
-overridden_declaration_flags(std::span<const RuleDedupDeclarationV0> declarations) {
-  // From the last declaration back: one is overridden when a later one of
-  // its name and importance was seen, so a long block is read once.
-  std::vector<bool> overridden(declarations.size(), false);
-  std::unordered_set<std::string_view> later[2];
-  for (std::size_t d = declarations.size(); d-- > 0;) {
-    const RuleDedupDeclarationV0& earlier = declarations[d];
-    if (!may_take_part_in_override(earlier)) continue;
-    overridden[d] = !later[earlier.important ? 1 : 0].insert(earlier.name).second;
-  }
-  return overridden;
-}
-
 std::string block_as_deduplicated(std::string_view block) {
-  // The block's top-level declarations, each as its text between ";"s.
+  // The block's top-level declarations, each the text between two ";".
   std::vector<std::pair<std::size_t, std::size_t>> pieces;
   std::size_t from = 0;
   for (std::optional<std::size_t> semicolon = top_level_byte(block, ';'); semicolon;
@@ -429,15 +510,16 @@ std::string block_as_deduplicated(std::string_view block) {
     from = *semicolon + 1;
   }
   pieces.emplace_back(from, block.size());
-  std::vector<RuleDedupDeclarationV0> declarations;
+  std::vector<DeclarationText> declarations;
   std::vector<std::size_t> piece_of_declaration;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (auto declaration = rule_dedup_declaration(block, pieces[p].first, pieces[p].second)) {
-      declarations.push_back(std::move(*declaration));
+    if (const auto declaration = declaration_text(block, pieces[p].first, pieces[p].second)) {
+      declarations.push_back(*declaration);
       piece_of_declaration.push_back(p);
     }
   }
-  const std::vector<bool> overridden = overridden_declaration_flags(declarations);
+  OverrideFinder finder;
+  const std::vector<bool>& overridden = finder.overridden(declarations);
   if (std::ranges::find(overridden, true) == overridden.end()) return std::string(block);
   std::vector<bool> dropped(pieces.size(), false);
   for (std::size_t d = 0; d < declarations.size(); ++d) {
@@ -462,21 +544,15 @@ std::vector<RuleDedupViewV0> collect_rule_dedup_views_from_ir(const TransformIrV
 
 std::optional<RuleDedupDeclarationV0> rule_dedup_declaration(std::string_view source,
                                                              uint64_t start, uint64_t end) {
-  if (!is_text_range(source, start, end)) return std::nullopt;
-  std::string_view text = trim_white_space(source.substr(start, end - start));
-  while (text.ends_with(';')) text = trim_white_space(text.substr(0, text.size() - 1));
-  if (text.empty() || block_contains_nested_or_comment(text)) return std::nullopt;
-  const std::optional<std::size_t> colon = top_level_byte(text, ':');
-  if (!colon) return std::nullopt;
-  const std::string_view name = trim_white_space(text.substr(0, *colon));
-  const std::string_view value = trim_white_space(text.substr(*colon + 1));
-  if (name.empty() || value.empty()) return std::nullopt;
-  return RuleDedupDeclarationV0{
-      .name = name.starts_with("--") ? std::string(name) : helpers::ascii::ascii_lowercase(name),
-      .value = std::string(value),
-      .start = start,
-      .end = end,
-      .important = declaration_value_is_important(value)};
+  const std::optional<DeclarationText> text = declaration_text(source, start, end);
+  if (!text) return std::nullopt;
+  return RuleDedupDeclarationV0{.name = text->name.starts_with("--")
+                                            ? std::string(text->name)
+                                            : helpers::ascii::ascii_lowercase(text->name),
+                                .value = std::string(text->value),
+                                .start = start,
+                                .end = end,
+                                .important = declaration_value_is_important(text->value)};
 }
 
 bool declaration_value_is_important(std::string_view value) {

@@ -107,12 +107,6 @@ bool declaration_value_is_important(std::string_view value);
 /// for engines that read only one number form; true otherwise.
 bool same_property_override_can_dedupe(std::string_view property);
 
-/// Of one rule's `declarations`, in order, which a later one of the same
-/// name and importance overrides, when neither is a fallback or a
-/// preprocessor variable.
-std::vector<bool>
-overridden_declaration_flags(std::span<const RuleDedupDeclarationV0> declarations);
-
 /// `block` (a rule's block, holding no nested block or comment) as
 /// deduplication leaves it: its top-level declarations trimmed, the
 /// overridden ones dropped, joined with ";"; the block itself when none is

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zavel_transform_passes::domains::static_eval {
 namespace {
@@ -390,6 +390,118 @@ bool is_boundary(std::string_view source, uint64_t offset) {
          (offset < source.size() && !zavel_syntax::utf8::is_continuation_byte(source[offset]));
 }
 
+// The next "{" or "}" at or after `at` in `source` up to `end`, past
+// strings and comments; `end` when there is none.
+std::size_t next_block_brace(std::string_view source, std::size_t at, std::size_t end) {
+  for (; at < end; ++at) {
+    // Most of a body is text the scan passes over.
+    while (at < end && !BLOCK_SCAN_BYTES[static_cast<unsigned char>(source[at])]) ++at;
+    if (at == end) break;
+    const char byte = source[at];
+    if (byte == '"' || byte == '\'') {
+      at = helpers::values::quoted_string_close(source.substr(0, end), at);
+    } else if (byte == '/' && at + 1 < end && source[at + 1] == '*') {
+      const std::size_t closing = source.substr(0, end).find("*/", at + 2);
+      at = closing == std::string_view::npos ? end : closing + 1;
+    } else if (byte == '{' || byte == '}') {
+      return at;
+    }
+  }
+  return end;
+}
+
+// An at-rule as far as its "{": the keyword, the trimmed prelude and the
+// brace, in offsets into the source it was read from.
+struct AtRuleHead {
+  std::string_view prelude{};
+  std::size_t rule_start = 0;
+  std::size_t prelude_start = 0;
+  std::size_t open_brace = 0;
+};
+
+// The head of the rule of `at_keyword` that the node on [`start`, `end`)
+// of `source` begins after white space; none as for the view, when the
+// node is no such rule or a "}" comes before its "{".
+std::optional<AtRuleHead> at_rule_head(std::string_view source, uint64_t start, uint64_t end,
+                                       std::string_view at_keyword) {
+  if (start > end || end > source.size() || !is_boundary(source, start) ||
+      !is_boundary(source, end)) {
+    return std::nullopt;
+  }
+  const std::string_view node = source.substr(start, end - start);
+  const std::string_view text = zavel_parser::public_product::trim_white_space_start(node);
+  const std::size_t rule_start = start + (node.size() - text.size());
+  if (!helpers::identifiers::begins_with_at_keyword(text, at_keyword)) return std::nullopt;
+  const std::size_t prelude_start = rule_start + at_keyword.size();
+  const std::size_t open = next_block_brace(source, prelude_start, end);
+  if (open == end || source[open] != '{') return std::nullopt;
+  return AtRuleHead{
+      .prelude = trim_white_space(source.substr(prelude_start, open - prelude_start)),
+      .rule_start = rule_start,
+      .prelude_start = prelude_start,
+      .open_brace = open,
+  };
+}
+
+// The view of the rule `head` begins, whose block closes at `close`, in
+// the node ending at `end`: none when text other than white space follows.
+std::optional<StaticAtRuleView> view_closed_at(std::string_view source, const AtRuleHead& head,
+                                               std::size_t close, std::size_t end) {
+  // The block must close the node: text after it that the scan did not see
+  // as code (a line comment holding a brace, say) would be lost by an unwrap.
+  if (!trim_white_space(source.substr(close + 1, end - close - 1)).empty()) return std::nullopt;
+  return StaticAtRuleView{
+      .prelude = head.prelude,
+      .body = trim_white_space(source.substr(head.open_brace + 1, close - head.open_brace - 1)),
+      .rule_start = head.rule_start,
+      .rule_end = end,
+      .prelude_start = head.prelude_start,
+      .open_brace = head.open_brace,
+  };
+}
+
+// The blocks of a whole source as one scan from its start reads them, past
+// strings and comments: where each "{" it reads closes. A rule's own scan
+// from a "{" this scan reads too goes on as this one does, so its block
+// closes where this one's does, or not at all when that is past the node:
+// the rules of a sheet are read in one scan, not one each.
+class SourceBlocks {
+public:
+  explicit SourceBlocks(std::string_view source) : source_(source) {
+    std::vector<std::size_t> open;
+    for (std::size_t at = next_block_brace(source, 0, source.size()); at < source.size();
+         at = next_block_brace(source, at + 1, source.size())) {
+      if (source[at] == '{') {
+        open.push_back(blocks_.size());
+        blocks_.emplace_back(at, std::string_view::npos);
+      } else if (!open.empty()) {
+        blocks_[open.back()].second = at;
+        open.pop_back();
+      }
+    }
+  }
+
+  /// The view `static_at_rule_ir_view` gives of the node on [`start`, `end`).
+  std::optional<StaticAtRuleView> view(uint64_t start, uint64_t end,
+                                       std::string_view at_keyword) const {
+    const std::optional<AtRuleHead> head = at_rule_head(source_, start, end, at_keyword);
+    if (!head) return std::nullopt;
+    const auto block = std::lower_bound(
+        blocks_.begin(), blocks_.end(), head->open_brace,
+        [](const std::pair<std::size_t, std::size_t>& b, std::size_t at) { return b.first < at; });
+    // A brace the whole scan read inside a string or a comment.
+    if (block == blocks_.end() || block->first != head->open_brace) {
+      return static_at_rule_ir_view(source_, start, end, at_keyword);
+    }
+    if (block->second >= end) return std::nullopt;
+    return view_closed_at(source_, *head, block->second, end);
+  }
+
+private:
+  std::string_view source_;
+  std::vector<std::pair<std::size_t, std::size_t>> blocks_;  // "{" and its "}", by "{"
+};
+
 // A live at-rule node: its span and whether it stands at the top level.
 struct AtRuleSpan {
   uint64_t start = 0;
@@ -456,145 +568,73 @@ edit_for_decision(const StaticAtRuleView& view, RuleDecision decision, bool top_
   return std::nullopt;
 }
 
-// One decided rule of a simulated sweep: its edit, and where the body that
-// an unwrap keeps began in the text the sweep read.
-struct SweepEdit {
-  TransformIrSourceReplacementV0 edit{};
-  uint64_t body_start = 0;
-  bool unwraps = false;
-};
-
-// The sweeps' decisions, each sweep on the outermost rules not decided
-// before, as many as it takes; undecided branches never depend on their
-// body, so a rule inside a decided one is read once its ancestor's edit has
-// uncovered it. Sweeps that decided something count their rules.
-struct SimulatedSweeps {
-  std::string text{};               // the text the sweeps leave; unset while none changed it
-  std::vector<AtRuleSpan> spans{};  // where each live at-rule ends up
-  std::vector<bool> gone{};
-  std::vector<uint64_t> edits{};  // of each rule, over all sweeps
+// The decisions that sweep after sweep would make on the at-rules of one
+// keyword (each sweep taking the outermost rules not decided before), made
+// in one walk down the rules in span order. A rule's decision reads only
+// its prelude and, to unwrap, its body as written, since no rule inside it
+// is edited before it is done with: so each rule is decided on its prelude,
+// and again on each prelude that deciding writes, until it is kept, removed
+// or unwrapped, and the rules inside it are then walked as if they stood
+// alone (an unwrapped rule whose body is one rule reads, in the next sweep,
+// what that rule reads, and so decides nothing it would not). The edits
+// become cuts of the source.
+struct DecidedRules {
+  std::vector<uint64_t> edits{};  // of each rule, as a sweep would count them
+  std::vector<helpers::source_rewrite::SourceReplacement> cuts{};  // by start, apart
   uint64_t total = 0;
 };
 
-// Where `rule` stands once the sweep's `edits` (sorted, disjoint) are made:
-// none when a removal takes it, the replaced text when it is the edited
-// span, shifted with the body it lies in, or moved by the edits before it.
-std::optional<std::pair<uint64_t, uint64_t>> rebased_span(std::pair<uint64_t, uint64_t> rule,
-                                                          std::span<const SweepEdit> edits,
-                                                          std::span<const int64_t> delta_before) {
-  const auto [start, end] = rule;
-  // The last edit starting at or before the rule.
-  const auto after =
-      std::upper_bound(edits.begin(), edits.end(), start,
-                       [](uint64_t at, const SweepEdit& e) { return at < e.edit.start; });
-  if (after != edits.begin()) {
-    const auto index = static_cast<std::size_t>(after - edits.begin()) - 1;
-    const SweepEdit& e = edits[index];
-    if (end <= e.edit.end && start < e.edit.end) {
-      const auto moved =
-          static_cast<uint64_t>(static_cast<int64_t>(e.edit.start) + delta_before[index]);
-      if (!e.unwraps) {
-        if (e.edit.text.empty()) return std::nullopt;
-      } else if (start == e.edit.start && end == e.edit.end) {
-        return std::pair{moved, moved + e.edit.text.size()};
-      } else if (start >= e.body_start && end <= e.body_start + e.edit.text.size()) {
-        return std::pair{moved + (start - e.body_start), moved + (end - e.body_start)};
-      }
-    }
-  }
-  const auto shift = [&](uint64_t at) {
-    const auto before =
-        std::upper_bound(edits.begin(), edits.end(), at,
-                         [](uint64_t offset, const SweepEdit& e) { return offset < e.edit.end; });
-    const auto index = static_cast<std::size_t>(before - edits.begin());
-    return static_cast<uint64_t>(static_cast<int64_t>(at) + delta_before[index]);
-  };
-  return std::pair{shift(start), shift(end)};
-}
-
-// Sorts the indices `order` stably by their rules' `spans`. A sweep's edits
-// shift the spans after them alike and an unwrapped rule's span becomes its
-// body's, which passes only the rules that begin where the body does, so
-// insertion takes a few moves from one sweep to the next; past a move per
-// rule the order is merge sorted instead (the prefix insertion left is
-// sorted stably, so the result is the same).
-void sort_by_span(std::vector<std::size_t>& order, const std::vector<AtRuleSpan>& spans) {
-  const auto by_span = [&](std::size_t l, std::size_t r) { return spans[l] < spans[r]; };
-  std::size_t moves_left = order.size();
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    const std::size_t moving = order[i];
-    std::size_t at = i;
-    for (; at > 0 && by_span(moving, order[at - 1]); --at) {
-      order[at] = order[at - 1];
-      if (moves_left != 0) --moves_left;
-    }
-    order[at] = moving;
-    if (moves_left == 0) {
-      std::stable_sort(order.begin(), order.end(), by_span);
-      return;
-    }
-  }
-}
-
-// The sweeps over `ir`, whose live at-rules `live_spans` lists.
 template <class Decide>
-SimulatedSweeps simulate_at_rule_sweeps(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
-                                        std::string_view at_keyword, Decide& decide,
-                                        std::vector<AtRuleSpan> live_spans) {
-  SimulatedSweeps run{.spans = std::move(live_spans)};
-  run.gone.assign(run.spans.size(), false);
-  run.edits.assign(run.spans.size(), 0);
-  std::vector<std::size_t> order(run.spans.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  // A rule read and left as it is stays so: no edit of a later sweep
-  // changes its text, only where it stands or whether it is gone, and its
-  // decision reads nothing else.
-  std::vector<bool> settled(run.spans.size(), false);
-  while (true) {
-    std::erase_if(order, [&](std::size_t i) { return run.gone[i]; });
-    sort_by_span(order, run.spans);
-    // The source is copied only once a sweep changes it.
-    const std::string_view text = run.total == 0 ? std::string_view(ir.source) : run.text;
-    std::vector<SweepEdit> edits;
-    uint64_t covered_end = 0;
-    for (std::size_t i : order) {
-      const AtRuleSpan& rule = run.spans[i];
-      if (rule.start < covered_end || settled[i]) continue;
-      const auto view = static_at_rule_ir_view(text, rule.start, rule.end, at_keyword);
-      if (!view) continue;
-      const RuleDecision decision = decide(*view);
-      const bool unwraps = decision.action == RuleAction::Unwrap;
-      if (auto edit = edit_for_decision(*view, decision, rule.top_level, dialect)) {
-        const auto body_start = static_cast<uint64_t>(view->body.data() - text.data());
-        edits.push_back({std::move(*edit), body_start, unwraps});
-        ++run.edits[i];
-        covered_end = rule.end;
-      } else {
-        settled[i] = true;
-      }
-    }
-    if (edits.empty()) return run;
-    // delta_before[k]: the length change of the edits before the k-th.
-    std::vector<int64_t> delta_before(edits.size() + 1, 0);
-    std::vector<helpers::source_rewrite::SourceReplacement> replacements;
-    replacements.reserve(edits.size());
-    for (std::size_t k = 0; k < edits.size(); ++k) {
-      const TransformIrSourceReplacementV0& edit = edits[k].edit;
-      delta_before[k + 1] = delta_before[k] + static_cast<int64_t>(edit.text.size()) -
-                            static_cast<int64_t>(edit.end - edit.start);
-      replacements.push_back({edit.start, edit.end, edit.text});
-    }
-    for (std::size_t i : order) {
-      const auto moved = rebased_span({run.spans[i].start, run.spans[i].end}, edits, delta_before);
-      if (!moved) {
-        run.gone[i] = true;
+DecidedRules decide_at_rules(const TransformIrV0& ir, zavel_syntax::StyleDialect dialect,
+                             std::string_view at_keyword, Decide& decide,
+                             std::span<const AtRuleSpan> spans) {
+  DecidedRules decided{.edits = std::vector<uint64_t>(spans.size(), 0)};
+  const std::string_view source = ir.source;
+  const SourceBlocks blocks(source);
+  uint64_t removed_end = 0;  // what a removed rule holds goes with it
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const AtRuleSpan& rule = spans[i];
+    if (rule.start < removed_end) continue;
+    // Of nodes on one span the first decides; the next finds it decided.
+    if (i > 0 && spans[i - 1].start == rule.start && spans[i - 1].end == rule.end) continue;
+    const auto view = blocks.view(rule.start, rule.end, at_keyword);
+    if (!view) continue;
+    StaticAtRuleView current = *view;
+    std::optional<std::string> prelude;  // the last one written
+    uint64_t& edits = decided.edits[i];
+    while (true) {
+      RuleDecision decision = decide(current);
+      if (decision.action == RuleAction::Keep && decision.prelude) {
+        ++edits;
+        prelude = std::move(decision.prelude);
+        current.prelude = trim_white_space(*prelude);
         continue;
       }
-      std::tie(run.spans[i].start, run.spans[i].end) = *moved;
+      if (decision.action == RuleAction::Remove) {
+        decided.cuts.push_back({view->rule_start, view->rule_end, ""});
+        removed_end = rule.end;
+        prelude.reset();
+        ++edits;
+      } else if (decision.action == RuleAction::Unwrap &&
+                 body_may_be_unwrapped(view->body, rule.top_level, dialect)) {
+        const auto body_start = static_cast<uint64_t>(view->body.data() - source.data());
+        const uint64_t body_end = body_start + view->body.size();
+        decided.cuts.push_back({view->rule_start, body_start, ""});
+        decided.cuts.push_back({body_end, view->rule_end, ""});
+        prelude.reset();
+        ++edits;
+      }
+      break;
     }
-    run.text = helpers::source_rewrite::replace_source_ranges(text, replacements).text;
-    run.total += edits.size();
+    if (prelude) {
+      decided.cuts.push_back({view->prelude_start, view->open_brace, " " + *prelude + " "});
+    }
+    decided.total += edits;
   }
+  // An unwrap's closing cut was made before the cuts inside the body.
+  std::sort(decided.cuts.begin(), decided.cuts.end(),
+            [](const auto& l, const auto& r) { return l.start < r.start; });
+  return decided;
 }
 
 // The pass as it was first built: one committed transaction per sweep. It
@@ -607,14 +647,24 @@ commit_at_rule_sweeps_one_by_one(TransformIrV0& ir, zavel_syntax::StyleDialect d
                                  Decide& decide) {
   uint64_t total = 0;
   std::optional<TransformIrV0> before;
+  // The preludes of rules kept as they are: a rule with one of them is
+  // kept again whatever its block holds, so its block is not read again at
+  // each later sweep (a chain of levels would read each level once per
+  // level below it).
+  std::unordered_set<std::string> kept;
   while (true) {
     std::vector<TransformIrSourceReplacementV0> edits;
     uint64_t covered_end = 0;
     for (const AtRuleSpan& rule : live_at_rule_spans(ir)) {
       if (rule.start < covered_end) continue;
+      const auto head = at_rule_head(ir.source, rule.start, rule.end, at_keyword);
+      if (!head || kept.contains(std::string(head->prelude))) continue;
       const auto view = static_at_rule_ir_view(ir.source, rule.start, rule.end, at_keyword);
       if (!view) continue;
-      if (auto edit = edit_for_decision(*view, decide(*view), rule.top_level, dialect)) {
+      const RuleDecision decision = decide(*view);
+      if (decision.action == RuleAction::Keep && !decision.prelude) {
+        kept.emplace(view->prelude);
+      } else if (auto edit = edit_for_decision(*view, decision, rule.top_level, dialect)) {
         edits.push_back(std::move(*edit));
         covered_end = rule.end;
       }
@@ -657,12 +707,13 @@ template <class Decide> auto decided_once_per_prelude(Decide decide) {
   };
 }
 
-// Decides the at-rules of one keyword sweep by sweep, each sweep taking the
-// outermost rules not decided before and the next one what unwrapping
-// uncovered, but on the text alone: only the outermost rules that changed
-// are committed, as one transaction that puts their final text's rules in
-// their place. A chain of nested levels is therefore linear, not one commit
-// and one whole-text parse per level. A sheet with parse errors is left as
+// Decides the at-rules of one keyword as sweep after sweep would, each
+// sweep taking the outermost rules not decided before and the next one what
+// unwrapping uncovered, but in one walk over the text alone: only the
+// outermost rules that changed are committed, as one transaction that puts
+// their final text's rules in their place. A chain of nested levels is
+// therefore read once, not once per sweep with one commit and one
+// whole-text parse per level. A sheet with parse errors is left as
 // written: where the parser recovered, a rule's extent is a guess, moving
 // its text changes how the rest of the sheet reads, and the error spans a
 // commit carries over need not follow the text it moved. When the IR
@@ -677,29 +728,41 @@ IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::Sty
   if (!mentions_at_keyword(ir.source, at_keyword)) return 0;
   auto decide = decided_once_per_prelude(std::move(decide_rule));
   const std::vector<AtRuleSpan> original = live_at_rule_spans(ir);
-  const SimulatedSweeps run = simulate_at_rule_sweeps(ir, dialect, at_keyword, decide, original);
-  if (run.total == 0) return 0;
+  const DecidedRules decided = decide_at_rules(ir, dialect, at_keyword, decide, original);
+  if (decided.total == 0) return 0;
+  const std::string text =
+      helpers::source_rewrite::replace_source_ranges(ir.source, decided.cuts).text;
   // The outermost changed rules: one changed once, its children untouched,
   // takes its new text as a sweep would give it; one holding further
-  // changes takes the rules of its final text.
+  // changes takes the rules of its final text. A rule's final text is its
+  // span with the cuts inside it made.
   std::vector<TransformIrSourceReplacementV0> parsed;
   std::vector<TransformIrSourceReplacementV0> replaced;
+  std::size_t cut = 0;
+  int64_t shift = 0;  // the length change of the cuts passed
+  const auto moved = [&](uint64_t at) {
+    for (; cut < decided.cuts.size() && decided.cuts[cut].end <= at; ++cut) {
+      const auto& passed = decided.cuts[cut];
+      shift += static_cast<int64_t>(passed.text.size()) -
+               static_cast<int64_t>(passed.end - passed.start);
+    }
+    return static_cast<uint64_t>(static_cast<int64_t>(at) + shift);
+  };
   for (std::size_t i = 0; i < original.size();) {
-    if (run.edits[i] == 0) {
+    if (decided.edits[i] == 0) {
       ++i;
       continue;
     }
     std::size_t next = i + 1;
-    uint64_t edits = run.edits[i];
+    uint64_t edits = decided.edits[i];
     while (next < original.size() && original[next].start < original[i].end) {
-      edits += run.edits[next++];
+      edits += decided.edits[next++];
     }
-    std::string text;
-    if (!run.gone[i]) {
-      text = run.text.substr(run.spans[i].start, run.spans[i].end - run.spans[i].start);
-    }
+    const uint64_t start = moved(original[i].start);
+    const uint64_t end = moved(original[i].end);
     (edits == 1 ? replaced : parsed)
-        .push_back({std::move(text), original[i].start, original[i].end, AT_RULE_TARGET});
+        .push_back(
+            {text.substr(start, end - start), original[i].start, original[i].end, AT_RULE_TARGET});
     i = next;
   }
   // A refused transaction leaves the IR as it was; a committed one hands
@@ -708,7 +771,7 @@ IrHelperResult<uint64_t> run_at_rule_sweeps(TransformIrV0& ir, zavel_syntax::Sty
   const auto committed =
       helpers::ir_transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
           ir, pass_label, parsed, replaced, dialect, &before);
-  if (committed && ir.source == run.text) return run.total;
+  if (committed && ir.source == text) return decided.total;
   if (before) ir = std::move(*before);
   return commit_at_rule_sweeps_one_by_one(ir, dialect, pass_label, at_keyword, decide);
 }
@@ -926,49 +989,21 @@ std::optional<std::string> normalize_simple_media_range_features(std::string_vie
 
 std::optional<StaticAtRuleView> static_at_rule_ir_view(std::string_view source, uint64_t start,
                                                        uint64_t end, std::string_view at_keyword) {
-  if (start > end || end > source.size() || !is_boundary(source, start) ||
-      !is_boundary(source, end)) {
-    return std::nullopt;
-  }
-  const std::string_view node = source.substr(start, end - start);
-  const std::string_view text = zavel_parser::public_product::trim_white_space_start(node);
-  const std::size_t rule_start = start + (node.size() - text.size());
-  if (!helpers::identifiers::begins_with_at_keyword(text, at_keyword)) return std::nullopt;
-  const std::size_t prelude_start = rule_start + at_keyword.size();
-  std::optional<std::size_t> open;
+  const std::optional<AtRuleHead> head = at_rule_head(source, start, end, at_keyword);
+  if (!head) return std::nullopt;
   std::optional<std::size_t> close;
-  std::size_t depth = 0;
-  for (std::size_t at = prelude_start; at < end && !close; ++at) {
-    // Most of a body is text the scan passes over.
-    while (at < end && !BLOCK_SCAN_BYTES[static_cast<unsigned char>(source[at])]) ++at;
-    if (at == end) break;
-    const char byte = source[at];
-    if (byte == '"' || byte == '\'') {
-      at = helpers::values::quoted_string_close(source.substr(0, end), at);
-    } else if (byte == '/' && at + 1 < end && source[at + 1] == '*') {
-      const std::size_t closing = source.substr(0, end).find("*/", at + 2);
-      at = closing == std::string_view::npos ? end : closing + 1;
-    } else if (byte == '{') {
-      if (depth == 0) open = at;
+  std::size_t depth = 1;
+  for (std::size_t at = next_block_brace(source, head->open_brace + 1, end); at < end;
+       at = next_block_brace(source, at + 1, end)) {
+    if (source[at] == '{') {
       ++depth;
-    } else if (byte == '}') {
-      if (depth == 0) return std::nullopt;
-      if (depth == 1) close = at;
-      --depth;
+    } else if (--depth == 0) {
+      close = at;
+      break;
     }
   }
-  if (!open || !close) return std::nullopt;
-  // The block must close the node: text after it that the scan did not see
-  // as code (a line comment holding a brace, say) would be lost by an unwrap.
-  if (!trim_white_space(source.substr(*close + 1, end - *close - 1)).empty()) return std::nullopt;
-  return StaticAtRuleView{
-      .prelude = trim_white_space(source.substr(prelude_start, *open - prelude_start)),
-      .body = trim_white_space(source.substr(*open + 1, *close - *open - 1)),
-      .rule_start = rule_start,
-      .rule_end = end,
-      .prelude_start = prelude_start,
-      .open_brace = *open,
-  };
+  if (!close) return std::nullopt;
+  return view_closed_at(source, *head, *close, end);
 }
 
 IrHelperResult<uint64_t> evaluate_static_media_rules_with_ir_transaction_on_ir(
@@ -980,7 +1015,7 @@ IrHelperResult<uint64_t> evaluate_static_media_rules_with_ir_transaction_on_ir(
 IrHelperResult<uint64_t> evaluate_static_media_rules_sweep_by_sweep_on_ir(
     TransformIrV0& ir, zavel_syntax::StyleDialect dialect, bool drop_dark_mode) {
   if (ir.parse_error_count != 0 || !ir.parse_error_spans.empty()) return 0;
-  auto decide = media_decision(drop_dark_mode);
+  auto decide = decided_once_per_prelude(media_decision(drop_dark_mode));
   return commit_at_rule_sweeps_one_by_one(ir, dialect, "media-static-eval", "@media", decide);
 }
 

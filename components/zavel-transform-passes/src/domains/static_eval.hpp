@@ -9,9 +9,10 @@
 //
 // Invariants: conditions are pure functions of their text and never recurse
 // deeper than `MAX_STATIC_CONDITION_DEPTH` levels whatever the input; a pass
-// decides sweep after sweep on the text and commits one IR transaction for
-// all of them (one per sweep only when the IR refuses that one), and when
-// refused leaves the IR as it was before the pass began. Passes keep no state between calls.
+// decides as sweep after sweep would, in one walk down the rules of the text,
+// and commits one IR transaction for all of them (one per sweep only when
+// the IR refuses that one), and when refused leaves the IR as it was before
+// the pass began. Passes keep no state between calls.
 // Threading: everything runs on the caller's thread; the lexer collector
 // reads that thread's lex cache.
 #pragma once
