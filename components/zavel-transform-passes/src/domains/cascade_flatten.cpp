@@ -181,65 +181,83 @@ uint64_t count_top_level_at_rules_in_ir(const TransformIrV0& ir, std::string_vie
   return count;
 }
 
-// A layer view with what its proof reads.
-struct LayerCandidateAtNode {
-  LayerFlattenProofCandidateV0 candidate{};
-  const FlattenAtRuleViewV0* view = nullptr;
-  const SubtreeFacts* facts = nullptr;
+// What a block's proof reads of the sheet around it.
+struct SheetCounts {
+  uint64_t peers = 0;        // the other top-level at-rules of its keyword
+  uint64_t competitors = 0;  // the rules outside it that compete with its rules
 };
 
-template <class OnCandidate>
-void for_each_layer_candidate(const TransformIrV0& ir, bool closed_bundle, OnCandidate&& on) {
+// The facts of a block, its span and the sheet around it, in what the
+// kernel reads. The IR and the tokens count `layered` and `important`
+// their own ways.
+LayerFlattenProofCandidateV0 layer_candidate(std::string_view prelude, uint64_t layered,
+                                             uint64_t important, SheetCounts counts,
+                                             bool closed_bundle, uint64_t start, uint64_t end) {
+  const std::optional<std::string_view> name = parse_single_layer_name(prelude);
+  zavel_cascade::proofs::LayerFlattenInputV0 input{.layer_name = std::string(name.value_or("")),
+                                                   .peer_layer_count = counts.peers,
+                                                   .unlayered_competing_rule_count =
+                                                       counts.competitors,
+                                                   .important_declaration_count = important,
+                                                   .has_closed_bundle_witness = closed_bundle};
+  return {.proof = zavel_cascade::proofs::prove_layer_flatten_candidate(input),
+          .layer_name = name ? std::optional<std::string>(*name) : std::nullopt,
+          .layered_rule_count = layered,
+          .input = std::move(input),
+          .start = start,
+          .end = end};
+}
+
+ScopeFlattenProofCandidateV0 scope_candidate(std::string_view prelude, SheetCounts counts,
+                                             uint64_t start, uint64_t end) {
+  ScopeFlattenPreludeV0 parts = parse_scope_flatten_prelude(prelude);
+  ScopeFlattenProofCandidateV0 candidate{
+      .input = {.root_selector = std::move(parts.root),
+                .scope_limit = std::move(parts.limit),
+                .peer_scope_count = counts.peers,
+                .unscoped_competing_rule_count = counts.competitors,
+                .has_layer_context = false},
+      .start = start,
+      .end = end};
+  candidate.proof = zavel_cascade::prove_scope_flatten_candidate(candidate.input);
+  return candidate;
+}
+
+// Each top-level block of `keyword` in `ir`, by span, with its subtree's
+// facts and the sheet around it.
+template <class OnBlock>
+void for_each_ir_block(const TransformIrV0& ir, std::string_view keyword, Wrapper wrapper,
+                       OnBlock&& on) {
   const std::vector<FlattenAtRuleViewV0> views =
-      collect_top_level_at_rule_views_from_ir(ir, LAYER_KEYWORD);
+      collect_top_level_at_rule_views_from_ir(ir, keyword);
   if (views.empty()) return;
-  const SheetFacts sheet(ir, Wrapper::Layer);
-  const uint64_t peers = peers_of(count_top_level_at_rules_in_ir(ir, LAYER_KEYWORD));
+  const SheetFacts sheet(ir, wrapper);
+  const uint64_t peers = peers_of(count_top_level_at_rules_in_ir(ir, keyword));
   for (const FlattenAtRuleViewV0& view : views) {
     const SubtreeFacts* facts = sheet.of_root(view.node);
-    if (!facts) continue;
-    const std::optional<std::string_view> name = parse_single_layer_name(view.prelude);
-    zavel_cascade::proofs::LayerFlattenInputV0 input{
-        .layer_name = std::string(name.value_or("")),
-        .peer_layer_count = peers,
-        .unlayered_competing_rule_count = sheet.competitors_outside(*facts),
-        .important_declaration_count = count_important_declarations_in_source(view.body),
-        .has_closed_bundle_witness = closed_bundle};
-    LayerFlattenProofCandidateV0 candidate{
-        .proof = zavel_cascade::proofs::prove_layer_flatten_candidate(input),
-        .layer_name = name ? std::optional<std::string>(*name) : std::nullopt,
-        .layered_rule_count = facts->direct_style_rules,
-        .input = std::move(input),
-        .start = view.start,
-        .end = view.end};
-    on(std::move(candidate), view, *facts);
+    if (facts) on(view, *facts, SheetCounts{peers, sheet.competitors_outside(*facts)});
   }
 }
 
 template <class OnCandidate>
+void for_each_layer_candidate(const TransformIrV0& ir, bool closed_bundle, OnCandidate&& on) {
+  for_each_ir_block(
+      ir, LAYER_KEYWORD, Wrapper::Layer,
+      [&](const FlattenAtRuleViewV0& view, const SubtreeFacts& facts, SheetCounts counts) {
+        on(layer_candidate(view.prelude, facts.direct_style_rules,
+                           count_important_declarations_in_source(view.body), counts, closed_bundle,
+                           view.start, view.end),
+           view, facts);
+      });
+}
+
+template <class OnCandidate>
 void for_each_scope_candidate(const TransformIrV0& ir, OnCandidate&& on) {
-  const std::vector<FlattenAtRuleViewV0> views =
-      collect_top_level_at_rule_views_from_ir(ir, SCOPE_KEYWORD);
-  if (views.empty()) return;
-  const SheetFacts sheet(ir, Wrapper::Scope);
-  const uint64_t peers = peers_of(count_top_level_at_rules_in_ir(ir, SCOPE_KEYWORD));
-  for (const FlattenAtRuleViewV0& view : views) {
-    const SubtreeFacts* facts = sheet.of_root(view.node);
-    if (!facts) continue;
-    ScopeFlattenPreludeV0 prelude = parse_scope_flatten_prelude(view.prelude);
-    zavel_cascade::proofs::ScopeFlattenInputV0 input{.root_selector = std::move(prelude.root),
-                                                     .scope_limit = std::move(prelude.limit),
-                                                     .peer_scope_count = peers,
-                                                     .unscoped_competing_rule_count =
-                                                         sheet.competitors_outside(*facts),
-                                                     .has_layer_context = false};
-    ScopeFlattenProofCandidateV0 candidate{.proof =
-                                               zavel_cascade::prove_scope_flatten_candidate(input),
-                                           .start = view.start,
-                                           .end = view.end};
-    candidate.input = std::move(input);
-    on(std::move(candidate), view, *facts);
-  }
+  for_each_ir_block(
+      ir, SCOPE_KEYWORD, Wrapper::Scope,
+      [&](const FlattenAtRuleViewV0& view, const SubtreeFacts& facts, SheetCounts counts) {
+        on(scope_candidate(view.prelude, counts, view.start, view.end), view, facts);
+      });
 }
 
 // Whether the view's braces are the ones the parser gave the node's block
@@ -281,9 +299,13 @@ struct TokenBlock {
   std::string_view prelude{};
 };
 
-template <class OnBlock>
-void for_each_top_level_token_block(std::string_view source, const LexTokenList& tokens,
-                                    std::string_view keyword, OnBlock&& on) {
+// Each at-keyword token at brace depth 0 that is the six-byte `keyword`,
+// with the block it opens when it opens one ("{" before any ";"): `on`
+// is called with the keyword's index and the block, if any, and a block
+// is passed over whole.
+template <class OnKeyword>
+void for_each_top_level_keyword(const LexTokenList& tokens, std::string_view keyword,
+                                OnKeyword&& on) {
   std::size_t depth = 0;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const runtime::lex_cache::LexToken token = tokens[i];
@@ -293,17 +315,25 @@ void for_each_top_level_token_block(std::string_view source, const LexTokenList&
       if (depth > 0) --depth;
     } else if (depth == 0 && is_six_byte_keyword(token, keyword)) {
       const auto block = helpers::blocks::at_rule_block_indexes(tokens, i);
-      if (!block) continue;
-      const uint64_t prelude_start = token.range.end;
-      const uint64_t prelude_end = tokens[block->first].range.start;
-      on(TokenBlock{
-          .keyword = i,
-          .open = block->first,
-          .close = block->second,
-          .prelude = trim_white_space(source.substr(prelude_start, prelude_end - prelude_start))});
-      i = block->second;
+      on(i, block);
+      if (block) i = block->second;
     }
   }
+}
+
+template <class OnBlock>
+void for_each_top_level_token_block(std::string_view source, const LexTokenList& tokens,
+                                    std::string_view keyword, OnBlock&& on) {
+  for_each_top_level_keyword(tokens, keyword, [&](std::size_t at, const auto& block) {
+    if (!block) return;
+    const uint64_t prelude_start = tokens[at].range.end;
+    const uint64_t prelude_end = tokens[block->first].range.start;
+    on(TokenBlock{.keyword = at,
+                  .open = block->first,
+                  .close = block->second,
+                  .prelude =
+                      trim_white_space(source.substr(prelude_start, prelude_end - prelude_start))});
+  });
 }
 
 // What the rules of a token list tell the flatten candidates: where each
@@ -356,8 +386,6 @@ uint64_t direct_rules_in_token_block(const LexTokenList& tokens, std::size_t ope
     } else if (kind == SyntaxKind::RightBrace) {
       if (depth > 0) --depth;
       if (depth == 0) prelude_from = i + 1;
-    } else if (depth == 0 && kind == SyntaxKind::Semicolon) {
-      prelude_from = i + 1;
     }
   }
   return count;
@@ -372,6 +400,28 @@ uint64_t important_tokens_between(const LexTokenList& tokens, std::size_t open, 
     }
   }
   return count;
+}
+
+// Each top-level block of `keyword` in the tokens of `source`, with the
+// sheet around it and its span from the keyword to the end of its "}";
+// the sheet is read only once a block is found.
+template <class OnBlock>
+void for_each_token_block(std::string_view source, StyleDialect dialect, std::string_view keyword,
+                          Wrapper wrapper, OnBlock&& on) {
+  const runtime::lex_cache::SharedLexTokens shared =
+      runtime::lex_cache::active_lex_tokens(source, dialect);
+  const LexTokenList& tokens = *shared;
+  std::optional<TokenCompetitors> competitors;
+  uint64_t peers = 0;
+  for_each_top_level_token_block(source, tokens, keyword, [&](const TokenBlock& block) {
+    if (!competitors) {
+      competitors.emplace(source, tokens, wrapper);
+      peers = peers_of(count_top_level_at_rules(tokens, keyword));
+    }
+    const uint64_t start = tokens[block.keyword].range.start;
+    const uint64_t end = tokens[block.close].range.end;
+    on(tokens, block, SheetCounts{peers, competitors->outside(start, end)}, start, end);
+  });
 }
 
 // -- Inversions -----------------------------------------------------------------------
@@ -607,17 +657,7 @@ uint64_t count_important_declarations_in_source(std::string_view text) {
 
 uint64_t count_top_level_at_rules(const LexTokenList& tokens, std::string_view keyword) {
   uint64_t count = 0;
-  std::size_t depth = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const runtime::lex_cache::LexToken token = tokens[i];
-    if (token.kind == SyntaxKind::LeftBrace) {
-      ++depth;
-    } else if (token.kind == SyntaxKind::RightBrace) {
-      if (depth > 0) --depth;
-    } else if (depth == 0 && is_six_byte_keyword(token, keyword)) {
-      ++count;
-    }
-  }
+  for_each_top_level_keyword(tokens, keyword, [&](std::size_t, const auto&) { ++count; });
   return count;
 }
 
@@ -644,64 +684,27 @@ collect_scope_flatten_proof_candidates_from_ir(const TransformIrV0& ir) {
 std::vector<LayerFlattenProofCandidateV0>
 collect_layer_flatten_proof_candidates_with_lexer(std::string_view source, StyleDialect dialect,
                                                   bool closed_bundle) {
-  const runtime::lex_cache::SharedLexTokens shared =
-      runtime::lex_cache::active_lex_tokens(source, dialect);
-  const LexTokenList& tokens = *shared;
   std::vector<LayerFlattenProofCandidateV0> candidates;
-  std::optional<TokenCompetitors> competitors;
-  uint64_t peers = 0;
-  for_each_top_level_token_block(source, tokens, LAYER_KEYWORD, [&](const TokenBlock& block) {
-    if (!competitors) {
-      competitors.emplace(source, tokens, Wrapper::Layer);
-      peers = peers_of(count_top_level_at_rules(tokens, LAYER_KEYWORD));
-    }
-    const uint64_t start = tokens[block.keyword].range.start;
-    const uint64_t end = tokens[block.close].range.end;
-    const std::optional<std::string_view> name = parse_single_layer_name(block.prelude);
-    zavel_cascade::proofs::LayerFlattenInputV0 input{
-        .layer_name = std::string(name.value_or("")),
-        .peer_layer_count = peers,
-        .unlayered_competing_rule_count = competitors->outside(start, end),
-        .important_declaration_count = important_tokens_between(tokens, block.open, block.close),
-        .has_closed_bundle_witness = closed_bundle};
-    candidates.push_back(
-        {.proof = zavel_cascade::proofs::prove_layer_flatten_candidate(input),
-         .layer_name = name ? std::optional<std::string>(*name) : std::nullopt,
-         .layered_rule_count = direct_rules_in_token_block(tokens, block.open, block.close),
-         .input = std::move(input),
-         .start = start,
-         .end = end});
-  });
+  for_each_token_block(source, dialect, LAYER_KEYWORD, Wrapper::Layer,
+                       [&](const LexTokenList& tokens, const TokenBlock& block, SheetCounts counts,
+                           uint64_t start, uint64_t end) {
+                         candidates.push_back(layer_candidate(
+                             block.prelude,
+                             direct_rules_in_token_block(tokens, block.open, block.close),
+                             important_tokens_between(tokens, block.open, block.close), counts,
+                             closed_bundle, start, end));
+                       });
   return candidates;
 }
 
 std::vector<ScopeFlattenProofCandidateV0>
 collect_scope_flatten_proof_candidates_with_lexer(std::string_view source, StyleDialect dialect) {
-  const runtime::lex_cache::SharedLexTokens shared =
-      runtime::lex_cache::active_lex_tokens(source, dialect);
-  const LexTokenList& tokens = *shared;
   std::vector<ScopeFlattenProofCandidateV0> candidates;
-  std::optional<TokenCompetitors> competitors;
-  uint64_t peers = 0;
-  for_each_top_level_token_block(source, tokens, SCOPE_KEYWORD, [&](const TokenBlock& block) {
-    if (!competitors) {
-      competitors.emplace(source, tokens, Wrapper::Scope);
-      peers = peers_of(count_top_level_at_rules(tokens, SCOPE_KEYWORD));
-    }
-    const uint64_t start = tokens[block.keyword].range.start;
-    const uint64_t end = tokens[block.close].range.end;
-    ScopeFlattenPreludeV0 prelude = parse_scope_flatten_prelude(block.prelude);
-    zavel_cascade::proofs::ScopeFlattenInputV0 input{.root_selector = std::move(prelude.root),
-                                                     .scope_limit = std::move(prelude.limit),
-                                                     .peer_scope_count = peers,
-                                                     .unscoped_competing_rule_count =
-                                                         competitors->outside(start, end),
-                                                     .has_layer_context = false};
-    ScopeFlattenProofCandidateV0 candidate{
-        .proof = zavel_cascade::prove_scope_flatten_candidate(input), .start = start, .end = end};
-    candidate.input = std::move(input);
-    candidates.push_back(std::move(candidate));
-  });
+  for_each_token_block(source, dialect, SCOPE_KEYWORD, Wrapper::Scope,
+                       [&](const LexTokenList&, const TokenBlock& block, SheetCounts counts,
+                           uint64_t start, uint64_t end) {
+                         candidates.push_back(scope_candidate(block.prelude, counts, start, end));
+                       });
   return candidates;
 }
 
@@ -841,30 +844,19 @@ collect_layer_inversion_declarations_with_lexer(std::string_view source, StyleDi
   if (!blocks) {
     blocks.emplace();
     std::vector<std::string> names;
-    std::size_t depth = 0;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      const runtime::lex_cache::LexToken token = tokens[i];
-      if (token.kind == SyntaxKind::LeftBrace) {
-        ++depth;
-        continue;
+    for_each_top_level_keyword(tokens, LAYER_KEYWORD, [&](std::size_t at, const auto& block) {
+      const uint64_t prelude_start = tokens[at].range.end;
+      if (!block) {
+        register_statement_names(source.substr(prelude_start), names);
+        return;
       }
-      if (token.kind == SyntaxKind::RightBrace) {
-        if (depth > 0) --depth;
-        continue;
+      const std::string_view prelude =
+          source.substr(prelude_start, tokens[block->first].range.start - prelude_start);
+      if (const auto name = parse_single_layer_name(prelude)) {
+        blocks->push_back({layer_rank_for(names, *name), tokens[at].range.start,
+                           tokens[block->second].range.end});
       }
-      if (depth != 0 || !is_six_byte_keyword(token, LAYER_KEYWORD)) continue;
-      if (const auto block = helpers::blocks::at_rule_block_indexes(tokens, i)) {
-        const uint64_t prelude_start = token.range.end;
-        const std::string_view prelude =
-            source.substr(prelude_start, tokens[block->first].range.start - prelude_start);
-        if (const auto name = parse_single_layer_name(prelude)) {
-          blocks->push_back(
-              {layer_rank_for(names, *name), token.range.start, tokens[block->second].range.end});
-        }
-      } else {
-        register_statement_names(source.substr(token.range.end), names);
-      }
-    }
+    });
   }
   if (blocks->size() < 2) return {};
   std::vector<LayeredDeclarationRuleIrV0> rules;
