@@ -26,9 +26,9 @@
 // at 50 MB/s or more with its transactions, and empty-rule removal of 1,000
 // nested empty @media levels within 100 ms. Layer and scope flattening of
 // the real-world sheet as it is (no @layer or @scope in it) and wrapped in
-// one @layer or @scope (:root) block, each at 50 MB/s or more with its
-// transaction; the layer-inversion pairs of 10,000 layered declarations of
-// 1,000 properties in two layers within 50 ms, over the IR and over tokens.
+// one @layer or @scope (:root) block, and in one @layer block it unwraps,
+// each at 50 MB/s or more with its transaction; the layer-inversion pairs of 10,000 layered
+// declarations of 1,000 properties in two layers within 50 ms, over the IR and over tokens.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
 #include "zavel-transform-passes/src/domains/cascade_flatten.hpp"
@@ -476,11 +476,23 @@ void BM_CssCustomPropertyTreeShakingRealWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_CssCustomPropertyTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
 
-// The real-world sheet, as it is (0) or inside one block opened by `open` (1).
+// The real-world sheet: as it is (0); inside one block opened by `open`
+// (1), which its important declarations and @charset rules keep; and so
+// without its "!important" annotations, @charset and @import rules (2),
+// which a layer then gives up.
 std::optional<std::string> flatten_sheet(benchmark::State& state, std::string_view open) {
   std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
-  if (sheet && state.range(0) == 1) *sheet = std::string(open) + " {\n" + *sheet + "\n}\n";
-  return sheet;
+  if (!sheet || state.range(0) == 0) return sheet;
+  if (state.range(0) == 2) {
+    for (const std::string_view cut : {"!important", "@charset", "@import"}) {
+      for (std::size_t at = sheet->find(cut); at != std::string::npos; at = sheet->find(cut, at)) {
+        // An annotation goes alone, a statement up to its ";".
+        const std::size_t end = cut.front() == '@' ? sheet->find(';', at) + 1 : at + cut.size();
+        sheet->erase(at, end - at);
+      }
+    }
+  }
+  return std::string(open) + " {\n" + *sheet + "\n}\n";
 }
 
 void BM_LayerFlattenRealWorld(benchmark::State& state) {
@@ -491,7 +503,7 @@ void BM_LayerFlattenRealWorld(benchmark::State& state) {
     return registry::flatten_css_layers_in_ir(ir, dialect, true);
   });
 }
-BENCHMARK(BM_LayerFlattenRealWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerFlattenRealWorld)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_ScopeFlattenRealWorld(benchmark::State& state) {
   const std::optional<std::string> sheet = flatten_sheet(state, "@scope (:root)");

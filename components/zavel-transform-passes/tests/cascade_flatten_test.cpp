@@ -199,6 +199,7 @@ TEST(CascadeFlatten, ReadsTheSameFactsFromTokens) {
       // Only the one token "!important" is an annotation here.
       {"@layer base { .a { color: red !IMPORTANT } }",
        {{.name = "base", .layered = 1, .important = 1, .blocked = text(IMPORTANT)}}},
+      {"@layer base { .a { color: red ! important } }", {{.name = "base", .layered = 1}}},
       {"@layer b, a; @layer a { .x { color: red } } @layer b { .x { color: blue } }",
        {{.name = "a", .layered = 1, .peers = 2, .unlayered = 1, .blocked = text(PEERS)},
         {.name = "b", .layered = 1, .peers = 2, .unlayered = 1, .blocked = text(PEERS)}}},

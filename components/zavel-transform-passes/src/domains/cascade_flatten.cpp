@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -72,11 +71,6 @@ std::string_view trim_one_parenthesis_pair(std::string_view part) {
   return part;
 }
 
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
-                                                      : a + b;
-}
-
 uint64_t peers_of(uint64_t at_rule_count) { return at_rule_count == 0 ? 0 : at_rule_count - 1; }
 
 // Which outside rules compete with a flattened wrapper's rules: with a
@@ -95,8 +89,7 @@ bool at_rule_competes(std::string_view keyword, Wrapper wrapper) {
 
 // What one top-level node's subtree holds, as flattening asks of it.
 struct SubtreeFacts {
-  uint64_t style_rules = 0;      // live style rules below the root, the root included
-  uint64_t competing_rules = 0;  // the style rules and competing at-rules, root included
+  uint64_t competing_rules = 0;  // style rules and competing at-rules, the root included
   uint64_t direct_style_rules = 0;
   bool body_reads_otherwise = false;  // unwrapped, the root's body would read differently
 };
@@ -125,7 +118,7 @@ public:
           }
         }
       }
-      total_.competing_rules = saturating_add(total_.competing_rules, facts.competing_rules);
+      competing_total_ += facts.competing_rules;
       root_at_.try_emplace(root, roots_.size());
       roots_.push_back(facts);
     }
@@ -139,14 +132,13 @@ public:
 
   /// The rules outside the root `inside` that compete with its rules.
   uint64_t competitors_outside(const SubtreeFacts& inside) const {
-    return total_.competing_rules - inside.competing_rules;
+    return competing_total_ - inside.competing_rules;
   }
 
 private:
   static void read_node(const TransformIrV0& ir, const IrNodeV0& node, uint32_t depth,
                         Wrapper wrapper, SubtreeFacts& facts) {
     if (node.kind == IrNodeKindV0::Rule) {
-      ++facts.style_rules;
       ++facts.competing_rules;
       if (depth == 1) ++facts.direct_style_rules;
       return;
@@ -164,7 +156,7 @@ private:
 
   std::vector<SubtreeFacts> roots_;
   std::unordered_map<IrNodeIdV0, std::size_t> root_at_;  // a root's place in `roots_`
-  SubtreeFacts total_;
+  uint64_t competing_total_ = 0;
 };
 
 // The live top-level at-rules of `keyword`, statements included.
@@ -648,7 +640,7 @@ uint64_t count_important_declarations_in_source(std::string_view text) {
       if (after <= text.size() &&
           CssKeywordText(text.substr(word, IMPORTANT.size())).equals(IMPORTANT) &&
           (after == text.size() || !is_name_byte(text[after]))) {
-        count = saturating_add(count, 1);
+        ++count;
       }
     }
   }

@@ -124,7 +124,7 @@ ScopeFlattenPreludeV0 parse_scope_flatten_prelude(std::string_view prelude);
 
 /// The important annotations of `text` outside comments and quoted
 /// strings: "!", optional white space, "important" (ASCII case folded) not
-/// continued by a name byte. Saturates.
+/// continued by a name byte.
 uint64_t count_important_declarations_in_source(std::string_view text);
 
 /// The at-keyword tokens at brace depth 0 that are the six-byte `keyword`,
