@@ -140,6 +140,7 @@ TEST(CascadeFlatten, UnwrapsALayerOnlyWhenNothingCompetesWithIt) {
       {"@layer base { @import url(x.css); }", {"@layer base { @import url(x.css); }", 0}},
       {"@layer /* { */ base { .a { color: red } }",
        {"@layer /* { */ base { .a { color: red } }", 0}},
+      {"@layer base { .a { color: red }", {"@layer base { .a { color: red }", 0}},
       {"@media print { @layer base { .a { color: red } } }",
        {"@media print { @layer base { .a { color: red } } }", 0}},
       {"@layer base;", {"@layer base;", 0}},

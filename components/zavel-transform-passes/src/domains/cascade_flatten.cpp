@@ -266,7 +266,17 @@ bool unwraps_cleanly(const TransformIrV0& ir, const FlattenAtRuleViewV0& view,
   const std::string_view source = ir.source;
   const auto body_start = static_cast<uint64_t>(view.body.data() - source.data());
   const uint64_t body_end = body_start + view.body.size();
-  if (block->open_end > body_start || body_end > block->close_start) return false;
+  if (block->open_end > body_start || body_end > block->close_start ||
+      block->close_start >= source.size() || source[block->close_start] != '}') {
+    return false;
+  }
+  // A block left open at the end of the sheet ends at the last "}" of
+  // something inside it, which the body would cut in two.
+  const IrNodeV0& node = ir.nodes[view.node];
+  for (const IrNodeIdV0 child : node_children(ir, node)) {
+    const IrNodeV0& inside = ir.nodes[child];
+    if (!inside.deleted && (inside.start < body_start || inside.end > body_end)) return false;
+  }
   return trim_white_space(source.substr(block->open_end, body_start - block->open_end)).empty() &&
          trim_white_space(source.substr(body_end, block->close_start - body_end)).empty();
 }
