@@ -24,9 +24,14 @@
 // at 50 MB/s or more with its transactions, and empty-rule removal of 1,000
 // nested empty @media levels within 100 ms. Rule merging and selector
 // merging of the real-world sheet at 50 MB/s or more each, their commits
-// included.
+// included. Layer and scope flattening of the real-world sheet as it is (no
+// @layer or @scope in it) and wrapped in one @layer or @scope (:root) block,
+// and in one @layer block it unwraps, each at 50 MB/s or more with its
+// transaction; the layer-inversion pairs of 10,000 layered declarations of
+// 1,000 properties in two layers within 50 ms, over the IR and over tokens.
 #include "real_world_css.hpp"
 #include "zavel-transform-cst/src/transform_ir/lowering.hpp"
+#include "zavel-transform-passes/src/domains/cascade_flatten.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/custom_property.hpp"
@@ -60,6 +65,7 @@ namespace nesting = zavel_transform_passes::domains::nesting;
 namespace rule_cleanup = zavel_transform_passes::domains::rule_cleanup;
 namespace rule_merge = zavel_transform_passes::domains::rule_merge;
 namespace css_modules_composes = zavel_transform_passes::domains::css_modules_composes;
+namespace cascade_flatten = zavel_transform_passes::domains::cascade_flatten;
 namespace registry = zavel_transform_passes::registry;
 using zavel_syntax::StyleDialect;
 using zavel_transform_cst::transform_ir::TransformIrV0;
@@ -505,6 +511,7 @@ void BM_CssCustomPropertyTreeShakingRealWorld(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CssCustomPropertyTreeShakingRealWorld)->Unit(benchmark::kMillisecond);
+
 // Runs `merge`, a merging pass, over the real-world sheet.
 template <class Merge> void merge_real_world(benchmark::State& state, Merge merge) {
   const std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
@@ -524,5 +531,92 @@ void BM_SelectorMergingRealWorld(benchmark::State& state) {
                    rule_merge::merge_adjacent_same_block_css_selectors_with_ir_transaction_on_ir);
 }
 BENCHMARK(BM_SelectorMergingRealWorld)->Unit(benchmark::kMillisecond);
+
+// The real-world sheet: as it is (0); inside one block opened by `open`
+// (1), which its important declarations and @charset rules keep; and so
+// without its "!important" annotations, @charset and @import rules (2),
+// which a layer then gives up.
+std::optional<std::string> flatten_sheet(benchmark::State& state, std::string_view open) {
+  std::optional<std::string> sheet = zavel_bench::real_world_css_or_skip(state, 1);
+  if (!sheet || state.range(0) == 0) return sheet;
+  if (state.range(0) == 2) {
+    for (const std::string_view cut : {"!important", "@charset", "@import"}) {
+      for (std::size_t at = sheet->find(cut); at != std::string::npos; at = sheet->find(cut, at)) {
+        // An annotation goes alone, a statement up to its ";".
+        const std::size_t end = cut.front() == '@' ? sheet->find(';', at) + 1 : at + cut.size();
+        sheet->erase(at, end - at);
+      }
+    }
+  }
+  return std::string(open) + " {\n" + *sheet + "\n}\n";
+}
+
+void BM_LayerFlattenRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = flatten_sheet(state, "@layer base");
+  if (!sheet) return;
+  // Timed as the clean-up passes are; "deleted" counts the blocks unwrapped.
+  clean_rules(state, *sheet, [](TransformIrV0& ir, StyleDialect dialect, const auto&) {
+    return registry::flatten_css_layers_in_ir(ir, dialect, true);
+  });
+}
+BENCHMARK(BM_LayerFlattenRealWorld)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_ScopeFlattenRealWorld(benchmark::State& state) {
+  const std::optional<std::string> sheet = flatten_sheet(state, "@scope (:root)");
+  if (!sheet) return;
+  clean_rules(state, *sheet, [](TransformIrV0& ir, StyleDialect dialect, const auto&) {
+    return registry::flatten_css_scopes_in_ir(ir, dialect);
+  });
+}
+BENCHMARK(BM_ScopeFlattenRealWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Two layers of 500 rules each, every rule with ten declarations: 10,000
+// declarations of 1,000 properties, each property five times per layer.
+std::string two_layers_of_declarations() {
+  std::string sheet;
+  for (const std::string_view layer : {"a", "b"}) {
+    sheet += "@layer " + std::string(layer) + " {\n";
+    for (int rule = 0; rule < 500; ++rule) {
+      sheet += ".r" + std::to_string(rule % 100) + " {";
+      for (int declaration = 0; declaration < 10; ++declaration) {
+        sheet += " p" + std::to_string((rule % 100) * 10 + declaration) + ": 1;";
+      }
+      sheet += " }\n";
+    }
+    sheet += "}\n";
+  }
+  return sheet;
+}
+
+void report_bundles(benchmark::State& state, std::size_t bundles) {
+  state.counters["bundles"] = static_cast<double>(bundles);
+}
+
+void BM_LayerInversionBundlesFromIr(benchmark::State& state) {
+  const TransformIrV0 ir = lowering::lower_transform_ir_from_source(two_layers_of_declarations(),
+                                                                    StyleDialect::Css, "bench");
+  std::size_t bundles = 0;
+  for (auto _ : state) {
+    bundles = cascade_flatten::collect_layer_inversion_declarations_from_ir(ir).size();
+    benchmark::DoNotOptimize(bundles);
+  }
+  report_bundles(state, bundles);
+}
+BENCHMARK(BM_LayerInversionBundlesFromIr)->Unit(benchmark::kMillisecond);
+
+// The sheet's tokens are lexed once, as the runtime's cache holds them.
+void BM_LayerInversionBundlesWithLexer(benchmark::State& state) {
+  const std::string sheet = two_layers_of_declarations();
+  const zavel_transform_passes::runtime::lex_cache::TransformLexCacheScope scope;
+  std::size_t bundles = 0;
+  for (auto _ : state) {
+    bundles =
+        cascade_flatten::collect_layer_inversion_declarations_with_lexer(sheet, StyleDialect::Css)
+            .size();
+    benchmark::DoNotOptimize(bundles);
+  }
+  report_bundles(state, bundles);
+}
+BENCHMARK(BM_LayerInversionBundlesWithLexer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // @container evaluation, @import inlining, CSS Modules @value resolution and
 // tree shaking, CSS Modules class hashing, composes resolution and class
 // tree shaking, custom-property tree shaking, design-token routing, nesting
-// unwrap, rule deduplication, empty-rule removal, and rule and selector
-// merging. The first byte picks the dialect (its low two bits), the
+// unwrap, rule deduplication, empty-rule removal, rule and selector
+// merging, and layer and scope flattening with their candidates and layer
+// inversions. The first byte picks the dialect (its low two bits), the
 // dark-mode flag (bit 2) and how
 // classes are renamed (bits 3 to 5); the rest, any bytes, is a style sheet.
 // Its text is also read as a media condition, a container condition, an
@@ -37,6 +38,8 @@
 //     @keyframes whose name a word of an animation declaration spells in a
 //     rule the class tree shaking keeps, and removes what its collector
 //     predicts;
+//   - layer and scope flattening unwrap only blocks whose candidate's proof
+//     accepts them, and leave a clean sheet clean;
 //   - rule deduplication and empty-rule removal whose last commit refuses
 //     leave the IR and the transaction counter as they were; empty-rule
 //     removal of a clean sheet leaves nothing a second run would remove;
@@ -69,6 +72,7 @@
 #include "zavel-transform-cst/src/transform_ir/materialize.hpp"
 #include "zavel-transform-cst/src/transform_ir/transaction.hpp"
 #include "zavel-transform-cst/src/transform_ir/value_commit.hpp"
+#include "zavel-transform-passes/src/domains/cascade_flatten.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
@@ -109,6 +113,7 @@
 
 namespace {
 
+namespace cascade_flatten = zavel_transform_passes::domains::cascade_flatten;
 namespace static_eval = zavel_transform_passes::domains::static_eval;
 namespace import_inline = zavel_transform_passes::domains::import_inline;
 namespace keyframes = zavel_transform_passes::domains::keyframes;
@@ -934,6 +939,43 @@ void check_merging(const TransformIrV0& ir, StyleDialect dialect) {
   }
 }
 
+// Layer and scope flattening as passes, each unwrapping only blocks whose
+// candidate (same span) has an accepted proof; and the candidate and
+// inversion collectors of both kinds.
+void check_cascade_flatten(const TransformIrV0& ir, std::string_view text, StyleDialect dialect) {
+  using Edits = std::vector<cascade_flatten::TransformIrSourceReplacementV0>;
+  const auto accepted = [](const auto& candidates, const Edits& edits) {
+    return std::ranges::all_of(edits, [&](const auto& edit) {
+      return std::ranges::any_of(candidates, [&](const auto& candidate) {
+        return candidate.start == edit.start && candidate.end == edit.end &&
+               candidate.proof.accepted;
+      });
+    });
+  };
+  if (!accepted(cascade_flatten::collect_layer_flatten_proof_candidates_from_ir(ir, true),
+                cascade_flatten::layer_flatten_replacements_from_ir(ir, true)) ||
+      !accepted(cascade_flatten::collect_scope_flatten_proof_candidates_from_ir(ir),
+                cascade_flatten::scope_flatten_replacements_from_ir(ir))) {
+    zavel_fuzz::fail(TARGET, "a flattened block had no accepted proof");
+  }
+  const auto layers = check_pass(ir, dialect, "@layer", [&](TransformIrV0& edited) {
+    return registry::flatten_css_layers_in_ir(edited, dialect, true);
+  });
+  check_parse_health(ir.source, layers, dialect, "layer flattening left a new parse problem");
+  const auto scopes = check_pass(ir, dialect, "@scope", [&](TransformIrV0& edited) {
+    return registry::flatten_css_scopes_in_ir(edited, dialect);
+  });
+  check_parse_health(ir.source, scopes, dialect, "scope flattening left a new parse problem");
+  TransformIrV0 unwitnessed = ir;
+  if (registry::flatten_css_layers_in_ir(unwitnessed, dialect, false).value_or(0) != 0) {
+    zavel_fuzz::fail(TARGET, "layers were flattened without a closed bundle");
+  }
+  (void)cascade_flatten::collect_layer_flatten_proof_candidates_with_lexer(text, dialect, true);
+  (void)cascade_flatten::collect_scope_flatten_proof_candidates_with_lexer(text, dialect);
+  (void)cascade_flatten::collect_layer_inversion_declarations_from_ir(ir);
+  (void)cascade_flatten::collect_layer_inversion_declarations_with_lexer(text, dialect);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -1036,6 +1078,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check_built_nesting_fragments(ir, dialect);
   check_rule_cleanup(ir, dialect);
   check_merging(ir, dialect);
+  check_cascade_flatten(ir, text, dialect);
   // The executor drains what each commit records; here nothing else would.
   zavel_transform_passes::helpers::ir_transaction::reset_structural_ir_transaction_telemetry();
   return 0;

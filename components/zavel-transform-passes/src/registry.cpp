@@ -1,6 +1,7 @@
 #include "zavel-transform-passes/src/registry.hpp"
 
 #include "zavel-transform-cst/src/lib.hpp"
+#include "zavel-transform-passes/src/domains/cascade_flatten.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_classes.hpp"
 #include "zavel-transform-passes/src/domains/css_modules_composes.hpp"
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
@@ -128,6 +129,29 @@ tree_shake_css_keyframes_in_ir(TransformIrV0& ir, StyleDialect,
   return domains::keyframes::delete_css_keyframe_removals_in_ir(
       ir, domains::keyframes::collect_tree_shake_css_keyframe_removals_from_ir(
               ir, reachable_keyframe_names, reachable_class_names));
+}
+
+// The unwrapped blocks' rules take the blocks' places as top-level nodes,
+// so that a later pass reads them as the sheet's own rules and not as
+// children of an at-rule whose text is no longer one.
+static IrHelperResult<uint64_t>
+unwrap_blocks(TransformIrV0& ir, StyleDialect dialect, zavel_transform_cst::TransformPassKind kind,
+              std::span<const TransformIrSourceReplacementV0> edits) {
+  if (edits.empty()) return 0;
+  return transaction::replace_ir_nodes_with_texts_or_inserted_ir_roots_in_ir(
+      ir, zavel_transform_cst::transform_pass_id(kind), edits, {}, dialect);
+}
+
+IrHelperResult<uint64_t> flatten_css_layers_in_ir(TransformIrV0& ir, StyleDialect dialect,
+                                                  bool closed_bundle) {
+  return unwrap_blocks(
+      ir, dialect, zavel_transform_cst::TransformPassKind::LayerFlatten,
+      domains::cascade_flatten::layer_flatten_replacements_from_ir(ir, closed_bundle));
+}
+
+IrHelperResult<uint64_t> flatten_css_scopes_in_ir(TransformIrV0& ir, StyleDialect dialect) {
+  return unwrap_blocks(ir, dialect, zavel_transform_cst::TransformPassKind::ScopeFlatten,
+                       domains::cascade_flatten::scope_flatten_replacements_from_ir(ir));
 }
 
 }  // namespace zavel_transform_passes::registry

@@ -71,4 +71,14 @@ tree_shake_css_keyframes_in_ir(TransformIrV0& ir, StyleDialect dialect,
                                std::span<const std::string> reachable_keyframe_names,
                                std::span<const std::string> reachable_class_names);
 
+/// "layer-flatten": each top-level @layer block the cascade proof accepts
+/// with `closed_bundle` as the witness replaced by its contents, in one IR
+/// transaction; answers the number of blocks unwrapped. The dialect is
+/// not read.
+IrHelperResult<uint64_t> flatten_css_layers_in_ir(TransformIrV0& ir, StyleDialect dialect,
+                                                  bool closed_bundle);
+
+/// "scope-flatten": the same for the top-level @scope blocks.
+IrHelperResult<uint64_t> flatten_css_scopes_in_ir(TransformIrV0& ir, StyleDialect dialect);
+
 }  // namespace zavel_transform_passes::registry

@@ -98,21 +98,23 @@ TEST(CascadeProof, AsksForTheIrOnlyWhenACollectorBoundForThePassReadsIt) {
       {"@s: scope; @{s} (.a) { .b { c: d } }", StyleDialect::Less},
       {"@scope (.a)\n  .b\n    c: d\n", StyleDialect::Sass},
   };
-  TransformPassCollectorsV0 scope_bound = pass_collectors::default_transform_pass_collectors();
-  scope_bound.scope_flatten_candidates_from_ir = [](const TransformIrV0&) {
-    return std::vector<pass_collectors::ScopeFlattenProofCandidateV0>{};
-  };
+  TransformPassCollectorsV0 scope_unbound = pass_collectors::default_transform_pass_collectors();
+  scope_unbound.scope_flatten_candidates_from_ir = nullptr;
+  // Layer flattening without a bundle has one obligation, the missing
+  // bundle, whatever the IR holds.
   const struct {
     Kind kind;
     const TransformPassCollectorsV0& collectors;
     bool reads_ir;
+    bool reads_ir_without_bundle;
   } passes[] = {
-      {Kind::ScopeFlatten, pass_collectors::default_transform_pass_collectors(), false},
-      {Kind::LayerFlatten, pass_collectors::default_transform_pass_collectors(), false},
-      {Kind::SupportsStaticEval, pass_collectors::default_transform_pass_collectors(), true},
-      {Kind::DeadSupportsBranchRemoval, pass_collectors::default_transform_pass_collectors(), true},
-      {Kind::RuleMerging, pass_collectors::default_transform_pass_collectors(), false},
-      {Kind::ScopeFlatten, scope_bound, true},
+      {Kind::ScopeFlatten, pass_collectors::default_transform_pass_collectors(), true, true},
+      {Kind::LayerFlatten, pass_collectors::default_transform_pass_collectors(), true, false},
+      {Kind::SupportsStaticEval, pass_collectors::default_transform_pass_collectors(), true, true},
+      {Kind::DeadSupportsBranchRemoval, pass_collectors::default_transform_pass_collectors(), true,
+       true},
+      {Kind::RuleMerging, pass_collectors::default_transform_pass_collectors(), false, false},
+      {Kind::ScopeFlatten, scope_unbound, false, false},
   };
   for (const auto& [source, dialect] : sheets) {
     SCOPED_TRACE(source);
@@ -133,7 +135,7 @@ TEST(CascadeProof, AsksForTheIrOnlyWhenACollectorBoundForThePassReadsIt) {
             {}, bundle, pass.collectors);
         EXPECT_EQ(lazily, collect_cascade_proof_obligations_for_ir_pass_input(
                               "p", pass.kind, ir, {}, bundle, pass.collectors));
-        EXPECT_EQ(reads != 0, pass.reads_ir);
+        EXPECT_EQ(reads != 0, bundle ? pass.reads_ir : pass.reads_ir_without_bundle);
       }
     }
   }

@@ -119,7 +119,7 @@ TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummaries) {
        StyleDialect::Less},
       {".a\n  color: #ffffff\n  margin: 0px\n.b\n  c: d\n", StyleDialect::Sass},
       // @scope rules, spelled, hidden and broken in the ways a reader could
-      // trip on, which scope-flatten's admission reads no IR for.
+      // trip on, whose candidates scope-flatten's admission reads from the IR.
       {"@scope (.a) to (.b) { .c { color: #ff0000 } } @scope { .d { margin: 0px } }"},
       {".a { content: \"@scope (.b) {}\"; background: url(@scope) } /* @scope (.c) {} */"},
       {"@scope (.a { .b { color: red }"},
@@ -134,14 +134,15 @@ TEST(ExecutorLowering, LazyAndEagerLoweringGiveTheSameSummaries) {
   }
 }
 
-// No collector of scope-flatten's candidates reads the IR, so its admission,
-// which refuses it for want of a discharge, parses nothing.
-TEST(ExecutorLowering, RefusesScopeFlattenWithoutParsing) {
+// Without a bundle, layer-flatten's one obligation is the missing bundle,
+// so its admission, which refuses it for want of a discharge, parses
+// nothing.
+TEST(ExecutorLowering, RefusesLayerFlattenWithoutABundleWithoutParsing) {
   namespace instrumentation = zavel_parser::instrumentation;
   instrumentation::PARSE_INSTRUMENTATION.emplace();
   const TransformExecutionSummaryV0 summary = execute_transform_passes_with_operations(
-      default_transform_pass_operations(), "@scope (.a) { .b { color: red } }", StyleDialect::Css,
-      std::vector<Kind>{Kind::ScopeFlatten}, {}, nullptr, std::nullopt, nullptr);
+      default_transform_pass_operations(), "@layer a { .b { color: red } }", StyleDialect::Css,
+      std::vector<Kind>{Kind::LayerFlatten}, {}, nullptr, std::nullopt, nullptr);
   const uint64_t parses = instrumentation::PARSE_INSTRUMENTATION->calls;
   instrumentation::PARSE_INSTRUMENTATION.reset();
   EXPECT_EQ(parses, 0u);

@@ -232,6 +232,16 @@ IrHelperResult<StructuralEntryAnswerV0> merge_selectors(TransformIrV0& ir,
           ir, input.dialect));
 }
 
+IrHelperResult<StructuralEntryAnswerV0> flatten_layers(TransformIrV0& ir,
+                                                       const StructuralEntryInputV0& input) {
+  return counted(registry::flatten_css_layers_in_ir(ir, input.dialect, input.closed_bundle));
+}
+
+IrHelperResult<StructuralEntryAnswerV0> flatten_scopes(TransformIrV0& ir,
+                                                       const StructuralEntryInputV0& input) {
+  return counted(registry::flatten_css_scopes_in_ir(ir, input.dialect));
+}
+
 // The unwrap edits only a style rule that holds a nested block, and nothing
 // in a Less sheet, where any rule may be called as a mixin.
 bool nesting_unwrap_finds_no_edit(std::string_view text, StyleDialect dialect) {
@@ -459,7 +469,8 @@ constexpr PassRow ROWS[] = {
              .floor = 5,
              .applied_detail =
                  "flattened only @scope candidates accepted by the cascade scope-flatten proof",
-             .rejected_detail = "typed IR transaction rejected the scope structural rewrite"}},
+             .rejected_detail = "typed IR transaction rejected the scope structural rewrite",
+             .entry = flatten_scopes}},
     {.kind = Kind::LayerFlatten,
      .flatten = true,
      .reparses_output = true,
@@ -469,7 +480,8 @@ constexpr PassRow ROWS[] = {
              .floor = 5,
              .applied_detail =
                  "flattened only @layer candidates accepted by the closed-bundle cascade proof",
-             .rejected_detail = "typed IR transaction rejected the layer structural rewrite"}},
+             .rejected_detail = "typed IR transaction rejected the layer structural rewrite",
+             .entry = flatten_layers}},
     {.kind = Kind::SupportsStaticEval,
      .structural =
          StructuralRow{

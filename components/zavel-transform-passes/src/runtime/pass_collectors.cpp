@@ -69,6 +69,18 @@ const TransformPassCollectorsV0& default_transform_pass_collectors() {
       .longhand_merge_candidates =
           domains::shorthand::collect_longhand_merge_proof_candidates_with_lexer,
       .stale_vendor_prefixes = &stale_vendor_prefix_candidate_collector(),
+      .scope_flatten_candidates =
+          domains::cascade_flatten::collect_scope_flatten_proof_candidates_with_lexer,
+      .scope_flatten_candidates_from_ir =
+          domains::cascade_flatten::collect_scope_flatten_proof_candidates_from_ir,
+      .layer_flatten_candidates =
+          domains::cascade_flatten::collect_layer_flatten_proof_candidates_with_lexer,
+      .layer_flatten_candidates_from_ir =
+          domains::cascade_flatten::collect_layer_flatten_proof_candidates_from_ir,
+      .layer_inversion_candidates =
+          domains::cascade_flatten::collect_layer_inversion_declarations_with_lexer,
+      .layer_inversion_candidates_from_ir =
+          domains::cascade_flatten::collect_layer_inversion_declarations_from_ir,
       .static_supports_candidates =
           domains::static_eval::collect_static_supports_proof_candidates_with_lexer,
       .static_supports_candidates_from_ir =

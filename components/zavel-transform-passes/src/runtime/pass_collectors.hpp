@@ -19,6 +19,7 @@
 #include "zavel-syntax/src/lib.hpp"
 #include "zavel-transform-cst/src/transform_ir.hpp"
 #include "zavel-transform-egraph/src/witnesses.hpp"
+#include "zavel-transform-passes/src/domains/cascade_flatten.hpp"
 #include "zavel-transform-passes/src/domains/shorthand.hpp"
 #include "zavel-transform-passes/src/domains/static_eval.hpp"
 #include "zavel-transform-passes/src/pass/records.hpp"
@@ -48,33 +49,9 @@ struct TransformSemanticFactV0 {
   bool operator==(const TransformSemanticFactV0&) const = default;
 };
 
-/// An @scope block that scope-flatten would unwrap.
-struct ScopeFlattenProofCandidateV0 {
-  zavel_cascade::proofs::ScopeFlattenInputV0 input{};
-  zavel_cascade::proofs::ScopeFlattenProofV0 proof{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const ScopeFlattenProofCandidateV0&) const = default;
-};
-
-/// An @layer block that layer-flatten would unwrap.
-struct LayerFlattenProofCandidateV0 {
-  zavel_cascade::proofs::LayerFlattenProofV0 proof{};
-  zavel_cascade::proofs::LayerFlattenInputV0 input{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const LayerFlattenProofCandidateV0&) const = default;
-};
-
-/// The declarations of different layers that compete for one property,
-/// which flattening must not reorder.
-struct LayerInversionBundleCandidateV0 {
-  std::vector<zavel_cascade_proof::LayerInversionDeclarationV0> declarations{};
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const LayerInversionBundleCandidateV0&) const = default;
-};
-
+using domains::cascade_flatten::LayerFlattenProofCandidateV0;
+using domains::cascade_flatten::LayerInversionBundleCandidateV0;
+using domains::cascade_flatten::ScopeFlattenProofCandidateV0;
 using domains::shorthand::LonghandMergeProofCandidateV0;
 using domains::static_eval::StaticSupportsProofCandidateV0;
 using zavel_transform_egraph::witnesses::StaleVendorPrefixCandidateCollector;
@@ -133,8 +110,9 @@ struct TransformPassCollectorsV0 {
 
 /// The readers landed so far: the nested-selector expansion of
 /// nesting-unwrap, the @value facts and tree-shake-value removals, the
-/// longhand-merge and stale vendor-prefix candidates and the static
-/// @supports candidates of both kinds. Immutable, any thread.
+/// longhand-merge and stale vendor-prefix candidates, the flatten and
+/// layer-inversion candidates and the static @supports candidates, each
+/// of both kinds. Immutable, any thread.
 const TransformPassCollectorsV0& default_transform_pass_collectors();
 
 }  // namespace zavel_transform_passes::runtime::pass_collectors
