@@ -298,6 +298,13 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {".:global(a) .b", ".:global(a) .B"},        // unwrapped, it would read ".a"
       {"::global(.a)", "::global(.A)"},            // a pseudo-element, no wrapper
       {":global( ) .a", ":global( ) .A"},          // nothing to select by unwrapped
+      // A ")" after a hex escape becomes the space that closes it: dropped,
+      // the white space or name after it would join the escape (".ab").
+      {":global(.\\61) b", ".\\61  b"},
+      {":global(.\\61).c", ".\\61 .C"},
+      {":local(.c .\\64)\tb", ".C .\\64 \tb"},
+      {":global(.\\61 ) .c", ".\\61  .C"},
+      {".\\64:global( .b)", std::nullopt},  // unwrapped, the escape would take the space
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
@@ -447,6 +454,7 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
       {".a { .b { .c {} } }", ".A { .B { .C {} } }"},
       {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C { d: e } }"},
       {"::global(.a) {}", "::global(.A) {}"},
+      {":global(.\\61) b {}", ".\\61  b {}"},
   };
   check_hashing(cases);
 }
@@ -510,6 +518,12 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
       {":local{.a}{}", ":local{.a}{}", EVERY_NAME, StyleDialect::Less},
       {":local{,.a{}}", ":local{,.a{}}"},
       {":global(><) .a{}", ":global(><) .a{}"},  // no selector to unwrap
+      // A preprocessor reads "/.x{}" in a rule's block with an error more,
+      // though not at the top level.
+      {".a{:global(/.x) &{}}", ".A{:global(/.x) &{}}", EVERY_NAME, StyleDialect::Scss},
+      {".a{@media print{:global(/.x) .b{}}}", ".A{@media print{:global(/.x) .b{}}}", EVERY_NAME,
+       StyleDialect::Less},
+      {":global(/.x) .a{}", "/.x .A{}", EVERY_NAME, StyleDialect::Scss},
       // Closed at the end of the text, a wrapper is given its last rule's "}".
       {":local{.a{}", ".A{}"},
       // Recovery gives the rule the block of "{composes: a}": its selector

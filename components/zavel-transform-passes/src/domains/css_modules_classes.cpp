@@ -235,6 +235,11 @@ static bool continues_name(char c) {
          c == '_' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Whether `c` is a white space that closes a hex escape.
+static bool is_escape_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 // Whether `name` ends with a backslash and one to six hex digits: a hex
 // escape that the next white space, or the next hex digit, would continue.
 static bool ends_with_open_hex_escape(std::string_view name) {
@@ -256,10 +261,11 @@ static bool ends_with_open_hex_escape(std::string_view name) {
 namespace {
 
 // The selector text inside a ":local(" being copied: where it ends (the
-// ")"), and the string and bracket state of its own, since its text is
-// read as a selector of its own.
+// ")"), whether it ends in an open hex escape, and the string and bracket
+// state of its own, since its text is read as a selector of its own.
 struct SelectorFrame {
   std::size_t end = 0;
+  bool ends_in_open_escape = false;
   char quote = 0;  // none outside strings
   uint64_t bracket_depth = 0;
 };
@@ -285,12 +291,20 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
   constexpr std::size_t GLOBAL_OPEN = std::string_view(":global(").size();
   constexpr std::size_t LOCAL_OPEN = std::string_view(":local(").size();
   SelectorEdits kind = SelectorEdits::None;
+  // The last byte the rewritten selector holds so far, none at its start.
+  std::optional<char> last;
   const auto drop = [&](std::size_t start, std::size_t end) {
     edits.push_back({offset + start, offset + end, {}});
     kind = SelectorEdits::Structural;
   };
-  // The last byte the rewritten selector holds so far, none at its start.
-  std::optional<char> last;
+  // The ")" of an unwrapped wrapper goes, but one after a hex escape
+  // becomes the space that closes it: dropped, it would let a white space
+  // or hex digit after it join the escape (":global(.\\61) b" is no ".ab").
+  const auto close_wrapper = [&](std::size_t close, bool ends_in_open_escape) {
+    edits.push_back({offset + close, offset + close + 1, ends_in_open_escape ? " " : ""});
+    kind = SelectorEdits::Structural;
+    if (ends_in_open_escape) last = ' ';
+  };
   // Frames instead of recursion: ":local(" may nest as deep as the text is
   // long.
   std::vector<SelectorFrame> frames{{.end = selector.size()}};
@@ -299,8 +313,9 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
     SelectorFrame& frame = frames.back();
     if (at == frame.end) {
       if (frames.size() == 1) break;
+      const bool ends_in_open_escape = frame.ends_in_open_escape;
       frames.pop_back();
-      drop(at, at + 1);  // the ")" of the ":local(" just read
+      close_wrapper(at, ends_in_open_escape);  // the ")" of the ":local(" just read
       ++at;
       continue;
     }
@@ -327,25 +342,32 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
       // (".:global(a)" is no ".a"), and a blank one would leave nothing to
       // select by: such a wrapper is kept as written.
       const std::size_t open = at + (global_end ? GLOBAL_OPEN : LOCAL_OPEN);
-      const bool joins_before = last && (continues_name(*last) || *last == '.' || *last == '#') &&
-                                open < text.size() && continues_name(text[open]);
+      // A hex escape before the wrapper would take a white space it starts
+      // with (".\\61:global( .b)" is no ".a .b").
+      const bool joins_before =
+          open < text.size() &&
+          ((last && (continues_name(*last) || *last == '.' || *last == '#') &&
+            continues_name(text[open])) ||
+           (is_escape_white_space(text[open]) && ends_with_open_hex_escape(text.substr(0, at))));
       if (end && ((*end < text.size() && continues_name(text[*end])) || joins_before ||
                   trim_white_space(text.substr(open, *end - 1 - open)).empty())) {
         last = text[*end - 1];
         at = *end;
         continue;
       }
+      const bool ends_in_open_escape =
+          end && ends_with_open_hex_escape(text.substr(open, *end - 1 - open));
       if (global_end) {
         drop(at, at + GLOBAL_OPEN);
-        drop(*global_end - 1, *global_end);
         last = text[*global_end - 2];
+        close_wrapper(*global_end - 1, ends_in_open_escape);
         at = *global_end;
         continue;
       }
       if (end) {
         drop(at, at + LOCAL_OPEN);
         at += LOCAL_OPEN;
-        frames.push_back({.end = *end - 1});
+        frames.push_back({.end = *end - 1, .ends_in_open_escape = ends_in_open_escape});
         continue;
       }
     }
@@ -656,20 +678,34 @@ static bool selector_runs_over_a_block(std::string_view selector) {
   return false;
 }
 
-// Whether a renamed selector, lowered as the selector of an empty rule,
-// holds no more parse errors than the selector as written. Only unwrapping
-// can make it worse, as a wrapper of no selector does (":global(><)"),
-// which the parser reads with an error already: a clean sheet is not
-// asked.
+// Whether `node` of `ir` lies in a style rule's block, where a preprocessor
+// reads what starts a line otherwise than at the top level or in an
+// at-rule's block.
+static bool lies_in_style_rule(const TransformIrV0& ir, const IrNodeV0& node) {
+  for (std::optional<IrNodeIdV0> above = node.parent; above && *above < ir.nodes.size();
+       above = ir.nodes[*above].parent) {
+    if (ir.nodes[*above].kind == IrNodeKindV0::Rule) return true;
+  }
+  return false;
+}
+
+// Whether a renamed selector, lowered as the selector of an empty rule
+// (nested in a rule's block when `nested`), holds no more parse errors than
+// the selector as written. Only unwrapping can make it worse, as a wrapper
+// of no selector does (":global(><)"), or one whose selector the block of
+// a rule reads otherwise (SCSS and Less read "/.dark {}" there with an
+// error more, ":global(/.dark) {}" not), which the parser reads with an
+// error already: a clean sheet is not asked.
 static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
-                                            StyleDialect dialect) {
+                                            StyleDialect dialect, bool nested) {
   if (!CssKeywordText(selector).contains(":global(") &&
       !CssKeywordText(selector).contains(":local(")) {
     return true;
   }
   const auto errors = [&](std::string_view text) {
-    return transform_ir::lowering::lower_transform_ir_from_source(std::string(text) + "{}", dialect,
-                                                                  "css-modules-class-hashing")
+    const std::string rule = std::string(text) + "{}";
+    return transform_ir::lowering::lower_transform_ir_from_source(
+               nested ? "a{" + rule + "}" : rule, dialect, "css-modules-class-hashing")
         .parse_error_count;
   };
   return errors(renamed) <= errors(selector);
@@ -772,8 +808,11 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
     if (kind == SelectorEdits::None) continue;
     if (renamed_in_place(kind, *node)) continue;
     const std::string rewritten = *applied(*selector, selector_start, pieces);
-    if (ir.parse_error_count != 0 && !renamed_selector_reads_no_worse(*selector, rewritten, dialect))
+    if (ir.parse_error_count != 0 &&
+        !renamed_selector_reads_no_worse(*selector, rewritten, dialect,
+                                         lies_in_style_rule(ir, *node))) {
       continue;
+    }
     // The edit runs to the "{", its text keeping the white space around the
     // selector, which a "," before the "{" may need (".a, {" reads as a
     // rule, ".a,{" not).
