@@ -524,6 +524,8 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
       {".a{@media print{:global(/.x) .b{}}}", ".A{@media print{:global(/.x) .b{}}}", EVERY_NAME,
        StyleDialect::Less},
       {":global(/.x) .a{}", "/.x .A{}", EVERY_NAME, StyleDialect::Scss},
+      // Unwrapped, "\x15" reads its block with the "\x18" after it otherwise.
+      {".a{:global(\x15){r: }\x18}", ".A{:global(\x15){r: }\x18}", EVERY_NAME, StyleDialect::Scss},
       // Closed at the end of the text, a wrapper is given its last rule's "}".
       {":local{.a{}", ".A{}"},
       // Recovery gives the rule the block of "{composes: a}": its selector

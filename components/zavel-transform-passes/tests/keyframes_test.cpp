@@ -150,6 +150,8 @@ TEST(AnimationNames, CollectsTheReferencesOfKeptRules) {
       {".a { animation-name: VAR(--n) }", {}, std::nullopt},
       {".a { animation: a 1s, , b }", {}, std::nullopt},
       {".a { animation: /* c */ spin 1s }", {}, std::nullopt},
+      {".a { animation: spin!1s }", {}, std::nullopt},
+      {".a { animation-name: spin !important !important }", {}, std::nullopt},
       {".a { /* c */ animation: spin 1s }", {}, Names{"spin"}},
       {"/* c */ .a { animation: spin 1s }", {}, Names{"spin"}},
       {".a { animation: spin 1s; .b { color: red } }", {"q"}, Names{"spin"}},

@@ -678,37 +678,34 @@ static bool selector_runs_over_a_block(std::string_view selector) {
   return false;
 }
 
-// Whether `node` of `ir` lies in a style rule's block, where a preprocessor
-// reads what starts a line otherwise than at the top level or in an
-// at-rule's block.
-static bool lies_in_style_rule(const TransformIrV0& ir, const IrNodeV0& node) {
-  for (std::optional<IrNodeIdV0> above = node.parent; above && *above < ir.nodes.size();
-       above = ir.nodes[*above].parent) {
-    if (ir.nodes[*above].kind == IrNodeKindV0::Rule) return true;
-  }
-  return false;
-}
-
-// Whether a renamed selector, lowered as the selector of an empty rule
-// (nested in a rule's block when `nested`), holds no more parse errors than
-// the selector as written. Only unwrapping can make it worse, as a wrapper
-// of no selector does (":global(><)"), or one whose selector the block of
-// a rule reads otherwise (SCSS and Less read "/.dark {}" there with an
-// error more, ":global(/.dark) {}" not), which the parser reads with an
-// error already: a clean sheet is not asked.
-static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
-                                            StyleDialect dialect, bool nested) {
+// Whether the selector of rule `node` of `ir`, up to its "{" at `open`,
+// written as `text`, leaves the outermost node around the rule (the rule
+// itself at the top level), lowered alone, with no more parse errors than
+// as it is. Only unwrapping can make it worse, as a wrapper of no selector
+// does (":global(><)"), or one whose selector the text around it reads
+// otherwise once unwrapped: in a rule's block SCSS and Less read
+// "/.dark {}" with an error more than ":global(/.dark) {}". The parser
+// reads such a rule with an error already: a clean sheet is not asked.
+static bool renamed_selector_reads_no_worse(const TransformIrV0& ir, const IrNodeV0& node,
+                                            uint64_t open, std::string_view text,
+                                            StyleDialect dialect) {
+  const std::string_view selector = source_from(ir, node.start, open);
   if (!CssKeywordText(selector).contains(":global(") &&
       !CssKeywordText(selector).contains(":local(")) {
     return true;
   }
-  const auto errors = [&](std::string_view text) {
-    const std::string rule = std::string(text) + "{}";
-    return transform_ir::lowering::lower_transform_ir_from_source(
-               nested ? "a{" + rule + "}" : rule, dialect, "css-modules-class-hashing")
+  const IrNodeV0* outermost = &node;
+  while (outermost->parent && *outermost->parent < ir.nodes.size())
+    outermost = &ir.nodes[*outermost->parent];
+  const auto errors = [&](std::string_view written) {
+    return transform_ir::lowering::lower_transform_ir_from_source(written, dialect,
+                                                                  "css-modules-class-hashing")
         .parse_error_count;
   };
-  return errors(renamed) <= errors(selector);
+  const std::string renamed = std::string(source_from(ir, outermost->start, node.start)) +
+                              std::string(text) +
+                              std::string(source_from(ir, open, outermost->end));
+  return errors(renamed) <= errors(source_from(ir, outermost->start, outermost->end));
 }
 
 std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir) {
@@ -807,19 +804,19 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
         append_class_selector_edits(*selector, renames, selector_start, pieces);
     if (kind == SelectorEdits::None) continue;
     if (renamed_in_place(kind, *node)) continue;
-    const std::string rewritten = *applied(*selector, selector_start, pieces);
-    if (ir.parse_error_count != 0 &&
-        !renamed_selector_reads_no_worse(*selector, rewritten, dialect,
-                                         lies_in_style_rule(ir, *node))) {
-      continue;
-    }
     // The edit runs to the "{", its text keeping the white space around the
     // selector, which a "," before the "{" may need (".a, {" reads as a
     // rule, ".a,{" not).
     const uint64_t selector_end = selector_start + selector->size();
     const uint64_t open = body->start - 1;
-    edits.push_back({.text = std::string(source_from(ir, node->start, selector_start)) +
-                             rewritten + std::string(source_from(ir, selector_end, open)),
+    std::string text = std::string(source_from(ir, node->start, selector_start)) +
+                       *applied(*selector, selector_start, pieces) +
+                       std::string(source_from(ir, selector_end, open));
+    if (ir.parse_error_count != 0 &&
+        !renamed_selector_reads_no_worse(ir, *node, open, text, dialect)) {
+      continue;
+    }
+    edits.push_back({.text = std::move(text),
                      .start = node->start,
                      .end = open,
                      .target_kind = SELECTOR_TARGET});

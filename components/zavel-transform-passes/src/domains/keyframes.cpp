@@ -247,7 +247,9 @@ bool add_declaration_references(std::string_view source, const IrNodeV0& node,
   const std::string_view value = without_important(trimmed_past_escapes(text.substr(colon + 1)));
   const AnimationProperty property = animation_property(trim_white_space(text.substr(0, colon)));
   if (property == AnimationProperty::None || value.empty()) return true;
-  if (value_is_dynamic(value)) return false;
+  // A "!" other than a last "!important" ends no name as written
+  // ("spin!1s"): what it means is left unread.
+  if (value_is_dynamic(value) || value.find('!') != std::string_view::npos) return false;
   if (property == AnimationProperty::Name) return add_animation_name_list(value, names);
   const std::optional<std::vector<std::string>> shorthand =
       extract_animation_shorthand_name_candidates(value);

@@ -4,8 +4,9 @@
 //
 // Invariants: a name is read only where it is written statically; one
 // reference that cannot be read (a var() or preprocessor value, a function
-// no animation value takes, a comment in an animation declaration) keeps
-// every keyframes rule of the sheet. References count in every rule the
+// no animation value takes, a comment or a "!" other than a last
+// "!important" in an animation declaration) keeps every keyframes rule of
+// the sheet. References count in every rule the
 // class tree shaking keeps, whatever its body holds, and under the
 // "-webkit-", "-moz-" and "-o-" forms of the animation properties. Names
 // match as identifiers, escapes decoded. The pass deletes in one
