@@ -305,6 +305,11 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {":local(.c .\\64)\tb", ".C .\\64 \tb"},
       {":global(.\\61 ) .c", ".\\61  .C"},
       {".\\64:global( .b)", std::nullopt},  // unwrapped, the escape would take the space
+      // An unquoted url is one token to its ")", a quoted one a function.
+      {"url(:global(.a).b).c", "url(:global(.a).B).C"},
+      {"URL(.a\\).b).c", "URL(.a\\).b).C"},
+      {"url( \".a\" :global(.b)) .c", "url( \".a\" .b) .C"},
+      {"x-url(.a)", "x-url(.A)"},
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }

@@ -258,6 +258,29 @@ static bool ends_with_open_hex_escape(std::string_view name) {
   return run % 2 == 1;
 }
 
+// Where the unquoted url token that starts at byte `at` of `text` ends:
+// past its first ")" outside escapes, or at the end of the text. None
+// unless "url(" (ASCII case folded) starts there after no name byte and
+// no quote follows its white space, which makes it a function.
+static std::optional<std::size_t> unquoted_url_end(std::string_view text, std::size_t at) {
+  constexpr std::string_view URL = "url(";
+  if (text.size() - at < URL.size() || !CssKeywordText(text.substr(at, URL.size())).equals(URL) ||
+      (at > 0 && continues_name(text[at - 1]))) {
+    return std::nullopt;
+  }
+  std::size_t end = at + URL.size();
+  while (end < text.size() && is_escape_white_space(text[end])) ++end;
+  if (end < text.size() && (text[end] == '"' || text[end] == '\'')) return std::nullopt;
+  for (; end < text.size(); ++end) {
+    if (text[end] == '\\') {
+      ++end;
+    } else if (text[end] == ')') {
+      return end + 1;
+    }
+  }
+  return text.size();
+}
+
 namespace {
 
 // The selector text inside a ":local(" being copied: where it ends (the
@@ -331,6 +354,15 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
       last = c;
       ++at;
       continue;
+    }
+    // An unquoted "url(" is one token up to its ")": nothing in it is a
+    // class or a wrapper ("url(:global(k).c" holds neither).
+    if (c == 'u' || c == 'U') {
+      if (const std::optional<std::size_t> end = unquoted_url_end(text, at)) {
+        last = text[*end - 1];
+        at = *end;
+        continue;
+      }
     }
     // "::global(" starts a pseudo-element, no wrapper.
     if (c == ':' && frame.bracket_depth == 0 && (at == 0 || text[at - 1] != ':')) {

@@ -167,8 +167,8 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
 
 /// `selector` with each class selector renamed, ":global(X)" written as X
 /// and ":local(X)" as X renamed (followed by the space that closes a hex
-/// escape X ends in); strings are copied as written and nothing
-/// inside an attribute selector is read as a class. None when no class was
+/// escape X ends in); strings and unquoted urls are copied as written and
+/// nothing inside an attribute selector is read as a class. None when no class was
 /// renamed and no wrapper unwrapped. A bare ":global" or ":local" stays.
 std::optional<std::string>
 rewrite_class_selectors_in_selector(std::string_view selector,
