@@ -531,6 +531,12 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
       {":global(/.x) .a{}", "/.x .A{}", EVERY_NAME, StyleDialect::Scss},
       // Unwrapped, "\x15" reads its block with the "\x18" after it otherwise.
       {".a{:global(\x15){r: }\x18}", ".A{:global(\x15){r: }\x18}", EVERY_NAME, StyleDialect::Scss},
+      // Each unwrapped alone reads no worse, but both together (or beside a
+      // renamed neighbour) would: then nothing is unwrapped.
+      {"{:global(/).c{:global(k){}0} }\xc0-b", "{:global(/).c{:global(k){}0} }\xc0-b", EVERY_NAME,
+       StyleDialect::Scss},
+      {"{o{}t{:global(/):{t{}}.b{composes:a}}.a{n{}}}",
+       "{o{}t{:global(/):{t{}}.B{composes: A;}}.A{n{}}}", EVERY_NAME, StyleDialect::Scss},
       // Closed at the end of the text, a wrapper is given its last rule's "}".
       {":local{.a{}", ".A{}"},
       // Recovery gives the rule the block of "{composes: a}": its selector

@@ -750,17 +750,20 @@ std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const Transform
   return nested;
 }
 
-CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
-                                                              StyleDialect dialect,
-                                                              const CssModuleClassRenames& renames,
-                                                              CssModuleClassNameCommit commit) {
+// The edits of `css_module_class_name_edits_from_ir`, each judged alone;
+// without `unwrap`, none that drops a wrapper or adds a space (a selector
+// or prelude with one is left as written).
+static CssModuleClassNameEditsV0 class_name_edits(const TransformIrV0& ir, StyleDialect dialect,
+                                                  const CssModuleClassRenames& renames,
+                                                  CssModuleClassNameCommit commit, bool unwrap) {
   const std::string_view source = ir.source;
   const std::vector<CssModulesScopeWrapperRule> blocks =
       collect_css_module_scope_blocks_from_ir(ir);
   std::vector<TransformIrSourceReplacementV0> edits;
   std::vector<IrClassNameRenameV0> names;
   std::vector<IrByteSpanV0> whole;
-  for (const CssModulesScopeWrapperRule& block : blocks) {
+  for (const CssModulesScopeWrapperRule& block :
+       unwrap ? std::span(blocks) : std::span<const CssModulesScopeWrapperRule>()) {
     whole.emplace_back(block.start, block.end);
     edits.push_back(
         {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
@@ -810,7 +813,8 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
       const std::optional<SelectorEdits> kind =
           prelude->supports ? append_supports_selector_edits(text, renames, prelude->start, pieces)
                             : append_class_selector_edits(text, renames, prelude->start, pieces);
-      if (!kind || *kind == SelectorEdits::None || renamed_in_place(*kind, *node)) {
+      if (!kind || *kind == SelectorEdits::None ||
+          (!unwrap && *kind == SelectorEdits::Structural) || renamed_in_place(*kind, *node)) {
         continue;
       }
       edits.push_back({.text = *applied(text, prelude->start, pieces),
@@ -834,7 +838,7 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
     const auto selector_start = static_cast<uint64_t>(selector->data() - source.data());
     const SelectorEdits kind =
         append_class_selector_edits(*selector, renames, selector_start, pieces);
-    if (kind == SelectorEdits::None) continue;
+    if (kind == SelectorEdits::None || (!unwrap && kind == SelectorEdits::Structural)) continue;
     if (renamed_in_place(kind, *node)) continue;
     // The edit runs to the "{", its text keeping the white space around the
     // selector, which a "," before the "{" may need (".a, {" reads as a
@@ -934,6 +938,40 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
       split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
   split.names = std::move(names);
   return split;
+}
+
+// The source of `ir` with every edit of `edits` applied.
+static std::string edited_source(const TransformIrV0& ir, const CssModuleClassNameEditsV0& edits) {
+  std::vector<SourceReplacementView> all;
+  for (const IrClassNameRenameV0& name : edits.names)
+    all.push_back({name.start, name.end, name.text});
+  for (const auto* list : {&edits.outside, &edits.relowered}) {
+    for (const TransformIrSourceReplacementV0& edit : *list)
+      all.push_back({edit.start, edit.end, edit.text});
+  }
+  std::ranges::stable_sort(all, {}, &SourceReplacementView::start);
+  return helpers::source_rewrite::replace_source_range_views(ir.source, all).text;
+}
+
+CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
+                                                              StyleDialect dialect,
+                                                              const CssModuleClassRenames& renames,
+                                                              CssModuleClassNameCommit commit) {
+  CssModuleClassNameEditsV0 edits = class_name_edits(ir, dialect, renames, commit, true);
+  if (ir.parse_error_count == 0) return edits;
+  // Where the parser recovers, edits each judged alone may still read worse
+  // together (two wrappers unwrapped in one rule, a renamed neighbour): the
+  // sheet is then renamed without unwrapping, or else left as written.
+  const auto reads_no_worse = [&](const CssModuleClassNameEditsV0& judged) {
+    return judged == CssModuleClassNameEditsV0{} ||
+           transform_ir::lowering::lower_transform_ir_from_source(
+               edited_source(ir, judged), dialect, "css-modules-class-hashing")
+                   .parse_error_count <= ir.parse_error_count;
+  };
+  if (reads_no_worse(edits)) return edits;
+  edits = class_name_edits(ir, dialect, renames, commit, false);
+  if (reads_no_worse(edits)) return edits;
+  return {};
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

@@ -253,7 +253,9 @@ struct CssModuleClassNameEditsV0 {
 /// parse errors or read as anything but rules held where it was: lowered
 /// alone in a clean sheet, in place in a sheet the parser recovers in (where
 /// a neighbour may take it in). A wrapper of contents read as anything but
-/// rules is left as written too. No two edits overlap.
+/// rules is left as written too. In a sheet the parser recovers in, edits
+/// that together would read with more parse errors are dropped: those that
+/// unwrap or add a space first, then all. No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
                                                               const CssModuleClassRenames& renames,
