@@ -36,8 +36,9 @@
 //     leave the IR the transaction path leaves, which must take them too;
 //   - keyframes tree shaking (every other class reachable) removes no
 //     @keyframes whose name a word of an animation declaration spells in a
-//     rule the class tree shaking keeps, and removes what its collector
-//     predicts;
+//     rule the class tree shaking keeps (an escape keeps the white space
+//     it takes), names no unquoted rule by a comment, and removes what its
+//     collector predicts;
 //   - layer and scope flattening unwrap only blocks whose candidate's proof
 //     accepts them, and leave a clean sheet clean;
 //   - rule deduplication and empty-rule removal whose last commit refuses
@@ -636,7 +637,10 @@ std::set<std::string> animation_words(const TransformIrV0& ir) {
         break;
       }
       if (c == '\\') {
-        ++at;
+        // An escape takes the white space or "," it escapes, and the white
+        // space that closes a hex escape ("\\61 b" is one name).
+        const auto end = zavel_syntax::ident::css_identifier_escape_sequence_end(text, at);
+        if (end) at = *end - 1;
       } else if (c == '"' || c == '\'') {
         for (++at; at < text.size() && text[at] != c; ++at) {
           if (text[at] == '\\') ++at;
@@ -676,6 +680,14 @@ void check_keyframes_tree_shaking(const TransformIrV0& ir, StyleDialect dialect,
   if (!registry::tree_shake_css_class_rules_in_ir(kept, dialect, reachable)) return;
   const std::set<std::string> spelled = animation_words(lower(kept.source, dialect));
   for (const auto& removal : *removals) {
+    // A comment in a prelude names nothing: a name holding one, but for a
+    // quoted one's, could match no reference.
+    const std::string_view rule =
+        std::string_view(ir.source).substr(removal.start, removal.end - removal.start);
+    if (removal.name.find("/*") != std::string::npos &&
+        rule.substr(0, rule.find('{')).find_first_of("\"'") == std::string_view::npos) {
+      zavel_fuzz::fail(TARGET, "keyframes tree shaking named a rule by a comment");
+    }
     if (spelled.contains(
             zavel_transform_passes::helpers::identifiers::decoded_css_identifier(removal.name))) {
       zavel_fuzz::fail(TARGET, "keyframes tree shaking removed a rule a kept rule names");

@@ -298,6 +298,18 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {".:global(a) .b", ".:global(a) .B"},        // unwrapped, it would read ".a"
       {"::global(.a)", "::global(.A)"},            // a pseudo-element, no wrapper
       {":global( ) .a", ":global( ) .A"},          // nothing to select by unwrapped
+      // A ")" after a hex escape becomes the space that closes it: dropped,
+      // the white space or name after it would join the escape (".ab").
+      {":global(.\\61) b", ".\\61  b"},
+      {":global(.\\61).c", ".\\61 .C"},
+      {":local(.c .\\64)\tb", ".C .\\64 \tb"},
+      {":global(.\\61 ) .c", ".\\61  .C"},
+      {".\\64:global( .b)", std::nullopt},  // unwrapped, the escape would take the space
+      // An unquoted url is one token to its ")", a quoted one a function.
+      {"url(:global(.a).b).c", "url(:global(.a).B).C"},
+      {"URL(.a\\).b).c", "URL(.a\\).b).C"},
+      {"url( \".a\" :global(.b)) .c", "url( \".a\" .b) .C"},
+      {"x-url(.a)", "x-url(.A)"},
   };
   check_rewrites(cases, rewrite_class_selectors_in_selector);
 }
@@ -447,6 +459,7 @@ TEST(CssModuleClassHashing, RenamesSelectorsAndUnwrapsScopes) {
       {".a { .b { .c {} } }", ".A { .B { .C {} } }"},
       {"@media print { .a, .b > .c { d: e } }", "@media print { .A, .B > .C { d: e } }"},
       {"::global(.a) {}", "::global(.A) {}"},
+      {":global(.\\61) b {}", ".\\61  b {}"},
   };
   check_hashing(cases);
 }
@@ -510,6 +523,20 @@ TEST(CssModuleClassHashing, LeavesNoMoreParseErrorsThanItFound) {
       {":local{.a}{}", ":local{.a}{}", EVERY_NAME, StyleDialect::Less},
       {":local{,.a{}}", ":local{,.a{}}"},
       {":global(><) .a{}", ":global(><) .a{}"},  // no selector to unwrap
+      // A preprocessor reads "/.x{}" in a rule's block with an error more,
+      // though not at the top level.
+      {".a{:global(/.x) &{}}", ".A{:global(/.x) &{}}", EVERY_NAME, StyleDialect::Scss},
+      {".a{@media print{:global(/.x) .b{}}}", ".A{@media print{:global(/.x) .b{}}}", EVERY_NAME,
+       StyleDialect::Less},
+      {":global(/.x) .a{}", "/.x .A{}", EVERY_NAME, StyleDialect::Scss},
+      // Unwrapped, "\x15" reads its block with the "\x18" after it otherwise.
+      {".a{:global(\x15){r: }\x18}", ".A{:global(\x15){r: }\x18}", EVERY_NAME, StyleDialect::Scss},
+      // Each unwrapped alone reads no worse, but both together (or beside a
+      // renamed neighbour) would: then nothing is unwrapped.
+      {"{:global(/).c{:global(k){}0} }\xc0-b", "{:global(/).c{:global(k){}0} }\xc0-b", EVERY_NAME,
+       StyleDialect::Scss},
+      {"{o{}t{:global(/):{t{}}.b{composes:a}}.a{n{}}}",
+       "{o{}t{:global(/):{t{}}.B{composes: A;}}.A{n{}}}", EVERY_NAME, StyleDialect::Scss},
       // Closed at the end of the text, a wrapper is given its last rule's "}".
       {":local{.a{}", ".A{}"},
       // Recovery gives the rule the block of "{composes: a}": its selector

@@ -55,6 +55,9 @@ TEST(KeyframesRules, NamesEachRuleByItsPrelude) {
       {"@keyframes { }", StyleDialect::Css, {}},
       {"@keyframes\u00a0spin { }", StyleDialect::Css, {"spin"}},  // U+00A0 ends the keyword
       {"@keyframes a\\ b { }", StyleDialect::Css, {"a\\ b"}},
+      {"@keyframes /* c */ spin /* d */ { }", StyleDialect::Css, {"spin"}},
+      {"@keyframes /* c */ 'a b' { }", StyleDialect::Css, {"a b"}},
+      {"@keyframes spin\\  { }", StyleDialect::Css, {"spin\\ "}},  // an escaped space
       {"@keyframes #{$name} { }", StyleDialect::Scss, {}},
       {"@keyframes $name { }", StyleDialect::Scss, {}},
       {"@keyframes @{name} { }", StyleDialect::Less, {}},
@@ -89,6 +92,11 @@ TEST(AnimationNames, ReadsAComponentAsANameOnlyWhenItIsOne) {
       {"a,b", std::nullopt},
       {"a[b]", std::nullopt},
       {"a\\", std::nullopt},  // an escape that ends the text
+      // White space or a "," an escape takes is the name's.
+      {"a\\ b", AnimationNameCandidate{"a\\ b", false}},
+      {"\\61 b", AnimationNameCandidate{"\\61 b", false}},
+      {" a\\  ", AnimationNameCandidate{"a\\ ", false}},
+      {"a\\,b", AnimationNameCandidate{"a\\,b", false}},
       {"\"a\\\"b\"", std::nullopt},
       {"x\"", std::nullopt},
   };
@@ -109,6 +117,8 @@ TEST(AnimationNames, TakesTheNamesOfAShorthandAndPassesOverItsKeywords) {
       {"EASE-IN 1s NONE", Names{}},
       {"\"none\" 1s", Names{"none"}},
       {"a 1s cubic-bezier(0, 0, 1, 1), b 2s, a 3s", Names{"a", "b"}},
+      {"\\61  b", Names{"\\61 ", "b"}},  // one space closes the escape, the next separates
+      {"\\61 b 1s, 2s c\\ d, e\\,f", Names{"\\61 b", "c\\ d", "e\\,f"}},
       {"a 1s linear(0, 1)", Names{"a"}},
       {"a 1s, , b", std::nullopt},     // an empty layer
       {"a 1s steps(4", std::nullopt},  // an unclosed call
@@ -131,6 +141,7 @@ TEST(AnimationNames, CollectsTheReferencesOfKeptRules) {
       {".a { animation: spin 1s } .b { animation-name: spin, fade }", {}, Names{"spin", "fade"}},
       {".a { animation-name: spin !important }", {}, Names{"spin"}},
       {".a { ANIMATION: spin 1s }", {}, Names{"spin"}},
+      {".a { animation-name: \\61 b, c\\,d, e\\  }", {}, Names{"\\61 b", "c\\,d", "e\\ "}},
       {".a { -webkit-animation: a 1s; -moz-animation-name: b; -o-animation: c 1s }",
        {},
        Names{"a", "b", "c"}},
@@ -139,6 +150,8 @@ TEST(AnimationNames, CollectsTheReferencesOfKeptRules) {
       {".a { animation-name: VAR(--n) }", {}, std::nullopt},
       {".a { animation: a 1s, , b }", {}, std::nullopt},
       {".a { animation: /* c */ spin 1s }", {}, std::nullopt},
+      {".a { animation: spin!1s }", {}, std::nullopt},
+      {".a { animation-name: spin !important !important }", {}, std::nullopt},
       {".a { /* c */ animation: spin 1s }", {}, Names{"spin"}},
       {"/* c */ .a { animation: spin 1s }", {}, Names{"spin"}},
       {".a { animation: spin 1s; .b { color: red } }", {"q"}, Names{"spin"}},
@@ -220,6 +233,9 @@ TEST(KeyframesTreeShake, RemovesTheKeyframesNoKeptRuleNames) {
        {}},
       {"a webkit shorthand", "@keyframes spin{} .a{-webkit-animation:spin 1s}", {}, {}, {}},
       {"an escaped name", "@keyframes \\73 pin{} .a{animation:spin 1s}", {}, {}, {}},
+      {"an escaped reference", "@keyframes spin{} .a{animation:\\73 pin 1s}", {}, {}, {}},
+      {"an escaped space", "@keyframes a\\ b{} .a{animation:1s a\\ b}", {}, {}, {}},
+      {"a comment in the prelude", "@keyframes /* c */ spin{} .a{animation:spin 1s}", {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

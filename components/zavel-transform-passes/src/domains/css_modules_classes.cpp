@@ -235,6 +235,11 @@ static bool continues_name(char c) {
          c == '_' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Whether `c` is a white space that closes a hex escape.
+static bool is_escape_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 // Whether `name` ends with a backslash and one to six hex digits: a hex
 // escape that the next white space, or the next hex digit, would continue.
 static bool ends_with_open_hex_escape(std::string_view name) {
@@ -253,13 +258,37 @@ static bool ends_with_open_hex_escape(std::string_view name) {
   return run % 2 == 1;
 }
 
+// Where the unquoted url token that starts at byte `at` of `text` ends:
+// past its first ")" outside escapes, or at the end of the text. None
+// unless "url(" (ASCII case folded) starts there after no name byte and
+// no quote follows its white space, which makes it a function.
+static std::optional<std::size_t> unquoted_url_end(std::string_view text, std::size_t at) {
+  constexpr std::string_view URL = "url(";
+  if (text.size() - at < URL.size() || !CssKeywordText(text.substr(at, URL.size())).equals(URL) ||
+      (at > 0 && continues_name(text[at - 1]))) {
+    return std::nullopt;
+  }
+  std::size_t end = at + URL.size();
+  while (end < text.size() && is_escape_white_space(text[end])) ++end;
+  if (end < text.size() && (text[end] == '"' || text[end] == '\'')) return std::nullopt;
+  for (; end < text.size(); ++end) {
+    if (text[end] == '\\') {
+      ++end;
+    } else if (text[end] == ')') {
+      return end + 1;
+    }
+  }
+  return text.size();
+}
+
 namespace {
 
 // The selector text inside a ":local(" being copied: where it ends (the
-// ")"), and the string and bracket state of its own, since its text is
-// read as a selector of its own.
+// ")"), whether it ends in an open hex escape, and the string and bracket
+// state of its own, since its text is read as a selector of its own.
 struct SelectorFrame {
   std::size_t end = 0;
+  bool ends_in_open_escape = false;
   char quote = 0;  // none outside strings
   uint64_t bracket_depth = 0;
 };
@@ -285,12 +314,20 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
   constexpr std::size_t GLOBAL_OPEN = std::string_view(":global(").size();
   constexpr std::size_t LOCAL_OPEN = std::string_view(":local(").size();
   SelectorEdits kind = SelectorEdits::None;
+  // The last byte the rewritten selector holds so far, none at its start.
+  std::optional<char> last;
   const auto drop = [&](std::size_t start, std::size_t end) {
     edits.push_back({offset + start, offset + end, {}});
     kind = SelectorEdits::Structural;
   };
-  // The last byte the rewritten selector holds so far, none at its start.
-  std::optional<char> last;
+  // The ")" of an unwrapped wrapper goes, but one after a hex escape
+  // becomes the space that closes it: dropped, it would let a white space
+  // or hex digit after it join the escape (":global(.\\61) b" is no ".ab").
+  const auto close_wrapper = [&](std::size_t close, bool ends_in_open_escape) {
+    edits.push_back({offset + close, offset + close + 1, ends_in_open_escape ? " " : ""});
+    kind = SelectorEdits::Structural;
+    if (ends_in_open_escape) last = ' ';
+  };
   // Frames instead of recursion: ":local(" may nest as deep as the text is
   // long.
   std::vector<SelectorFrame> frames{{.end = selector.size()}};
@@ -299,8 +336,9 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
     SelectorFrame& frame = frames.back();
     if (at == frame.end) {
       if (frames.size() == 1) break;
+      const bool ends_in_open_escape = frame.ends_in_open_escape;
       frames.pop_back();
-      drop(at, at + 1);  // the ")" of the ":local(" just read
+      close_wrapper(at, ends_in_open_escape);  // the ")" of the ":local(" just read
       ++at;
       continue;
     }
@@ -317,6 +355,15 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
       ++at;
       continue;
     }
+    // An unquoted "url(" is one token up to its ")": nothing in it is a
+    // class or a wrapper ("url(:global(k).c" holds neither).
+    if (c == 'u' || c == 'U') {
+      if (const std::optional<std::size_t> end = unquoted_url_end(text, at)) {
+        last = text[*end - 1];
+        at = *end;
+        continue;
+      }
+    }
     // "::global(" starts a pseudo-element, no wrapper.
     if (c == ':' && frame.bracket_depth == 0 && (at == 0 || text[at - 1] != ':')) {
       const auto global_end = helpers::selectors::global_pseudo_function_end(text, at);
@@ -327,25 +374,32 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
       // (".:global(a)" is no ".a"), and a blank one would leave nothing to
       // select by: such a wrapper is kept as written.
       const std::size_t open = at + (global_end ? GLOBAL_OPEN : LOCAL_OPEN);
-      const bool joins_before = last && (continues_name(*last) || *last == '.' || *last == '#') &&
-                                open < text.size() && continues_name(text[open]);
+      // A hex escape before the wrapper would take a white space it starts
+      // with (".\\61:global( .b)" is no ".a .b").
+      const bool joins_before =
+          open < text.size() &&
+          ((last && (continues_name(*last) || *last == '.' || *last == '#') &&
+            continues_name(text[open])) ||
+           (is_escape_white_space(text[open]) && ends_with_open_hex_escape(text.substr(0, at))));
       if (end && ((*end < text.size() && continues_name(text[*end])) || joins_before ||
                   trim_white_space(text.substr(open, *end - 1 - open)).empty())) {
         last = text[*end - 1];
         at = *end;
         continue;
       }
+      const bool ends_in_open_escape =
+          end && ends_with_open_hex_escape(text.substr(open, *end - 1 - open));
       if (global_end) {
         drop(at, at + GLOBAL_OPEN);
-        drop(*global_end - 1, *global_end);
         last = text[*global_end - 2];
+        close_wrapper(*global_end - 1, ends_in_open_escape);
         at = *global_end;
         continue;
       }
       if (end) {
         drop(at, at + LOCAL_OPEN);
         at += LOCAL_OPEN;
-        frames.push_back({.end = *end - 1});
+        frames.push_back({.end = *end - 1, .ends_in_open_escape = ends_in_open_escape});
         continue;
       }
     }
@@ -656,23 +710,34 @@ static bool selector_runs_over_a_block(std::string_view selector) {
   return false;
 }
 
-// Whether a renamed selector, lowered as the selector of an empty rule,
-// holds no more parse errors than the selector as written. Only unwrapping
-// can make it worse, as a wrapper of no selector does (":global(><)"),
-// which the parser reads with an error already: a clean sheet is not
-// asked.
-static bool renamed_selector_reads_no_worse(std::string_view selector, std::string_view renamed,
+// Whether the selector of rule `node` of `ir`, up to its "{" at `open`,
+// written as `text`, leaves the outermost node around the rule (the rule
+// itself at the top level), lowered alone, with no more parse errors than
+// as it is. Only unwrapping can make it worse, as a wrapper of no selector
+// does (":global(><)"), or one whose selector the text around it reads
+// otherwise once unwrapped: in a rule's block SCSS and Less read
+// "/.dark {}" with an error more than ":global(/.dark) {}". The parser
+// reads such a rule with an error already: a clean sheet is not asked.
+static bool renamed_selector_reads_no_worse(const TransformIrV0& ir, const IrNodeV0& node,
+                                            uint64_t open, std::string_view text,
                                             StyleDialect dialect) {
+  const std::string_view selector = source_from(ir, node.start, open);
   if (!CssKeywordText(selector).contains(":global(") &&
       !CssKeywordText(selector).contains(":local(")) {
     return true;
   }
-  const auto errors = [&](std::string_view text) {
-    return transform_ir::lowering::lower_transform_ir_from_source(std::string(text) + "{}", dialect,
+  const IrNodeV0* outermost = &node;
+  while (outermost->parent && *outermost->parent < ir.nodes.size())
+    outermost = &ir.nodes[*outermost->parent];
+  const auto errors = [&](std::string_view written) {
+    return transform_ir::lowering::lower_transform_ir_from_source(written, dialect,
                                                                   "css-modules-class-hashing")
         .parse_error_count;
   };
-  return errors(renamed) <= errors(selector);
+  const std::string renamed = std::string(source_from(ir, outermost->start, node.start)) +
+                              std::string(text) +
+                              std::string(source_from(ir, open, outermost->end));
+  return errors(renamed) <= errors(source_from(ir, outermost->start, outermost->end));
 }
 
 std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const TransformIrV0& ir) {
@@ -685,17 +750,20 @@ std::vector<bool> css_module_rules_with_nested_selectors_from_ir(const Transform
   return nested;
 }
 
-CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
-                                                              StyleDialect dialect,
-                                                              const CssModuleClassRenames& renames,
-                                                              CssModuleClassNameCommit commit) {
+// The edits of `css_module_class_name_edits_from_ir`, each judged alone;
+// without `unwrap`, none that drops a wrapper or adds a space (a selector
+// or prelude with one is left as written).
+static CssModuleClassNameEditsV0 class_name_edits(const TransformIrV0& ir, StyleDialect dialect,
+                                                  const CssModuleClassRenames& renames,
+                                                  CssModuleClassNameCommit commit, bool unwrap) {
   const std::string_view source = ir.source;
   const std::vector<CssModulesScopeWrapperRule> blocks =
       collect_css_module_scope_blocks_from_ir(ir);
   std::vector<TransformIrSourceReplacementV0> edits;
   std::vector<IrClassNameRenameV0> names;
   std::vector<IrByteSpanV0> whole;
-  for (const CssModulesScopeWrapperRule& block : blocks) {
+  for (const CssModulesScopeWrapperRule& block :
+       unwrap ? std::span(blocks) : std::span<const CssModulesScopeWrapperRule>()) {
     whole.emplace_back(block.start, block.end);
     edits.push_back(
         {.start = block.start, .end = block.body_start, .target_kind = STYLE_RULE_TARGET});
@@ -745,7 +813,8 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
       const std::optional<SelectorEdits> kind =
           prelude->supports ? append_supports_selector_edits(text, renames, prelude->start, pieces)
                             : append_class_selector_edits(text, renames, prelude->start, pieces);
-      if (!kind || *kind == SelectorEdits::None || renamed_in_place(*kind, *node)) {
+      if (!kind || *kind == SelectorEdits::None ||
+          (!unwrap && *kind == SelectorEdits::Structural) || renamed_in_place(*kind, *node)) {
         continue;
       }
       edits.push_back({.text = *applied(text, prelude->start, pieces),
@@ -769,18 +838,21 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
     const auto selector_start = static_cast<uint64_t>(selector->data() - source.data());
     const SelectorEdits kind =
         append_class_selector_edits(*selector, renames, selector_start, pieces);
-    if (kind == SelectorEdits::None) continue;
+    if (kind == SelectorEdits::None || (!unwrap && kind == SelectorEdits::Structural)) continue;
     if (renamed_in_place(kind, *node)) continue;
-    const std::string rewritten = *applied(*selector, selector_start, pieces);
-    if (ir.parse_error_count != 0 && !renamed_selector_reads_no_worse(*selector, rewritten, dialect))
-      continue;
     // The edit runs to the "{", its text keeping the white space around the
     // selector, which a "," before the "{" may need (".a, {" reads as a
     // rule, ".a,{" not).
     const uint64_t selector_end = selector_start + selector->size();
     const uint64_t open = body->start - 1;
-    edits.push_back({.text = std::string(source_from(ir, node->start, selector_start)) +
-                             rewritten + std::string(source_from(ir, selector_end, open)),
+    std::string text = std::string(source_from(ir, node->start, selector_start)) +
+                       *applied(*selector, selector_start, pieces) +
+                       std::string(source_from(ir, selector_end, open));
+    if (ir.parse_error_count != 0 &&
+        !renamed_selector_reads_no_worse(ir, *node, open, text, dialect)) {
+      continue;
+    }
+    edits.push_back({.text = std::move(text),
                      .start = node->start,
                      .end = open,
                      .target_kind = SELECTOR_TARGET});
@@ -866,6 +938,40 @@ CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV
       split_at_whole_rules(source, whole, std::move(edits), reads_as_before);
   split.names = std::move(names);
   return split;
+}
+
+// The source of `ir` with every edit of `edits` applied.
+static std::string edited_source(const TransformIrV0& ir, const CssModuleClassNameEditsV0& edits) {
+  std::vector<SourceReplacementView> all;
+  for (const IrClassNameRenameV0& name : edits.names)
+    all.push_back({name.start, name.end, name.text});
+  for (const auto* list : {&edits.outside, &edits.relowered}) {
+    for (const TransformIrSourceReplacementV0& edit : *list)
+      all.push_back({edit.start, edit.end, edit.text});
+  }
+  std::ranges::stable_sort(all, {}, &SourceReplacementView::start);
+  return helpers::source_rewrite::replace_source_range_views(ir.source, all).text;
+}
+
+CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
+                                                              StyleDialect dialect,
+                                                              const CssModuleClassRenames& renames,
+                                                              CssModuleClassNameCommit commit) {
+  CssModuleClassNameEditsV0 edits = class_name_edits(ir, dialect, renames, commit, true);
+  if (ir.parse_error_count == 0) return edits;
+  // Where the parser recovers, edits each judged alone may still read worse
+  // together (two wrappers unwrapped in one rule, a renamed neighbour): the
+  // sheet is then renamed without unwrapping, or else left as written.
+  const auto reads_no_worse = [&](const CssModuleClassNameEditsV0& judged) {
+    return judged == CssModuleClassNameEditsV0{} ||
+           transform_ir::lowering::lower_transform_ir_from_source(
+               edited_source(ir, judged), dialect, "css-modules-class-hashing")
+                   .parse_error_count <= ir.parse_error_count;
+  };
+  if (reads_no_worse(edits)) return edits;
+  edits = class_name_edits(ir, dialect, renames, commit, false);
+  if (reads_no_worse(edits)) return edits;
+  return {};
 }
 
 }  // namespace zavel_transform_passes::domains::css_modules_classes

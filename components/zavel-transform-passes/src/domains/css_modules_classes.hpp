@@ -166,8 +166,9 @@ std::optional<std::string> rewritten_class_name_for(std::string_view class_name,
                                                     const CssModuleClassRenames& renames);
 
 /// `selector` with each class selector renamed, ":global(X)" written as X
-/// and ":local(X)" as X renamed; strings are copied as written and nothing
-/// inside an attribute selector is read as a class. None when no class was
+/// and ":local(X)" as X renamed (followed by the space that closes a hex
+/// escape X ends in); strings and unquoted urls are copied as written and
+/// nothing inside an attribute selector is read as a class. None when no class was
 /// renamed and no wrapper unwrapped. A bare ":global" or ":local" stays.
 std::optional<std::string>
 rewrite_class_selectors_in_selector(std::string_view selector,
@@ -252,7 +253,9 @@ struct CssModuleClassNameEditsV0 {
 /// parse errors or read as anything but rules held where it was: lowered
 /// alone in a clean sheet, in place in a sheet the parser recovers in (where
 /// a neighbour may take it in). A wrapper of contents read as anything but
-/// rules is left as written too. No two edits overlap.
+/// rules is left as written too. In a sheet the parser recovers in, edits
+/// that together would read with more parse errors are dropped: those that
+/// unwrap or add a space first, then all. No two edits overlap.
 CssModuleClassNameEditsV0 css_module_class_name_edits_from_ir(const TransformIrV0& ir,
                                                               StyleDialect dialect,
                                                               const CssModuleClassRenames& renames,

@@ -29,7 +29,6 @@ using zavel_transform_cst::transform_ir::IrNodeIdV0;
 using zavel_transform_cst::transform_ir::IrNodeKindV0;
 using zavel_transform_cst::transform_ir::IrNodeV0;
 using zavel_value_lattice::SplitMode;
-using zavel_value_lattice::ValueSegmentV0;
 
 constexpr std::string_view PASS_ID = "tree-shake-keyframes";
 constexpr std::string_view KEYFRAMES_SYMBOL = "keyframes";
@@ -78,6 +77,81 @@ bool prelude_interpolates(std::string_view prelude) {
   return prelude.find_first_of("$@") != std::string_view::npos || prelude.ends_with('#');
 }
 
+// Where the text of `text` from `start` to `end` ends once each escape in
+// it takes what it escapes: past `end` when its last escape takes the
+// white space or "," after it ("\\61 b", "a\\ b", "a\\,b" are one name each).
+std::size_t end_past_escapes(std::string_view text, std::size_t start, std::size_t end) {
+  std::size_t reach = end;
+  for (std::size_t at = start; at < reach; ++at) {
+    if (text[at] != '\\') continue;
+    const std::optional<std::size_t> escape_end =
+        zavel_syntax::ident::css_identifier_escape_sequence_end(text, at);
+    if (!escape_end) continue;
+    reach = std::max(reach, *escape_end);
+    at = *escape_end - 1;
+  }
+  return reach;
+}
+
+// `text` trimmed of White_Space, but for what an escape at its end takes
+// ("a\\ " names "a ").
+std::string_view trimmed_past_escapes(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+  return text.substr(start, end_past_escapes(text, start, start + trimmed.size()) - start);
+}
+
+// The top-level pieces of `text` cut at `mode`'s separators, as views into
+// it: the value splitter reads a text as written, so two pieces that a
+// separator an escape takes stands between are joined again, and a piece
+// keeps the white space an escape at its end takes. None when the text
+// cannot be split.
+std::optional<std::vector<std::string_view>> pieces_across_escapes(std::string_view text,
+                                                                   SplitMode mode) {
+  const auto split = zavel_value_lattice::split_top_level_segments(text, 0, mode);
+  if (!split) return std::nullopt;
+  std::vector<std::string_view> pieces;
+  for (std::size_t k = 0; k < split->size();) {
+    const std::size_t start = (*split)[k].start;
+    std::size_t end = end_past_escapes(text, start, (*split)[k].end);
+    // Each escape before `end` is read already: a joined piece is read on
+    // from there.
+    for (++k; k < split->size() && (*split)[k].start <= end; ++k)
+      end = end_past_escapes(text, end, std::max<std::size_t>(end, (*split)[k].end));
+    pieces.push_back(text.substr(start, end - start));
+  }
+  return pieces;
+}
+
+// `prelude` without its comments, which name nothing ("/* c */ a" names
+// "a"); strings and escaped characters are copied as written.
+std::string without_comments(std::string_view prelude) {
+  std::string out;
+  for (std::size_t at = 0; at < prelude.size(); ++at) {
+    const char c = prelude[at];
+    if (c == '/' && at + 1 < prelude.size() && prelude[at + 1] == '*') {
+      const std::size_t close = prelude.find("*/", at + 2);
+      if (close == std::string_view::npos) break;
+      at = close + 1;
+      continue;
+    }
+    out += c;
+    if (c == '\\' && at + 1 < prelude.size()) {
+      out += prelude[++at];
+    } else if (c == '"' || c == '\'') {
+      for (++at; at < prelude.size(); ++at) {
+        out += prelude[at];
+        if (prelude[at] == '\\' && at + 1 < prelude.size()) {
+          out += prelude[++at];
+        } else if (prelude[at] == c) {
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> keyframes_rule_name(std::string_view source, const IrNodeV0& node) {
   if (!zavel_transform_cst::transform_ir::is_text_range(source, node.start, node.end)) {
     return std::nullopt;
@@ -87,24 +161,14 @@ std::optional<std::string> keyframes_rule_name(std::string_view source, const Ir
   if (!is_keyframes_at_keyword(text.substr(0, keyword_end))) return std::nullopt;
   const std::optional<std::size_t> brace = prelude_open_brace(text, keyword_end);
   if (!brace) return std::nullopt;
-  const std::string_view prelude = trim_white_space(text.substr(keyword_end, *brace - keyword_end));
+  const std::string written = without_comments(text.substr(keyword_end, *brace - keyword_end));
+  const std::string_view prelude = trimmed_past_escapes(written);
   if (prelude.empty()) return std::nullopt;
   if (std::optional<std::string> quoted = helpers::values::static_css_string_value(prelude)) {
     return quoted;
   }
   if (prelude_interpolates(prelude)) return std::nullopt;
   return std::string(prelude);
-}
-
-// Whether every backslash of `text` starts a valid identifier escape.
-bool escapes_are_valid(std::string_view text) {
-  for (std::size_t at = text.find('\\'); at != std::string_view::npos;) {
-    const std::optional<std::size_t> end =
-        zavel_syntax::ident::css_identifier_escape_sequence_end(text, at);
-    if (!end) return false;
-    at = text.find('\\', *end);
-  }
-  return true;
 }
 
 // Whether a component is a call of a function an animation value takes.
@@ -151,11 +215,11 @@ AnimationProperty animation_property(std::string_view property) {
 // The names of one "animation-name" value, added to `names`; false when a
 // part cannot be read.
 bool add_animation_name_list(std::string_view value, std::vector<std::string>& names) {
-  const auto parts = zavel_value_lattice::split_top_level_value_arguments(value, 0);
+  const auto parts = pieces_across_escapes(value, SplitMode::Comma);
   if (!parts) return false;
-  for (const ValueSegmentV0& part : *parts) {
-    if (part.text.find('(') != std::string_view::npos) return false;
-    std::optional<AnimationNameCandidate> candidate = static_animation_name_candidate(part.text);
+  for (const std::string_view part : *parts) {
+    if (part.find('(') != std::string_view::npos) return false;
+    std::optional<AnimationNameCandidate> candidate = static_animation_name_candidate(part);
     if (!candidate || (!candidate->quoted && CssKeywordText(candidate->name).equals("none"))) {
       continue;
     }
@@ -171,19 +235,21 @@ bool add_declaration_references(std::string_view source, const IrNodeV0& node,
   if (!zavel_transform_cst::transform_ir::is_text_range(source, node.start, node.end)) {
     return true;
   }
-  std::string_view text = trim_white_space(source.substr(node.start, node.end - node.start));
+  std::string_view text = trimmed_past_escapes(source.substr(node.start, node.end - node.start));
   // Most declarations animate nothing; they are passed over unsplit.
   if (!CssKeywordText(text).contains("animation")) return true;
   while (!text.empty() && text.back() == ';')
-    text = trim_white_space(text.substr(0, text.size() - 1));
+    text = trimmed_past_escapes(text.substr(0, text.size() - 1));
   // A comment may stand anywhere in the property or the value.
   if (text.find("/*") != std::string_view::npos) return false;
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return true;
-  const std::string_view value = without_important(trim_white_space(text.substr(colon + 1)));
+  const std::string_view value = without_important(trimmed_past_escapes(text.substr(colon + 1)));
   const AnimationProperty property = animation_property(trim_white_space(text.substr(0, colon)));
   if (property == AnimationProperty::None || value.empty()) return true;
-  if (value_is_dynamic(value)) return false;
+  // A "!" other than a last "!important" ends no name as written
+  // ("spin!1s"): what it means is left unread.
+  if (value_is_dynamic(value) || value.find('!') != std::string_view::npos) return false;
   if (property == AnimationProperty::Name) return add_animation_name_list(value, names);
   const std::optional<std::vector<std::string>> shorthand =
       extract_animation_shorthand_name_candidates(value);
@@ -244,30 +310,35 @@ std::vector<KeyframesRuleSlice> collect_keyframes_rules_from_ir(const TransformI
 }
 
 std::optional<AnimationNameCandidate> static_animation_name_candidate(std::string_view component) {
-  const std::string_view text = trim_white_space(component);
-  if (text.empty()) return std::nullopt;
-  if (std::optional<std::string> quoted = helpers::values::static_css_string_value(text)) {
+  const std::string_view trimmed = trim_white_space(component);
+  if (trimmed.empty()) return std::nullopt;
+  if (std::optional<std::string> quoted = helpers::values::static_css_string_value(trimmed)) {
     return AnimationNameCandidate{.name = std::move(*quoted), .quoted = true};
   }
-  if (text.find_first_of("'\"/()") != std::string_view::npos ||
-      zavel_value_lattice::number::parse_numeric_value_with_unit(text) ||
-      text.find_first_of("\t\n\f\r ,;[]{}") != std::string_view::npos || !escapes_are_valid(text)) {
-    return std::nullopt;
+  const std::string_view text = trimmed_past_escapes(component);
+  if (zavel_value_lattice::number::parse_numeric_value_with_unit(text)) return std::nullopt;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      const std::optional<std::size_t> end =
+          zavel_syntax::ident::css_identifier_escape_sequence_end(text, at);
+      if (!end) return std::nullopt;
+      at = *end - 1;
+    } else if (std::string_view("'\"/()\t\n\f\r ,;[]{}").find(text[at]) != std::string_view::npos) {
+      return std::nullopt;
+    }
   }
   return AnimationNameCandidate{.name = std::string(text), .quoted = false};
 }
 
 std::optional<std::vector<std::string>>
 extract_animation_shorthand_name_candidates(std::string_view value) {
-  const auto layers = zavel_value_lattice::split_top_level_value_arguments(value, 0);
+  const auto layers = pieces_across_escapes(value, SplitMode::Comma);
   if (!layers) return std::nullopt;
   std::vector<std::string> names;
-  for (const ValueSegmentV0& layer : *layers) {
-    const auto components =
-        zavel_value_lattice::split_top_level_segments(layer.text, 0, SplitMode::WhiteSpace);
+  for (const std::string_view layer : *layers) {
+    const auto components = pieces_across_escapes(layer, SplitMode::WhiteSpace);
     if (!components) return std::nullopt;
-    for (const ValueSegmentV0& written : *components) {
-      const std::string_view component = trim_white_space(written.text);
+    for (const std::string_view component : *components) {
       if (component.find('(') != std::string_view::npos && !is_timing_function(component)) {
         return std::nullopt;
       }

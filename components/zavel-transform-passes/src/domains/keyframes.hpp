@@ -4,8 +4,9 @@
 //
 // Invariants: a name is read only where it is written statically; one
 // reference that cannot be read (a var() or preprocessor value, a function
-// no animation value takes, a comment in an animation declaration) keeps
-// every keyframes rule of the sheet. References count in every rule the
+// no animation value takes, a comment or a "!" other than a last
+// "!important" in an animation declaration) keeps every keyframes rule of
+// the sheet. References count in every rule the
 // class tree shaking keeps, whatever its body holds, and under the
 // "-webkit-", "-moz-" and "-o-" forms of the animation properties. Names
 // match as identifiers, escapes decoded. The pass deletes in one
@@ -41,8 +42,8 @@ std::size_t at_keyword_end(std::string_view text);
 bool is_keyframes_at_keyword(std::string_view at_keyword);
 
 /// One @keyframes rule of an IR: its name (the inside of a prelude that is
-/// one plain quoted string, otherwise the trimmed prelude as written) and
-/// its node's span.
+/// one plain quoted string, otherwise the trimmed prelude as written; its
+/// comments left out either way) and its node's span.
 struct KeyframesRuleSlice {
   std::string name{};
   uint64_t start = 0;
@@ -65,7 +66,8 @@ struct AnimationNameCandidate {
 };
 
 /// The trimmed `component` as a name: the inside of a plain quoted string
-/// (quoted), or the text as written when it is no number with a unit and
+/// (quoted), or the text as written (with the white space an escape at its
+/// end takes) when it is no number with a unit and, outside its escapes,
 /// holds no quote, "/", parenthesis, white space, ",", ";", bracket, brace
 /// or backslash that starts no valid escape. None otherwise.
 std::optional<AnimationNameCandidate> static_animation_name_candidate(std::string_view component);
@@ -76,7 +78,8 @@ bool is_animation_keyword(std::string_view name);
 
 /// The names an "animation" value references, each once, in order: the
 /// name candidates of its top-level components that are quoted or no
-/// animation keyword. None when the value cannot be split or calls a
+/// animation keyword. A white space or "," an escape takes separates
+/// nothing ("\\61 b" is one component). None when the value cannot be split or calls a
 /// function other than a timing function (cubic-bezier(), steps(),
 /// linear()), which some compiler or a newer syntax may resolve to a name.
 std::optional<std::vector<std::string>>
