@@ -14,6 +14,7 @@
 #include "zavel-transform-cst/src/pass_descriptor.hpp"
 #include "zavel-transform-passes/src/helpers/declarations.hpp"
 #include "zavel-transform-passes/src/helpers/source_rewrite.hpp"
+#include "zavel-transform-passes/src/model.hpp"
 #include "zavel-transform-passes/src/runtime/executor.hpp"
 #include "zavel-transform-passes/src/runtime/lex_cache.hpp"
 #include "zavel-transform-passes/src/runtime/planner.hpp"
@@ -27,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace zavel_transform_passes::testing {
@@ -103,10 +105,8 @@ inline RewriteResult run_token_window_chain(std::span<const TokenWindowPass> pas
 /// can ask for: what it asks the executor for, in profile order (the
 /// executor's plan orders them). The safe and semantic profiles need no
 /// bundle. Of the strict-verification profile, layer flattening is left
-/// out: it needs a closed world. Scope flattening is asked for, though
-/// without discharge-ledger evidence, which a plain minification has none
-/// of, the executor refuses it; so are rule merging and selector merging,
-/// which it refuses as unimplemented.
+/// out: it needs a closed world. Scope flattening is asked for: it unwraps
+/// the blocks its proof accepts.
 inline std::vector<zavel_transform_cst::TransformPassKind> minify_plan_pass_kinds() {
   namespace descriptor = zavel_transform_cst::pass_descriptor;
   std::vector<zavel_transform_cst::TransformPassKind> kinds;
@@ -124,13 +124,30 @@ inline std::vector<zavel_transform_cst::TransformPassKind> minify_plan_pass_kind
   return kinds;
 }
 
-/// `text` minified: the whole minify plan through the executor, every pass
-/// on the output of the one before.
+/// The whole minify plan through the executor, every pass on the output of
+/// the one before.
+inline model::TransformExecutionSummaryV0
+minify_summary_through_executor(std::string_view text, zavel_syntax::StyleDialect dialect) {
+  return runtime::executor::execute_transform_passes_on_source_with_dialect(
+      text, dialect, minify_plan_pass_kinds());
+}
+
+/// `text` minified by the whole minify plan.
 inline std::string minify_through_executor(std::string_view text,
                                            zavel_syntax::StyleDialect dialect) {
-  return runtime::executor::execute_transform_passes_on_source_with_dialect(
-             text, dialect, minify_plan_pass_kinds())
-      .output_css;
+  return minify_summary_through_executor(text, dialect).output_css;
+}
+
+/// The ids of the passes of `summary` whose edits the executor rolled back.
+inline std::vector<std::string>
+rolled_back_passes(const model::TransformExecutionSummaryV0& summary) {
+  std::vector<std::string> passes;
+  for (const model::TransformDecision& decision : summary.decisions) {
+    if (const auto* rejected = std::get_if<model::TransformDecision::Rejected>(&decision.shape)) {
+      passes.push_back(rejected->outcome.pass_id);
+    }
+  }
+  return passes;
 }
 
 /// What a parse of a text could not read: its diagnostics and its recovery

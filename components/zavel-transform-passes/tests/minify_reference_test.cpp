@@ -43,6 +43,8 @@ using zavel_syntax::StyleDialect;
 
 constexpr std::string_view DIFFERENCES = "components/zavel-transform-passes/tests/fixtures/"
                                          "minify_reference_differences.txt";
+constexpr std::string_view ROLLBACKS = "components/zavel-transform-passes/tests/fixtures/"
+                                       "minify_rollbacks.txt";
 
 // The label of the cases of the whole minify plan.
 constexpr std::string_view MINIFY_PLAN = "minify-plan";
@@ -72,6 +74,19 @@ std::set<std::string> listed_differences(const std::function<bool(std::string_vi
     if (line.empty() || line.front() == '#') continue;
     if (!wanted(std::string_view(line).substr(0, line.find('\t')))) continue;
     listed.insert(line.substr(0, line.rfind('\t')));
+  }
+  return listed;
+}
+
+// "FILE\tPASS" of every listed rollback of a file of `package`.
+std::set<std::string> listed_rollbacks(std::string_view package) {
+  std::set<std::string> listed;
+  std::ifstream list(std::string(ZAVEL_SOURCE_DIR) + "/" + std::string(ROLLBACKS));
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line.front() == '#' || !line.starts_with(std::string(package) + "/")) {
+      continue;
+    }
+    listed.insert(line.substr(0, line.find('\t', line.find('\t') + 1)));
   }
   return listed;
 }
@@ -224,10 +239,18 @@ TEST_P(MinifyPlanOverPackage, ParsesNoWorseReachesItsFixedPointAndKeepsTheDeclar
   const std::vector<CorpusFile> files = css_files_of(package);
   if (files.empty()) return;
   ReferenceCases cases;
+  std::set<std::string> rollbacks = listed_rollbacks(package);
   for (const CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     const std::string text = zavel_parser::testing::read_corpus_source(file);
-    const std::string once = minify_through_executor(text, StyleDialect::Css);
+    const model::TransformExecutionSummaryV0 run =
+        minify_summary_through_executor(text, StyleDialect::Css);
+    // A pass rolled back is an edit the executor's observation refused.
+    for (const std::string& pass : rolled_back_passes(run)) {
+      EXPECT_EQ(rollbacks.erase(file.path + "\t" + pass), 1u)
+          << "unlisted rollback of " << pass << " (" << ROLLBACKS << ")";
+    }
+    const std::string& once = run.output_css;
     const std::string twice = minify_through_executor(once, StyleDialect::Css);
     EXPECT_TRUE(twice == once) << "a second run changes the output "
                                << first_difference(once, twice);
@@ -238,6 +261,8 @@ TEST_P(MinifyPlanOverPackage, ParsesNoWorseReachesItsFixedPointAndKeepsTheDeclar
     EXPECT_LE(after.invalid_declarations, before.invalid_declarations);
     cases.add(file.path, MINIFY_PLAN, text, once);
   }
+  for (const std::string& stale : rollbacks)
+    ADD_FAILURE() << "listed rollback no longer occurs: " << stale;
   if (!base::testing::node_on_path()) GTEST_SKIP() << "Node.js is not on PATH";
   std::set<std::string> unmet = listed_differences([&](std::string_view label) {
     return label.starts_with(package + "/") && label.ends_with(" " + std::string(MINIFY_PLAN));
