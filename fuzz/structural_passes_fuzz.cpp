@@ -17,7 +17,7 @@
 // sanitizer reports, a finding is any break of what callers rely on:
 //   - a pass that fails leaves the IR exactly as it was;
 //   - the @media pass gives the text and count of committing each sweep
-//     wherever that succeeds;
+//     wherever that succeeds (on sheets nested at most 64 deep);
 //   - a pass that succeeds leaves a sheet with no more parse errors than it
 //     had, and a sheet without the pass's at-keyword unchanged;
 //   - @value resolution edits only a sheet that parses cleanly, and then no
@@ -273,10 +273,25 @@ void check_value_resolution(std::string_view sheet, StyleDialect dialect) {
   }
 }
 
+// The reference commits once per level of nesting, each commit reading the
+// whole sheet again: past this depth it would take the run's time, and the
+// pass itself still runs on the sheet with every other check.
+constexpr std::size_t SWEEP_REFERENCE_DEPTH = 64;
+
+bool nested_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  for (const char c : text) {
+    if (c == '{' && ++depth > limit) return true;
+    if (c == '}' && depth > 0) --depth;
+  }
+  return false;
+}
+
 // Where committing each sweep succeeds, the @media pass's one transaction
 // gives the same text and count.
 void check_media_against_sweeps(const TransformIrV0& ir, StyleDialect dialect,
                                 bool drop_dark_mode) {
+  if (nested_deeper_than(ir.source, SWEEP_REFERENCE_DEPTH)) return;
   TransformIrV0 swept = ir;
   const auto reference =
       static_eval::evaluate_static_media_rules_sweep_by_sweep_on_ir(swept, dialect, drop_dark_mode);
