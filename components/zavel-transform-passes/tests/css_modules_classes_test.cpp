@@ -298,6 +298,8 @@ TEST(CssModuleClassRenames, RewritesClassSelectorsAndUnwrapsScopes) {
       {".:global(a) .b", ".:global(a) .B"},        // unwrapped, it would read ".a"
       {"::global(.a)", "::global(.A)"},            // a pseudo-element, no wrapper
       {":global( ) .a", ":global( ) .A"},          // nothing to select by unwrapped
+      {":global(/)*.r", std::nullopt},             // unwrapped, "/*" would open a comment
+      {"/:global(*.r)", std::nullopt},
       // A ")" after a hex escape becomes the space that closes it: dropped,
       // the white space or name after it would join the escape (".ab").
       {":global(.\\61) b", ".\\61  b"},

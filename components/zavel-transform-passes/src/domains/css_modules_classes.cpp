@@ -381,8 +381,14 @@ static SelectorEdits append_class_selector_edits(std::string_view selector,
           ((last && (continues_name(*last) || *last == '.' || *last == '#') &&
             continues_name(text[open])) ||
            (is_escape_white_space(text[open]) && ends_with_open_hex_escape(text.substr(0, at))));
+      // A "/" and a "*" meeting where a parenthesis went would open a
+      // comment (":global(/)*.r" is no "/*.r").
+      const bool opens_comment =
+          end &&
+          ((*end < text.size() && text[*end] == '*' && *end - 1 > open && text[*end - 2] == '/') ||
+           (last == '/' && open < text.size() && text[open] == '*'));
       if (end && ((*end < text.size() && continues_name(text[*end])) || joins_before ||
-                  trim_white_space(text.substr(open, *end - 1 - open)).empty())) {
+                  opens_comment || trim_white_space(text.substr(open, *end - 1 - open)).empty())) {
         last = text[*end - 1];
         at = *end;
         continue;

@@ -257,6 +257,8 @@ public:
       } else if (c == '[') {
         at = attribute_close(at);
       } else if (c == '(') {
+        // Only a functional pseudo takes arguments: "u(" is no selector.
+        if (!opens_arguments_) return std::nullopt;
         levels_.push_back({.selectors = opens_selectors_,
                            .relative = opens_relative_,
                            .closes_element = opens_element_});
@@ -278,6 +280,7 @@ public:
       opens_selectors_ = false;
       opens_relative_ = false;
       opens_element_ = false;
+      opens_arguments_ = false;
     }
     std::sort(vendor_.begin(), vendor_.end());
     vendor_.erase(std::unique(vendor_.begin(), vendor_.end()), vendor_.end());
@@ -345,6 +348,7 @@ private:
           std::ranges::find(SELECTOR_ARGUMENT_PSEUDOS, spelled) != SELECTOR_ARGUMENT_PSEUDOS.end();
       opens_relative_ = spelled == ":has()";
     }
+    opens_arguments_ = end < text_.size() && text_[end] == '(';
     // A functional pseudo-element's arguments come before what follows it.
     if (element || one_colon_element) {
       if (end < text_.size() && text_[end] == '(') {
@@ -362,6 +366,7 @@ private:
   bool opens_selectors_ = false;
   bool opens_relative_ = false;
   bool opens_element_ = false;
+  bool opens_arguments_ = false;
 };
 
 // One lazily computed value per slice: a slice is read only when a
