@@ -247,7 +247,7 @@ TEST(RuleMerging, LeavesBlocksAJoinCouldReadDifferently) {
       {"x: a\\", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(block_contains_nested_or_comment(c.block), c.held) << c.block;
+    EXPECT_EQ(block_may_read_otherwise_joined(c.block), c.held) << c.block;
   }
 }
 

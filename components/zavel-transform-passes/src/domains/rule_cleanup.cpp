@@ -5,6 +5,7 @@
 #include "zavel-transform-passes/src/domains/css_modules_values.hpp"
 #include "zavel-transform-passes/src/domains/keyframes.hpp"
 #include "zavel-transform-passes/src/helpers/ascii.hpp"
+#include "zavel-transform-passes/src/helpers/values.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,16 +52,6 @@ std::string_view node_text(const TransformIrV0& ir, const IrNodeV0& node) {
   return std::string_view(ir.source).substr(node.start, node.end - node.start);
 }
 
-// Where the quoted string opening at `at` closes (its quote), or the end
-// of `text` when it does not: a backslash inside escapes the next byte.
-std::size_t string_end(std::string_view text, std::size_t at) {
-  const char quote = text[at];
-  for (++at; at < text.size() && text[at] != quote; ++at) {
-    if (text[at] == '\\') ++at;
-  }
-  return std::min(at, text.size());
-}
-
 // The first `wanted` of `text` from `from` on outside strings, parentheses
 // and brackets.
 std::optional<std::size_t> top_level_byte(std::string_view text, char wanted,
@@ -69,7 +60,7 @@ std::optional<std::size_t> top_level_byte(std::string_view text, char wanted,
   for (std::size_t at = from; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '"' || c == '\'') {
-      at = string_end(text, at);
+      at = helpers::values::quoted_string_close(text, at);
     } else if (c == '(' || c == '[') {
       ++depth;
     } else if ((c == ')' || c == ']') && depth > 0) {
@@ -478,7 +469,7 @@ bool block_contains_nested_or_comment(std::string_view block) {
     if (at == block.size()) break;
     const char c = block[at];
     if (c == '"' || c == '\'') {
-      at = string_end(block, at);
+      at = helpers::values::quoted_string_close(block, at);
     } else if (c == '{' || c == '}' ||
                (c == '/' && at + 1 < block.size() && block[at + 1] == '*')) {
       return true;

@@ -193,7 +193,7 @@ std::optional<SimpleRuleSliceV0> simple_rule_slice(const TransformIrV0& ir, cons
   const std::string_view selector = trim_white_space(text.substr(0, open));
   const std::string_view block = trim_white_space(text.substr(open + 1, close - open - 1));
   if (selector.empty() || block.empty() || selector.back() == '\\' ||
-      block_contains_nested_or_comment(block)) {
+      block_may_read_otherwise_joined(block)) {
     return std::nullopt;
   }
   return SimpleRuleSliceV0{
@@ -665,7 +665,7 @@ bool conditional_at_rule_can_merge(std::string_view keyword) {
   return keyword == "@media" || keyword == "@supports";
 }
 
-bool block_contains_nested_or_comment(std::string_view block) {
+bool block_may_read_otherwise_joined(std::string_view block) {
   if (block.ends_with('\\')) return true;
   int64_t parentheses = 0;
   int64_t brackets = 0;

@@ -53,7 +53,7 @@ struct SimpleRuleSliceV0 {
 /// yields none when its braces are missing or its node does not end with
 /// its "}" (a block left open), its selector or block is empty,
 /// its selector ends in a backslash, or its block is
-/// `block_contains_nested_or_comment`.
+/// `block_may_read_otherwise_joined`.
 std::vector<SimpleRuleSliceV0> collect_simple_rule_slices_from_ir(const TransformIrV0& ir);
 
 /// A top-level conditional block that may be joined: its keyword (ASCII
@@ -86,7 +86,7 @@ bool conditional_at_rule_can_merge(std::string_view keyword);
 /// byte after it), a "{", a "}", a "/*", or leaves a string, a "(" or a "["
 /// open, or holds a line break inside a string, or ends in a backslash:
 /// what a join could make read differently.
-bool block_contains_nested_or_comment(std::string_view block);
+bool block_may_read_otherwise_joined(std::string_view block);
 
 /// The blocks trimmed, the empty ones dropped, each ended with ";" unless it
 /// ends with one, joined with one space.
